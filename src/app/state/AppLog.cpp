@@ -1,0 +1,99 @@
+#include "app/state/AppLog.h"
+
+#include <QLoggingCategory>
+
+#include <array>
+
+namespace pal {
+namespace {
+
+constexpr std::array<const char*, 10> categoryNames = {
+    "app.pallastrome.app",      "app.pallastrome.capture", "app.pallastrome.audio",
+    "app.pallastrome.camera",   "app.pallastrome.cursor",  "app.pallastrome.keyboard",
+    "app.pallastrome.project",  "app.pallastrome.editor",  "app.pallastrome.export",
+    "app.pallastrome.iosDevice",
+};
+
+enum class Level { debug, info, warning, error };
+
+void write(Level level, LogCategory area, std::string_view fmt, std::initializer_list<LogArg> args)
+{
+    const QLoggingCategory& cat = AppLog::category(area);
+    const QString line = AppLog::format(fmt, args);
+    switch (level) {
+    case Level::debug: qCDebug(cat).noquote() << line; break;
+    case Level::info: qCInfo(cat).noquote() << line; break;
+    case Level::warning: qCWarning(cat).noquote() << line; break;
+    case Level::error: qCCritical(cat).noquote() << line; break;
+    }
+}
+
+} // namespace
+
+const QLoggingCategory& AppLog::category(LogCategory area)
+{
+    // Function-local statics: each category is made once, on first use, thread-safely.
+    static const std::array<QLoggingCategory*, categoryNames.size()> categories = [] {
+        std::array<QLoggingCategory*, categoryNames.size()> made{};
+        for (std::size_t i = 0; i < categoryNames.size(); ++i)
+            made[i] = new QLoggingCategory(categoryNames[i], QtDebugMsg); // lives for the whole process
+        return made;
+    }();
+    return *categories[static_cast<std::size_t>(area)];
+}
+
+QString AppLog::format(std::string_view fmt, std::initializer_list<LogArg> args)
+{
+    QString out;
+    out.reserve(qsizetype(fmt.size()) + 16);
+    auto next = args.begin();
+    auto takeArg = [&](bool isPublic) {
+        if (next == args.end()) {
+            out += QStringLiteral("<missing>");
+            return;
+        }
+        out += isPublic ? next->text() : QString::fromLatin1(redacted.data(), qsizetype(redacted.size()));
+        ++next;
+    };
+
+    std::size_t i = 0;
+    while (i < fmt.size()) {
+        const char c = fmt[i];
+        if (c != '%') {
+            const std::size_t run = fmt.find('%', i);
+            const std::size_t end = run == std::string_view::npos ? fmt.size() : run;
+            out += QString::fromUtf8(fmt.data() + i, qsizetype(end - i));
+            i = end;
+            continue;
+        }
+        if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+            out += QLatin1Char('%');
+            i += 2;
+            continue;
+        }
+        // %{public}X, %{private}X or a plain %X, where X is one conversion letter.
+        std::size_t pos = i + 1;
+        bool isPublic = false;
+        if (pos < fmt.size() && fmt[pos] == '{') {
+            const std::size_t close = fmt.find('}', pos);
+            if (close == std::string_view::npos) {
+                out += QString::fromUtf8(fmt.data() + i, qsizetype(fmt.size() - i));
+                break;
+            }
+            isPublic = fmt.substr(pos + 1, close - pos - 1) == "public";
+            pos = close + 1;
+        }
+        if (pos < fmt.size())
+            ++pos; // the conversion letter
+        takeArg(isPublic);
+        i = pos;
+    }
+    return out;
+}
+
+void AppLog::debug(LogCategory area, std::string_view fmt, std::initializer_list<LogArg> args) { write(Level::debug, area, fmt, args); }
+void AppLog::info(LogCategory area, std::string_view fmt, std::initializer_list<LogArg> args) { write(Level::info, area, fmt, args); }
+void AppLog::warning(LogCategory area, std::string_view fmt, std::initializer_list<LogArg> args) { write(Level::warning, area, fmt, args); }
+void AppLog::error(LogCategory area, std::string_view fmt, std::initializer_list<LogArg> args) { write(Level::error, area, fmt, args); }
+
+} // namespace pal
