@@ -1,0 +1,29 @@
+#pragma once
+// Turns a package-relative name read from a project file into a path, keeping it inside the
+// package. Every subsystem goes through this before it opens or writes such a name: a shared
+// package must not be able to point the program at any other file.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pal {
+
+enum class PackagePathError {
+    empty,          // no name at all
+    invalidName,    // NUL or other characters no file name may hold
+    absolute,       // "/etc/passwd"
+    parentStep,     // a ".." component
+    leavesPackage,  // a symbolic link on the way points outside the package
+    packageMissing, // the package folder itself can't be resolved
+};
+
+std::string describe(PackagePathError error);
+
+// `name` uses "/" separators ("media/clip.png"). The result is the absolute path inside the
+// package; the file need not exist yet.
+std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const std::filesystem::path& package,
+                                                                          std::string_view name);
+
+} // namespace pal

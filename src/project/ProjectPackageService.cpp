@@ -1,0 +1,222 @@
+#include "project/ProjectPackageService.h"
+
+#include "app/state/AppLog.h"
+#include "project/Uuid.h"
+
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pal {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Copies one regular file's bytes: a reflink clone where the file system has one, else an
+// in-kernel copy, else plain reads and writes.
+int copyFileContents(int from, int to)
+{
+    if (::ioctl(to, FICLONE, from) == 0)
+        return 0;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return 0;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break;
+    }
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) < 0)
+        return errno;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, std::size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+// Copies the tree at `from` to the new path `to` without following any symbolic link.
+// Returns 0 or the errno of the first failure.
+int copyTree(const fs::path& from, const fs::path& to)
+{
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0)
+        return errno;
+
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(std::size_t(info.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(from.c_str(), target.data(), target.size());
+        if (length < 0)
+            return errno;
+        target.resize(std::size_t(length));
+        return ::symlink(target.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(to.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0)
+            return errno;
+        std::error_code ec;
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+            if (const int error = copyTree(it->path(), to / it->path().filename()))
+                return error;
+        return ec ? ec.value() : 0;
+    }
+    if (S_ISREG(info.st_mode)) {
+        const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in)
+            return errno;
+        const FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+        if (!out)
+            return errno;
+        if (const int error = copyFileContents(in.get(), out.get()))
+            return error;
+        return ::fsync(out.get()) == 0 ? 0 : errno;
+    }
+    return 0; // sockets, pipes and devices don't belong in a package and are left out
+}
+
+fs::path siblingName(const fs::path& destination, std::string_view purpose)
+{
+    return destination.parent_path()
+           / ("." + destination.filename().string() + "." + std::string(purpose) + "-"
+              + Uuid::random().toString().substr(0, 8));
+}
+
+bool isSameOrInside(const fs::path& candidate, const fs::path& folder)
+{
+    auto c = candidate.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++c)
+        if (c == candidate.end() || *c != *f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string ProjectPackageService::ServiceError::description() const
+{
+    switch (kind) {
+    case Kind::duplicateFailed: return "The project couldn't be copied. " + detail;
+    case Kind::notAProjectPackage: return "That folder isn't a Pallastrome project.";
+    case Kind::platformError: return detail;
+    }
+    return detail;
+}
+
+bool ProjectPackageService::isProjectPackage(const fs::path& location)
+{
+    if (lowercase(location.extension().string()) != "." + std::string(packageExtension))
+        return false;
+    std::error_code ec;
+    if (!fs::is_directory(location, ec))
+        return false;
+    return fs::exists(fs::symlink_status(location / projectFileName, ec));
+}
+
+std::expected<void, ProjectPackageService::ServiceError> ProjectPackageService::duplicate(const fs::path& source,
+                                                                                          const fs::path& destination)
+{
+    if (!isProjectPackage(source))
+        return std::unexpected(ServiceError{ServiceError::Kind::notAProjectPackage, {}});
+
+    std::error_code ec;
+    const fs::path from = fs::canonical(source, ec);
+    const fs::path to = fs::weakly_canonical(fs::absolute(destination), ec);
+    if (ec || to.filename().empty())
+        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, "The destination isn't valid."});
+    if (isSameOrInside(to, from))
+        return std::unexpected(
+            ServiceError{ServiceError::Kind::duplicateFailed, "The copy can't be placed inside the project itself."});
+
+    const fs::path staging = siblingName(to, "copy");
+    if (const int error = copyTree(from, staging)) {
+        fs::remove_all(staging, ec);
+        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, errnoText(error)});
+    }
+
+    // Swap the finished copy into place; whatever was at the destination goes only now.
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+            const int error = errno;
+            fs::remove_all(staging, ec);
+            return std::unexpected(ServiceError{ServiceError::Kind::platformError, errnoText(error)});
+        }
+        fs::remove_all(staging, ec); // now holds what the destination was
+        if (ec)
+            AppLog::error(LogCategory::project, "Couldn't remove the replaced copy at %{private}s: %{public}s",
+                          {staging, ec.message()});
+        return {};
+    }
+    if (::rename(staging.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        fs::remove_all(staging, ec);
+        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, errnoText(error)});
+    }
+    return {};
+}
+
+std::expected<void, ProjectPackageService::ServiceError> ProjectPackageService::moveToTrash(const fs::path& location)
+{
+    QFile item(QString::fromStdString(location.string()));
+    if (!item.exists())
+        return std::unexpected(ServiceError{ServiceError::Kind::platformError, "The item doesn't exist."});
+    if (!item.moveToTrash())
+        return std::unexpected(ServiceError{ServiceError::Kind::platformError,
+                                            "The item couldn't be moved to the trash. " + item.errorString().toStdString()});
+    return {};
+}
+
+} // namespace pal

@@ -1,0 +1,69 @@
+#include "project/ProjectStore.h"
+
+#include "app/state/AppLog.h"
+#include "project/ProjectPackageService.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pal {
+namespace fs = std::filesystem;
+
+std::string ProjectStore::StoreError::description() const
+{
+    std::string what;
+    switch (kind) {
+    case Kind::directoryCreationFailed: what = "The project folder couldn't be created."; break;
+    case Kind::encodingFailed: what = "The project couldn't be encoded."; break;
+    case Kind::decodingFailed: what = "The project file couldn't be read."; break;
+    case Kind::writeFailed: what = "The project couldn't be saved."; break;
+    case Kind::readFailed: what = "The project file couldn't be opened."; break;
+    }
+    return underlying.empty() ? what : what + " (" + underlying + ")";
+}
+
+std::expected<fs::path, ProjectStore::StoreError> ProjectStore::createPackage(std::string_view name,
+                                                                              const fs::path& folder)
+{
+    auto fail = [](std::string why) {
+        return std::unexpected(StoreError{StoreError::Kind::directoryCreationFailed, std::move(why)});
+    };
+    // The name becomes exactly one path component.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos
+        || name.find('\0') != std::string_view::npos)
+        return fail("Invalid project name.");
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return fail(ec.message());
+
+    const std::string extension = "." + std::string(ProjectPackageService::packageExtension);
+    fs::path candidate = folder / (std::string(name) + extension);
+    for (long long counter = 2;; ++counter) {
+        if (::mkdir(candidate.c_str(), 0755) == 0)
+            break;
+        if (errno != EEXIST)
+            return fail(std::strerror(errno));
+        candidate = folder / (std::string(name) + " " + std::to_string(counter) + extension);
+    }
+    fs::create_directories(candidate / ProjectPackageService::mediaFolderName, ec);
+    if (ec)
+        return fail(ec.message());
+    return candidate;
+}
+
+void ProjectStore::removeRecoveryManifest(const fs::path& package)
+{
+    const fs::path manifest = package / recoveryFileName;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(manifest, ec)))
+        return;
+    fs::remove(manifest, ec);
+    if (ec)
+        AppLog::error(LogCategory::project, "Couldn't remove recovery manifest: %{public}s", {ec.message()});
+}
+
+} // namespace pal

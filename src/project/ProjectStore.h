@@ -1,0 +1,42 @@
+#pragma once
+// Creates project packages and writes the files of the project model inside them.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pal {
+
+struct RecordingProject;
+struct RecordingRecoveryManifest;
+
+class ProjectStore {
+public:
+    static constexpr std::string_view recoveryFileName = "recovery.json";
+
+    struct StoreError {
+        enum class Kind { directoryCreationFailed, encodingFailed, decodingFailed, writeFailed, readFailed };
+        Kind kind;
+        std::string underlying; // the platform's or the coder's own words
+        std::string description() const;
+    };
+
+    // Creates "<name>.pallastrome" in `folder` (made if missing) with an empty "media" folder.
+    // A taken name moves on to "<name> 2", "<name> 3", ...; the package folder is created
+    // exclusively, so two recordings never share one.
+    static std::expected<std::filesystem::path, StoreError> createPackage(std::string_view name,
+                                                                          const std::filesystem::path& folder);
+
+    // Writes project.json atomically; on failure the earlier file stays as it was.
+    static std::expected<void, StoreError> save(const RecordingProject& project, const std::filesystem::path& package);
+
+    // Writes recovery.json atomically.
+    static std::expected<void, StoreError> writeRecoveryManifest(const RecordingRecoveryManifest& manifest,
+                                                                 const std::filesystem::path& package);
+
+    // Removes recovery.json when present; a failure is logged, never reported.
+    static void removeRecoveryManifest(const std::filesystem::path& package);
+};
+
+} // namespace pal
