@@ -2,7 +2,8 @@
 // The application's preferences: one typed JSON object of dotted keys in a single file.
 // Every write rewrites the whole file atomically, so a crash leaves either the old file or the
 // new one. A key read with the wrong type gives no value, and the caller applies its fallback.
-// Main thread only.
+// Main thread only, and one store per file in a process: each store rewrites the whole file from
+// its own copy of the values, so the application shares a single instance.
 
 #include <QString>
 

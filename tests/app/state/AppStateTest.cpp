@@ -26,12 +26,6 @@ protected:
         QObject::connect(&m_model, &RecentProjectsModel::packageURLsChanged, log("recentProjects"));
     }
 
-    fs::path makePackage(const std::string& name) const
-    {
-        const fs::path package = makeFolder(name);
-        std::ofstream(package / "project.json") << "{}";
-        return package;
-    }
 
     NotificationCenter m_center;
     RecentProjectsModel m_model;

@@ -22,12 +22,6 @@ protected:
 
     RecentProjectStore recents() { return RecentProjectStore(store(), m_center); }
 
-    fs::path makePackage(const std::string& name) const
-    {
-        const fs::path package = makeFolder(name);
-        std::ofstream(package / "project.json") << "{}";
-        return package;
-    }
 
     std::vector<std::string> storedList() { return store().stringArray(RecentProjectStore::listKey).value_or(std::vector<std::string>{}); }
 

@@ -47,6 +47,14 @@ protected:
         return root() / name;
     }
 
+    // A project package: a "*.pallastrome" folder holding project.json.
+    std::filesystem::path makePackage(const std::string& name) const
+    {
+        const std::filesystem::path package = makeFolder(name);
+        std::ofstream(package / "project.json") << "{}";
+        return package;
+    }
+
     std::filesystem::path makeFile(const std::string& name) const
     {
         std::ofstream(root() / name) << "x";

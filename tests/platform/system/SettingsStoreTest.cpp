@@ -176,5 +176,14 @@ TEST_F(SettingsStoreTest, AWriterKilledMidSaveLeavesACompleteFile)
     }
 }
 
+TEST_F(SettingsStoreTest, TheStandardFileLivesInTheUsersConfigFolder)
+{
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    const fs::path standard = SettingsStore::standardFilePath();
+    qputenv("XDG_CONFIG_HOME", previous);
+    EXPECT_EQ(standard, fs::path(m_dir.path().toStdString()) / "pallastrome" / "settings.json");
+}
+
 } // namespace
 } // namespace pal
