@@ -1,0 +1,43 @@
+#pragma once
+// The most recently opened or recorded project packages, newest first, kept in the settings
+// store. Every change is announced with AppNotifications::recentProjectsDidChange.
+// Paths are stored standardized, without a trailing separator.
+
+#include <filesystem>
+#include <vector>
+
+namespace pal {
+
+class NotificationCenter;
+class SettingsStore;
+
+class RecentProjectStore {
+public:
+    static constexpr auto listKey = "recentProjects.packageURLs";
+    // The single most recent path, read only when the list key gives nothing.
+    static constexpr auto legacyKey = "recentProject.packageURL";
+    static constexpr std::size_t maximumCount = 10;
+
+    RecentProjectStore(SettingsStore& defaults, NotificationCenter& notifications);
+
+    // The stored list without packages that are gone; writes the pruned list back. Posts nothing.
+    std::vector<std::filesystem::path> load() const;
+    // Moves the package to the front, keeping at most maximumCount entries.
+    void record(const std::filesystem::path& package) const;
+    void remove(const std::filesystem::path& package) const;
+    // After a package was renamed or moved. Does nothing when the old package isn't listed.
+    void replace(const std::filesystem::path& oldPackage, const std::filesystem::path& newPackage) const;
+    void clear() const;
+
+    NotificationCenter& notifications() const { return m_notifications; }
+
+private:
+    std::vector<std::string> storedPaths() const;
+    void writeList(const std::vector<std::string>& paths) const;
+    void postChange() const;
+
+    SettingsStore& m_defaults;
+    NotificationCenter& m_notifications;
+};
+
+} // namespace pal

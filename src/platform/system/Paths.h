@@ -1,0 +1,15 @@
+#pragma once
+// Small path helpers shared by the stores that keep file locations.
+
+#include <filesystem>
+
+namespace pal {
+
+// Absolute, with "." and ".." components resolved textually and no trailing separator, so that
+// two spellings of one location compare equal. Symbolic links are left as they are.
+std::filesystem::path standardizedPath(const std::filesystem::path& path);
+
+// True when the calling process may write into the item at path (access(2) with W_OK).
+bool isWritablePath(const std::filesystem::path& path);
+
+} // namespace pal
