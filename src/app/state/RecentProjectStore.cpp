@@ -5,6 +5,7 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/Paths.h"
 #include "platform/system/SettingsStore.h"
+#include "project/ProjectPackageService.h"
 
 #include <QString>
 
@@ -17,16 +18,6 @@ namespace {
 std::string standardized(const std::filesystem::path& package)
 {
     return standardizedPath(package).string();
-}
-
-// A project package is a directory named "*.pallastrome" (any letter case) holding project.json.
-// This belongs with the project store; switch to ProjectPackageService::isProjectPackage once it exists.
-bool isProjectPackage(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    const QString extension = QString::fromStdString(path.extension().string());
-    return extension.compare(QStringLiteral(".pallastrome"), Qt::CaseInsensitive) == 0
-           && std::filesystem::is_directory(path, ec) && std::filesystem::is_regular_file(path / "project.json", ec);
 }
 
 } // namespace
@@ -60,7 +51,7 @@ std::vector<std::filesystem::path> RecentProjectStore::load() const
     const std::vector<std::string> stored = storedPaths();
     std::vector<std::string> kept;
     for (const std::string& path : stored)
-        if (isProjectPackage(path))
+        if (ProjectPackageService::isProjectPackage(path))
             kept.push_back(path);
 
     if (kept != stored) {
