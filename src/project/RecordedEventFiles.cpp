@@ -145,15 +145,11 @@ public:
     {
         if (m_skipDepth > 0)
             return true;
-        if (m_depth != recordDepth)
-            return fail("expected an object");
-        if (m_field == Field::cursorType)
+        if (m_depth == recordDepth && m_field == Field::cursorType)
             return setEnum(text, m_record.cursorType);
-        if (m_field == Field::event)
+        if (m_depth == recordDepth && m_field == Field::event)
             return setEnum(text, m_record.event);
-        if (m_field == Field::unknown)
-            return true;
-        return fail("expected a number");
+        return scalar(Value::other);
     }
 
     bool start_object(std::size_t) override
@@ -419,8 +415,11 @@ std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile
     if (!text)
         return std::unexpected(text.error());
     auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
-    if (!presses)
-        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, presses.error().description()});
+    if (!presses) {
+        const JsonError& e = presses.error();
+        return std::unexpected(
+            EventFileError{EventFileError::Kind::invalidContent, e.path.empty() ? e.reason : e.path + ": " + e.reason});
+    }
     return std::move(*presses);
 }
 

@@ -123,6 +123,8 @@ TEST_F(EventFiles, DamagedCursorFilesYieldNoEvents)
         {valid, EventFileError::Kind::invalidContent},
         {"[" + std::string(valid) + ",3]", EventFileError::Kind::invalidContent},
         {"[[]]", EventFileError::Kind::invalidContent},
+        {R"("cursor")", EventFileError::Kind::invalidContent},
+        {R"(["cursor"])", EventFileError::Kind::invalidContent},
         {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":0.5}])", EventFileError::Kind::invalidContent},
         {R"([{"cursorType":"arrow","event":"move","timestamp":null,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
         {R"([{"cursorType":"arrow","event":"move","timestamp":"1","x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
