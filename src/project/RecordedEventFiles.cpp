@@ -1,0 +1,445 @@
+#include "project/RecordedEventFiles.h"
+
+#include "project/JsonCoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace pal {
+namespace {
+
+constexpr mode_t sharedFileMode = 0644;
+constexpr mode_t ownerOnlyFileMode = 0600;
+
+std::string errnoText(int code) { return std::strerror(code); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now so that a failing close is seen.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the temporary file unless the rename took it.
+struct TemporaryName {
+    std::filesystem::path path;
+    bool keep = false;
+    ~TemporaryName()
+    {
+        if (!keep && !path.empty())
+            ::unlink(path.c_str());
+    }
+};
+
+EventFileError writeError(const std::filesystem::path& file, const std::string& what, int code)
+{
+    return {EventFileError::Kind::writeFailed, what + " " + file.string() + ": " + errnoText(code)};
+}
+
+// Temporary file beside the target, flushed to disk, then renamed over it: readers see the old file
+// or the new one, never a part. The mode applies from creation on.
+std::expected<void, EventFileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                                        mode_t mode)
+{
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    TemporaryName temporary;
+    FileDescriptor out;
+    for (int attempt = 0; attempt < 8 && out.get() < 0; ++attempt) {
+        temporary.path = folder / ("." + file.filename().string() + "." + Uuid::random().toString() + ".tmp");
+        out.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (out.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (out.get() < 0) {
+        const int code = errno;
+        temporary.path.clear();
+        return std::unexpected(writeError(file, "Couldn't create a file beside", code));
+    }
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(writeError(file, "Couldn't write", errno));
+        }
+        written += std::size_t(n);
+    }
+    if (::fsync(out.get()) != 0)
+        return std::unexpected(writeError(file, "Couldn't flush", errno));
+    if (out.close() != 0)
+        return std::unexpected(writeError(file, "Couldn't close", errno));
+    if (::rename(temporary.path.c_str(), file.c_str()) != 0)
+        return std::unexpected(writeError(file, "Couldn't replace", errno));
+    temporary.keep = true;
+
+    // Make the rename itself durable; the data is already safe if this fails.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+    return {};
+}
+
+bool appendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+    return true;
+}
+
+// Streaming reader of the pointer file: one pass, one record held at a time.
+class CursorEventsReader : public nlohmann::json_sax<Json> {
+public:
+    std::vector<CursorEvent> events;
+    std::string error;
+
+    bool null() override { return scalar(Value::null); }
+    bool boolean(bool) override { return scalar(Value::other); }
+    bool number_integer(number_integer_t v) override { return number(double(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(double(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool binary(binary_t&) override { return scalar(Value::other); }
+
+    bool string(string_t& text) override
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (m_depth == recordDepth && m_field == Field::cursorType)
+            return setEnum(text, m_record.cursorType);
+        if (m_depth == recordDepth && m_field == Field::event)
+            return setEnum(text, m_record.event);
+        return scalar(Value::other);
+    }
+
+    bool start_object(std::size_t) override
+    {
+        if (m_skipDepth > 0 || (m_depth == recordDepth)) {
+            if (m_depth == recordDepth && m_field != Field::unknown)
+                return fail(wrongTypeText());
+            ++m_skipDepth;
+            return true;
+        }
+        if (m_depth != listDepth)
+            return fail("expected a list");
+        m_depth = recordDepth;
+        m_record = CursorEvent{};
+        m_seen = 0;
+        return true;
+    }
+
+    bool key(string_t& name) override
+    {
+        if (m_skipDepth > 0)
+            return true;
+        m_field = Field::unknown;
+        m_fieldName = name;
+        static constexpr std::array<std::pair<std::string_view, Field>, 5> fields{{
+            {"timestamp", Field::timestamp},
+            {"x", Field::x},
+            {"y", Field::y},
+            {"cursorType", Field::cursorType},
+            {"event", Field::event},
+        }};
+        for (const auto& [text, field] : fields)
+            if (name == text)
+                m_field = field;
+        return true;
+    }
+
+    bool end_object() override
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        for (const char* name : {"timestamp", "x", "y", "cursorType", "event"}) {
+            if (!(m_seen & bitOf(fieldNamed(name)))) {
+                m_fieldName = name;
+                return fail("required value is missing");
+            }
+        }
+        events.push_back(m_record);
+        m_depth = listDepth;
+        m_field = Field::unknown;
+        return true;
+    }
+
+    bool start_array(std::size_t) override
+    {
+        if (m_skipDepth > 0 || m_depth == recordDepth) {
+            if (m_depth == recordDepth && m_field != Field::unknown)
+                return fail(wrongTypeText());
+            ++m_skipDepth;
+            return true;
+        }
+        if (m_depth != topDepth)
+            return fail("expected an object");
+        m_depth = listDepth;
+        return true;
+    }
+
+    bool end_array() override
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        m_depth = topDepth;
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
+    {
+        error = "the text is not valid JSON (at byte " + std::to_string(position) + ")";
+        return false;
+    }
+
+private:
+    enum class Field { timestamp, x, y, cursorType, event, unknown };
+    enum class Value { null, other };
+    static constexpr int topDepth = 0;
+    static constexpr int listDepth = 1;
+    static constexpr int recordDepth = 2;
+
+    static unsigned bitOf(Field f) { return 1u << unsigned(f); }
+    static Field fieldNamed(std::string_view name)
+    {
+        if (name == "timestamp")
+            return Field::timestamp;
+        if (name == "x")
+            return Field::x;
+        if (name == "y")
+            return Field::y;
+        return name == "cursorType" ? Field::cursorType : Field::event;
+    }
+
+    std::string wrongTypeText() const
+    {
+        return m_field == Field::cursorType || m_field == Field::event ? "expected text" : "expected a number";
+    }
+
+    bool fail(const std::string& reason)
+    {
+        std::string where;
+        if (m_depth == recordDepth)
+            where = "[" + std::to_string(events.size()) + "]." + m_fieldName + ": ";
+        else if (m_depth == listDepth)
+            where = "[" + std::to_string(events.size()) + "]: ";
+        error = where + reason;
+        return false;
+    }
+
+    bool scalar(Value value)
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (m_depth == topDepth)
+            return fail("expected a list");
+        if (m_depth == listDepth)
+            return fail("expected an object");
+        if (m_field == Field::unknown)
+            return true;
+        if (value == Value::null) { // null reads as missing
+            m_seen &= ~bitOf(m_field);
+            return true;
+        }
+        return fail(wrongTypeText());
+    }
+
+    bool number(double value)
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (m_depth != recordDepth || m_field == Field::unknown)
+            return scalar(Value::other);
+        switch (m_field) {
+        case Field::timestamp: m_record.timestamp = value; break;
+        case Field::x: m_record.x = value; break;
+        case Field::y: m_record.y = value; break;
+        default: return fail("expected text");
+        }
+        m_seen |= bitOf(m_field);
+        return true;
+    }
+
+    template <class E>
+    bool setEnum(const std::string& text, E& out)
+    {
+        const auto value = enumFromRawValue<E>(text);
+        if (!value)
+            return fail("unknown value \"" + text + "\"");
+        out = *value;
+        m_seen |= bitOf(m_field);
+        return true;
+    }
+
+    int m_depth = topDepth;
+    int m_skipDepth = 0; // nesting inside a value of a key we don't know
+    Field m_field = Field::unknown;
+    std::string m_fieldName;
+    CursorEvent m_record;
+    unsigned m_seen = 0;
+};
+
+std::expected<std::string, EventFileError> readWholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
+                                              "Couldn't open " + file.string() + ": " + errnoText(errno)});
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::unexpected(EventFileError{EventFileError::Kind::readFailed, "Couldn't read " + file.string()});
+    return std::move(text).str();
+}
+
+} // namespace
+
+std::string EventFileError::description() const
+{
+    switch (kind) {
+    case Kind::readFailed: return "The event file couldn't be read. " + detail;
+    case Kind::invalidContent: return "The event file is damaged: " + detail + ".";
+    case Kind::nonFiniteNumber: return "An event can't be written: " + detail + ".";
+    case Kind::writeFailed: return "The event file couldn't be written. " + detail;
+    }
+    return detail;
+}
+
+std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!in)
+        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
+                                              "Couldn't open " + file.string() + ": " + errnoText(errno)});
+    CursorEventsReader reader;
+    bool complete = false;
+    try {
+        complete = Json::sax_parse(in.get(), &reader, Json::input_format_t::json, /*strict=*/true);
+    } catch (const std::exception& e) {
+        reader.error = e.what();
+    }
+    if (std::ferror(in.get()))
+        return std::unexpected(EventFileError{EventFileError::Kind::readFailed, "Couldn't read " + file.string()});
+    if (!complete)
+        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
+    return std::move(reader.events);
+}
+
+std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
+                                                          std::vector<CursorEvent> events)
+{
+    if (events.empty())
+        return false;
+    // Finite times only past this point, so the sort sees a strict order.
+    for (std::size_t i = 0; i < events.size(); ++i)
+        for (const double value : {events[i].timestamp, events[i].x, events[i].y})
+            if (!std::isfinite(value))
+                return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+                                                      "record " + std::to_string(i) + " holds a non-finite number"});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CursorEvent& a, const CursorEvent& b) { return a.timestamp < b.timestamp; });
+
+    constexpr std::size_t typicalRecordBytes = 96;
+    std::string text;
+    text.reserve(events.size() * typicalRecordBytes + 2);
+    text += '[';
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const CursorEvent& e = events[i];
+        if (i > 0)
+            text += ',';
+        // Keys in byte order; raw values need no escaping.
+        text += R"({"cursorType":")";
+        text += rawValue(e.cursorType);
+        text += R"(","event":")";
+        text += rawValue(e.event);
+        text += R"(","timestamp":)";
+        appendNumber(text, e.timestamp);
+        text += R"(,"x":)";
+        appendNumber(text, e.x);
+        text += R"(,"y":)";
+        appendNumber(text, e.y);
+        text += '}';
+    }
+    text += ']';
+    if (auto written = writeFileAtomically(file, text, sharedFileMode); !written)
+        return std::unexpected(written.error());
+    return true;
+}
+
+std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
+{
+    const auto text = readWholeFile(file);
+    if (!text)
+        return std::unexpected(text.error());
+    auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
+    if (!presses) {
+        const JsonError& e = presses.error();
+        return std::unexpected(
+            EventFileError{EventFileError::Kind::invalidContent, e.path.empty() ? e.reason : e.path + ": " + e.reason});
+    }
+    return std::move(*presses);
+}
+
+std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesystem::path& file,
+                                                            std::vector<KeyboardEvent> presses)
+{
+    if (presses.empty())
+        return false;
+    for (std::size_t i = 0; i < presses.size(); ++i)
+        if (!std::isfinite(presses[i].timestamp))
+            return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+                                                  "press " + std::to_string(i) + " has a non-finite time"});
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const KeyboardEvent& a, const KeyboardEvent& b) { return a.timestamp < b.timestamp; });
+    const auto text = encodeJsonText(presses, JsonLayout::compact);
+    if (!text)
+        return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber, text.error().description()});
+    if (auto written = writeFileAtomically(file, *text, ownerOnlyFileMode); !written)
+        return std::unexpected(written.error());
+    return true;
+}
+
+} // namespace pal

@@ -1,0 +1,212 @@
+#include "project/RecordedEventFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EventFiles : public ::testing::Test {
+protected:
+    fs::path path(std::string_view name) const { return fs::path(m_dir.path().toStdString()) / name; }
+
+    static std::string contents(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static void put(const fs::path& file, std::string_view text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir.path().toStdString()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+CursorEvent at(double t, CursorEventKind kind = CursorEventKind::move, double x = 0.5, double y = 0.25)
+{
+    return {t, x, y, CursorType::arrow, kind};
+}
+
+TEST_F(EventFiles, CursorFileIsCompactSortedAndStable)
+{
+    const fs::path file = path(cursorEventsFileName);
+    const std::vector<CursorEvent> recorded{at(2), at(1), at(1, CursorEventKind::leftClick),
+                                            {0.5, 1.25, -0.1, CursorType::resizeUpDown, CursorEventKind::move}};
+    ASSERT_EQ(writeCursorEventsFile(file, recorded), true);
+    EXPECT_EQ(contents(file),
+              R"([{"cursorType":"resizeUpDown","event":"move","timestamp":0.5,"x":1.25,"y":-0.1},)"
+              R"({"cursorType":"arrow","event":"move","timestamp":1,"x":0.5,"y":0.25},)"
+              R"({"cursorType":"arrow","event":"leftClick","timestamp":1,"x":0.5,"y":0.25},)"
+              R"({"cursorType":"arrow","event":"move","timestamp":2,"x":0.5,"y":0.25}])");
+
+    const auto read = readCursorEventsFile(file);
+    ASSERT_TRUE(read.has_value()) << read.error().description();
+    EXPECT_EQ(*read, (std::vector<CursorEvent>{recorded[3], recorded[1], recorded[2], recorded[0]}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"cursor-events.json"}); // no temporary file left behind
+}
+
+TEST_F(EventFiles, CursorNumbersRoundTripExactly)
+{
+    const fs::path file = path(cursorEventsFileName);
+    const std::vector<CursorEvent> values{at(0.1 + 0.2, CursorEventKind::move, 1.0 / 3, 1e-300),
+                                          at(3600.0166666666666, CursorEventKind::move, -2.5e-7, 123456.789)};
+    ASSERT_TRUE(writeCursorEventsFile(file, values).has_value());
+    EXPECT_EQ(readCursorEventsFile(file).value(), values);
+}
+
+TEST_F(EventFiles, NothingToWriteLeavesNoFile)
+{
+    EXPECT_EQ(writeCursorEventsFile(path(cursorEventsFileName), {}), false);
+    EXPECT_EQ(writeKeyboardEventsFile(path(keyboardEventsFileName), {}), false);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(EventFiles, AFailedWriteKeepsTheEarlierFile)
+{
+    const fs::path file = path(cursorEventsFileName);
+    ASSERT_TRUE(writeCursorEventsFile(file, {at(1)}).has_value());
+    const std::string before = contents(file);
+
+    const auto nonFinite = writeCursorEventsFile(file, {at(2), at(std::numeric_limits<double>::quiet_NaN())});
+    ASSERT_FALSE(nonFinite.has_value());
+    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::nonFiniteNumber);
+    EXPECT_EQ(contents(file), before);
+
+    const auto noFolder = writeCursorEventsFile(path("missing") / cursorEventsFileName, {at(1)});
+    ASSERT_FALSE(noFolder.has_value());
+    EXPECT_EQ(noFolder.error().kind, EventFileError::Kind::writeFailed);
+    EXPECT_FALSE(noFolder.error().description().empty());
+
+    // The rename onto a folder fails after the data was written: the temporary file must go.
+    fs::create_directory(path("taken.json"));
+    const auto onFolder = writeCursorEventsFile(path("taken.json"), {at(1)});
+    ASSERT_FALSE(onFolder.has_value());
+    EXPECT_EQ(onFolder.error().kind, EventFileError::Kind::writeFailed);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"cursor-events.json", "taken.json"}));
+}
+
+TEST_F(EventFiles, DamagedCursorFilesYieldNoEvents)
+{
+    const char* valid = R"({"cursorType":"arrow","event":"move","timestamp":1,"x":0.5,"y":0.5})";
+    struct Case {
+        std::string text;
+        EventFileError::Kind kind;
+    };
+    const Case cases[] = {
+        {"", EventFileError::Kind::invalidContent},
+        {"[" + std::string(valid) + ",", EventFileError::Kind::invalidContent},
+        {"[" + std::string(valid) + "] []", EventFileError::Kind::invalidContent},
+        {valid, EventFileError::Kind::invalidContent},
+        {"[" + std::string(valid) + ",3]", EventFileError::Kind::invalidContent},
+        {"[[]]", EventFileError::Kind::invalidContent},
+        {R"("cursor")", EventFileError::Kind::invalidContent},
+        {R"(["cursor"])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":null,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":"1","x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"Arrow","event":"move","timestamp":1,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"rightClick","timestamp":1,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":3,"event":"move","timestamp":1,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":{"v":1},"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":true,"y":0.5}])", EventFileError::Kind::invalidContent},
+    };
+    for (const auto& c : cases) {
+        put(path("bad.json"), c.text);
+        const auto read = readCursorEventsFile(path("bad.json"));
+        ASSERT_FALSE(read.has_value()) << c.text;
+        EXPECT_EQ(read.error().kind, c.kind) << c.text;
+        EXPECT_FALSE(read.error().description().empty());
+    }
+    const auto missing = readCursorEventsFile(path("absent.json"));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, EventFileError::Kind::readFailed);
+}
+
+TEST_F(EventFiles, CursorReaderIgnoresUnknownKeysAndTakesAnyJsonNumber)
+{
+    put(path("extra.json"), R"( [ {"note":{"deep":[1,{"x":"no"}]},"y":-1,"x":2,"timestamp":3,
+        "event":"leftClick","cursorType":"pointingHand","more":[null,"x"],"flag":true},
+        {"cursorType":"other","event":"move","timestamp":1e1,"x":0,"y":18446744073709551615} ] )");
+    const auto read = readCursorEventsFile(path("extra.json"));
+    ASSERT_TRUE(read.has_value()) << read.error().description();
+    EXPECT_EQ(*read, (std::vector<CursorEvent>{{3, 2, -1, CursorType::pointingHand, CursorEventKind::leftClick},
+                                                {10, 0, 18446744073709551615.0, CursorType::other, CursorEventKind::move}}));
+
+    put(path("empty.json"), "[]");
+    EXPECT_EQ(readCursorEventsFile(path("empty.json")).value(), std::vector<CursorEvent>{});
+}
+
+KeyboardEvent key(double t, std::string label, std::int64_t modifiers = 0)
+{
+    return {Uuid::random(), t, 0, std::move(label), RecordedKeyModifiers(modifiers), false};
+}
+
+TEST_F(EventFiles, KeyboardFileIsPrivateCompactAndSorted)
+{
+    const fs::path file = path(keyboardEventsFileName);
+    put(file, "old"); // an existing readable file must not keep its mode
+    ::chmod(file.c_str(), 0644);
+    const mode_t previousMask = ::umask(0);
+    const std::vector<KeyboardEvent> presses{key(2, "\"quoted\""), key(1, "S", 9), key(1, "S", 25)};
+    const auto written = writeKeyboardEventsFile(file, presses);
+    ::umask(previousMask);
+    ASSERT_EQ(written, true);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::string text = contents(file);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.find(": "), std::string::npos);
+    EXPECT_NE(text.find(R"("modifiers":25)"), std::string::npos);
+    EXPECT_EQ(readKeyboardEventsFile(file).value(), (std::vector<KeyboardEvent>{presses[1], presses[2], presses[0]}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"keyboard-events.json"});
+}
+
+TEST_F(EventFiles, DamagedKeyboardFilesYieldNoPresses)
+{
+    const fs::path file = path(keyboardEventsFileName);
+    for (const char* text : {
+             R"([{"id":"56A26B02-153A-40B8-B93F-FC541DCBFC5E","timestamp":1,"keyCode":0,"keyLabel":"A","modifiers":0}])",
+             R"([{"id":"56A26B02-153A-40B8-B93F-FC541DCBFC5E","timestamp":1,"keyCode":0,"keyLabel":"A","modifiers":{"rawValue":0},"isRepeat":false}])",
+             R"({"presses":[]})",
+             "[",
+         }) {
+        put(file, text);
+        const auto read = readKeyboardEventsFile(file);
+        ASSERT_FALSE(read.has_value()) << text;
+        EXPECT_EQ(read.error().kind, EventFileError::Kind::invalidContent) << text;
+    }
+    EXPECT_EQ(readKeyboardEventsFile(path("absent.json")).error().kind, EventFileError::Kind::readFailed);
+    const auto nonFinite = writeKeyboardEventsFile(file, {key(std::numeric_limits<double>::infinity(), "A")});
+    ASSERT_FALSE(nonFinite.has_value());
+    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::nonFiniteNumber);
+}
+
+} // namespace
+} // namespace pal
