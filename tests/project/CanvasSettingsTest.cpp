@@ -1,5 +1,6 @@
 #include "project/CanvasSettings.h"
 #include "project/JsonCoding.h"
+#include "project/TextSubstitution.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 constexpr const char* white = R"({"red":1,"green":1,"blue":1,"opacity":1})";
 constexpr const char* black = R"({"red":0,"green":0,"blue":0,"opacity":1})";
-
-std::string substituted(std::string text, const std::string& name, const std::string& value)
-{
-    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
-        text.replace(at, name.size(), value);
-    return text;
-}
 
 TEST(CanvasSettings, ContentRectFitsAndCentresTheSourceInsideThePadding)
 {
