@@ -1,6 +1,6 @@
 #pragma once
-// Turns a picked QColor into a stored colour. Header-only so that the project library itself
-// needs only QtCore; the colour pickers that call this already link QtGui.
+// Conversions between stored colours and QColor. Header-only so that the project library itself
+// needs only QtCore; the pickers and painters that call these already link QtGui.
 
 #include "project/ColorComponents.h"
 
@@ -16,6 +16,12 @@ inline ColorComponents colorComponents(const QColor& color)
     if (!rgb.isValid())
         return ColorComponents{0, 0, 0, 1};
     return ColorComponents{rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+// The components as they stand; values outside 0...1 give an extended-RGB colour.
+inline QColor qColor(const ColorComponents& color)
+{
+    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.opacity));
 }
 
 } // namespace pal

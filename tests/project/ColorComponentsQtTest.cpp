@@ -29,5 +29,17 @@ TEST(ColorComponentsQt, PickedColoursBecomeStoredComponents)
     }
 }
 
+TEST(ColorComponentsQt, StoredColoursPaintAsTheyStand)
+{
+    const ColorComponents stored[] = {{0.09, 0.09, 0.11, 1}, {1.5, -0.25, 0.5, 0.35}, {0, 0, 0, 0}};
+    for (const auto& color : stored) {
+        const ColorComponents back = colorComponents(qColor(color));
+        EXPECT_NEAR(back.red, color.red, 1e-4);
+        EXPECT_NEAR(back.green, color.green, 1e-4);
+        EXPECT_NEAR(back.blue, color.blue, 1e-4);
+        EXPECT_NEAR(back.opacity, color.opacity, 1e-4);
+    }
+}
+
 } // namespace
 } // namespace pal
