@@ -35,7 +35,10 @@ std::string JsonError::description() const
         text += " at \"" + path + "\"";
     if (kind != Kind::malformed)
         text += ": ";
-    return text + reason + ".";
+    text += reason;
+    if (text.empty() || text.back() != '.')
+        text += '.';
+    return text;
 }
 
 void readJson(const Json& j, bool& out)

@@ -1,5 +1,6 @@
 #include "project/RecordedEventFiles.h"
 
+#include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 
 #include <fcntl.h>
@@ -13,9 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace pal {
 namespace {
@@ -25,96 +24,17 @@ constexpr mode_t ownerOnlyFileMode = 0600;
 
 std::string errnoText(int code) { return std::strerror(code); }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes now so that a failing close is seen.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
-// Removes the temporary file unless the rename took it.
-struct TemporaryName {
-    std::filesystem::path path;
-    bool keep = false;
-    ~TemporaryName()
-    {
-        if (!keep && !path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
 EventFileError writeError(const std::filesystem::path& file, const std::string& what, int code)
 {
     return {EventFileError::Kind::writeFailed, what + " " + file.string() + ": " + errnoText(code)};
 }
 
-// Temporary file beside the target, flushed to disk, then renamed over it: readers see the old file
-// or the new one, never a part. The mode applies from creation on.
-std::expected<void, EventFileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                                        mode_t mode)
+// Readers see the old file or the new one, never a part; the mode applies from creation on.
+std::expected<void, EventFileError> writeEventFile(const std::filesystem::path& file, std::string_view bytes,
+                                                   mode_t mode)
 {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    TemporaryName temporary;
-    FileDescriptor out;
-    for (int attempt = 0; attempt < 8 && out.get() < 0; ++attempt) {
-        temporary.path = folder / ("." + file.filename().string() + "." + Uuid::random().toString() + ".tmp");
-        out.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (out.get() < 0 && errno != EEXIST)
-            break;
-    }
-    if (out.get() < 0) {
-        const int code = errno;
-        temporary.path.clear();
-        return std::unexpected(writeError(file, "Couldn't create a file beside", code));
-    }
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(out.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(writeError(file, "Couldn't write", errno));
-        }
-        written += std::size_t(n);
-    }
-    if (::fsync(out.get()) != 0)
-        return std::unexpected(writeError(file, "Couldn't flush", errno));
-    if (out.close() != 0)
-        return std::unexpected(writeError(file, "Couldn't close", errno));
-    if (::rename(temporary.path.c_str(), file.c_str()) != 0)
-        return std::unexpected(writeError(file, "Couldn't replace", errno));
-    temporary.keep = true;
-
-    // Make the rename itself durable; the data is already safe if this fails.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    if (auto written = writeFileAtomically(file, bytes, mode); !written)
+        return std::unexpected(writeError(file, "Couldn't write", written.error().value()));
     return {};
 }
 
@@ -322,17 +242,13 @@ private:
     unsigned m_seen = 0;
 };
 
-std::expected<std::string, EventFileError> readWholeFile(const std::filesystem::path& file)
+std::expected<std::string, EventFileError> readEventFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    auto text = readWholeFile(file);
+    if (!text)
         return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
-                                              "Couldn't open " + file.string() + ": " + errnoText(errno)});
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed, "Couldn't read " + file.string()});
-    return std::move(text).str();
+                                              "Couldn't read " + file.string() + ": " + text.error().message()});
+    return std::move(*text);
 }
 
 } // namespace
@@ -404,14 +320,14 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
         text += '}';
     }
     text += ']';
-    if (auto written = writeFileAtomically(file, text, sharedFileMode); !written)
+    if (auto written = writeEventFile(file, text, sharedFileMode); !written)
         return std::unexpected(written.error());
     return true;
 }
 
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
 {
-    const auto text = readWholeFile(file);
+    const auto text = readEventFile(file);
     if (!text)
         return std::unexpected(text.error());
     auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
@@ -437,7 +353,7 @@ std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesyste
     const auto text = encodeJsonText(presses, JsonLayout::compact);
     if (!text)
         return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber, text.error().description()});
-    if (auto written = writeFileAtomically(file, *text, ownerOnlyFileMode); !written)
+    if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
         return std::unexpected(written.error());
     return true;
 }

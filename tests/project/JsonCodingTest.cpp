@@ -101,8 +101,9 @@ TEST(JsonCoding, DatesAreWholeSecondsInUtc)
     for (const auto& c : cases) {
         const auto read = decodeJsonText<Timestamp>(c.text);
         EXPECT_EQ(read.has_value(), c.expected.has_value()) << c.text;
-        if (read && c.expected)
+        if (read && c.expected) {
             EXPECT_EQ(*read, *c.expected) << c.text;
+        }
     }
     EXPECT_EQ(formatIsoDate(noon + 999ms), "2024-05-01T12:34:56Z");
     EXPECT_EQ(formatIsoDate(sys_days{1969y / December / 31} + 23h + 59min + 59s + 500ms), "1969-12-31T23:59:59Z");
