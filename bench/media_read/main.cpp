@@ -1,0 +1,158 @@
+// Reading speed of the media layer on a 1080p60 H.264 movie with 2 s between key frames:
+// forward decoding to BGRA, the slowest exact grab (the frame just before a key frame) and how
+// long a stop takes to end a read. Makes its own input with the ffmpeg tool.
+//   build/bench/media_read/bench_media_read [seconds of video, default 10]
+
+#include "platform/media/VideoFrameReader.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int framesPerSecond = 60;
+constexpr int keyFrameInterval = 2 * framesPerSecond;
+constexpr int benchDecoderThreads = 2;
+constexpr int repeats = 3;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool makeInput(const QString& path, int seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString g = QString::number(keyFrameInterval);
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            QString("testsrc2=s=1920x1080:r=%1:d=%2").arg(framesPerSecond).arg(seconds), "-c:v",
+                            "libx264", "-preset", "veryfast", "-g", g, "-keyint_min", g, "-sc_threshold", "0",
+                            "-pix_fmt", "yuv420p", "-threads", "4", path});
+    return ffmpeg.waitForFinished(600000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+pal::VideoReadOptions readOptions(int threads)
+{
+    pal::VideoReadOptions options;
+    options.decoderThreadCount = threads;
+    return options;
+}
+
+// Frames per second of one full forward read.
+double forwardDecodeRate(const std::filesystem::path& path)
+{
+    auto reader = pal::VideoFrameReader::open(path, readOptions(benchDecoderThreads));
+    if (!reader)
+        return 0;
+    int frames = 0;
+    const auto start = Clock::now();
+    for (;;) {
+        const auto frame = reader->readNext();
+        if (!frame || !*frame)
+            break;
+        ++frames;
+    }
+    return frames / (millisecondsSince(start) / 1000.0);
+}
+
+struct GrabTimes {
+    double worst = 0;
+    double median = 0;
+};
+
+// Grabs the last frame of every key-frame interval, in an order that never continues from the grab before.
+GrabTimes lastFrameOfIntervalGrabs(const std::filesystem::path& path, int seconds, int threads)
+{
+    auto reader = pal::VideoFrameReader::open(path, readOptions(threads));
+    if (!reader)
+        return {};
+    const int intervals = seconds * framesPerSecond / keyFrameInterval;
+    std::vector<double> times;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        for (int i = intervals - 1; i >= 0; --i) {
+            const pal::MediaTime target{std::int64_t(i + 1) * keyFrameInterval - 1, framesPerSecond};
+            const auto start = Clock::now();
+            const auto frame = reader->frameAt(target);
+            times.push_back(millisecondsSince(start));
+            if (!frame || frame->time != target)
+                std::fprintf(stderr, "grab at %.3f s returned the wrong frame\n", target.seconds());
+        }
+    }
+    return {*std::max_element(times.begin(), times.end()), median(times)};
+}
+
+// Time from a stop request to the reading thread giving up, in ms.
+double stopLatency(const std::filesystem::path& path)
+{
+    std::stop_source stop;
+    pal::VideoReadOptions options = readOptions(benchDecoderThreads);
+    options.open.stopToken = stop.get_token();
+    auto reader = pal::VideoFrameReader::open(path, options);
+    if (!reader)
+        return -1;
+    Clock::time_point returned;
+    std::thread worker([&] {
+        for (;;) {
+            const auto frame = reader->readNext();
+            if (!frame || !*frame)
+                break;
+        }
+        returned = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto requested = Clock::now();
+    stop.request_stop();
+    worker.join();
+    return std::chrono::duration<double, std::milli>(returned - requested).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::max(4, std::atoi(argv[1])) : 10;
+    QTemporaryDir folder;
+    const QString input = folder.filePath("input-1080p60.mp4");
+    std::printf("making %d s of 1080p%d H.264 (key frame every %d frames)...\n", seconds, framesPerSecond,
+                keyFrameInterval);
+    if (!folder.isValid() || !makeInput(input, seconds)) {
+        std::fprintf(stderr, "ffmpeg couldn't make the input\n");
+        return 1;
+    }
+    const std::filesystem::path path = input.toStdString();
+
+    std::vector<double> rates;
+    for (int i = 0; i < repeats; ++i)
+        rates.push_back(forwardDecodeRate(path));
+    std::printf("forward decode to BGRA, %d decoder threads: median %.1f frames/s, best %.1f frames/s\n",
+                benchDecoderThreads, median(rates), *std::max_element(rates.begin(), rates.end()));
+
+    for (const int threads : {benchDecoderThreads, 1}) {
+        const GrabTimes grabs = lastFrameOfIntervalGrabs(path, seconds, threads);
+        std::printf("exact grab of the frame before a key frame, %d decoder thread(s): worst %.1f ms, median %.1f ms\n",
+                    threads, grabs.worst, grabs.median);
+    }
+
+    std::vector<double> latencies;
+    for (int i = 0; i < 5; ++i)
+        latencies.push_back(stopLatency(path));
+    std::printf("stop during a forward read: worst %.2f ms until the read returned\n",
+                *std::max_element(latencies.begin(), latencies.end()));
+    return 0;
+}

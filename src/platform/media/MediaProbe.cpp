@@ -1,0 +1,88 @@
+#include "platform/media/MediaProbe.h"
+
+#include "platform/media/detail/MediaInput.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+namespace pal {
+namespace {
+
+using media_detail::streamTime;
+
+double rateOf(AVRational rate)
+{
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+}
+
+int displayRotationDegrees(const AVStream* stream)
+{
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    // The matrix gives the counter-clockwise angle; display wants the clockwise turn.
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    const long degrees = std::lround(-counterClockwise) % 360;
+    return int(degrees < 0 ? degrees + 360 : degrees);
+}
+
+std::optional<MediaTime> assetDuration(const AVFormatContext* format)
+{
+    if (format->duration != AV_NOPTS_VALUE)
+        return MediaTime{format->duration, AV_TIME_BASE};
+    std::optional<MediaTime> longest;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->duration == AV_NOPTS_VALUE)
+            continue;
+        const MediaTime duration = streamTime(stream, stream->duration);
+        if (!longest || duration > *longest)
+            longest = duration;
+    }
+    return longest;
+}
+
+} // namespace
+
+std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path& path, const MediaOpenOptions& options)
+{
+    auto input = media_detail::openMediaInput(path, options, media_detail::StreamDetails::probed);
+    if (!input)
+        return std::unexpected(input.error());
+    const AVFormatContext* format = input->format.get();
+
+    MediaAssetInfo info;
+    info.duration = assetDuration(format);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            VideoTrackInfo track;
+            track.streamIndex = int(i);
+            track.width = parameters->width;
+            track.height = parameters->height;
+            track.rotationDegrees = displayRotationDegrees(stream);
+            track.nominalFrameRate = rateOf(stream->r_frame_rate);
+            track.averageFrameRate = rateOf(stream->avg_frame_rate);
+            if (stream->start_time != AV_NOPTS_VALUE)
+                track.firstSampleTime = streamTime(stream, stream->start_time);
+            info.videoTracks.push_back(track);
+        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+            info.audioTracks.push_back(AudioTrackInfo{
+                .streamIndex = int(i),
+                .sampleRate = parameters->sample_rate,
+                .channelCount = parameters->ch_layout.nb_channels,
+            });
+        }
+    }
+    return info;
+}
+
+} // namespace pal

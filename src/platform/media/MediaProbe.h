@@ -1,0 +1,56 @@
+#pragma once
+// What a media file holds, read from its header without decoding pictures or sound.
+
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaOpenOptions.h"
+#include "platform/media/MediaTime.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace pal {
+
+struct VideoTrackInfo {
+    int streamIndex = 0;
+    // Stored pixel size, before the display rotation.
+    int width = 0;
+    int height = 0;
+    // Clockwise rotation to apply for display, in degrees within [0, 360).
+    int rotationDegrees = 0;
+    // The rate that represents every frame time exactly, and frames over duration; 0 when unknown.
+    double nominalFrameRate = 0;
+    double averageFrameRate = 0;
+    std::optional<MediaTime> firstSampleTime;
+
+    bool operator==(const VideoTrackInfo&) const = default;
+};
+
+struct AudioTrackInfo {
+    int streamIndex = 0;
+    int sampleRate = 0;
+    int channelCount = 0;
+
+    bool operator==(const AudioTrackInfo&) const = default;
+};
+
+struct MediaAssetInfo {
+    // Absent when the file doesn't say; may be zero or negative in a damaged file.
+    std::optional<MediaTime> duration;
+    // Cover art is not a video track.
+    std::vector<VideoTrackInfo> videoTracks;
+    std::vector<AudioTrackInfo> audioTracks;
+
+    bool hasTrack(MediaType type) const
+    {
+        return type == MediaType::video ? !videoTracks.empty() : !audioTracks.empty();
+    }
+    bool operator==(const MediaAssetInfo&) const = default;
+};
+
+// Opens the local file at an absolute path and reads what it holds. Safe to call on any thread.
+std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path& path,
+                                                     const MediaOpenOptions& options = {});
+
+} // namespace pal

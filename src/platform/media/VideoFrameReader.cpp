@@ -1,0 +1,196 @@
+#include "platform/media/VideoFrameReader.h"
+
+#include "platform/media/detail/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pal {
+
+using media_detail::FramePtr;
+using media_detail::StreamDecoder;
+
+namespace {
+
+// Larger than any picture the editor composes; beyond it an image would be a mistake, not a frame.
+constexpr int maxOutputSidePixels = 16384;
+
+// A scaler is rebuilt only when what it converts from or to changes.
+struct ScalerKey {
+    int width = 0;
+    int height = 0;
+    int pixelFormat = AV_PIX_FMT_NONE;
+    int colorSpace = AVCOL_SPC_UNSPECIFIED;
+    int colorRange = AVCOL_RANGE_UNSPECIFIED;
+    QSize output;
+
+    bool operator==(const ScalerKey&) const = default;
+};
+
+int yuvCoefficients(const AVFrame* frame)
+{
+    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED)
+        return frame->colorspace;
+    // Untagged video: high definition is almost always BT.709, standard definition BT.601.
+    return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+}
+
+// Takes the decoder's frame into `into`, reusing its allocation.
+std::expected<void, MediaError> keepFrame(FramePtr& into, AVFrame* frame)
+{
+    if (!into)
+        into.reset(av_frame_alloc());
+    if (!into)
+        return std::unexpected(MediaError::outOfMemory);
+    av_frame_unref(into.get());
+    av_frame_move_ref(into.get(), frame);
+    return {};
+}
+
+} // namespace
+
+struct VideoFrameReader::Impl {
+    Impl(StreamDecoder decoder, QSize outputSize) : decoder(std::move(decoder)), outputSize(outputSize) {}
+
+    StreamDecoder decoder;
+    QSize outputSize;
+    media_detail::SwsContextPtr scaler;
+    ScalerKey scalerKey;
+    // Decoded past an exact grab and not yet handed out.
+    FramePtr pending;
+    MediaTime lastTime{0, 1};
+
+    std::expected<VideoFrame, MediaError> convert(const AVFrame* frame);
+};
+
+std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFrame* frame)
+{
+    const auto* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!descriptor || frame->width <= 0 || frame->height <= 0)
+        return std::unexpected(MediaError::decodingFailed);
+    const QSize output = outputSize.isEmpty() ? QSize(frame->width, frame->height) : outputSize;
+    const bool hasAlpha = descriptor->flags & AV_PIX_FMT_FLAG_ALPHA;
+    const bool isYuv = !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+
+    const ScalerKey key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range, output};
+    if (!scaler || !(key == scalerKey)) {
+        scaler.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), output.width(),
+                                    output.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!scaler)
+            return std::unexpected(MediaError::unsupportedCodec);
+        if (isYuv) {
+            const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(yuvCoefficients(frame)), fullRange,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+        scalerKey = key;
+    }
+
+    // swscale writes straight alpha; opaque pictures are already premultiplied.
+    QImage image(output, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::unexpected(MediaError::outOfMemory);
+    std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (hasAlpha)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+
+    if (const auto time = decoder.frameTime(frame))
+        lastTime = *time;
+    return VideoFrame{std::move(image), lastTime};
+}
+
+VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+VideoFrameReader::VideoFrameReader(VideoFrameReader&&) noexcept = default;
+VideoFrameReader& VideoFrameReader::operator=(VideoFrameReader&&) noexcept = default;
+VideoFrameReader::~VideoFrameReader() = default;
+
+std::expected<VideoFrameReader, MediaError> VideoFrameReader::open(const std::filesystem::path& path,
+                                                                   const VideoReadOptions& options)
+{
+    const bool sizeTooLarge = options.outputSize.width() > maxOutputSidePixels
+                              || options.outputSize.height() > maxOutputSidePixels;
+    if (sizeTooLarge || options.decoderThreadCount < 0)
+        return std::unexpected(MediaError::invalidRequest);
+    auto input = media_detail::openMediaInput(path, options.open, media_detail::StreamDetails::fromHeader);
+    if (!input)
+        return std::unexpected(input.error());
+    auto decoder = StreamDecoder::open(std::move(*input), MediaType::video, options.decoderThreadCount);
+    if (!decoder)
+        return std::unexpected(decoder.error());
+    return VideoFrameReader(std::make_unique<Impl>(std::move(*decoder), options.outputSize));
+}
+
+std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::readNext()
+{
+    if (m_impl->pending) {
+        const FramePtr frame = std::move(m_impl->pending);
+        return m_impl->convert(frame.get());
+    }
+    const auto frame = m_impl->decoder.next();
+    if (!frame)
+        return std::unexpected(frame.error());
+    if (!*frame)
+        return std::nullopt;
+    return m_impl->convert(*frame);
+}
+
+std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
+{
+    if (!time.isValid())
+        return std::unexpected(MediaError::invalidRequest);
+    StreamDecoder& decoder = m_impl->decoder;
+    const AVStream* stream = decoder.stream();
+    const MediaTime streamStart = stream->start_time != AV_NOPTS_VALUE
+                                      ? media_detail::streamTime(stream, stream->start_time)
+                                      : MediaTime{0, 1};
+
+    // A key frame found by decode time can still show after the time asked for (reordered
+    // frames); then the search starts again further back.
+    MediaTime seekTime = time;
+    std::int64_t stepBackSeconds = 1;
+    for (int attempt = 0;; ++attempt) {
+        if (auto sought = decoder.seekBefore(seekTime); !sought)
+            return std::unexpected(sought.error());
+        m_impl->pending.reset();
+        FramePtr best;
+        bool startedTooLate = false;
+        for (;;) {
+            const auto frame = decoder.next();
+            if (!frame)
+                return std::unexpected(frame.error());
+            if (!*frame)
+                break;
+            const auto frameTime = decoder.frameTime(*frame);
+            if (!frameTime || *frameTime <= time) {
+                if (auto kept = keepFrame(best, *frame); !kept)
+                    return std::unexpected(kept.error());
+                continue;
+            }
+            if (!best && seekTime > streamStart && attempt < 62) {
+                startedTooLate = true;
+                break;
+            }
+            if (auto kept = keepFrame(m_impl->pending, *frame); !kept)
+                return std::unexpected(kept.error());
+            break;
+        }
+        if (startedTooLate) {
+            seekTime = MediaTime{time.value - stepBackSeconds * time.timescale, time.timescale};
+            stepBackSeconds *= 2;
+            continue;
+        }
+        if (!best) // the time is before the first frame: show the first
+            best = std::move(m_impl->pending);
+        if (!best)
+            return std::unexpected(MediaError::decodingFailed);
+        return m_impl->convert(best.get());
+    }
+}
+
+} // namespace pal

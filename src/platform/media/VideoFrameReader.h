@@ -1,0 +1,56 @@
+#pragma once
+// Decoded pictures of a file's first video track as premultiplied BGRA images (the byte order of
+// QImage::Format_ARGB32_Premultiplied on little-endian machines), each with its presentation time.
+// The stored picture is returned unrotated; the display rotation is in the probe.
+// One reader is used by one thread at a time; it may move between threads.
+
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaOpenOptions.h"
+#include "platform/media/MediaTime.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace pal {
+
+struct VideoFrame {
+    QImage image;
+    MediaTime time;
+};
+
+struct VideoReadOptions {
+    MediaOpenOptions open;
+    // An empty size keeps the stored pixel size.
+    QSize outputSize;
+    // 0 lets the decoder choose.
+    int decoderThreadCount = 0;
+};
+
+class VideoFrameReader {
+public:
+    static std::expected<VideoFrameReader, MediaError> open(const std::filesystem::path& path,
+                                                            const VideoReadOptions& options = {});
+
+    VideoFrameReader(VideoFrameReader&&) noexcept;
+    VideoFrameReader& operator=(VideoFrameReader&&) noexcept;
+    ~VideoFrameReader();
+
+    // The next frame in presentation order; nothing after the last one.
+    std::expected<std::optional<VideoFrame>, MediaError> readNext();
+
+    // The frame on screen at the time: the last frame starting at or before it, decoded from the key
+    // frame before it (the first frame for a time before the first). readNext continues after it.
+    std::expected<VideoFrame, MediaError> frameAt(MediaTime time);
+
+private:
+    struct Impl;
+    explicit VideoFrameReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace pal

@@ -1,0 +1,269 @@
+#include "platform/media/detail/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+namespace pal::media_detail {
+namespace {
+
+int interruptRequested(void* opaque)
+{
+    return static_cast<const InterruptState*>(opaque)->stopToken.stop_requested() ? 1 : 0;
+}
+
+void quietenLibraryLog()
+{
+    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
+    // would only repeat it.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+bool isPlainDemuxerName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::expected<std::string, MediaError> demuxerWhitelist(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names) {
+        // A comma or a wildcard here would widen the list beyond what the caller meant.
+        if (!isPlainDemuxerName(name))
+            return std::unexpected(MediaError::invalidRequest);
+        if (!list.empty())
+            list += ',';
+        list += name;
+    }
+    if (list.empty())
+        return std::unexpected(MediaError::invalidRequest);
+    return list;
+}
+
+std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path)
+{
+    if (path.empty() || !path.is_absolute())
+        return std::unexpected(MediaError::invalidRequest);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return std::unexpected(MediaError::fileMissing);
+    if (error)
+        return std::unexpected(error.value() == EACCES ? MediaError::permissionDenied : MediaError::damaged);
+    // Pipes and devices could block an open forever; directories aren't media.
+    if (status.type() != std::filesystem::file_type::regular)
+        return std::unexpected(MediaError::notMedia);
+    return {};
+}
+
+} // namespace
+
+MediaError mediaErrorFromAv(int code, MediaError fallback)
+{
+    switch (code) {
+    case AVERROR(ENOENT): return MediaError::fileMissing;
+    case AVERROR(EACCES):
+    case AVERROR(EPERM): return MediaError::permissionDenied;
+    case AVERROR(ENOMEM): return MediaError::outOfMemory;
+    case AVERROR_EXIT: return MediaError::cancelled;
+    case AVERROR_DECODER_NOT_FOUND: return MediaError::unsupportedCodec;
+    case AVERROR_DEMUXER_NOT_FOUND: return MediaError::notMedia;
+    default: return fallback;
+    }
+}
+
+std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path& path,
+                                                     const MediaOpenOptions& options, StreamDetails details)
+{
+    quietenLibraryLog();
+    if (options.stopToken.stop_requested())
+        return std::unexpected(MediaError::cancelled);
+    if (auto checked = checkLocalFile(path); !checked)
+        return std::unexpected(checked.error());
+    const auto whitelist = demuxerWhitelist(options.allowedDemuxers);
+    if (!whitelist)
+        return std::unexpected(whitelist.error());
+
+    MediaInput input;
+    input.interrupt = std::make_unique<InterruptState>(InterruptState{options.stopToken});
+
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return std::unexpected(MediaError::outOfMemory);
+    context->interrupt_callback.callback = interruptRequested;
+    context->interrupt_callback.opaque = input.interrupt.get();
+
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&rawOptions, "format_whitelist", whitelist->c_str(), 0);
+    // The explicit scheme keeps a colon inside the path from reading as a protocol name.
+    const std::string url = "file:" + path.string();
+    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &rawOptions);
+    // Whatever is left over was not applied; the guards must have been.
+    const DictionaryPtr leftover(rawOptions);
+    const bool guardsApplied = !av_dict_get(leftover.get(), "protocol_whitelist", nullptr, 0)
+                               && !av_dict_get(leftover.get(), "format_whitelist", nullptr, 0);
+    if (opened < 0) // the context is freed on failure
+        return std::unexpected(mediaErrorFromAv(opened, MediaError::notMedia));
+    input.format.reset(context);
+    if (!guardsApplied)
+        return std::unexpected(MediaError::notMedia);
+
+    if (details == StreamDetails::probed) {
+        const int found = avformat_find_stream_info(context, nullptr);
+        if (found < 0)
+            return std::unexpected(mediaErrorFromAv(found, MediaError::damaged));
+    }
+    if (input.stopRequested())
+        return std::unexpected(MediaError::cancelled);
+    return input;
+}
+
+int firstStreamOfType(const AVFormatContext* format, MediaType type)
+{
+    const AVMediaType wanted = type == MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type != wanted)
+            continue;
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            continue;
+        return int(i);
+    }
+    return -1;
+}
+
+MediaTime streamTime(const AVStream* stream, std::int64_t timestamp)
+{
+    const AVRational base = stream->time_base;
+    if (base.num == 1)
+        return MediaTime{timestamp, base.den};
+    return MediaTime{av_rescale_q(timestamp, base, AVRational{1, base.den}), base.den};
+}
+
+std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, MediaType type, int threadCount)
+{
+    AVFormatContext* format = input.format.get();
+    const int index = firstStreamOfType(format, type);
+    if (index < 0)
+        return std::unexpected(type == MediaType::video ? MediaError::noVideoTrack : MediaError::noAudioTrack);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const AVStream* stream = format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return std::unexpected(MediaError::unsupportedCodec);
+
+    StreamDecoder decoder;
+    decoder.m_codec.reset(avcodec_alloc_context3(codec));
+    decoder.m_packet.reset(av_packet_alloc());
+    decoder.m_frame.reset(av_frame_alloc());
+    if (!decoder.m_codec || !decoder.m_packet || !decoder.m_frame)
+        return std::unexpected(MediaError::outOfMemory);
+    if (avcodec_parameters_to_context(decoder.m_codec.get(), stream->codecpar) < 0)
+        return std::unexpected(MediaError::unsupportedCodec);
+    decoder.m_codec->pkt_timebase = stream->time_base;
+    decoder.m_codec->thread_count = threadCount;
+    if (const int opened = avcodec_open2(decoder.m_codec.get(), codec, nullptr); opened < 0)
+        return std::unexpected(mediaErrorFromAv(opened, MediaError::unsupportedCodec));
+
+    decoder.m_streamIndex = index;
+    decoder.m_input = std::move(input);
+    return decoder;
+}
+
+const AVStream* StreamDecoder::stream() const
+{
+    return m_input.format->streams[m_streamIndex];
+}
+
+std::expected<AVFrame*, MediaError> StreamDecoder::next()
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        if (received == 0)
+            return m_frame.get();
+        if (received == AVERROR_EOF)
+            return nullptr;
+        if (received != AVERROR(EAGAIN))
+            return std::unexpected(mediaErrorFromAv(received, MediaError::decodingFailed));
+        if (m_drainSent) // a decoder that wants more after draining has nothing left
+            return nullptr;
+        if (stopRequested())
+            return std::unexpected(MediaError::cancelled);
+
+        const int read = av_read_frame(m_input.format.get(), m_packet.get());
+        if (read == AVERROR_EOF) {
+            m_drainSent = true;
+            if (avcodec_send_packet(m_codec.get(), nullptr) < 0)
+                return nullptr;
+            continue;
+        }
+        if (read < 0)
+            return std::unexpected(mediaErrorFromAv(read, MediaError::damaged));
+        if (m_packet->stream_index == m_streamIndex) {
+            const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
+            av_packet_unref(m_packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                return std::unexpected(mediaErrorFromAv(sent, MediaError::decodingFailed));
+        } else {
+            av_packet_unref(m_packet.get());
+        }
+    }
+}
+
+std::expected<void, MediaError> StreamDecoder::seekBefore(MediaTime time)
+{
+    if (!time.isValid())
+        return std::unexpected(MediaError::invalidRequest);
+    if (stopRequested())
+        return std::unexpected(MediaError::cancelled);
+    const AVRational base = stream()->time_base;
+    // Rounded down, so the key frame found is never after the time asked for.
+    const __int128 numerator = static_cast<__int128>(time.value) * base.den;
+    const __int128 denominator = static_cast<__int128>(time.timescale) * base.num;
+    __int128 ticks = numerator / denominator;
+    if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0))
+        --ticks;
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min() + 1;
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t target = ticks < lowest ? lowest : ticks > highest ? highest : std::int64_t(ticks);
+
+    int sought = avformat_seek_file(m_input.format.get(), m_streamIndex, std::numeric_limits<std::int64_t>::min(),
+                                    target, target, 0);
+    if (sought < 0) // before the first key frame: start from the beginning
+        sought = avformat_seek_file(m_input.format.get(), m_streamIndex, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::min(), highest, 0);
+    if (sought < 0)
+        return std::unexpected(mediaErrorFromAv(sought, MediaError::damaged));
+    avcodec_flush_buffers(m_codec.get());
+    m_drainSent = false;
+    return {};
+}
+
+std::optional<MediaTime> StreamDecoder::frameTime(const AVFrame* frame) const
+{
+    const std::int64_t timestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                                                   : frame->pts;
+    if (timestamp == AV_NOPTS_VALUE)
+        return std::nullopt;
+    return streamTime(stream(), timestamp);
+}
+
+} // namespace pal::media_detail

@@ -1,0 +1,174 @@
+#include "platform/media/MediaFixtures.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+namespace pal::test {
+namespace {
+
+// A QuickTime track matrix (a b u / c d v / x y w, 16.16 and 2.30 fixed point) turning the picture
+// clockwise on screen by the angle.
+std::array<std::int32_t, 9> clockwiseMatrix(int degrees)
+{
+    constexpr std::int32_t one = 0x10000;
+    constexpr std::int32_t w = 0x40000000;
+    switch (degrees) {
+    case 90: return {0, one, 0, -one, 0, 0, 0, 0, w};
+    case 180: return {-one, 0, 0, 0, -one, 0, 0, 0, w};
+    case 270: return {0, -one, 0, one, 0, 0, 0, 0, w};
+    default: return {one, 0, 0, 0, one, 0, 0, 0, w};
+    }
+}
+
+// Writes the matrix into the file's first track header in place.
+bool setTrackMatrix(const std::filesystem::path& path, const std::array<std::int32_t, 9>& matrix)
+{
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype box = bytes.indexOf("tkhd");
+    if (box < 0)
+        return false;
+    const int version = static_cast<unsigned char>(bytes[box + 4]);
+    // version/flags, then times, track id, reserved and duration, then reserved, layer, group, volume, reserved.
+    const qsizetype matrixOffset = box + 4 + 4 + (version == 1 ? 32 : 20) + 8 + 2 + 2 + 2 + 2;
+    if (matrixOffset + 36 > bytes.size())
+        return false;
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        const auto value = static_cast<std::uint32_t>(matrix[i]);
+        for (int b = 0; b < 4; ++b)
+            bytes[matrixOffset + qsizetype(i) * 4 + b] = char((value >> (24 - 8 * b)) & 0xff);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+
+} // namespace
+
+int colourCodedFrameIndex(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    const int red = qRed(centre);
+    if (std::abs(red - qGreen(centre)) > 6 || std::abs(red - qBlue(centre)) > 6)
+        return -1;
+    // Full-range grey back to video-range luma, then to the frame index.
+    const double luma = 16.0 + red * 219.0 / 255.0;
+    return int(std::lround((luma - 16.0) / lumaStepPerFrame));
+}
+
+MediaFixtures::MediaFixtures()
+{
+    EXPECT_TRUE(m_temporary.isValid()) << "no temporary folder for media fixtures";
+    m_folder = std::filesystem::path(m_temporary.path().toStdString());
+}
+
+std::filesystem::path MediaFixtures::make(const std::string& name, const QStringList& arguments)
+{
+    const std::filesystem::path output = m_folder / name;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList all{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    all << arguments << QString::fromStdString(output.string());
+    ffmpeg.start(QStringLiteral("ffmpeg"), all);
+    const bool finished = ffmpeg.waitForFinished(120000);
+    if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg couldn't make " << name << ": " << ffmpeg.readAll().toStdString();
+        return {};
+    }
+    return output;
+}
+
+std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, int fps, int frameCount,
+                                                      int keyFrameInterval)
+{
+    if (frameCount > maxColourCodedFrames) {
+        ADD_FAILURE() << "colour codes run out after " << maxColourCodedFrames << " frames";
+        return {};
+    }
+    const QString source = QStringLiteral("color=black:s=64x48:r=%1,format=yuv420p,geq=lum='16+%2*N':cb=128:cr=128")
+                               .arg(fps)
+                               .arg(lumaStepPerFrame);
+    return make(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v", "libx264",
+                       "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval), "-pix_fmt", "yuv420p"});
+}
+
+std::filesystem::path MediaFixtures::patternVideo(const std::string& name, int fps, double seconds, QSize size)
+{
+    const QString source =
+        QStringLiteral("testsrc2=s=%1x%2:r=%3:d=%4").arg(size.width()).arg(size.height()).arg(fps).arg(number(seconds));
+    return make(name, {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+}
+
+std::filesystem::path MediaFixtures::sineTone(const std::string& name, double seconds, int sampleRate,
+                                              double frequency, double leftAmplitude, double rightAmplitude)
+{
+    const QString wave = QStringLiteral("sin(2*PI*%1*t)").arg(number(frequency));
+    const QString source = QStringLiteral("aevalsrc='%1*%2|%3*%2':s=%4:d=%5")
+                               .arg(number(leftAmplitude), wave, number(rightAmplitude))
+                               .arg(sampleRate)
+                               .arg(number(seconds));
+    return make(name, {"-f", "lavfi", "-i", source, "-c:a", "aac", "-b:a", "192k"});
+}
+
+std::filesystem::path MediaFixtures::videoWithAudio(const std::string& name, double seconds)
+{
+    return make(name, {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=64x48:r=30:d=%1").arg(number(seconds)), "-f",
+                       "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:d=%1").arg(number(seconds)),
+                       "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
+std::filesystem::path MediaFixtures::rotatedVideo(const std::string& name, int clockwiseDegrees)
+{
+    const auto path = patternVideo(name, 30, 1.0);
+    if (!path.empty() && !setTrackMatrix(path, clockwiseMatrix(clockwiseDegrees))) {
+        ADD_FAILURE() << "couldn't set the track matrix of " << name;
+        return {};
+    }
+    return path;
+}
+
+std::filesystem::path MediaFixtures::fragmentedVideo(const std::string& name, double seconds)
+{
+    return make(name, {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=64x48:r=30:d=%1").arg(number(seconds)),
+                       "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "60", "-movflags", "frag_keyframe+empty_moov"});
+}
+
+std::filesystem::path MediaFixtures::emptyVideoTrack(const std::string& name)
+{
+    return make(name, {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=1", "-frames:v", "0", "-c:v", "libx264",
+                       "-movflags", "frag_keyframe+empty_moov"});
+}
+
+std::filesystem::path MediaFixtures::waveFile(const std::string& name, double seconds)
+{
+    return make(name, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:d=%1").arg(number(seconds)), "-c:a",
+                       "pcm_s16le"});
+}
+
+std::filesystem::path MediaFixtures::textFile(const std::string& name, const std::string& content)
+{
+    const std::filesystem::path path = m_folder / name;
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out) {
+        ADD_FAILURE() << "couldn't write " << name;
+        return {};
+    }
+    return path;
+}
+
+} // namespace pal::test

@@ -1,0 +1,56 @@
+#pragma once
+// Small media files made at test time with the ffmpeg command-line tool, in a temporary folder that
+// goes away with the fixture object. A file that can't be made is a test failure and an empty path.
+
+#include <QImage>
+#include <QSize>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+namespace pal::test {
+
+// Colour-coded frames: frame n is a flat grey whose luma is 16 + lumaStepPerFrame × n.
+constexpr int lumaStepPerFrame = 10;
+constexpr int maxColourCodedFrames = 21;
+
+// The frame index a colour-coded picture shows, read from its centre; -1 when it isn't a plain grey.
+int colourCodedFrameIndex(const QImage& image);
+
+class MediaFixtures {
+public:
+    MediaFixtures();
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    // H.264 at `fps` with `frameCount` colour-coded frames, a key frame every `keyFrameInterval` frames
+    // and reordered (B) frames.
+    std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval);
+    // A moving test pattern, H.264.
+    std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
+    // AAC sine tone, left and right at their own peak amplitude.
+    std::filesystem::path sineTone(const std::string& name, double seconds, int sampleRate, double frequency,
+                                   double leftAmplitude, double rightAmplitude);
+    // Pattern video with a sine tone beside it.
+    std::filesystem::path videoWithAudio(const std::string& name, double seconds);
+    // Pattern video whose track is shown turned clockwise by 90, 180 or 270 degrees.
+    std::filesystem::path rotatedVideo(const std::string& name, int clockwiseDegrees);
+    // Pattern video written as a fragmented movie (an empty header, then a fragment per key frame).
+    std::filesystem::path fragmentedVideo(const std::string& name, double seconds);
+    // A video track holding no frames at all.
+    std::filesystem::path emptyVideoTrack(const std::string& name);
+    // Uncompressed PCM in a WAV container.
+    std::filesystem::path waveFile(const std::string& name, double seconds);
+    std::filesystem::path textFile(const std::string& name, const std::string& content);
+
+    // Runs ffmpeg with the arguments (inputs and options) and the output file name last.
+    std::filesystem::path make(const std::string& name, const QStringList& arguments);
+
+private:
+    QTemporaryDir m_temporary;
+    std::filesystem::path m_folder;
+};
+
+} // namespace pal::test

@@ -1,0 +1,206 @@
+#include "platform/media/MediaProbe.h"
+
+#include "platform/media/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+
+namespace pal {
+namespace {
+
+using test::MediaFixtures;
+
+MediaOpenOptions allowing(std::vector<std::string> demuxers)
+{
+    MediaOpenOptions options;
+    options.allowedDemuxers = std::move(demuxers);
+    return options;
+}
+
+TEST(MediaProbe, ReportsDurationFrameRatesAndSizeOfAVideo)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.patternVideo("ten-seconds.mp4", 60, 10.0, {320, 180});
+    ASSERT_FALSE(path.empty());
+
+    const auto info = probeMedia(path);
+    ASSERT_TRUE(info.has_value()) << mediaErrorDescription(info.error());
+    ASSERT_TRUE(info->duration.has_value());
+    EXPECT_NEAR(info->duration->seconds(), 10.0, 0.001);
+    ASSERT_EQ(info->videoTracks.size(), 1u);
+    const VideoTrackInfo& video = info->videoTracks.front();
+    EXPECT_DOUBLE_EQ(video.nominalFrameRate, 60.0);
+    EXPECT_NEAR(video.averageFrameRate, 60.0, 1e-9);
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 180);
+    EXPECT_EQ(video.rotationDegrees, 0);
+    ASSERT_TRUE(video.firstSampleTime.has_value());
+    EXPECT_EQ(*video.firstSampleTime, (MediaTime{0, 1}));
+    EXPECT_TRUE(info->audioTracks.empty());
+    EXPECT_FALSE(info->hasTrack(MediaType::audio));
+}
+
+TEST(MediaProbe, ReportsAudioTracksOfAudioOnlyAndMixedFiles)
+{
+    MediaFixtures fixtures;
+    const auto tone = fixtures.sineTone("tone.m4a", 1.0, 44100, 440, 0.5, 0.25);
+    const auto mixed = fixtures.videoWithAudio("mixed.mov", 1.0);
+    ASSERT_FALSE(tone.empty());
+    ASSERT_FALSE(mixed.empty());
+
+    const auto toneInfo = probeMedia(tone);
+    ASSERT_TRUE(toneInfo.has_value()) << mediaErrorDescription(toneInfo.error());
+    EXPECT_TRUE(toneInfo->videoTracks.empty());
+    ASSERT_EQ(toneInfo->audioTracks.size(), 1u);
+    EXPECT_EQ(toneInfo->audioTracks.front().sampleRate, 44100);
+    EXPECT_EQ(toneInfo->audioTracks.front().channelCount, 2);
+    EXPECT_NEAR(toneInfo->duration->seconds(), 1.0, 0.05);
+
+    const auto mixedInfo = probeMedia(mixed);
+    ASSERT_TRUE(mixedInfo.has_value()) << mediaErrorDescription(mixedInfo.error());
+    EXPECT_TRUE(mixedInfo->hasTrack(MediaType::video));
+    ASSERT_EQ(mixedInfo->audioTracks.size(), 1u);
+    EXPECT_EQ(mixedInfo->audioTracks.front().sampleRate, 48000);
+    EXPECT_EQ(mixedInfo->audioTracks.front().channelCount, 1);
+}
+
+TEST(MediaProbe, ReadsTheClockwiseDisplayRotation)
+{
+    MediaFixtures fixtures;
+    for (const int degrees : {0, 90, 180, 270}) {
+        const auto path = fixtures.rotatedVideo("turned-" + std::to_string(degrees) + ".mov", degrees);
+        ASSERT_FALSE(path.empty());
+        const auto info = probeMedia(path);
+        ASSERT_TRUE(info.has_value()) << mediaErrorDescription(info.error());
+        ASSERT_EQ(info->videoTracks.size(), 1u);
+        EXPECT_EQ(info->videoTracks.front().rotationDegrees, degrees);
+        // The stored size stays as stored.
+        EXPECT_EQ(info->videoTracks.front().width, 64);
+        EXPECT_EQ(info->videoTracks.front().height, 48);
+    }
+}
+
+TEST(MediaProbe, FragmentedAndEmptyMoviesGetTheirRealDuration)
+{
+    MediaFixtures fixtures;
+    const auto fragmented = fixtures.fragmentedVideo("fragmented.mp4", 5.0);
+    const auto empty = fixtures.emptyVideoTrack("empty.mp4");
+    ASSERT_FALSE(fragmented.empty());
+    ASSERT_FALSE(empty.empty());
+
+    const auto fragmentedInfo = probeMedia(fragmented);
+    ASSERT_TRUE(fragmentedInfo.has_value()) << mediaErrorDescription(fragmentedInfo.error());
+    ASSERT_TRUE(fragmentedInfo->duration.has_value());
+    EXPECT_NEAR(fragmentedInfo->duration->seconds(), 5.0, 0.001);
+    EXPECT_DOUBLE_EQ(fragmentedInfo->videoTracks.at(0).nominalFrameRate, 30.0);
+
+    const auto emptyInfo = probeMedia(empty);
+    ASSERT_TRUE(emptyInfo.has_value()) << mediaErrorDescription(emptyInfo.error());
+    EXPECT_TRUE(emptyInfo->hasTrack(MediaType::video));
+    EXPECT_FALSE(emptyInfo->duration && emptyInfo->duration->value > 0);
+}
+
+TEST(MediaProbe, RefusesWhatIsNotAReadableMovieWithAClearError)
+{
+    MediaFixtures fixtures;
+    const auto text = fixtures.textFile("notes.mov", "Shopping list: eggs, milk.\n");
+    const auto wave = fixtures.waveFile("voice.wav", 0.5);
+    ASSERT_FALSE(wave.empty());
+    std::filesystem::create_directory(fixtures.folder() / "folder.mov");
+
+    struct Case {
+        std::filesystem::path path;
+        MediaOpenOptions options;
+        MediaError expected;
+    };
+    const Case cases[] = {
+        {text, {}, MediaError::notMedia},
+        {fixtures.folder() / "absent.mov", {}, MediaError::fileMissing},
+        {fixtures.folder() / "folder.mov", {}, MediaError::notMedia},
+        {"relative/clip.mov", {}, MediaError::invalidRequest},
+        // A real media file, but not of the formats this caller allows.
+        {wave, {}, MediaError::notMedia},
+        // A comma would widen the list of demuxers.
+        {wave, allowing({"mov,wav"}), MediaError::invalidRequest},
+        {wave, allowing({}), MediaError::invalidRequest},
+    };
+    for (const Case& c : cases) {
+        const auto info = probeMedia(c.path, c.options);
+        ASSERT_FALSE(info.has_value()) << c.path;
+        EXPECT_EQ(info.error(), c.expected) << c.path << ": " << mediaErrorDescription(info.error());
+    }
+    EXPECT_EQ(mediaErrorDescription(MediaError::notMedia), "The file isn't a movie or audio file Pallastrome can read.");
+
+    // The same wave file opens once the caller allows its format.
+    const auto allowed = probeMedia(wave, allowing({"wav"}));
+    ASSERT_TRUE(allowed.has_value());
+    EXPECT_EQ(allowed->audioTracks.size(), 1u);
+}
+
+// Watches one file for being opened or read.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::filesystem::path& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS))
+    {
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    bool sawAccess()
+    {
+        std::array<char, 4096> buffer{};
+        return ::read(m_fd, buffer.data(), buffer.size()) > 0;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+TEST(MediaProbe, APlaylistNamedLikeAMovieIsRefusedWithoutTouchingWhatItNames)
+{
+    MediaFixtures fixtures;
+    const auto target = fixtures.patternVideo("target.mp4", 10, 1.0);
+    ASSERT_FALSE(target.empty());
+    const std::string hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + target.string()
+                            + "\n#EXT-X-ENDLIST\n";
+    const std::string concat = "ffconcat version 1.0\nfile '" + target.string() + "'\n";
+
+    for (const auto& [name, content] : {std::pair{"x.mp4", hls}, std::pair{"y.mov", concat}}) {
+        const auto playlist = fixtures.textFile(name, content);
+        OpenWatch watch(target);
+        ASSERT_TRUE(watch.isValid());
+
+        const auto info = probeMedia(playlist);
+        ASSERT_FALSE(info.has_value()) << name;
+        EXPECT_EQ(info.error(), MediaError::notMedia) << name;
+        EXPECT_FALSE(watch.sawAccess()) << name << " led to the file it names being opened";
+
+        // The watch does see an open of the target.
+        std::ifstream(target).get();
+        EXPECT_TRUE(watch.sawAccess());
+    }
+}
+
+TEST(MediaProbe, AStoppedTokenCancelsTheProbe)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.patternVideo("clip.mp4", 30, 1.0);
+    ASSERT_FALSE(path.empty());
+    std::stop_source stop;
+    stop.request_stop();
+    MediaOpenOptions options;
+    options.stopToken = stop.get_token();
+    const auto info = probeMedia(path, options);
+    ASSERT_FALSE(info.has_value());
+    EXPECT_EQ(info.error(), MediaError::cancelled);
+}
+
+} // namespace
+} // namespace pal

@@ -1,0 +1,201 @@
+#include "platform/media/VideoFrameReader.h"
+
+#include "platform/media/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace pal {
+namespace {
+
+using test::colourCodedFrameIndex;
+using test::MediaFixtures;
+
+constexpr int codedFps = 10;
+constexpr int codedFrames = 20;
+
+// Frame threading changes how frames leave the decoder after a seek, so both ways are checked.
+constexpr int threadCounts[] = {1, 2};
+
+VideoReadOptions withThreads(int threads)
+{
+    VideoReadOptions options;
+    options.decoderThreadCount = threads;
+    return options;
+}
+
+VideoReadOptions withSize(QSize size)
+{
+    VideoReadOptions options;
+    options.outputSize = size;
+    return options;
+}
+
+TEST(VideoFrameReader, ForwardReadingReturnsEveryFrameOnceInOrderWithItsTime)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.colourCodedVideo("coded.mp4", codedFps, codedFrames, 10);
+    ASSERT_FALSE(path.empty());
+
+    for (const int threads : threadCounts) {
+        auto reader = VideoFrameReader::open(path, withThreads(threads));
+        ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+        int count = 0;
+        for (;;) {
+            auto frame = reader->readNext();
+            ASSERT_TRUE(frame.has_value()) << mediaErrorDescription(frame.error());
+            if (!*frame)
+                break;
+            const VideoFrame& f = **frame;
+            EXPECT_EQ(colourCodedFrameIndex(f.image), count) << "threads " << threads;
+            EXPECT_EQ(f.time, (MediaTime{count, codedFps})) << "frame " << count << " came at " << f.time.seconds();
+            EXPECT_EQ(f.image.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(f.image.size(), QSize(64, 48));
+            ++count;
+        }
+        EXPECT_EQ(count, codedFrames) << "threads " << threads;
+        // The end stays the end.
+        auto after = reader->readNext();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_FALSE(after->has_value());
+    }
+}
+
+TEST(VideoFrameReader, ExactGrabReturnsTheFrameOnScreenAtTheTime)
+{
+    MediaFixtures fixtures;
+    // Key frames every 10 frames; B-frames in between.
+    const auto path = fixtures.colourCodedVideo("coded.mov", codedFps, codedFrames, 10);
+    ASSERT_FALSE(path.empty());
+
+    struct Case {
+        MediaTime time;
+        int frame;
+    };
+    const Case cases[] = {
+        {{210, 600}, 3},    // 0.35 s
+        {{180, 600}, 3},    // exactly at frame 3
+        {{179, 600}, 2},    // just before it
+        {{0, 600}, 0},
+        {{-60, 600}, 0},    // before the first frame: the first frame
+        {{599, 600}, 9},    // last frame before a key frame
+        {{600, 600}, 10},   // the key frame itself
+        {{1190, 600}, 19},
+        {{6000, 600}, 19},  // after the end: the last frame
+        {{1, 10}, 1},
+    };
+    for (const int threads : threadCounts) {
+        auto reader = VideoFrameReader::open(path, withThreads(threads));
+        ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+        // Out of order on purpose: each grab must stand on its own.
+        for (const Case& c : cases) {
+            const auto frame = reader->frameAt(c.time);
+            ASSERT_TRUE(frame.has_value()) << mediaErrorDescription(frame.error());
+            EXPECT_EQ(colourCodedFrameIndex(frame->image), c.frame) << c.time.seconds() << " s, threads " << threads;
+            EXPECT_EQ(frame->time, (MediaTime{c.frame, codedFps})) << c.time.seconds() << " s";
+        }
+    }
+}
+
+TEST(VideoFrameReader, ForwardReadingContinuesAfterAGrabbedFrame)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.colourCodedVideo("coded.mp4", codedFps, codedFrames, 10);
+    ASSERT_FALSE(path.empty());
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.has_value());
+
+    ASSERT_EQ(colourCodedFrameIndex(reader->frameAt({210, 600})->image), 3);
+    for (int expected = 4; expected < 8; ++expected) {
+        const auto next = reader->readNext();
+        ASSERT_TRUE(next.has_value() && next->has_value());
+        EXPECT_EQ(colourCodedFrameIndex((*next)->image), expected);
+    }
+    // A grab before the first frame hands out the first; reading goes on with the second.
+    ASSERT_EQ(colourCodedFrameIndex(reader->frameAt({-1, 1})->image), 0);
+    const auto second = reader->readNext();
+    ASSERT_TRUE(second.has_value() && second->has_value());
+    EXPECT_EQ(colourCodedFrameIndex((*second)->image), 1);
+}
+
+TEST(VideoFrameReader, ScalesToTheRequestedSize)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.colourCodedVideo("coded.mp4", codedFps, 5, 10);
+    ASSERT_FALSE(path.empty());
+    auto reader = VideoFrameReader::open(path, withSize(QSize(200, 30)));
+    ASSERT_TRUE(reader.has_value());
+    const auto frame = reader->frameAt({2, 10});
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->image.size(), QSize(200, 30));
+    EXPECT_EQ(colourCodedFrameIndex(frame->image), 2);
+    // Opaque video stays opaque.
+    EXPECT_EQ(qAlpha(frame->image.pixel(0, 0)), 255);
+    EXPECT_EQ(qAlpha(frame->image.pixel(199, 29)), 255);
+}
+
+TEST(VideoFrameReader, RefusesFilesWithoutVideoAndBadRequests)
+{
+    MediaFixtures fixtures;
+    const auto tone = fixtures.sineTone("tone.m4a", 0.5, 48000, 440, 0.5, 0.5);
+    const auto text = fixtures.textFile("notes.mp4", "not a movie");
+    const auto video = fixtures.colourCodedVideo("coded.mp4", codedFps, 5, 10);
+    ASSERT_FALSE(tone.empty());
+    ASSERT_FALSE(video.empty());
+
+    EXPECT_EQ(VideoFrameReader::open(tone).error(), MediaError::noVideoTrack);
+    EXPECT_EQ(VideoFrameReader::open(text).error(), MediaError::notMedia);
+    EXPECT_EQ(VideoFrameReader::open(video, withSize(QSize(100000, 10))).error(), MediaError::invalidRequest);
+    EXPECT_EQ(VideoFrameReader::open(video, withThreads(-1)).error(), MediaError::invalidRequest);
+    auto reader = VideoFrameReader::open(video);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(reader->frameAt(MediaTime{1, 0}).error(), MediaError::invalidRequest);
+}
+
+TEST(VideoFrameReader, StoppingFromAnotherThreadEndsReadingWithCancelled)
+{
+    MediaFixtures fixtures;
+    const auto path = fixtures.patternVideo("long.mp4", 60, 10.0);
+    ASSERT_FALSE(path.empty());
+    std::stop_source stop;
+    VideoReadOptions options;
+    options.open.stopToken = stop.get_token();
+    auto reader = VideoFrameReader::open(path, options);
+    ASSERT_TRUE(reader.has_value());
+
+    constexpr int framesBeforeStop = 10;
+    std::atomic<bool> stopRequested = false;
+    std::atomic<int> framesRead = 0;
+    std::optional<MediaError> ended;
+    std::jthread worker([&] {
+        for (;;) {
+            if (framesRead == framesBeforeStop)
+                stopRequested.wait(false); // hold here until the other thread has asked to stop
+            const auto frame = reader->readNext();
+            if (!frame) {
+                ended = frame.error();
+                return;
+            }
+            if (!*frame)
+                return;
+            ++framesRead;
+        }
+    });
+    while (framesRead < framesBeforeStop)
+        std::this_thread::yield();
+    stop.request_stop();
+    stopRequested = true;
+    stopRequested.notify_all();
+    worker.join();
+
+    ASSERT_TRUE(ended.has_value()) << "reading ran to the end of the file";
+    EXPECT_EQ(*ended, MediaError::cancelled);
+    EXPECT_EQ(framesRead, framesBeforeStop);
+    // A grab after the stop is cancelled too, without decoding.
+    EXPECT_EQ(reader->frameAt({1, 1}).error(), MediaError::cancelled);
+}
+
+} // namespace
+} // namespace pal
