@@ -1,6 +1,10 @@
 #include "project/ProjectStore.h"
 
 #include "app/state/AppLog.h"
+#include "project/AtomicFile.h"
+#include "project/JsonCoding.h"
+#include "project/RecordingProject.h"
+#include "project/RecordingRecoveryManifest.h"
 #include "project/ProjectPackageService.h"
 
 #include <sys/stat.h>
@@ -53,6 +57,34 @@ std::expected<fs::path, ProjectStore::StoreError> ProjectStore::createPackage(st
     if (ec)
         return fail(ec.message());
     return candidate;
+}
+
+namespace {
+
+template <class Record>
+std::expected<void, ProjectStore::StoreError> writeRecord(const Record& record, const fs::path& file)
+{
+    using Kind = ProjectStore::StoreError::Kind;
+    auto text = encodeJsonText(record, JsonLayout::pretty);
+    if (!text)
+        return std::unexpected(ProjectStore::StoreError{Kind::encodingFailed, text.error().description()});
+    text->push_back('\n');
+    if (auto written = writeFileAtomically(file, *text); !written)
+        return std::unexpected(ProjectStore::StoreError{Kind::writeFailed, written.error().message()});
+    return {};
+}
+
+} // namespace
+
+std::expected<void, ProjectStore::StoreError> ProjectStore::save(const RecordingProject& project, const fs::path& package)
+{
+    return writeRecord(project, package / ProjectPackageService::projectFileName);
+}
+
+std::expected<void, ProjectStore::StoreError> ProjectStore::writeRecoveryManifest(const RecordingRecoveryManifest& manifest,
+                                                                                  const fs::path& package)
+{
+    return writeRecord(manifest, package / recoveryFileName);
 }
 
 void ProjectStore::removeRecoveryManifest(const fs::path& package)

@@ -1,0 +1,37 @@
+#pragma once
+// The only way project.json is read: the format version is checked before anything else.
+
+#include "project/Json.h"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pal {
+
+struct RecordingProject;
+struct JsonError;
+
+class ProjectMigration {
+public:
+    struct VersionProbe {
+        std::int64_t schemaVersion = 0;
+    };
+
+    struct MigrationError {
+        std::int64_t unsupportedSchemaVersion = 0;
+        bool operator==(const MigrationError&) const = default;
+    };
+
+    // Either the version was refused, or the text is not a valid project.
+    struct DecodeError {
+        std::variant<MigrationError, std::string> cause; // the coder's own words in the second case
+        std::string description() const;
+    };
+
+    static std::expected<RecordingProject, DecodeError> decode(std::string_view bytes);
+};
+
+} // namespace pal
