@@ -1,8 +1,9 @@
 // Reading speed of the media layer on a 1080p60 H.264 movie with 2 s between key frames:
-// forward decoding to BGRA, the slowest exact grab (the frame just before a key frame) and how
-// long a stop takes to end a read. Makes its own input with the ffmpeg tool.
+// the probe, forward decoding to BGRA, the slowest exact grab (the frame just before a key frame)
+// and how long a stop takes to end a read. Makes its own input with the ffmpeg tool.
 //   build/bench/media_read/bench_media_read [seconds of video, default 10]
 
+#include "platform/media/MediaProbe.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QProcess>
@@ -136,6 +137,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::filesystem::path path = input.toStdString();
+
+    std::vector<double> probeTimes;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        const auto info = pal::probeMedia(path);
+        probeTimes.push_back(millisecondsSince(start));
+        if (!info)
+            std::fprintf(stderr, "probe failed: %s\n", pal::mediaErrorDescription(info.error()).data());
+    }
+    std::printf("probe: median %.2f ms\n", median(probeTimes));
 
     std::vector<double> rates;
     for (int i = 0; i < repeats; ++i)

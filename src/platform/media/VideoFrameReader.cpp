@@ -19,6 +19,9 @@ namespace {
 // Larger than any picture the editor composes; beyond it an image would be a mistake, not a frame.
 constexpr int maxOutputSidePixels = 16384;
 
+// Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
+constexpr int maxSeekAttempts = 62;
+
 // A scaler is rebuilt only when what it converts from or to changes.
 struct ScalerKey {
     int width = 0;
@@ -151,7 +154,8 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
                                       : MediaTime{0, 1};
 
     // A key frame found by decode time can still show after the time asked for (reordered
-    // frames); then the search starts again further back.
+    // frames), and the data after it may be torn off (a recording cut short by a crash): when
+    // nothing at or before the time comes out, the search starts again further back.
     MediaTime seekTime = time;
     std::int64_t stepBackSeconds = 1;
     for (int attempt = 0;; ++attempt) {
@@ -164,15 +168,17 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
             const auto frame = decoder.next();
             if (!frame)
                 return std::unexpected(frame.error());
-            if (!*frame)
+            if (!*frame) {
+                startedTooLate = !best && seekTime > streamStart && attempt < maxSeekAttempts;
                 break;
+            }
             const auto frameTime = decoder.frameTime(*frame);
             if (!frameTime || *frameTime <= time) {
                 if (auto kept = keepFrame(best, *frame); !kept)
                     return std::unexpected(kept.error());
                 continue;
             }
-            if (!best && seekTime > streamStart && attempt < 62) {
+            if (!best && seekTime > streamStart && attempt < maxSeekAttempts) {
                 startedTooLate = true;
                 break;
             }

@@ -147,6 +147,19 @@ std::filesystem::path MediaFixtures::fragmentedVideo(const std::string& name, do
                        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "60", "-movflags", "frag_keyframe+empty_moov"});
 }
 
+std::filesystem::path MediaFixtures::cutShort(const std::filesystem::path& source, const std::string& name,
+                                              double keepFraction)
+{
+    QFile in(QString::fromStdString(source.string()));
+    if (source.empty() || !in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "couldn't read " << source;
+        return {};
+    }
+    const QByteArray bytes = in.readAll();
+    const auto kept = bytes.left(qsizetype(double(bytes.size()) * keepFraction));
+    return textFile(name, kept.toStdString());
+}
+
 std::filesystem::path MediaFixtures::emptyVideoTrack(const std::string& name)
 {
     return make(name, {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=1", "-frames:v", "0", "-c:v", "libx264",

@@ -7,8 +7,19 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "platform/media/MediaTime.h"
+
 #include <filesystem>
+#include <ostream>
 #include <string>
+
+namespace pal {
+// Readable test failures for times.
+inline void PrintTo(const MediaTime& time, std::ostream* out)
+{
+    *out << time.value << "/" << time.timescale << " (" << time.seconds() << " s)";
+}
+} // namespace pal
 
 namespace pal::test {
 
@@ -39,6 +50,8 @@ public:
     std::filesystem::path rotatedVideo(const std::string& name, int clockwiseDegrees);
     // Pattern video written as a fragmented movie (an empty header, then a fragment per key frame).
     std::filesystem::path fragmentedVideo(const std::string& name, double seconds);
+    // A copy of a file keeping only its first `keepFraction` of bytes, as a crash mid-write leaves it.
+    std::filesystem::path cutShort(const std::filesystem::path& source, const std::string& name, double keepFraction);
     // A video track holding no frames at all.
     std::filesystem::path emptyVideoTrack(const std::string& name);
     // Uncompressed PCM in a WAV container.

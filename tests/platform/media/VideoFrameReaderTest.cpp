@@ -120,6 +120,49 @@ TEST(VideoFrameReader, ForwardReadingContinuesAfterAGrabbedFrame)
     EXPECT_EQ(colourCodedFrameIndex((*second)->image), 1);
 }
 
+TEST(VideoFrameReader, AMovieCutOffMidFragmentReadsUpToTheCut)
+{
+    MediaFixtures fixtures;
+    // Fragments of 2 s; the cut falls inside the second one.
+    const auto whole = fixtures.fragmentedVideo("whole.mp4", 5.0);
+    const auto cut = fixtures.cutShort(whole, "cut.mp4", 0.7);
+    ASSERT_FALSE(cut.empty());
+
+    auto reader = VideoFrameReader::open(cut);
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    constexpr int intactFrames = 60;
+    int count = 0;
+    MediaTime first;
+    MediaTime last;
+    for (;; ++count) {
+        const auto frame = reader->readNext();
+        ASSERT_TRUE(frame.has_value()) << "after " << count << " frames: " << mediaErrorDescription(frame.error());
+        if (!*frame)
+            break;
+        const MediaTime time = (*frame)->time;
+        // Without an edit list the first frame shows after the reordering delay.
+        if (count == 0) {
+            first = time;
+        } else {
+            EXPECT_GT(time, last) << "frame " << count;
+        }
+        // The intact fragment comes out whole; the torn one as far as it decodes.
+        if (count < intactFrames) {
+            EXPECT_NEAR(time.seconds() - first.seconds(), count / 30.0, 1e-9);
+        }
+        last = time;
+    }
+    EXPECT_GE(count, intactFrames);
+    EXPECT_LT(count, 150);
+
+    // A time in the torn-off part shows the last frame that survived before it.
+    const MediaTime late{49, 10};
+    const auto grabbed = reader->frameAt(late);
+    ASSERT_TRUE(grabbed.has_value()) << mediaErrorDescription(grabbed.error());
+    EXPECT_LE(grabbed->time, late);
+    EXPECT_GE(grabbed->time, (MediaTime{first.value + (intactFrames - 1) * first.timescale / 30, first.timescale}));
+}
+
 TEST(VideoFrameReader, ScalesToTheRequestedSize)
 {
     MediaFixtures fixtures;

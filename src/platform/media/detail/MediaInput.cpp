@@ -14,6 +14,9 @@ extern "C" {
 namespace pal::media_detail {
 namespace {
 
+// Past this many unusable packets in a row the file is damaged beyond passing over.
+constexpr int maxRefusedPacketsInARow = 256;
+
 int interruptRequested(void* opaque)
 {
     return static_cast<const InterruptState*>(opaque)->stopToken.stop_requested() ? 1 : 0;
@@ -195,12 +198,18 @@ const AVStream* StreamDecoder::stream() const
 
 std::expected<AVFrame*, MediaError> StreamDecoder::next()
 {
+    // A packet the decoder can't use (the torn tail of a recording cut off by a crash, a damaged
+    // sample) is passed over, as a player would; the frames around it still count. A decoder that
+    // refuses everything it is given is a real failure.
+    int refusedInARow = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
         if (received == 0)
             return m_frame.get();
         if (received == AVERROR_EOF)
             return nullptr;
+        if (received == AVERROR_INVALIDDATA && ++refusedInARow <= maxRefusedPacketsInARow)
+            continue;
         if (received != AVERROR(EAGAIN))
             return std::unexpected(mediaErrorFromAv(received, MediaError::decodingFailed));
         if (m_drainSent) // a decoder that wants more after draining has nothing left
@@ -220,6 +229,8 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
         if (m_packet->stream_index == m_streamIndex) {
             const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
             av_packet_unref(m_packet.get());
+            if (sent == AVERROR_INVALIDDATA && ++refusedInARow <= maxRefusedPacketsInARow)
+                continue;
             if (sent < 0 && sent != AVERROR(EAGAIN))
                 return std::unexpected(mediaErrorFromAv(sent, MediaError::decodingFailed));
         } else {
