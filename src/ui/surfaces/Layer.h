@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+
+namespace pal {
+
+// Paints `content` as one group: into a layer covering `rect`, then the layer at `opacity`,
+// scaled by `scale` about the centre of `rect`. Overlapping parts of the content (a fill and
+// its border, a glow and its shape) fade together instead of showing through each other.
+void paintGroup(QPainter& painter, const QRectF& rect, qreal opacity, qreal scale,
+                const std::function<void(QPainter&)>& content);
+
+}  // namespace pal
