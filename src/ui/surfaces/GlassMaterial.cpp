@@ -29,7 +29,7 @@ QImage snapshotBehind(const QWidget& surface, const QRect& area, qreal ratio)
         if (child == &surface)
             break;
         auto* sibling = qobject_cast<QWidget*>(child);
-        if (!sibling || !sibling->isVisible() || sibling->isWindow())
+        if (!sibling || sibling->isHidden() || sibling->isWindow())
             continue;
         const QRect overlap = sibling->geometry().intersected(inParent);
         if (overlap.isEmpty())
