@@ -96,6 +96,23 @@ TEST(PrimaryButton, DisabledPaintsAtFortyPercentWithoutGlow)
     EXPECT_EQ(qAlpha(dim.glow), 0);
 }
 
+TEST(PrimaryButton, HoldingItDownSettlesAtThePressedOpacity)
+{
+    const QColor tint = Theme::accent();
+    PrimaryButton button("Export", tint);
+    button.resize(button.sizeHint());
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+    button.repaint();
+    QTest::qWait(Theme::springSnappy().durationMs + 100);
+    const PrimarySamples held = samplePrimary(button);
+    EXPECT_NEAR(qAlpha(held.fill), 0.85 * 255, 2);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    button.repaint();
+    QTest::qWait(Theme::springSnappy().durationMs + 100);
+    EXPECT_EQ(qAlpha(samplePrimary(button).fill), 255);
+}
+
 TEST(PrimaryButton, ClicksCountOnTheCapsuleOnlyAndNotWhenDisabled)
 {
     PrimaryButton button("Export");

@@ -158,7 +158,7 @@ void PrimaryButton::paintButton(QPainter& painter)
         Shapes::strokeInsideCapsule(p, shape, QColor::fromRgbF(1, 1, 1, primaryBorderOpacity));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintLabel(p, shape, Qt::white, QString(), 0);
-    });
+    }, shape.center());
 }
 
 SecondaryButton::SecondaryButton(const QString& text, bool fillsWidth, QWidget* parent)

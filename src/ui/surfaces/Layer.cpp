@@ -9,7 +9,7 @@
 namespace pal {
 
 void paintGroup(QPainter& painter, const QRectF& rect, qreal opacity, qreal scale,
-                const std::function<void(QPainter&)>& content)
+                const std::function<void(QPainter&)>& content, std::optional<QPointF> pivot)
 {
     if (opacity <= 0.0 || rect.isEmpty())
         return;
@@ -28,7 +28,7 @@ void paintGroup(QPainter& painter, const QRectF& rect, qreal opacity, qreal scal
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     if (scale != 1.0) {
-        const QPointF centre = rect.center();
+        const QPointF centre = pivot.value_or(rect.center());
         painter.translate(centre);
         painter.scale(scale, scale);
         painter.translate(-centre);
