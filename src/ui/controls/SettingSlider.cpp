@@ -1,6 +1,7 @@
 #include "ui/controls/SettingSlider.h"
 
 #include "ui/controls/GlassSlider.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
 
 #include <QBoxLayout>
@@ -14,17 +15,6 @@ namespace {
 constexpr int rowSpacingPixels = 7;
 constexpr double settingTrackHeight = 4;
 constexpr double settingKnob = 14;
-
-QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-    return label;
-}
 
 }  // namespace
 
@@ -64,10 +54,10 @@ SettingSlider::SettingSlider(const QString& title, SliderRange range, Formatter 
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* titleLabel = makeLabel(Theme::font(12, QFont::Medium, Theme::FontDesign::rounded),
-                                   Theme::textSecondary(), this);
-    titleLabel->setText(title_);
-    valueLabel_ = makeLabel(Theme::font(11, QFont::Medium, Theme::FontDesign::monospaced), Theme::textPrimary(), this);
+    QLabel* titleLabel = makePlainLabel(title_, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded),
+                                        Theme::textSecondary(), this);
+    valueLabel_ = makePlainLabel(QString(), Theme::font(11, QFont::Medium, Theme::FontDesign::monospaced),
+                                 Theme::textPrimary(), this);
     titleRow->addWidget(titleLabel);
     titleRow->addStretch(1);
     titleRow->addWidget(valueLabel_);

@@ -4,7 +4,12 @@
 #include <QFont>
 #include <QWidget>
 
+class QLabel;
+
 namespace pal {
+
+// A plain-text label in the given font and colour, as the kit's rows show titles and captions.
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
 // One line of text that never wraps: it first shrinks down to `minimumScale` of its font size,
 // then cuts the rest with an ellipsis where `elideMode` says.

@@ -26,17 +26,6 @@ QColor symbolColor(bool lit)
     return lit ? Theme::accentHighlight() : Theme::textTertiary();
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-    return label;
-}
-
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
@@ -93,7 +82,7 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
         symbol_ = new SymbolLabel(*icon, rowSymbolSize, symbolColor(isOn), symbolFrameWidth, this);
         row->addWidget(symbol_);
     }
-    row->addWidget(plainLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded),
+    row->addWidget(makePlainLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded),
                               Theme::textPrimary(), this));
     row->addStretch(1);
     // The title beside it is the switch's only visible label.
@@ -102,7 +91,7 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
     column->addLayout(row);
 
     if (caption) {
-        caption_ = plainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), this);
+        caption_ = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), this);
         caption_->setWordWrap(true);
         caption_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         // Under the title: past the symbol's frame and the spacing after it.
