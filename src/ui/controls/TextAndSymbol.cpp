@@ -21,6 +21,16 @@ QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& col
     return label;
 }
 
+FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode)
+{
+    const QFontMetricsF metrics(font);
+    const qreal full = metrics.horizontalAdvance(text);
+    if (full <= width || full <= 0)
+        return {text, 1.0};
+    const qreal scale = std::max(std::clamp(minimumScale, 0.1, 1.0), std::max(width, 0.0) / full);
+    return {metrics.elidedText(text, elideMode, width / scale), scale};
+}
+
 ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, Qt::TextElideMode elideMode,
                          qreal minimumScale, QWidget* parent)
     : QWidget(parent)
@@ -50,16 +60,12 @@ void ElidedLabel::setColor(const QColor& color)
 
 qreal ElidedLabel::shownScale() const
 {
-    const qreal full = QFontMetricsF(font()).horizontalAdvance(text_);
-    if (full <= width() || full <= 0)
-        return 1.0;
-    return std::max(minimumScale_, width() / full);
+    return fitText(text_, font(), width(), minimumScale_, elideMode_).scale;
 }
 
 QString ElidedLabel::shownText() const
 {
-    const qreal scale = shownScale();
-    return QFontMetricsF(font()).elidedText(text_, elideMode_, width() / scale);
+    return fitText(text_, font(), width(), minimumScale_, elideMode_).text;
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -80,12 +86,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font());
     painter.setPen(color_);
-    const qreal scale = shownScale();
-    const QRectF area(0, 0, width() / scale, height() / scale);
-    painter.translate(0, height() / 2.0);
-    painter.scale(scale, scale);
-    painter.translate(0, -area.height() / 2.0);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    const FittedText fitted = fitText(text_, font(), width(), minimumScale_, elideMode_);
+    painter.scale(fitted.scale, fitted.scale);
+    painter.drawText(QRectF(0, 0, width() / fitted.scale, height() / fitted.scale), Qt::AlignLeft | Qt::AlignVCenter,
+                     fitted.text);
 }
 
 SymbolLabel::SymbolLabel(const QString& symbol, qreal size, const QColor& color, int frameWidth, QWidget* parent)

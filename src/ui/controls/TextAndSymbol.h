@@ -11,6 +11,14 @@ namespace pal {
 // A plain-text label in the given font and colour, as the kit's rows show titles and captions.
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
+// How one line of text shows in `width`: first shrunk down to `minimumScale` of its size, then
+// cut with an ellipsis where `elideMode` says. `text` is what to draw at `scale`.
+struct FittedText {
+    QString text;
+    qreal scale = 1.0;
+};
+FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode);
+
 // One line of text that never wraps: it first shrinks down to `minimumScale` of its font size,
 // then cuts the rest with an ellipsis where `elideMode` says.
 class ElidedLabel : public QWidget {
