@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
@@ -11,6 +14,12 @@
 #include <vector>
 
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/ElegantScrollBar.h"
+#include "ui/controls/GlassMenu.h"
+#include "ui/controls/OptionPickers.h"
+#include "ui/controls/PanelSection.h"
+#include "ui/controls/ToggleRows.h"
+#include "ui/guides/SmartGuideOverlay.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/MicroLabel.h"
 #include "ui/controls/SettingSlider.h"
@@ -218,6 +227,70 @@ int main(int argc, char** argv)
     g.add("selection-badge-24", new SelectionBadge(24));
     g.add("playhead-beam-cap", new PlayheadBeam(90, true));
     g.add("playhead-beam-bare", new PlayheadBeam(90, false));
+
+    g.add("toggle-off", new SettingToggle("Show clicks", false, QString("star.fill")), {}, 280);
+    g.add("toggle-on-caption", new SettingToggle("Show clicks", true, QString("star.fill"),
+                                                 QString("Draws a soft ring wherever you click while recording.")),
+          {}, 280);
+    g.add("toggle-no-icon-caption", new SettingToggle("Hide desktop icons", false, std::nullopt,
+                                                      QString("Icons come back when the recording ends.")),
+          {}, 280);
+
+    const auto row = [](bool selected) {
+        return new SelectableRow("display", "Built-in Display", QString("2560 × 1600"), selected, new QLabel("60 Hz"));
+    };
+    g.add("row-idle", row(false), {}, 320);
+    g.add<SelectableRow>("row-hovered", row(false), hover, 320);
+    g.add("row-selected", row(true), {}, 320);
+    g.add<SelectableRow>("row-selected-hovered", row(true), hover, 320);
+    g.add("row-long-title", new SelectableRow("film", "A recording with a remarkably long name that cannot fit",
+                                              QString("Recorded yesterday at a quarter past nine in the evening"),
+                                              false),
+          {}, 240);
+
+    const std::vector<SegmentOption> fits{{QString("fit"), "Fit", std::nullopt},
+                                          {QString("fill"), "Fill", QString("arrow.up.left.and.arrow.down.right")},
+                                          {QString("stretch"), "Stretch", std::nullopt}};
+    g.add("segmented-chosen", new SegmentedGlass(fits, QString("fill")), {}, 280);
+    g.add("segmented-none-chosen", new SegmentedGlass(fits, QString("other")), {}, 280);
+    g.add("segmented-empty", new SegmentedGlass({}, QVariant()));
+    std::vector<SegmentOption> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back({i, QString("Preset %1").arg(i + 1), i == 2 ? std::optional<QString>("star.fill") : std::nullopt});
+    seven[4].title = "A preset with a long name";
+    g.add("tile-grid-7-in-3", new OptionTileGrid(seven, 3, 1), {}, 360);
+
+    auto* sectionContent = new SettingToggle("Show clicks", true);
+    auto* accessory = new GhostIconButton("arrow.clockwise", 22);
+    g.add("panel-section", new PanelSection("Cursor", sectionContent, accessory), {}, 280);
+    const auto items = [](QMenu& menu) {
+        menu.addAction("High");
+        menu.addAction("Medium");
+    };
+    g.add("glass-menu", new GlassMenu("Quality", QString("gearshape"), items), {}, 200);
+    g.add("glass-menu-long-title", new GlassMenu("An exceedingly long preset name", std::nullopt, items), {}, 160);
+
+    for (const bool hovered : {false, true}) {
+        auto* area = new QScrollArea;
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        for (int i = 0; i < 30; ++i)
+            lines->addWidget(new QLabel(QString("Line %1 of a long list").arg(i + 1)));
+        area->setWidget(list);
+        area->setFixedSize(220, 160);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setStyleSheet("background: transparent; color: white;");
+        installElegantScrollBars(*area);
+        g.add<QScrollArea>(hovered ? "scroll-bar-hovered" : "scroll-bar-idle", area, [hovered](QScrollArea* a) {
+            if (hovered)
+                hover(a->verticalScrollBar());
+        });
+    }
+
+    auto* guides = new SmartGuideOverlay;
+    guides->setFixedSize(260, 150);
+    guides->setGuides({{SmartGuideEngine::Axis::vertical, 130}, {SmartGuideEngine::Axis::horizontal, 0}});
+    g.add("smart-guides", guides);
 
     auto* symbols = new QWidget;
     auto* grid = new QHBoxLayout(symbols);
