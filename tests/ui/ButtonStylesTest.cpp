@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include "ui/controls/ButtonLooks.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/tokens/Theme.h"
@@ -102,15 +104,14 @@ TEST(PrimaryButton, HoldingItDownSettlesAtThePressedOpacity)
     PrimaryButton button("Export", tint);
     button.resize(button.sizeHint());
     button.show();
+    const auto fillAlpha = [&] { return qAlpha(samplePrimary(button).fill); };
     QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
-    button.repaint();
-    QTest::qWait(Theme::springSnappy().durationMs + 100);
-    const PrimarySamples held = samplePrimary(button);
-    EXPECT_NEAR(qAlpha(held.fill), 0.85 * 255, 2);
+    // The spring settles on the pressed opacity and stays there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(fillAlpha() - qRound(0.85 * 255)) <= 2; }, 5000));
+    QTest::qWait(Theme::springSnappy().durationMs);
+    EXPECT_NEAR(fillAlpha(), 0.85 * 255, 2);
     QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
-    button.repaint();
-    QTest::qWait(Theme::springSnappy().durationMs + 100);
-    EXPECT_EQ(qAlpha(samplePrimary(button).fill), 255);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fillAlpha() == 255; }, 5000));
 }
 
 TEST(PrimaryButton, ClicksCountOnTheCapsuleOnlyAndNotWhenDisabled)
@@ -152,9 +153,9 @@ TEST(GhostIconButton, PressedWhileHoveredShowsThePressedFill)
     QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
     QCoreApplication::sendEvent(&button, &enter);
     ASSERT_TRUE(button.isHovering());
-    QTest::qWait(Theme::easeQuick().durationMs + 100);
     // Near the rim, clear of the icon.
     const QPoint rim(5, 14);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAlpha(renderTransparent(button).pixel(rim)) == 255; }, 5000));
     const QColor hover = Theme::controlFill();
     expectPixelNear(renderTransparent(button).pixel(rim), hover.red(), hover.green(), hover.blue(), 255);
 
@@ -165,8 +166,8 @@ TEST(GhostIconButton, PressedWhileHoveredShowsThePressedFill)
     QEvent leave(QEvent::Leave);
     button.setDown(false);
     QCoreApplication::sendEvent(&button, &leave);
-    QTest::qWait(Theme::easeQuick().durationMs + 100);
-    EXPECT_EQ(qAlpha(renderTransparent(button).pixel(rim)), 0) << "no fill without the pointer";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAlpha(renderTransparent(button).pixel(rim)) == 0; }, 5000))
+        << "no fill without the pointer";
 }
 
 TEST(GlassIconButton, ActiveAndDisabledKeepsTheActiveLookDimmed)

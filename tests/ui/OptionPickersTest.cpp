@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include "ui/controls/OptionPickers.h"
 #include "ui/tokens/Theme.h"
 
@@ -115,7 +117,8 @@ TEST(SegmentedGlass, ClickChoosesTheSegmentAndTheMarkerGlidesThere)
     EXPECT_EQ(edited.at(0).at(0), QVariant(QString("stretch")));
     EXPECT_EQ(control.selection(), QVariant(QString("stretch")));
     EXPECT_LT(control.markerRect()->left(), frames[2].left()) << "the marker starts from the old segment";
-    QTest::qWait(Theme::springSnappy().durationMs + 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(control.markerRect()->left() - frames[2].left()) < 0.1; }, 5000));
+    QTest::qWait(Theme::springSnappy().durationMs);
     const QRectF settled = *control.markerRect();
     EXPECT_NEAR(settled.left(), frames[2].left(), 0.1);
     EXPECT_NEAR(settled.width(), frames[2].width(), 0.1);
