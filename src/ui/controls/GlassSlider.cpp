@@ -1,0 +1,180 @@
+#include "ui/controls/GlassSlider.h"
+
+#include "ui/surfaces/Blur.h"
+#include "ui/surfaces/Layer.h"
+#include "ui/surfaces/Shapes.h"
+#include "ui/tokens/Motion.h"
+#include "ui/tokens/Theme.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pal {
+namespace {
+
+constexpr double disabledOpacity = 0.4;
+constexpr double draggingKnobScale = 1.18;
+constexpr double fillGlowRadius = 5;
+constexpr double knobShadowRadius = 3;
+constexpr double knobShadowOffsetY = 1;
+constexpr int preferredWidthPixels = 160;
+
+}  // namespace
+
+GlassSlider::GlassSlider(SliderRange range, double trackHeight, double knob, QWidget* parent)
+    : QWidget(parent)
+    , trackHeight_(trackHeight)
+    , knob_(knob)
+    , knobScale_(new StateAnimator(this, Theme::springSnappy(), 1.0))
+{
+    setRange(range);
+    value_ = range_.lower;
+    setFixedHeight(static_cast<int>(std::ceil(knob_)) + 2 * verticalPaintMargin(knob_));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int GlassSlider::verticalPaintMargin(double knob)
+{
+    const double grown = knob * (draggingKnobScale - 1.0) / 2.0;
+    return static_cast<int>(std::ceil(std::max(grown, shadowReach(knobShadowRadius) / 2.0 + knobShadowOffsetY)));
+}
+
+QSize GlassSlider::sizeHint() const
+{
+    return {preferredWidthPixels, height()};
+}
+
+QSize GlassSlider::minimumSizeHint() const
+{
+    return {static_cast<int>(std::ceil(knob_)) + 1, height()};
+}
+
+void GlassSlider::setValue(double value)
+{
+    if (value_ == value)
+        return;
+    value_ = value;
+    update();
+}
+
+void GlassSlider::setRange(SliderRange range)
+{
+    if (!std::isfinite(range.lower) || !std::isfinite(range.upper))
+        return;
+    range.upper = std::max(range.upper, range.lower);
+    range_ = range;
+    update();
+}
+
+void GlassSlider::increment()
+{
+    if (isEnabled())
+        edit(sliderIncremented(value_, range_));
+}
+
+void GlassSlider::decrement()
+{
+    if (isEnabled())
+        edit(sliderDecremented(value_, range_));
+}
+
+void GlassSlider::edit(double value)
+{
+    value_ = value;
+    update();
+    emit valueEdited(value);
+}
+
+void GlassSlider::dragTo(double pointerX)
+{
+    if (!dragging_) {
+        dragging_ = true;
+        knobScale_->animateTo(draggingKnobScale);
+    }
+    edit(sliderValueAt(pointerX, range_, width(), knob_));
+}
+
+void GlassSlider::endDrag()
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    knobScale_->animateTo(1.0);
+    emit dragEnded();
+}
+
+void GlassSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    dragTo(event->position().x());
+}
+
+void GlassSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && isEnabled())
+        dragTo(event->position().x());
+}
+
+void GlassSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        endDrag();
+}
+
+void GlassSlider::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        increment();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        decrement();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void GlassSlider::changeEvent(QEvent* event)
+{
+    // A slider disabled in the middle of a drag finishes it, so the caller still commits.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endDrag();
+    QWidget::changeEvent(event);
+}
+
+void GlassSlider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double centreY = height() / 2.0;
+    const double knobX = sliderKnobCentreX(value_, range_, w, knob_);
+    paintGroup(painter, rect(), isEnabled() ? 1.0 : disabledOpacity, 1.0, [&](QPainter& p) {
+        const QRectF track(0, centreY - trackHeight_ / 2, w, trackHeight_);
+        p.fillPath(Shapes::capsule(track), Theme::surfaceRaised());
+        Shapes::strokeInsideCapsule(p, track, QColor::fromRgbF(0, 0, 0, 0.3f));
+
+        const QRectF fill(0, track.top(), knobX, trackHeight_);
+        const QPainterPath fillShape = Shapes::capsule(fill);
+        paintShadow(p, fillShape, Theme::withOpacity(Theme::accent(), 0.5), fillGlowRadius);
+        p.fillPath(fillShape, Theme::accentGradient(fill));
+
+        const double diameter = knob_ * knobScale_->value();
+        const QRectF knob(knobX - diameter / 2, centreY - diameter / 2, diameter, diameter);
+        const QPainterPath knobShape = Shapes::circle(knob);
+        paintShadow(p, knobShape, QColor::fromRgbF(0, 0, 0, 0.4f), knobShadowRadius, {0, knobShadowOffsetY});
+        p.fillPath(knobShape, Qt::white);
+    });
+}
+
+}  // namespace pal

@@ -1,0 +1,129 @@
+#include "ui/controls/TextAndSymbol.h"
+
+#include "ui/tokens/SymbolIcons.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pal {
+
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, color);
+    label->setPalette(colours);
+    return label;
+}
+
+FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode)
+{
+    const QFontMetricsF metrics(font);
+    const qreal full = metrics.horizontalAdvance(text);
+    if (full <= width || full <= 0)
+        return {text, 1.0};
+    const qreal scale = std::max(std::clamp(minimumScale, 0.1, 1.0), std::max(width, 0.0) / full);
+    return {metrics.elidedText(text, elideMode, width / scale), scale};
+}
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, Qt::TextElideMode elideMode,
+                         qreal minimumScale, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , color_(color)
+    , elideMode_(elideMode)
+    , minimumScale_(std::clamp(minimumScale, 0.1, 1.0))
+{
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+qreal ElidedLabel::shownScale() const
+{
+    return fitText(text_, font(), width(), minimumScale_, elideMode_).scale;
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fitText(text_, font(), width(), minimumScale_, elideMode_).text;
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSizeF(std::ceil(metrics.horizontalAdvance(text_)), std::ceil(metrics.height())).toSize();
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))), std::ceil(metrics.height())).toSize();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font());
+    painter.setPen(color_);
+    const FittedText fitted = fitText(text_, font(), width(), minimumScale_, elideMode_);
+    painter.scale(fitted.scale, fitted.scale);
+    painter.drawText(QRectF(0, 0, width() / fitted.scale, height() / fitted.scale), Qt::AlignLeft | Qt::AlignVCenter,
+                     fitted.text);
+}
+
+SymbolLabel::SymbolLabel(const QString& symbol, qreal size, const QColor& color, int frameWidth, QWidget* parent)
+    : QWidget(parent)
+    , symbol_(symbol)
+    , size_(size)
+    , color_(color)
+    , frameWidth_(frameWidth)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolLabel::setColor(const QColor& color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+QSize SymbolLabel::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(size_));
+    return {std::max(frameWidth_, side), side};
+}
+
+void SymbolLabel::paintEvent(QPaintEvent*)
+{
+    const QPixmap glyph = tintedSymbol(symbol_, size_, color_, devicePixelRatioF());
+    if (glyph.isNull())
+        return;
+    QPainter painter(this);
+    const QSizeF drawn = glyph.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), glyph);
+}
+
+}  // namespace pal
