@@ -1,0 +1,97 @@
+#include "project/LoadedEditorProject.h"
+
+#include "app/state/AppLog.h"
+#include "project/AtomicFile.h"
+#include "project/PackagePath.h"
+#include "project/ProjectMigration.h"
+#include "project/ProjectPackageService.h"
+#include "project/RecordedEventFiles.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pal {
+namespace {
+
+using StoreError = ProjectStore::StoreError;
+
+// Kept out of the coroutine: GCC 12 destroys temporaries inside a co_await expression twice.
+QFuture<LoadedEditorProject::Result> loadOnThreadPool(std::filesystem::path package, UsableVideoCheck check)
+{
+    return QtConcurrent::run([package = std::move(package), check = std::move(check)] {
+        return LoadedEditorProject::loadNow(package, check);
+    });
+}
+
+} // namespace
+
+std::string_view loadWarningMessage(EditorProjectLoadWarning warning)
+{
+    switch (warning) {
+    case EditorProjectLoadWarning::cursorEventsUnavailable:
+        return "Cursor and click data was missing or damaged, so it was skipped.";
+    case EditorProjectLoadWarning::cameraUnavailable:
+        return "The camera recording was missing or damaged, so it was skipped.";
+    }
+    return {};
+}
+
+LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::path& package,
+                                                         const UsableVideoCheck& isUsableVideo)
+{
+    const auto bytes = readWholeFile(package / ProjectPackageService::projectFileName);
+    if (!bytes)
+        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().message()});
+    auto decoded = ProjectMigration::decode(*bytes);
+    if (!decoded)
+        return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});
+
+    LoadedEditorProject loaded;
+    loaded.project = std::move(*decoded);
+    ProjectMedia& media = loaded.project.media;
+
+    if (media.cursorEvents) {
+        std::string problem;
+        if (const auto file = resolvePackagePath(package, *media.cursorEvents); !file) {
+            problem = describe(file.error());
+        } else if (auto events = readCursorEventsFile(*file); !events) {
+            problem = events.error().description();
+        } else {
+            loaded.cursorEvents = std::move(*events);
+        }
+        if (!problem.empty()) {
+            AppLog::error(LogCategory::editor, "Ignoring unavailable cursor events: %{public}s", {problem});
+            media.cursorEvents.reset();
+            loaded.warnings.insert(EditorProjectLoadWarning::cursorEventsUnavailable);
+        }
+    }
+
+    if (media.keyboardEvents) {
+        // A damaged key file costs only the key labels and sounds; it is skipped without a word.
+        if (const auto file = resolvePackagePath(package, *media.keyboardEvents)) {
+            if (auto presses = readKeyboardEventsFile(*file))
+                loaded.keyboardEvents = std::move(*presses);
+        }
+    }
+
+    if (media.camera) {
+        const auto file = resolvePackagePath(package, *media.camera);
+        if (!file || !isUsableVideo || !isUsableVideo(*file)) {
+            media.camera.reset();
+            loaded.project.camera.enabled = false;
+            loaded.project.cameraSegments.clear();
+            loaded.warnings.insert(EditorProjectLoadWarning::cameraUnavailable);
+        }
+    }
+    return loaded;
+}
+
+QCoro::Task<LoadedEditorProject::Result> LoadedEditorProject::load(std::filesystem::path package,
+                                                                   UsableVideoCheck isUsableVideo)
+{
+    QFuture<Result> future = loadOnThreadPool(std::move(package), std::move(isUsableVideo));
+    Result result = co_await future;
+    co_return result;
+}
+
+} // namespace pal

@@ -1,0 +1,51 @@
+#pragma once
+// A project package read into memory for the editor: the project, its recorded events and what
+// had to be skipped. Only a missing or unreadable project.json stops a load.
+
+#include "project/CursorEvent.h"
+#include "project/EnumRawValue.h"
+#include "project/KeyboardEvent.h"
+#include "project/ProjectStore.h"
+#include "project/RecordingProject.h"
+
+#include <QCoroTask>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace pal {
+
+enum class EditorProjectLoadWarning { cursorEventsUnavailable, cameraUnavailable };
+
+template <>
+struct EnumRawValues<EditorProjectLoadWarning> {
+    static constexpr std::array<std::string_view, 2> values{"cursorEventsUnavailable", "cameraUnavailable"};
+};
+
+// What the editor tells the user about a warning.
+std::string_view loadWarningMessage(EditorProjectLoadWarning warning);
+
+// Answers whether the video file at a path is usable (it exists, has a video track and a finite
+// duration above zero). The application passes the recording subsystem's media check.
+using UsableVideoCheck = std::function<bool(const std::filesystem::path&)>;
+
+struct LoadedEditorProject {
+    RecordingProject project;
+    std::vector<CursorEvent> cursorEvents;
+    std::vector<KeyboardEvent> keyboardEvents;
+    std::set<EditorProjectLoadWarning> warnings;
+
+    using Result = std::expected<LoadedEditorProject, ProjectStore::StoreError>;
+
+    // Blocking: reads files and probes the camera movie. Writes nothing; adjustments live in the
+    // returned project until the document next saves.
+    static Result loadNow(const std::filesystem::path& package, const UsableVideoCheck& isUsableVideo);
+
+    // The same on the thread pool, resuming the caller's coroutine with the result.
+    static QCoro::Task<Result> load(std::filesystem::path package, UsableVideoCheck isUsableVideo);
+};
+
+} // namespace pal

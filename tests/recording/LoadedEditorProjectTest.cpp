@@ -1,0 +1,161 @@
+#include "platform/media/MediaFixtures.h"
+#include "project/ProjectFixtures.h"
+
+#include "project/AtomicFile.h"
+#include "project/LoadedEditorProject.h"
+#include "project/RecordedEventFiles.h"
+#include "recording/RecordingMediaValidator.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+namespace fs = std::filesystem;
+using Warning = EditorProjectLoadWarning;
+
+QStringList* capturedLines = nullptr;
+void captureHandler(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (capturedLines && QString::fromUtf8(context.category).startsWith(QStringLiteral("app.pallastrome")))
+        capturedLines->append(message);
+}
+
+class LogCapture {
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(captureHandler)) { capturedLines = &lines; }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        capturedLines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+bool usableVideo(const fs::path& file) { return RecordingMediaValidator::isUsableOptionalMedia(file, MediaType::video); }
+
+class LoadedEditorProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        package = ProjectStore::createPackage("Demo", media.folder() / "library").value();
+        project = testing::sampleProject();
+        project.media.cursorEvents.reset();
+        project.cameraSegments = project.clipSegments;
+        project.camera.enabled = true;
+    }
+    void save() { ASSERT_TRUE(ProjectStore::save(project, package).has_value()); }
+    LoadedEditorProject::Result load() { return LoadedEditorProject::loadNow(package, usableVideo); }
+
+    test::MediaFixtures media;
+    fs::path package;
+    RecordingProject project;
+};
+
+TEST_F(LoadedEditorProjectTest, OnlyTheProjectFileCanFailTheLoad)
+{
+    EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::readFailed);
+
+    save();
+    std::string text = readWholeFile(package / "project.json").value();
+    text.replace(text.find("\"schemaVersion\": 3"), 18, "\"schemaVersion\": 2");
+    ASSERT_TRUE(writeFileAtomically(package / "project.json", text).has_value());
+    EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::decodingFailed);
+}
+
+TEST_F(LoadedEditorProjectTest, WithoutEventFilesLoadsCleanly)
+{
+    save();
+    const auto loaded = load();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().description();
+    EXPECT_TRUE(loaded->cursorEvents.empty());
+    EXPECT_TRUE(loaded->keyboardEvents.empty());
+    EXPECT_TRUE(loaded->warnings.empty());
+    EXPECT_EQ(loaded->project, project);
+}
+
+TEST_F(LoadedEditorProjectTest, EventFilesAreReadAndDamageIsReportedOnce)
+{
+    project.media.cursorEvents = "cursor-events.json";
+    project.media.keyboardEvents = "keyboard-events.json";
+    save();
+    ASSERT_TRUE(writeCursorEventsFile(package / "cursor-events.json", {{0.5, 0.2, 0.3}, {1.0, 0.4, 0.5}}).has_value());
+    ASSERT_TRUE(writeFileAtomically(package / "keyboard-events.json", "[{\"broken\": ").has_value());
+
+    auto loaded = load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->cursorEvents.size(), 2u);
+    EXPECT_TRUE(loaded->keyboardEvents.empty());
+    EXPECT_TRUE(loaded->warnings.empty());
+    EXPECT_EQ(loaded->project.media.keyboardEvents, "keyboard-events.json"); // kept, silently
+
+    ASSERT_TRUE(writeFileAtomically(package / "cursor-events.json", "{}").has_value());
+    {
+        LogCapture log;
+        loaded = load();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->warnings, std::set{Warning::cursorEventsUnavailable});
+        EXPECT_FALSE(loaded->project.media.cursorEvents.has_value());
+        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines.value(0).startsWith(QStringLiteral("Ignoring unavailable cursor events: ")));
+    }
+    // Once the document has saved the adjusted project, the next load is quiet.
+    ASSERT_TRUE(ProjectStore::save(loaded->project, package).has_value());
+    LogCapture log;
+    EXPECT_TRUE(load()->warnings.empty());
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST_F(LoadedEditorProjectTest, UnusableCameraTurnsTheCameraOff)
+{
+    struct Case {
+        const char* description;
+        std::function<std::string()> cameraName;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"a real movie", [&] { fs::copy_file(media.patternVideo("cam.mov", 30, 1.0), package / "camera.mov",
+                                             fs::copy_options::overwrite_existing);
+                               return std::string("camera.mov"); }, true},
+        {"audio only", [&] { fs::copy_file(media.sineTone("cam.m4a", 1.0, 48000, 440, 0.5, 0.5), package / "camera.mov",
+                                           fs::copy_options::overwrite_existing);
+                             return std::string("camera.mov"); }, false},
+        {"missing", [] { return std::string("gone.mov"); }, false},
+        {"outside the package", [&] { fs::copy_file(media.patternVideo("outside.mov", 30, 1.0), package.parent_path() / "outside.mov",
+                                                    fs::copy_options::overwrite_existing);
+                                      return std::string("../outside.mov"); }, false},
+        {"absolute", [&] { return (package / "camera.mov").string(); }, false},
+    };
+    for (const auto& c : cases) {
+        project.media.camera = c.cameraName();
+        save();
+        const auto loaded = load();
+        ASSERT_TRUE(loaded.has_value()) << c.description;
+        EXPECT_EQ(loaded->warnings.contains(Warning::cameraUnavailable), !c.usable) << c.description;
+        EXPECT_EQ(loaded->project.camera.enabled, c.usable) << c.description;
+        EXPECT_EQ(loaded->project.cameraSegments.empty(), !c.usable) << c.description;
+        EXPECT_EQ(loaded->project.media.camera.has_value(), c.usable) << c.description;
+    }
+}
+
+TEST_F(LoadedEditorProjectTest, BothProblemsGiveBothWarningsThroughTheAsyncLoad)
+{
+    project.media.camera = "camera.mov";
+    project.media.cursorEvents = "../outside.json";
+    save();
+    ASSERT_TRUE(writeFileAtomically(package.parent_path() / "outside.json", "[]").has_value());
+
+    const auto loaded = QCoro::waitFor(LoadedEditorProject::load(package, usableVideo));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->warnings, (std::set{Warning::cursorEventsUnavailable, Warning::cameraUnavailable}));
+    EXPECT_EQ(loadWarningMessage(Warning::cameraUnavailable),
+              "The camera recording was missing or damaged, so it was skipped.");
+}
+
+} // namespace
+} // namespace pal
