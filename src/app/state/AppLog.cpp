@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <array>
+#include <optional>
 
 namespace pal {
 namespace {
@@ -71,21 +72,25 @@ QString AppLog::format(std::string_view fmt, std::initializer_list<LogArg> args)
             i += 2;
             continue;
         }
-        // %{public}X, %{private}X or a plain %X, where X is one conversion letter.
+        // %{public}X, %{private}X or a plain %X, where X is a conversion with optional length
+        // modifiers (%ld, %zu, %lld). Unmarked text (%s, %@) is private; unmarked numbers are public.
         std::size_t pos = i + 1;
-        bool isPublic = false;
+        std::optional<bool> marked;
         if (pos < fmt.size() && fmt[pos] == '{') {
             const std::size_t close = fmt.find('}', pos);
             if (close == std::string_view::npos) {
                 out += QString::fromUtf8(fmt.data() + i, qsizetype(fmt.size() - i));
                 break;
             }
-            isPublic = fmt.substr(pos + 1, close - pos - 1) == "public";
+            marked = fmt.substr(pos + 1, close - pos - 1) == "public";
             pos = close + 1;
         }
+        while (pos < fmt.size() && std::string_view("hljztLq").find(fmt[pos]) != std::string_view::npos)
+            ++pos;
+        const char conversion = pos < fmt.size() ? fmt[pos] : 's';
         if (pos < fmt.size())
-            ++pos; // the conversion letter
-        takeArg(isPublic);
+            ++pos;
+        takeArg(marked.value_or(conversion != 's' && conversion != '@'));
         i = pos;
     }
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 // The application's log: one Qt logging category per area, all named "app.pallastrome.<area>".
 // Format strings mark each argument as %{public}s (written in clear) or %{private}s (redacted);
-// an unmarked %s counts as private, so user data never reaches the log by accident.
+// unmarked text (%s) counts as private, so user data never reaches the log by accident, while
+// unmarked numbers (%d, %ld, %f) are written in clear.
 
 #include <QString>
 

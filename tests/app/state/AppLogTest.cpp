@@ -21,6 +21,7 @@ TEST(AppLog, FormatRedactsPrivateAndUnmarkedArguments)
         {"Ignoring invalid optional media at %{private}s: %{public}s", {"/home/ann/x.mov", "no tracks"},
          "Ignoring invalid optional media at <private>: no tracks"},
         {"typed %s then %{public}d", {"secret", 42}, "typed <private> then 42"},
+        {"%ld frames, %zu bytes, %{private}lld ms", {120, 4096, 7}, "120 frames, 4096 bytes, <private> ms"},
         {"100%% done", {}, "100% done"},
         {"too few %{public}s %{public}s", {"one"}, "too few one <missing>"},
     };

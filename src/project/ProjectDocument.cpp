@@ -1,0 +1,130 @@
+#include "project/ProjectDocument.h"
+
+#include "app/state/AppLog.h"
+#include "project/ProjectStore.h"
+
+namespace pal {
+
+ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path packagePath, Scheduler& scheduler,
+                                 std::chrono::milliseconds autosaveDelay, std::chrono::milliseconds checkpointDelay,
+                                 QObject* parent)
+    : QObject(parent)
+    , m_project(std::move(project))
+    , m_packagePath(std::move(packagePath))
+    , m_scheduler(scheduler)
+    , m_autosaveDelay(autosaveDelay)
+    , m_checkpointDelay(checkpointDelay)
+{
+}
+
+ProjectDocument::~ProjectDocument() = default;
+
+void ProjectDocument::setProject(RecordingProject project)
+{
+    RecordingProject previous = std::exchange(m_project, std::move(project));
+    projectDidChange(std::move(previous));
+}
+
+void ProjectDocument::projectDidChange(RecordingProject previous)
+{
+    scheduleAutosave();
+    if (!m_isApplyingHistory) {
+        if (!m_pendingBaseline)
+            m_pendingBaseline = previous;
+        scheduleCheckpoint();
+    }
+    emit projectChanged(previous);
+}
+
+void ProjectDocument::scheduleAutosave()
+{
+    setSaveState(ProjectSaveState::pending);
+    m_autosaveTask.reset();
+    QPointer<ProjectDocument> self(this);
+    m_autosaveTask = m_scheduler.schedule(m_autosaveDelay, [self] {
+        if (self)
+            self->save();
+    });
+}
+
+void ProjectDocument::scheduleCheckpoint()
+{
+    m_checkpointTask.reset();
+    QPointer<ProjectDocument> self(this);
+    m_checkpointTask = m_scheduler.schedule(m_checkpointDelay, [self] {
+        if (self)
+            self->commitCheckpoint();
+    });
+}
+
+void ProjectDocument::setSaveState(ProjectSaveState state)
+{
+    const bool changed = m_saveState != state;
+    m_saveState = state;
+    if (changed)
+        emit saveStateChanged(state);
+}
+
+bool ProjectDocument::save()
+{
+    m_autosaveTask.reset();
+    const auto saved = ProjectStore::save(m_project, m_packagePath);
+    if (!saved) {
+        AppLog::error(LogCategory::project, "Failed to save project: %{public}s", {saved.error().description()});
+        setSaveState(ProjectSaveState::failed);
+        return false;
+    }
+    setSaveState(ProjectSaveState::saved);
+    return true;
+}
+
+void ProjectDocument::commitCheckpoint()
+{
+    m_checkpointTask.reset();
+    if (!m_pendingBaseline)
+        return;
+    RecordingProject baseline = std::move(*m_pendingBaseline);
+    m_pendingBaseline.reset();
+    if (baseline == m_project)
+        return; // changes that cancelled each other out make no step
+    std::string label = RecordingProject::editDescription(baseline, m_project);
+    m_history.record(std::move(baseline), std::move(label));
+    emit historyChanged();
+}
+
+void ProjectDocument::undo() { applyHistory(&UndoHistory::undo); }
+void ProjectDocument::redo() { applyHistory(&UndoHistory::redo); }
+
+void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject))
+{
+    commitCheckpoint();
+    std::optional<RecordingProject> target = (m_history.*step)(m_project);
+    if (!target)
+        return;
+    m_isApplyingHistory = true;
+    setProject(std::move(*target));
+    m_isApplyingHistory = false;
+    emit historyChanged();
+}
+
+void ActiveProjectDocument::setDocument(ProjectDocument* document)
+{
+    if (m_document == document)
+        return;
+    m_document = document;
+    emit documentChanged(document);
+}
+
+std::string ActiveProjectDocument::undoTitle(const ProjectDocument* document)
+{
+    const auto name = document ? document->undoActionName() : std::nullopt;
+    return name ? "Undo " + *name : "Undo";
+}
+
+std::string ActiveProjectDocument::redoTitle(const ProjectDocument* document)
+{
+    const auto name = document ? document->redoActionName() : std::nullopt;
+    return name ? "Redo " + *name : "Redo";
+}
+
+} // namespace pal

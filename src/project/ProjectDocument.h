@@ -1,0 +1,113 @@
+#pragma once
+// The project open in the editor: holds the current project, saves it by itself shortly after the
+// user stops changing it, and turns the stream of changes into named undo steps.
+//
+// Everything here runs on the main thread. Edits write `project` (setProject or modify); a
+// discrete edit then calls commitCheckpoint() so it becomes one step by itself, while a drag just
+// keeps writing and the step closes `checkpointDelay` after the last write.
+
+#include "project/RecordingProject.h"
+#include "project/Scheduler.h"
+#include "project/UndoHistory.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pal {
+
+using UndoHistory = BasicUndoHistory<RecordingProject>;
+
+enum class ProjectSaveState { saved, pending, failed };
+
+class ProjectDocument : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds editorAutosaveDelay{1000};
+    static constexpr std::chrono::milliseconds editorCheckpointDelay{400};
+
+    ProjectDocument(RecordingProject project, std::filesystem::path packagePath, Scheduler& scheduler,
+                    std::chrono::milliseconds autosaveDelay = editorAutosaveDelay,
+                    std::chrono::milliseconds checkpointDelay = editorCheckpointDelay, QObject* parent = nullptr);
+    ~ProjectDocument() override;
+
+    const RecordingProject& project() const { return m_project; }
+    // Every write counts as a change, even of an equal project.
+    void setProject(RecordingProject project);
+    template <class Edit>
+    void modify(Edit&& edit)
+    {
+        RecordingProject previous = m_project;
+        edit(m_project);
+        projectDidChange(std::move(previous));
+    }
+
+    const std::filesystem::path& packagePath() const { return m_packagePath; }
+    ProjectSaveState saveState() const { return m_saveState; }
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    std::optional<std::string> undoActionName() const { return m_history.undoLabel(); }
+    std::optional<std::string> redoActionName() const { return m_history.redoLabel(); }
+    bool isApplyingHistory() const { return m_isApplyingHistory; }
+    const UndoHistory& history() const { return m_history; }
+
+    // Writes the project now; false (and a log line) when it can't.
+    bool save();
+    // Closes the undo step being made.
+    void commitCheckpoint();
+    void undo();
+    void redo();
+
+signals:
+    // After each write of the project, with the project as it was before.
+    void projectChanged(const pal::RecordingProject& previous);
+    void saveStateChanged(pal::ProjectSaveState state);
+    // canUndo, canRedo or an action name may have changed.
+    void historyChanged();
+
+private:
+    void projectDidChange(RecordingProject previous);
+    void scheduleAutosave();
+    void scheduleCheckpoint();
+    void setSaveState(ProjectSaveState state);
+    void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject));
+
+    RecordingProject m_project;
+    std::filesystem::path m_packagePath;
+    Scheduler& m_scheduler;
+    std::chrono::milliseconds m_autosaveDelay;
+    std::chrono::milliseconds m_checkpointDelay;
+    ProjectSaveState m_saveState = ProjectSaveState::saved;
+    UndoHistory m_history{UndoHistory::editorCapacity};
+    std::optional<RecordingProject> m_pendingBaseline;
+    bool m_isApplyingHistory = false;
+    // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
+    std::unique_ptr<ScheduledTask> m_autosaveTask;
+    std::unique_ptr<ScheduledTask> m_checkpointTask;
+};
+
+// The document that the focused window publishes to the menu commands (Undo and Redo).
+class ActiveProjectDocument : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ProjectDocument* document() const { return m_document; }
+    void setDocument(ProjectDocument* document);
+
+    // "Undo Edit Zoom", or plain "Undo" when the step has no name or there is no document.
+    static std::string undoTitle(const ProjectDocument* document);
+    static std::string redoTitle(const ProjectDocument* document);
+
+signals:
+    void documentChanged(pal::ProjectDocument* document);
+
+private:
+    QPointer<ProjectDocument> m_document;
+};
+
+} // namespace pal

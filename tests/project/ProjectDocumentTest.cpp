@@ -1,0 +1,198 @@
+#include "ProjectFixtures.h"
+#include "support/ManualScheduler.h"
+
+#include "project/ProjectDocument.h"
+#include "project/ProjectMigration.h"
+#include "project/ProjectStore.h"
+#include "project/AtomicFile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pal {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+QStringList* capturedLines = nullptr;
+void captureHandler(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLines)
+        capturedLines->append(message);
+}
+
+class ProjectDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        package = ProjectStore::createPackage("Demo", fs::path(dir.path().toStdString())).value();
+        document = std::make_unique<ProjectDocument>(testing::sampleProject(), package, scheduler);
+        QObject::connect(document.get(), &ProjectDocument::saveStateChanged, [this](ProjectSaveState s) {
+            if (s == ProjectSaveState::saved)
+                ++saves;
+        });
+    }
+    std::optional<RecordingProject> onDisk() const
+    {
+        const auto text = readWholeFile(package / "project.json");
+        if (!text)
+            return std::nullopt;
+        return ProjectMigration::decode(*text).value();
+    }
+    void setPadding(double padding)
+    {
+        document->modify([padding](RecordingProject& p) { p.canvas.padding = padding; });
+    }
+
+    QTemporaryDir dir;
+    fs::path package;
+    testing::ManualScheduler scheduler;
+    std::unique_ptr<ProjectDocument> document;
+    int saves = 0;
+};
+
+TEST_F(ProjectDocumentTest, ADragBecomesOneSaveAndOneUndoStep)
+{
+    const RecordingProject original = document->project();
+    for (int i = 1; i <= 10; ++i) {
+        setPadding(10 * i);
+        scheduler.advance(100ms);
+    }
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    // Last write at 0.9 s: the step closes at 1.3 s, the save comes at 1.9 s.
+    scheduler.advance(299ms);
+    EXPECT_FALSE(document->canUndo());
+    scheduler.advance(1ms);
+    EXPECT_TRUE(document->canUndo());
+    EXPECT_EQ(document->undoActionName(), "Edit Canvas");
+    ASSERT_EQ(document->history().undoEntries().size(), 1u);
+    EXPECT_EQ(document->history().undoEntries().front().snapshot, original);
+
+    scheduler.advance(599ms);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(onDisk().has_value());
+    scheduler.advance(1ms);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 100);
+    scheduler.advance(10s);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ProjectDocumentTest, ChangesThatCancelOutMakeNoStepButStillSave)
+{
+    const double padding = document->project().canvas.padding;
+    setPadding(padding + 5);
+    setPadding(padding);
+    scheduler.advance(2s);
+    EXPECT_FALSE(document->canUndo());
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(onDisk().has_value());
+}
+
+TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
+{
+    const RecordingProject original = document->project();
+    setPadding(40);
+    document->commitCheckpoint();
+    scheduler.advance(2s);
+    const RecordingProject padded = document->project();
+
+    document->modify([](RecordingProject& p) { p.zoomEvents.clear(); });
+    scheduler.advance(100ms); // still inside the checkpoint window
+    document->undo();
+    EXPECT_EQ(document->project(), padded);
+    EXPECT_EQ(document->redoActionName(), "Delete Zoom");
+    EXPECT_EQ(document->undoActionName(), "Edit Canvas");
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    EXPECT_EQ(ActiveProjectDocument::undoTitle(document.get()), "Undo Edit Canvas");
+    EXPECT_EQ(ActiveProjectDocument::redoTitle(nullptr), "Redo");
+
+    document->redo();
+    EXPECT_TRUE(document->project().zoomEvents.empty());
+    document->undo();
+
+    // A new change empties the redo list; redo then does nothing.
+    document->modify([](RecordingProject& p) { p.trimRange.end = 10; });
+    document->redo();
+    EXPECT_EQ(document->project().trimRange.end, 10);
+    EXPECT_FALSE(document->canRedo());
+
+    // The next change after an undo takes the undone-to project as its baseline.
+    document->undo();
+    EXPECT_EQ(document->project(), padded);
+    setPadding(80);
+    document->commitCheckpoint();
+    EXPECT_EQ(document->history().undoEntries().back().snapshot, padded);
+    scheduler.advance(1s);
+    EXPECT_EQ(onDisk()->canvas.padding, 80);
+
+    document->undo();
+    document->undo();
+    EXPECT_EQ(document->project(), original);
+    EXPECT_FALSE(document->canUndo());
+    document->undo();
+    EXPECT_EQ(document->project(), original);
+}
+
+TEST_F(ProjectDocumentTest, HistoryKeepsTwoHundredSteps)
+{
+    for (int i = 1; i <= 201; ++i) {
+        setPadding(i);
+        document->commitCheckpoint();
+    }
+    EXPECT_EQ(document->history().undoEntries().size(), 200u);
+    EXPECT_EQ(document->history().undoEntries().front().snapshot.canvas.padding, 1);
+    EXPECT_TRUE(document->canUndo());
+}
+
+TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
+{
+    fs::remove_all(package);
+    QStringList lines;
+    capturedLines = &lines;
+    const auto previous = qInstallMessageHandler(captureHandler);
+    setPadding(12);
+    scheduler.advance(1s);
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+
+    EXPECT_EQ(document->saveState(), ProjectSaveState::failed);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to save project: ")));
+    EXPECT_EQ(document->project().canvas.padding, 12); // the edit stays
+
+    fs::create_directories(package);
+    EXPECT_TRUE(document->save());
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 12);
+}
+
+TEST_F(ProjectDocumentTest, AReleasedDocumentNeitherSavesNorCheckpoints)
+{
+    setPadding(33);
+    EXPECT_GT(scheduler.pendingCount(), 0u);
+    document.reset();
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    scheduler.advance(5s);
+    EXPECT_FALSE(onDisk().has_value());
+}
+
+TEST_F(ProjectDocumentTest, ActiveDocumentFollowsTheDocumentsLifetime)
+{
+    ActiveProjectDocument active;
+    int changes = 0;
+    QObject::connect(&active, &ActiveProjectDocument::documentChanged, [&] { ++changes; });
+    active.setDocument(document.get());
+    active.setDocument(document.get());
+    EXPECT_EQ(changes, 1);
+    document.reset();
+    EXPECT_EQ(active.document(), nullptr);
+    EXPECT_EQ(ActiveProjectDocument::undoTitle(active.document()), "Undo");
+}
+
+} // namespace
+} // namespace pal
