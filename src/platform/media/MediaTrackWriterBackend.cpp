@@ -450,6 +450,10 @@ std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(co
     codec->framerate = AVRational{int(settings.frameRate), 1};
     codec->bit_rate = settings.averageBitRate;
     codec->gop_size = int(settings.maxKeyFrameInterval);
+    // No B-frames: decode order equals presentation order, so the first frame sits at 0 in a
+    // fragmented file (which has no edit list to hide a decode delay) and the encoder holds back
+    // fewer frames when the recording ends abruptly.
+    codec->max_b_frames = 0;
     codec->thread_count = options.threadCount;
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
