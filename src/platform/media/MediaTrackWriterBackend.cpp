@@ -461,6 +461,8 @@ std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(co
     codec->color_range = AVCOL_RANGE_MPEG;
     av_opt_set(codec->priv_data, "preset", options.x264Preset.c_str(), 0);
     av_opt_set(codec->priv_data, "profile", "high", 0);
+    // The 8x8 transform is what makes a stream High profile; the fastest presets leave it off.
+    av_opt_set(codec->priv_data, "x264-params", "8x8dct=1", 0);
     return codec;
 }
 

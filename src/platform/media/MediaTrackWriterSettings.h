@@ -44,8 +44,10 @@ H264OutputSettings h264OutputSettings(std::int64_t width, std::int64_t height, s
 AacOutputSettings aacOutputSettings(std::int64_t channelCount, double sampleRate);
 
 // x264 preset of the recorded movies. bench/capture_encode feeds 1920x1080 BGRA frames at 60 fps
-// through the writer on two threads: "superfast" keeps up there without a dropped frame while
-// "veryfast" falls behind, so this is the slowest preset that holds 1080p60 on a two-core machine.
-inline constexpr std::string_view recordingX264Preset = "superfast";
+// through the writer on two cores: "ultrafast" (with the 8x8 transform, for High profile) encodes
+// about 110 frames per second there and dropped no frame even with the machine under heavy load,
+// while "superfast" peaks near 77 and dropped frames under the same load; a screen capture shares
+// those cores, so only "ultrafast" leaves room for 1080p60.
+inline constexpr std::string_view recordingX264Preset = "ultrafast";
 
 } // namespace pal
