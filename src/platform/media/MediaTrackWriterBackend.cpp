@@ -286,8 +286,12 @@ private:
         const int channels = chunk.channelCount;
         const int rate = chunk.sampleRate;
         std::int64_t skip = 0;
+        // The encoder's priming delays decoded sound by initial_padding samples, and a fragmented file
+        // has no edit list to hide that; leaving out the timeline's first that-many samples instead
+        // keeps every later sample at its own time.
         const std::int64_t position = av_rescale_q_rnd(offsetNs, nanosecondBase, AVRational{1, rate},
-                                                       AVRounding(AV_ROUND_NEAR_INF));
+                                                       AVRounding(AV_ROUND_NEAR_INF))
+            - m_codec->initial_padding;
         const std::int64_t tolerance = av_rescale_q(audioJoinToleranceNs, nanosecondBase, AVRational{1, rate});
         const std::int64_t gap = position - m_assembledFrames;
         if (gap > tolerance)

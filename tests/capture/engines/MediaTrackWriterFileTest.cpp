@@ -45,7 +45,7 @@ QJsonObject probe(const std::filesystem::path& file)
 {
     const QByteArray json = runTool("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
                                                 "stream=codec_name,profile,width,height,nb_read_packets,sample_rate,channels,"
-                                                "bit_rate:format=duration",
+                                                "bit_rate,start_time:format=duration",
                                                 "-of", "json", QString::fromStdString(file.string())});
     return QJsonDocument::fromJson(json).object();
 }
@@ -221,7 +221,25 @@ TEST_F(MediaTrackWriterFile, SoundWithAGapBecomesAnAacFileOfTheFullLength)
     EXPECT_EQ(stream["channels"].toInt(), 2);
     EXPECT_NEAR(stream["bit_rate"].toString().toDouble(), 128000, 16000);
     EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), 3.0, 0.1);
+    EXPECT_NEAR(stream["start_time"].toString().toDouble(), 0.0, 1e-6);
     EXPECT_TRUE(decodesCleanly(sound));
+
+    // The silence sits where the sound went missing: sound and picture stay in step.
+    const QByteArray pcm = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(sound.string()), "-ac", "1", "-f",
+                                              "f32le", "-"});
+    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
+    const std::size_t count = std::size_t(pcm.size()) / sizeof(float);
+    const auto loudness = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + 100 && i < count; ++i)
+            sum += double(samples[i]) * samples[i];
+        return std::sqrt(sum / 100);
+    };
+    std::size_t quiet = sampleRate / 2;
+    while (quiet < count && loudness(quiet) > 0.01)
+        quiet += 10;
+    EXPECT_NEAR(double(quiet) / sampleRate, 1.0, 0.005);
+    EXPECT_GT(loudness(std::size_t(sampleRate * 1.4)), 0.2); // and the tone comes back after it
 }
 
 TEST_F(MediaTrackWriterFile, FinishWithoutSamplesLeavesNoFile)
