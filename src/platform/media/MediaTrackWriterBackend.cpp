@@ -81,10 +81,13 @@ public:
         m_thread = std::thread([this] { run(); });
     }
 
+    // Left without finish() or cancel(): stop at once and keep what was flushed, which stays readable.
     ~FfmpegTrackWriter() override
     {
-        if (m_status.load() == MediaTrackWriterBackendStatus::writing)
-            cancel();
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
         stopThread();
     }
 
@@ -314,9 +317,16 @@ private:
     {
         if (m_pending.empty())
             m_pending.resize(std::size_t(m_codec->ch_layout.nb_channels));
-        for (auto& channel : m_pending)
-            channel.insert(channel.end(), std::size_t(frames), 0.0f);
-        m_assembledFrames += frames;
+        // In pieces, encoding as it goes, so a long gap never sits in memory at once.
+        const std::int64_t piece = std::int64_t(m_codec->sample_rate);
+        while (frames > 0 && m_status.load() == MediaTrackWriterBackendStatus::writing) {
+            const std::int64_t count = std::min(frames, piece);
+            for (auto& channel : m_pending)
+                channel.insert(channel.end(), std::size_t(count), 0.0f);
+            m_assembledFrames += count;
+            frames -= count;
+            encodePendingAudio(false);
+        }
     }
 
     bool encodePendingAudio(bool includePartial)
