@@ -6,7 +6,9 @@
 // Prints two figures per preset:
 //   paced:  frames fed at the frame rate for N seconds, as a capture would; appended and dropped
 //           (input not ready) frames, and the frames per second sustained over the run.
-//   flat-out: frames fed as fast as the encoder takes them; the encoder's ceiling in frames per second.
+//   flat-out: frames fed as fast as the encoder takes them; the encoder's ceiling in frames per second,
+//           and the same ceiling from the CPU time spent (frames per second if the process had the two
+//           cores to itself), which other work on a shared machine does not distort.
 
 #include "capture/engines/MediaTrackWriter.h"
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +114,13 @@ void runPaced(const Options& options, const std::vector<std::shared_ptr<const Me
     std::filesystem::remove(path);
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void runFlatOut(const Options& options, const std::vector<std::shared_ptr<const MediaTrackWriterPayload>>& frames)
 {
     const auto path = freshPath("-flat.mov");
@@ -122,6 +132,7 @@ void runFlatOut(const Options& options, const std::vector<std::shared_ptr<const 
     }
     const int total = int(options.seconds * options.fps);
     (*backend)->startSession(0);
+    const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
     for (int i = 0; i < total; ++i) {
         while (!(*backend)->isReadyForMoreData())
@@ -131,8 +142,11 @@ void runFlatOut(const Options& options, const std::vector<std::shared_ptr<const 
     }
     (*backend)->finish();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("flat-out preset=%-10s %dx%d threads=%d: %d frames in %.2f s = %.1f fps\n", options.preset.c_str(), width, height,
-                options.threads, total, wall, total / wall);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    std::printf("flat-out preset=%-10s %dx%d threads=%d: %d frames in %.2f s = %.1f fps; %.1f ms CPU per frame = %.1f fps "
+                "on %d idle cores\n",
+                options.preset.c_str(), width, height, options.threads, total, wall, total / wall, 1000.0 * cpu / total,
+                total / (cpu / options.threads), options.threads);
     std::filesystem::remove(path);
 }
 

@@ -24,8 +24,9 @@ namespace {
 // the one being written.
 constexpr std::int64_t fragmentDurationNs = 2'000'000'000;
 // Encoder queue bounds: beyond these the capture is ahead of the encoder and samples are refused
-// rather than piling up (8 frames is about 130 ms at 60 fps; 64 chunks is about a second of sound).
-constexpr std::size_t videoQueueBoundFrames = 8;
+// rather than piling up. 12 frames ride out a 200 ms stall at 60 fps (about 100 MB of 1080p BGRA);
+// 64 chunks are about a second of sound.
+constexpr std::size_t videoQueueBoundFrames = 12;
 constexpr std::size_t audioQueueBoundChunks = 64;
 // Sound whose timestamp lands within this distance of where the previous chunk ended is joined to it
 // as it is; a larger gap is filled with silence and a larger overlap trimmed.

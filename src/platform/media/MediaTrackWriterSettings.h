@@ -43,11 +43,11 @@ std::int64_t h264AverageBitRate(std::int64_t width, std::int64_t height, std::in
 H264OutputSettings h264OutputSettings(std::int64_t width, std::int64_t height, std::int64_t framesPerSecond);
 AacOutputSettings aacOutputSettings(std::int64_t channelCount, double sampleRate);
 
-// x264 preset of the recorded movies. bench/capture_encode feeds 1920x1080 BGRA frames at 60 fps
-// through the writer on two cores: "ultrafast" (with the 8x8 transform, for High profile) encodes
-// about 110 frames per second there and dropped no frame even with the machine under heavy load,
-// while "superfast" peaks near 77 and dropped frames under the same load; a screen capture shares
-// those cores, so only "ultrafast" leaves room for 1080p60.
+// x264 preset of the recorded movies, chosen with bench/capture_encode (1920x1080 BGRA at 60 fps through
+// the writer on two cores, two encoder threads): "ultrafast" with the 8x8 transform (for High profile)
+// takes about 13 ms of CPU per frame and encodes 96-109 frames per second flat out, so 1080p60 keeps up
+// with room left for the capture itself; "superfast" takes about 22 ms per frame, tops out at 60-77
+// frames per second and dropped frames at 60 fps whenever the machine was busy.
 inline constexpr std::string_view recordingX264Preset = "ultrafast";
 
 } // namespace pal
