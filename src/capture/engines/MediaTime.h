@@ -1,0 +1,28 @@
+#pragma once
+// Times of the recording's host clock: nanoseconds of CLOCK_MONOTONIC, the clock that stamps every
+// captured frame, sound chunk, pointer sample and key press. An invalid time is an empty optional.
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+
+namespace pal {
+
+struct MediaTime {
+    std::int64_t nanoseconds = 0;
+
+    static constexpr MediaTime fromSeconds(double seconds) { return MediaTime{std::int64_t(seconds * 1e9)}; }
+    constexpr double seconds() const { return double(nanoseconds) / 1e9; }
+
+    friend constexpr MediaTime operator+(MediaTime a, MediaTime b) { return MediaTime{a.nanoseconds + b.nanoseconds}; }
+    friend constexpr MediaTime operator-(MediaTime a, MediaTime b) { return MediaTime{a.nanoseconds - b.nanoseconds}; }
+    auto operator<=>(const MediaTime&) const = default;
+};
+
+// Reads CLOCK_MONOTONIC.
+MediaTime monotonicNow();
+
+// Where "now" comes from: the monotonic clock in the product, a hand-moved time in tests.
+using HostTimeSource = std::function<MediaTime()>;
+
+} // namespace pal

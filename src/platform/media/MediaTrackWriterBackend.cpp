@@ -1,0 +1,569 @@
+#include "platform/media/MediaTrackWriterBackend.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace pal {
+namespace {
+
+// Fragments of about this length are closed and flushed to disk one by one; a crash loses at most
+// the one being written.
+constexpr std::int64_t fragmentDurationNs = 2'000'000'000;
+// Encoder queue bounds: beyond these the capture is ahead of the encoder and samples are refused
+// rather than piling up. 12 frames ride out a 200 ms stall at 60 fps (about 100 MB of 1080p BGRA);
+// 64 chunks are about a second of sound.
+constexpr std::size_t videoQueueBoundFrames = 12;
+constexpr std::size_t audioQueueBoundChunks = 64;
+// Sound whose timestamp lands within this distance of where the previous chunk ended is joined to it
+// as it is; a larger gap is filled with silence and a larger overlap trimmed.
+constexpr std::int64_t audioJoinToleranceNs = 20'000'000;
+constexpr AVRational nanosecondBase{1, 1'000'000'000};
+constexpr AVRational videoTimeBase{1, 90'000};
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb)
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
+
+std::string ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+MediaTrackWriterBackendError makeError(MediaTrackWriterBackendError::Kind kind, std::string detail)
+{
+    return MediaTrackWriterBackendError{kind, std::move(detail)};
+}
+
+class FfmpegTrackWriter final : public MediaTrackWriterBackend {
+public:
+    FfmpegTrackWriter(std::filesystem::path path, FormatContextPtr format, CodecContextPtr codec, AVStream* stream,
+                      MediaTrackMediaType mediaType)
+        : m_path(std::move(path)), m_format(std::move(format)), m_codec(std::move(codec)), m_stream(stream),
+          m_mediaType(mediaType), m_packet(av_packet_alloc()), m_frame(av_frame_alloc())
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    // Left without finish() or cancel(): stop at once and keep what was flushed, which stays readable.
+    ~FfmpegTrackWriter() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        stopThread();
+    }
+
+    MediaTrackWriterBackendStatus status() const override { return m_status.load(); }
+
+    std::string errorDescription() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+    void startSession(std::int64_t sourceTimeNs) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessionStartNs = sourceTimeNs;
+    }
+
+    bool isReadyForMoreData() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_status.load() == MediaTrackWriterBackendStatus::writing && m_queue.size() < queueBound();
+    }
+
+    bool append(const MediaTrackWriterSample& sample) override
+    {
+        if (m_status.load() != MediaTrackWriterBackendStatus::writing || !sample.payload || !sample.presentationTimeNs)
+            return false;
+        if (!fitsTrack(*sample.payload))
+            return false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_sessionStartNs)
+                return false;
+            m_queue.push_back(sample);
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    void finish() override
+    {
+        if (m_status.load() != MediaTrackWriterBackendStatus::writing) {
+            stopThread();
+            return;
+        }
+        stopThread(); // the encoder thread empties its queue before it ends
+        if (m_status.load() != MediaTrackWriterBackendStatus::writing)
+            return; // the encoder thread failed; the file keeps what was flushed
+        if (!drainEncoder(true))
+            return;
+        if (m_fragmentHasSamples)
+            av_write_frame(m_format.get(), nullptr);
+        const int result = av_write_trailer(m_format.get());
+        if (result < 0) {
+            fail("Couldn't complete the file: " + ffmpegErrorText(result));
+            return;
+        }
+        avio_flush(m_format->pb);
+        if (m_format->pb->error < 0) {
+            fail("Couldn't write the file: " + ffmpegErrorText(m_format->pb->error));
+            return;
+        }
+        avio_closep(&m_format->pb);
+        m_status.store(MediaTrackWriterBackendStatus::completed);
+    }
+
+    void cancel() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+            m_queue.clear();
+        }
+        m_wake.notify_one();
+        stopThread();
+        if (m_format && m_format->pb)
+            avio_closep(&m_format->pb);
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+        m_status.store(MediaTrackWriterBackendStatus::cancelled);
+    }
+
+private:
+    std::size_t queueBound() const
+    {
+        return m_mediaType == MediaTrackMediaType::video ? videoQueueBoundFrames : audioQueueBoundChunks;
+    }
+
+    bool fitsTrack(const MediaTrackWriterPayload& payload) const
+    {
+        if (m_mediaType == MediaTrackMediaType::video) {
+            const auto* frame = std::get_if<MediaTrackWriterVideoFrame>(&payload);
+            return frame && frame->width > 0 && frame->height > 0 && frame->bytesPerRow >= frame->width * 4
+                && frame->bgra.size() >= std::size_t(frame->bytesPerRow) * std::size_t(frame->height);
+        }
+        const auto* chunk = std::get_if<MediaTrackWriterAudioChunk>(&payload);
+        return chunk && chunk->channelCount == m_codec->ch_layout.nb_channels && chunk->sampleRate == m_codec->sample_rate
+            && chunk->interleaved.size() % std::size_t(chunk->channelCount) == 0;
+    }
+
+    void stopThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void fail(const std::string& text)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_error.empty())
+                m_error = text;
+        }
+        m_status.store(MediaTrackWriterBackendStatus::failed);
+    }
+
+    void run()
+    {
+        for (;;) {
+            MediaTrackWriterSample sample;
+            std::int64_t sessionStart = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_cancelled || m_stopping || !m_queue.empty(); });
+                if (m_cancelled || m_queue.empty())
+                    return; // stopping with nothing left to encode
+                sample = std::move(m_queue.front());
+                m_queue.pop_front();
+                sessionStart = *m_sessionStartNs;
+            }
+            if (m_status.load() != MediaTrackWriterBackendStatus::writing)
+                continue; // a failure ended writing; keep emptying the queue
+            const std::int64_t offsetNs = *sample.presentationTimeNs - sessionStart;
+            if (m_mediaType == MediaTrackMediaType::video)
+                encodeVideo(std::get<MediaTrackWriterVideoFrame>(*sample.payload), offsetNs);
+            else
+                assembleAudio(std::get<MediaTrackWriterAudioChunk>(*sample.payload), offsetNs);
+        }
+    }
+
+    // --- video ---
+
+    void encodeVideo(const MediaTrackWriterVideoFrame& picture, std::int64_t offsetNs)
+    {
+        if (offsetNs < 0)
+            return; // before the file's start
+        if (!m_scaler || m_scalerSourceWidth != picture.width || m_scalerSourceHeight != picture.height) {
+            m_scaler.reset(sws_getContext(picture.width, picture.height, AV_PIX_FMT_BGRA, m_codec->width, m_codec->height,
+                                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            if (!m_scaler) {
+                fail("Couldn't set up the picture conversion");
+                return;
+            }
+            // Screen pixels are full-range sRGB; the movie is BT.709 limited range, as it is tagged.
+            const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(m_scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+            m_scalerSourceWidth = picture.width;
+            m_scalerSourceHeight = picture.height;
+        }
+        AVFrame* frame = m_frame.get();
+        if (!frame->data[0]) {
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = m_codec->width;
+            frame->height = m_codec->height;
+            if (const int result = av_frame_get_buffer(frame, 0); result < 0) {
+                fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
+                return;
+            }
+        }
+        if (const int result = av_frame_make_writable(frame); result < 0) {
+            fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
+            return;
+        }
+        const std::uint8_t* sourcePlanes[1] = {picture.bgra.data()};
+        const int sourceStrides[1] = {picture.bytesPerRow};
+        sws_scale(m_scaler.get(), sourcePlanes, sourceStrides, 0, picture.height, frame->data, frame->linesize);
+
+        std::int64_t pts = av_rescale_q(offsetNs, nanosecondBase, m_codec->time_base);
+        if (m_lastVideoPts && pts <= *m_lastVideoPts)
+            pts = *m_lastVideoPts + 1; // the encoder needs strictly rising times
+        m_lastVideoPts = pts;
+        frame->pts = pts;
+        if (const int result = avcodec_send_frame(m_codec.get(), frame); result < 0) {
+            fail("Couldn't encode a picture: " + ffmpegErrorText(result));
+            return;
+        }
+        drainEncoder(false);
+    }
+
+    // --- audio ---
+
+    void assembleAudio(const MediaTrackWriterAudioChunk& chunk, std::int64_t offsetNs)
+    {
+        const int channels = chunk.channelCount;
+        const int rate = chunk.sampleRate;
+        std::int64_t skip = 0;
+        // The encoder's priming delays decoded sound by initial_padding samples, and a fragmented file
+        // has no edit list to hide that; leaving out the timeline's first that-many samples instead
+        // keeps every later sample at its own time.
+        const std::int64_t position = av_rescale_q_rnd(offsetNs, nanosecondBase, AVRational{1, rate},
+                                                       AVRounding(AV_ROUND_NEAR_INF))
+            - m_codec->initial_padding;
+        const std::int64_t tolerance = av_rescale_q(audioJoinToleranceNs, nanosecondBase, AVRational{1, rate});
+        const std::int64_t gap = position - m_assembledFrames;
+        if (gap > tolerance)
+            appendSilence(gap);
+        else if (gap < -tolerance)
+            skip = -gap; // overlaps what is already there
+        if (position < 0)
+            skip = std::max(skip, -position); // starts before the file
+        const std::int64_t frames = chunk.frameCount();
+        if (m_pending.empty())
+            m_pending.resize(std::size_t(channels));
+        for (std::int64_t i = skip; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                m_pending[std::size_t(c)].push_back(chunk.interleaved[std::size_t(i * channels + c)]);
+        m_assembledFrames += std::max<std::int64_t>(0, frames - skip);
+        encodePendingAudio(false);
+    }
+
+    void appendSilence(std::int64_t frames)
+    {
+        if (m_pending.empty())
+            m_pending.resize(std::size_t(m_codec->ch_layout.nb_channels));
+        // In pieces, encoding as it goes, so a long gap never sits in memory at once.
+        const std::int64_t piece = std::int64_t(m_codec->sample_rate);
+        while (frames > 0 && m_status.load() == MediaTrackWriterBackendStatus::writing) {
+            const std::int64_t count = std::min(frames, piece);
+            for (auto& channel : m_pending)
+                channel.insert(channel.end(), std::size_t(count), 0.0f);
+            m_assembledFrames += count;
+            frames -= count;
+            encodePendingAudio(false);
+        }
+    }
+
+    bool encodePendingAudio(bool includePartial)
+    {
+        const std::size_t frameSize = std::size_t(m_codec->frame_size > 0 ? m_codec->frame_size : 1024);
+        while (!m_pending.empty() && !m_pending[0].empty()
+               && (m_pending[0].size() >= frameSize || includePartial)) {
+            const std::size_t count = std::min(frameSize, m_pending[0].size());
+            FramePtr frame(av_frame_alloc());
+            frame->format = m_codec->sample_fmt;
+            frame->nb_samples = int(count);
+            frame->sample_rate = m_codec->sample_rate;
+            av_channel_layout_copy(&frame->ch_layout, &m_codec->ch_layout);
+            if (const int result = av_frame_get_buffer(frame.get(), 0); result < 0) {
+                fail("Couldn't allocate sound: " + ffmpegErrorText(result));
+                return false;
+            }
+            for (std::size_t c = 0; c < m_pending.size(); ++c) {
+                auto& channel = m_pending[c];
+                std::copy_n(channel.begin(), count, reinterpret_cast<float*>(frame->data[c]));
+                channel.erase(channel.begin(), channel.begin() + std::ptrdiff_t(count));
+            }
+            frame->pts = m_encodedAudioFrames;
+            m_encodedAudioFrames += std::int64_t(count);
+            if (const int result = avcodec_send_frame(m_codec.get(), frame.get()); result < 0) {
+                fail("Couldn't encode sound: " + ffmpegErrorText(result));
+                return false;
+            }
+            if (!drainEncoder(false))
+                return false;
+        }
+        return true;
+    }
+
+    // --- packets ---
+
+    // Moves every finished packet to the file. With `flush`, the encoder is emptied first.
+    bool drainEncoder(bool flush)
+    {
+        if (flush) {
+            if (m_mediaType == MediaTrackMediaType::audio && !encodePendingAudio(true))
+                return false;
+            avcodec_send_frame(m_codec.get(), nullptr);
+        }
+        for (;;) {
+            const int result = avcodec_receive_packet(m_codec.get(), m_packet.get());
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return true;
+            if (result < 0) {
+                fail("Couldn't encode: " + ffmpegErrorText(result));
+                return false;
+            }
+            if (!writePacket(m_packet.get()))
+                return false;
+        }
+    }
+
+    bool writePacket(AVPacket* packet)
+    {
+        av_packet_rescale_ts(packet, m_codec->time_base, m_stream->time_base);
+        packet->stream_index = m_stream->index;
+        if (m_fragmentHasSamples && startsNewFragment(*packet)) {
+            // Close the fragment and hand it to the kernel before the next one begins.
+            av_write_frame(m_format.get(), nullptr);
+            avio_flush(m_format->pb);
+            m_fragmentStart = packet->dts;
+        }
+        if (!m_fragmentHasSamples)
+            m_fragmentStart = packet->dts;
+        const int result = av_write_frame(m_format.get(), packet);
+        av_packet_unref(packet);
+        if (result < 0) {
+            fail("Couldn't write the file: " + ffmpegErrorText(result));
+            return false;
+        }
+        m_fragmentHasSamples = true;
+        return true;
+    }
+
+    bool startsNewFragment(const AVPacket& packet) const
+    {
+        // Video fragments start at key frames, which the encoder places at least every 2 seconds;
+        // sound has a key frame in every packet, so it is cut by length.
+        if (m_mediaType == MediaTrackMediaType::video)
+            return (packet.flags & AV_PKT_FLAG_KEY) != 0;
+        const std::int64_t length = av_rescale_q(packet.dts - m_fragmentStart, m_stream->time_base, nanosecondBase);
+        return length >= fragmentDurationNs;
+    }
+
+    std::filesystem::path m_path;
+    FormatContextPtr m_format;
+    CodecContextPtr m_codec;
+    AVStream* m_stream = nullptr;
+    MediaTrackMediaType m_mediaType;
+    PacketPtr m_packet;
+    FramePtr m_frame;
+    ScalerPtr m_scaler;
+    int m_scalerSourceWidth = 0;
+    int m_scalerSourceHeight = 0;
+    std::optional<std::int64_t> m_lastVideoPts;
+    std::vector<std::vector<float>> m_pending; // planar sound not yet encoded
+    std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
+    std::int64_t m_encodedAudioFrames = 0;
+    bool m_fragmentHasSamples = false;
+    std::int64_t m_fragmentStart = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<MediaTrackWriterSample> m_queue;
+    std::optional<std::int64_t> m_sessionStartNs;
+    bool m_stopping = false;
+    bool m_cancelled = false;
+    std::string m_error;
+    std::atomic<MediaTrackWriterBackendStatus> m_status{MediaTrackWriterBackendStatus::writing};
+    std::thread m_thread;
+};
+
+std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(const H264OutputSettings& settings,
+                                                                              const MediaTrackWriterEncoderOptions& options)
+{
+    using Kind = MediaTrackWriterBackendError::Kind;
+    // 4:2:0 needs even sizes; a key-frame interval or frame rate of 0 cannot be encoded.
+    if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2 || settings.width > 16384
+        || settings.height > 16384 || settings.frameRate <= 0 || settings.frameRate > 1000 || settings.maxKeyFrameInterval <= 0
+        || settings.averageBitRate <= 0)
+        return std::unexpected(makeError(Kind::cannotAddInput, "The video settings can't be encoded"));
+    const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
+    if (!encoder)
+        return std::unexpected(makeError(Kind::cannotAddInput, "The H.264 encoder is missing"));
+    CodecContextPtr codec(avcodec_alloc_context3(encoder));
+    codec->width = int(settings.width);
+    codec->height = int(settings.height);
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = videoTimeBase;
+    codec->framerate = AVRational{int(settings.frameRate), 1};
+    codec->bit_rate = settings.averageBitRate;
+    codec->gop_size = int(settings.maxKeyFrameInterval);
+    // No B-frames: decode order equals presentation order, so the first frame sits at 0 in a
+    // fragmented file (which has no edit list to hide a decode delay) and the encoder holds back
+    // fewer frames when the recording ends abruptly.
+    codec->max_b_frames = 0;
+    codec->thread_count = options.threadCount;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    av_opt_set(codec->priv_data, "preset", options.x264Preset.c_str(), 0);
+    av_opt_set(codec->priv_data, "profile", "high", 0);
+    // The 8x8 transform is what makes a stream High profile; the fastest presets leave it off.
+    av_opt_set(codec->priv_data, "x264-params", "8x8dct=1", 0);
+    return codec;
+}
+
+std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeAudioEncoder(const AacOutputSettings& settings)
+{
+    using Kind = MediaTrackWriterBackendError::Kind;
+    if (settings.formatID != aacFormatID || settings.channelCount < 1 || settings.channelCount > 8
+        || !(settings.sampleRate >= 8000.0 && settings.sampleRate <= 96000.0) || settings.sampleRate != std::floor(settings.sampleRate)
+        || settings.encoderBitRate <= 0)
+        return std::unexpected(makeError(Kind::cannotAddInput, "The audio settings can't be encoded"));
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder)
+        return std::unexpected(makeError(Kind::cannotAddInput, "The AAC encoder is missing"));
+    CodecContextPtr codec(avcodec_alloc_context3(encoder));
+    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_rate = int(settings.sampleRate);
+    av_channel_layout_default(&codec->ch_layout, int(settings.channelCount));
+    codec->bit_rate = settings.encoderBitRate;
+    codec->time_base = AVRational{1, codec->sample_rate};
+    return codec;
+}
+
+} // namespace
+
+std::string MediaTrackWriterBackendError::description() const
+{
+    std::string text;
+    switch (kind) {
+    case Kind::cannotCreateFile: text = "The media file couldn't be created"; break;
+    case Kind::cannotAddInput: text = "The track couldn't be set up"; break;
+    case Kind::cannotStartWriting: text = "Writing the media file couldn't start"; break;
+    }
+    return detail.empty() ? text + "." : text + ": " + detail + ".";
+}
+
+MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem::path& outputPath, MediaTrackFileType fileType,
+                                                          MediaTrackMediaType mediaType, const MediaTrackOutputSettings& settings,
+                                                          const MediaTrackWriterEncoderOptions& options)
+{
+    using Kind = MediaTrackWriterBackendError::Kind;
+    const bool isVideo = mediaType == MediaTrackMediaType::video;
+    if (isVideo != std::holds_alternative<H264OutputSettings>(settings)
+        || isVideo != (fileType == MediaTrackFileType::quickTimeMovie))
+        return std::unexpected(makeError(Kind::cannotAddInput, "The settings don't fit the track"));
+    std::error_code existsError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(outputPath, existsError)))
+        return std::unexpected(makeError(Kind::cannotCreateFile, "A file already exists there"));
+
+    const char* muxer = fileType == MediaTrackFileType::quickTimeMovie ? "mov" : "ipod";
+    AVFormatContext* rawFormat = nullptr;
+    if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, nullptr); result < 0)
+        return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
+    FormatContextPtr format(rawFormat);
+
+    auto codec = isVideo ? makeVideoEncoder(std::get<H264OutputSettings>(settings), options)
+                         : makeAudioEncoder(std::get<AacOutputSettings>(settings));
+    if (!codec)
+        return std::unexpected(codec.error());
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        (*codec)->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int result = avcodec_open2(codec->get(), (*codec)->codec, nullptr); result < 0)
+        return std::unexpected(makeError(Kind::cannotAddInput, ffmpegErrorText(result)));
+
+    AVStream* stream = avformat_new_stream(format.get(), nullptr);
+    if (!stream)
+        return std::unexpected(makeError(Kind::cannotAddInput, "No track could be added"));
+    avcodec_parameters_from_context(stream->codecpar, codec->get());
+    stream->time_base = (*codec)->time_base;
+
+    const std::string pathText = outputPath.string();
+    if (const int result = avio_open(&format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
+        return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
+
+    // An empty index up front and self-contained fragments that we close ourselves: every flushed
+    // fragment can be read back even if the trailer is never written.
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "movflags", "frag_custom+empty_moov+default_base_moof", 0);
+    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> muxerOptions(&rawOptions, av_dict_free);
+    if (const int result = avformat_write_header(format.get(), muxerOptions.get()); result < 0) {
+        format.reset();
+        std::error_code ignored;
+        std::filesystem::remove(outputPath, ignored);
+        return std::unexpected(makeError(Kind::cannotStartWriting, ffmpegErrorText(result)));
+    }
+    avio_flush(format->pb);
+    return std::make_unique<FfmpegTrackWriter>(outputPath, std::move(format), std::move(*codec), stream, mediaType);
+}
+
+} // namespace pal

@@ -1,0 +1,369 @@
+// The writer end to end over the real encoder and muxer, checked with the ffprobe and ffmpeg tools.
+#include "capture/engines/MediaTrackWriter.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <numbers>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pal {
+namespace {
+
+constexpr int frameWidth = 320;
+constexpr int frameHeight = 240;
+constexpr int framesPerSecond = 30;
+constexpr int sampleRate = 48000;
+constexpr int chunkFrames = 1024;
+
+QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60'000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+QJsonObject probe(const std::filesystem::path& file)
+{
+    const QByteArray json = runTool("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
+                                                "stream=codec_name,profile,width,height,nb_read_packets,sample_rate,channels,"
+                                                "bit_rate,start_time:format=duration",
+                                                "-of", "json", QString::fromStdString(file.string())});
+    return QJsonDocument::fromJson(json).object();
+}
+
+double probedDuration(const std::filesystem::path& file)
+{
+    return probe(file)["format"].toObject()["duration"].toString().toDouble();
+}
+
+// Every packet's time and whether it is a key frame, in presentation order.
+std::vector<std::pair<double, bool>> videoPackets(const std::filesystem::path& file)
+{
+    const QByteArray csv = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags",
+                                               "-of", "csv=p=0", QString::fromStdString(file.string())});
+    std::vector<std::pair<double, bool>> packets;
+    for (const QByteArray& line : csv.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2)
+            packets.emplace_back(fields[0].toDouble(), fields[1].contains('K'));
+    }
+    std::sort(packets.begin(), packets.end());
+    return packets;
+}
+
+// Decodes the whole file; the count of decoded video frames, or -1 when decoding fails.
+int decodedVideoFrames(const std::filesystem::path& file)
+{
+    int exitCode = 0;
+    const QByteArray out = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                               "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(file.string())},
+                                   &exitCode);
+    return exitCode == 0 ? out.trimmed().toInt() : -1;
+}
+
+bool decodesCleanly(const std::filesystem::path& file)
+{
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-xerror", "-i", QString::fromStdString(file.string()), "-f", "null", "-"});
+    process.waitForFinished(60'000);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && process.readAllStandardError().isEmpty();
+}
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture that changes every frame: a gradient sliding sideways with a bar marking the frame number.
+std::shared_ptr<const MediaTrackWriterPayload> syntheticFrame(int index)
+{
+    MediaTrackWriterVideoFrame frame{frameWidth, frameHeight, frameWidth * 4, {}};
+    frame.bgra.resize(std::size_t(frame.bytesPerRow) * frameHeight);
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            std::uint8_t* pixel = &frame.bgra[std::size_t(y * frame.bytesPerRow + x * 4)];
+            pixel[0] = std::uint8_t((x + index * 4) & 0xFF);
+            pixel[1] = std::uint8_t((y * 2) & 0xFF);
+            pixel[2] = (x / 8 == index % (frameWidth / 8)) ? 255 : std::uint8_t(index & 0xFF);
+            pixel[3] = 255;
+        }
+    }
+    return std::make_shared<const MediaTrackWriterPayload>(std::move(frame));
+}
+
+std::shared_ptr<const MediaTrackWriterPayload> toneChunk(std::int64_t firstFrame, int channels)
+{
+    MediaTrackWriterAudioChunk chunk{channels, sampleRate, {}};
+    chunk.interleaved.resize(std::size_t(chunkFrames * channels));
+    for (int i = 0; i < chunkFrames; ++i) {
+        const double t = double(firstFrame + i) / sampleRate;
+        for (int c = 0; c < channels; ++c)
+            chunk.interleaved[std::size_t(i * channels + c)] = float(0.4 * std::sin(2 * std::numbers::pi * 440.0 * t));
+    }
+    return std::make_shared<const MediaTrackWriterPayload>(std::move(chunk));
+}
+
+std::expected<void, MediaTrackWriterError> finishAndWait(MediaTrackWriter& writer)
+{
+    std::promise<std::expected<void, MediaTrackWriterError>> done;
+    writer.finish([&](std::expected<void, MediaTrackWriterError> result) { done.set_value(std::move(result)); });
+    return done.get_future().get();
+}
+
+// Feeds frames at their real rate from now on, the way a capture would, until `frames` or forever.
+void writeScreenFrames(MediaTrackWriter& writer, int frames)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t base = monotonicNow().nanoseconds;
+    for (int i = 0; frames < 0 || i < frames; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(std::int64_t(i) * 1'000'000'000 / framesPerSecond));
+        const std::int64_t time = base + std::int64_t(i) * 1'000'000'000 / framesPerSecond;
+        writer.append(MediaTrackWriterSample{time, time, true, syntheticFrame(i % 97)});
+    }
+}
+
+void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::int64_t skipFrom = -1, std::int64_t skipTo = -1)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t base = monotonicNow().nanoseconds;
+    for (int i = 0; chunks < 0 || i < chunks; ++i) {
+        const std::int64_t firstFrame = std::int64_t(i) * chunkFrames;
+        const std::int64_t offset = firstFrame * 1'000'000'000 / sampleRate;
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(offset));
+        if (firstFrame >= skipFrom && firstFrame < skipTo)
+            continue; // a stretch the capture never delivered
+        const std::int64_t time = base + offset;
+        writer.append(MediaTrackWriterSample{time, time, true, toneChunk(firstFrame, channels)});
+    }
+}
+
+class MediaTrackWriterFile : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::filesystem::path path(const char* name) const { return std::filesystem::path(folder.path().toStdString()) / name; }
+};
+
+TEST_F(MediaTrackWriterFile, ThreeSecondsOfScreenFramesMakeAnH264Movie)
+{
+    const auto movie = path("screen.mov");
+    MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.videoWriter", MediaTrackOriginMode::selfOriginating);
+    ASSERT_TRUE(writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                               h264OutputSettings(frameWidth, frameHeight, framesPerSecond)));
+    writeScreenFrames(writer, 3 * framesPerSecond);
+    ASSERT_TRUE(finishAndWait(writer));
+    EXPECT_EQ(writer.statistics(), (WriterStatistics{.receivedSamples = 90, .appendedSamples = 90}));
+
+    const QJsonObject stream = probe(movie)["streams"].toArray().at(0).toObject();
+    EXPECT_EQ(stream["codec_name"].toString(), "h264");
+    EXPECT_EQ(stream["profile"].toString(), "High");
+    EXPECT_EQ(stream["width"].toInt(), frameWidth);
+    EXPECT_EQ(stream["height"].toInt(), frameHeight);
+    EXPECT_EQ(stream["nb_read_packets"].toString(), "90");
+
+    const auto packets = videoPackets(movie);
+    ASSERT_EQ(packets.size(), 90u);
+    EXPECT_NEAR(packets.front().first, 0.0, 1e-6);
+    EXPECT_TRUE(packets.front().second);
+    int sinceKeyFrame = 0;
+    for (std::size_t i = 1; i < packets.size(); ++i) {
+        EXPECT_NEAR(packets[i].first - packets[i - 1].first, 1.0 / framesPerSecond, 1e-4) << i;
+        sinceKeyFrame = packets[i].second ? 0 : sinceKeyFrame + 1;
+        EXPECT_LT(sinceKeyFrame, 2 * framesPerSecond) << i; // a key frame at least every 2 s
+    }
+
+    // The encoder states the settings it ran with in the stream itself.
+    const std::string text = fileText(movie);
+    const auto settings = text.find("x264 - core");
+    ASSERT_NE(settings, std::string::npos);
+    const std::string line = text.substr(settings, text.find('\0', settings) - settings);
+    EXPECT_NE(line.find(" keyint=60 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" bitrate=230 "), std::string::npos) << line; // 30 × 320 × 240 × 0.1 b/s in kb/s
+    EXPECT_NE(line.find(" rc=abr "), std::string::npos) << line;
+    EXPECT_TRUE(decodesCleanly(movie));
+}
+
+TEST_F(MediaTrackWriterFile, SoundWithAGapBecomesAnAacFileOfTheFullLength)
+{
+    const auto sound = path("system-audio.m4a");
+    MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.audioWriter", MediaTrackOriginMode::externalOrigin);
+    ASSERT_TRUE(writer.prepare(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(2, sampleRate)));
+    // 3 s of tone whose chunks between 1.0 s and 1.3 s never arrived: the gap is kept as silence, so
+    // everything after it stays in place.
+    writer.setOrigin(monotonicNow());
+    writeToneChunks(writer, 3 * sampleRate / chunkFrames + 1, 2, sampleRate, sampleRate * 13 / 10);
+    ASSERT_TRUE(finishAndWait(writer));
+    EXPECT_EQ(writer.statistics().appendFailureSamples, 0);
+
+    const QJsonObject info = probe(sound);
+    const QJsonObject stream = info["streams"].toArray().at(0).toObject();
+    EXPECT_EQ(stream["codec_name"].toString(), "aac");
+    EXPECT_EQ(stream["sample_rate"].toString(), "48000");
+    EXPECT_EQ(stream["channels"].toInt(), 2);
+    EXPECT_NEAR(stream["bit_rate"].toString().toDouble(), 128000, 16000);
+    EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), 3.0, 0.1);
+    EXPECT_NEAR(stream["start_time"].toString().toDouble(), 0.0, 1e-6);
+    EXPECT_TRUE(decodesCleanly(sound));
+
+    // The silence sits where the sound went missing: sound and picture stay in step.
+    const QByteArray pcm = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(sound.string()), "-ac", "1", "-f",
+                                              "f32le", "-"});
+    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
+    const std::size_t count = std::size_t(pcm.size()) / sizeof(float);
+    const auto loudness = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + 100 && i < count; ++i)
+            sum += double(samples[i]) * samples[i];
+        return std::sqrt(sum / 100);
+    };
+    std::size_t quiet = sampleRate / 2;
+    while (quiet < count && loudness(quiet) > 0.01)
+        quiet += 10;
+    EXPECT_NEAR(double(quiet) / sampleRate, 1.0, 0.005);
+    EXPECT_GT(loudness(std::size_t(sampleRate * 1.4)), 0.2); // and the tone comes back after it
+}
+
+TEST_F(MediaTrackWriterFile, FinishWithoutSamplesLeavesNoFile)
+{
+    const auto movie = path("camera.mov");
+    MediaTrackWriter writer("app.pallastrome.CameraCapture.writer", MediaTrackOriginMode::externalOrigin);
+    ASSERT_TRUE(writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                               h264OutputSettings(frameWidth, frameHeight, 30)));
+    EXPECT_TRUE(std::filesystem::exists(movie));
+    writer.append(MediaTrackWriterSample{1000, 1000, true, syntheticFrame(0)}); // waits for an origin that never comes
+    ASSERT_TRUE(finishAndWait(writer));
+    EXPECT_FALSE(std::filesystem::exists(movie));
+}
+
+TEST_F(MediaTrackWriterFile, PrepareRefusesBadSettingsAndNeverReplacesAFile)
+{
+    const auto existing = path("screen.mov");
+    std::ofstream(existing) << "keep me";
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        MediaTrackFileType fileType;
+        MediaTrackMediaType mediaType;
+        MediaTrackOutputSettings settings;
+        MediaTrackWriterError::Kind expected;
+    };
+    const Case cases[] = {
+        {"existing file", existing, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+         h264OutputSettings(64, 64, 30), MediaTrackWriterError::Kind::fileCreationFailed},
+        {"frame rate 0", path("a.mov"), MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+         h264OutputSettings(64, 64, 0), MediaTrackWriterError::Kind::cannotAddInput},
+        {"odd size", path("b.mov"), MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+         h264OutputSettings(63, 64, 30), MediaTrackWriterError::Kind::cannotAddInput},
+        {"sound settings for video", path("c.mov"), MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+         aacOutputSettings(1, 44100), MediaTrackWriterError::Kind::cannotAddInput},
+        {"no channels", path("d.m4a"), MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(0, 44100),
+         MediaTrackWriterError::Kind::cannotAddInput},
+        {"missing folder", path("nowhere/e.m4a"), MediaTrackFileType::m4a, MediaTrackMediaType::audio,
+         aacOutputSettings(1, 44100), MediaTrackWriterError::Kind::fileCreationFailed},
+    };
+    for (const Case& c : cases) {
+        MediaTrackWriter writer("app.pallastrome.Test.writer", MediaTrackOriginMode::selfOriginating);
+        const auto result = writer.prepare(c.file, c.fileType, c.mediaType, c.settings);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().kind, c.expected) << c.name;
+        EXPECT_FALSE(result.error().description().empty()) << c.name;
+    }
+    EXPECT_EQ(fileText(existing), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(path("a.mov")));
+}
+
+// Runs `write` in a child process, kills it with SIGKILL after `seconds` and returns when it is gone.
+void killWriterAfter(double seconds, const std::function<void()>& write)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        write();
+        _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(MediaTrackWriterFile, KilledScreenWriterLeavesAPlayableMovie)
+{
+    const auto movie = path("screen.mov");
+    killWriterAfter(7.0, [&] {
+        MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.videoWriter", MediaTrackOriginMode::selfOriginating);
+        if (!writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                            h264OutputSettings(frameWidth, frameHeight, framesPerSecond)))
+            _exit(1);
+        writeScreenFrames(writer, -1);
+    });
+    EXPECT_GE(probedDuration(movie), 4.0);
+    EXPECT_GE(decodedVideoFrames(movie), 4 * framesPerSecond);
+    EXPECT_TRUE(decodesCleanly(movie));
+}
+
+TEST_F(MediaTrackWriterFile, KilledSoundWriterLeavesAPlayableM4a)
+{
+    const auto sound = path("microphone.m4a");
+    killWriterAfter(7.0, [&] {
+        MediaTrackWriter writer("app.pallastrome.MicrophoneCapture.writer", MediaTrackOriginMode::externalOrigin);
+        if (!writer.prepare(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(1, sampleRate)))
+            _exit(1);
+        writer.setOrigin(monotonicNow());
+        writeToneChunks(writer, -1, 1);
+    });
+    EXPECT_GE(probedDuration(sound), 4.0);
+    EXPECT_TRUE(decodesCleanly(sound));
+}
+
+TEST(MediaTrackWriterSettings, VideoBitRateAndKeyFrameInterval)
+{
+    struct Case {
+        std::int64_t width, height, fps, bitRate, keyInterval;
+    };
+    for (const Case& c : {Case{1920, 1080, 30, 6'220'800, 60}, Case{2560, 1440, 60, 20'000'000, 120},
+                          Case{1280, 720, 30, 2'764'800, 60}, Case{1920, 1080, 0, 0, 0},
+                          Case{20000, 10000, 1, 20'000'000, 2}, Case{1281, 721, 30, 2'770'803, 60}}) {
+        const H264OutputSettings settings = h264OutputSettings(c.width, c.height, c.fps);
+        EXPECT_EQ(settings.averageBitRate, c.bitRate) << c.width << "x" << c.height << "@" << c.fps;
+        EXPECT_EQ(settings.maxKeyFrameInterval, c.keyInterval) << c.width << "x" << c.height << "@" << c.fps;
+        EXPECT_EQ(settings.width, c.width);
+        EXPECT_EQ(settings.height, c.height);
+        EXPECT_EQ(settings.profileLevel, H264ProfileLevel::highAutoLevel);
+    }
+}
+
+TEST(MediaTrackWriterSettings, AacKeepsItsBitRateForEveryShape)
+{
+    for (const auto& [channels, rate] : {std::pair{1, 44100.0}, std::pair{2, 48000.0}}) {
+        const AacOutputSettings settings = aacOutputSettings(channels, rate);
+        EXPECT_EQ(settings.formatID, 0x61616320u); // 'aac '
+        EXPECT_EQ(settings.encoderBitRate, 128'000);
+        EXPECT_EQ(settings.channelCount, channels);
+        EXPECT_EQ(settings.sampleRate, rate);
+    }
+}
+
+} // namespace
+} // namespace pal
