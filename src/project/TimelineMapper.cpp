@@ -41,6 +41,17 @@ double TimelineMapper::timelineLength(const ClipSegment& piece)
     return std::max(piece.sourceEnd - piece.sourceStart, 0.0) / effectiveSpeed(piece.speed);
 }
 
+bool TimelineMapper::isBeforeOnTimeline(const ClipSegment& a, const ClipSegment& b)
+{
+    const double ta = a.timelineStart.value_or(0);
+    const double tb = b.timelineStart.value_or(0);
+    if (lessNaNLast(ta, tb))
+        return true;
+    if (lessNaNLast(tb, ta))
+        return false;
+    return lessNaNLast(a.sourceStart, b.sourceStart);
+}
+
 std::vector<ClipSegment> TimelineMapper::sequentialLayout(std::span<const ClipSegment> pieces, double rangeStart,
                                                           double rangeEnd)
 {
@@ -97,15 +108,7 @@ TimelineMapper::TimelineMapper(std::span<const ClipSegment> pieces, double range
             ordered = sequentialLayout(pieces, lo, hi);
         else
             ordered.assign(pieces.begin(), pieces.end());
-        std::stable_sort(ordered.begin(), ordered.end(), [](const ClipSegment& a, const ClipSegment& b) {
-            const double ta = a.timelineStart.value_or(0);
-            const double tb = b.timelineStart.value_or(0);
-            if (lessNaNLast(ta, tb))
-                return true;
-            if (lessNaNLast(tb, ta))
-                return false;
-            return lessNaNLast(a.sourceStart, b.sourceStart);
-        });
+        std::stable_sort(ordered.begin(), ordered.end(), isBeforeOnTimeline);
 
         double cursor = 0;
         double previousSourceEnd = lo;

@@ -45,6 +45,8 @@ public:
     static double effectiveSpeed(double storedSpeed);
     // max(sourceEnd - sourceStart, 0) / effective speed.
     static double timelineLength(const ClipSegment& piece);
+    // Timeline order: by timelineStart (absent as 0), ties by sourceStart; NaN last.
+    static bool isBeforeOnTimeline(const ClipSegment& a, const ClipSegment& b);
 
     // No runs.
     TimelineMapper() = default;
