@@ -9,6 +9,22 @@
 #include <unordered_map>
 
 namespace pal {
+namespace {
+
+// The tests a press inside the time window must pass; the signature test, the dearest, comes last.
+template <class SignatureHidden>
+auto shownBy(const KeyboardOverlaySettings& settings, SignatureHidden&& signatureHidden)
+{
+    return [&settings, &signatureHidden](const KeyboardEvent& e) {
+        if (e.modifiers.isEmpty() && !settings.showsSingleKeys)
+            return false;
+        if (settings.hiddenEventIDs.contains(e.id))
+            return false;
+        return settings.hiddenSignatures.empty() || !signatureHidden(e);
+    };
+}
+
+} // namespace
 
 std::string KeyboardShortcutOverlayView::signature(const KeyboardEvent& event)
 {
@@ -43,29 +59,24 @@ const KeyboardEvent* KeyboardShortcutOverlayView::activeEvent(const KeyPressTime
         return nullptr;
     // Whether each distinct signature is hidden, looked up the first time a press in the window has it.
     enum class Hidden : std::uint8_t { unknown, no, yes };
-    std::vector<Hidden> hidden;
-    if (!settings.hiddenSignatures.empty())
-        hidden.assign(presses.signatures().size(), Hidden::unknown);
-    const auto shown = [&](const KeyboardEvent& e) {
-        if (e.modifiers.isEmpty() && !settings.showsSingleKeys)
-            return false;
-        if (settings.hiddenEventIDs.contains(e.id))
-            return false;
-        if (hidden.empty())
-            return true;
-        Hidden& state = hidden[presses.signatureIndex(e)];
-        if (state == Hidden::unknown)
-            state = settings.hiddenSignatures.contains(presses.signatures()[presses.signatureIndex(e)]) ? Hidden::yes
-                                                                                                        : Hidden::no;
-        return state == Hidden::no;
+    std::vector<Hidden> hidden(settings.hiddenSignatures.empty() ? 0 : presses.signatures().size(), Hidden::unknown);
+    const auto signatureHidden = [&](const KeyboardEvent& e) {
+        const std::uint32_t index = presses.signatureIndex(e);
+        if (hidden[index] == Hidden::unknown)
+            hidden[index] = settings.hiddenSignatures.contains(presses.signatures()[index]) ? Hidden::yes : Hidden::no;
+        return hidden[index] == Hidden::yes;
     };
-    return presses.scan().latest(t, displayWindow(settings), shown);
+    return presses.scan().latest(t, displayWindow(settings), shownBy(settings, signatureHidden));
 }
 
 const KeyboardEvent* KeyboardShortcutOverlayView::activeEvent(std::span<const KeyboardEvent> events,
                                                               const KeyboardOverlaySettings& settings, double t)
 {
-    return activeEvent(KeyPressTimeline(events), settings, t);
+    if (!settings.isVisible)
+        return nullptr;
+    const auto signatureHidden = [&](const KeyboardEvent& e) { return settings.hiddenSignatures.contains(signature(e)); };
+    return RecentEventScan<KeyboardEvent>::latestByWalk(events, t, displayWindow(settings),
+                                                        shownBy(settings, signatureHidden));
 }
 
 KeyboardBadgeMetrics KeyboardBadgeMetrics::forLabelScale(double labelScale)

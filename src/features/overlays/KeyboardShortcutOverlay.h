@@ -54,7 +54,7 @@ struct KeyboardShortcutOverlayView {
     // id or signature. Null when there is none. The pointer refers into the scanned list.
     static const KeyboardEvent* activeEvent(const KeyPressTimeline& presses, const KeyboardOverlaySettings& settings,
                                             double t);
-    // The same, preparing the list on every call; for one-off lookups.
+    // The same by walking the whole list; for one-off lookups.
     static const KeyboardEvent* activeEvent(std::span<const KeyboardEvent> events,
                                             const KeyboardOverlaySettings& settings, double t);
 };

@@ -156,4 +156,11 @@ std::vector<OverlayTextSegment> overlayTextSegments(const OverlayTextStyle& styl
     return cleaned(segments);
 }
 
+std::vector<OverlayTextSegment> overlayTextSegments(const OverlayTextStyle& style, const OverlayRenderState& state)
+{
+    const double elapsed = std::max(state.localTime - state.entranceDuration, 0.0);
+    const double available = std::max(state.overlay.duration - state.entranceDuration, 0.0);
+    return overlayTextSegments(style, elapsed, available);
+}
+
 } // namespace pal

@@ -1,6 +1,7 @@
 #pragma once
 // How much of a text overlay's text shows, and how visibly, at a moment of its typing animation.
 
+#include "features/overlays/MediaOverlayEngine.h"
 #include "project/OverlayEffect.h"
 
 #include <string>
@@ -39,6 +40,9 @@ struct OverlayTyping {
 // the overlay left for it. Callers pass elapsed = max(localTime - entranceDuration, 0) and
 // available = max(duration - entranceDuration, 0) of the overlay's render state.
 std::vector<OverlayTextSegment> overlayTextSegments(const OverlayTextStyle& style, double elapsed, double available);
+// The same for an overlay's render state: typing starts when the entrance has ended and has the rest
+// of the overlay to finish.
+std::vector<OverlayTextSegment> overlayTextSegments(const OverlayTextStyle& style, const OverlayRenderState& state);
 
 // User-perceived characters ("👍🏽" and "é" written as e + accent count once each).
 std::vector<std::string> textCharacters(std::string_view utf8);

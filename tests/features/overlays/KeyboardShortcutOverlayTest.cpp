@@ -155,6 +155,9 @@ TEST(KeyboardShortcutOverlay, BisectingLookupAgreesWithTheFullWalk)
             EXPECT_EQ(KeyboardShortcutOverlayView::activeEvent(unsorted, settings, at),
                       referenceActiveEvent(shuffled, settings, at))
                 << "round " << round << " at " << at;
+            EXPECT_EQ(KeyboardShortcutOverlayView::activeEvent(std::span(shuffled), settings, at),
+                      referenceActiveEvent(shuffled, settings, at))
+                << "round " << round << " at " << at;
         }
     }
 }

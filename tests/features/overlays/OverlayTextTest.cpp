@@ -89,6 +89,29 @@ TEST(OverlayTextSegments, TypingTimeIsCutToTheAvailableTime)
     expectSegments(overlayTextSegments(style, 2.25, 5), {{"Hello", 1}, {" World", 0}});
 }
 
+TEST(OverlayTextSegments, TypingStartsAfterTheEntranceOfTheRenderState)
+{
+    // A 3 s overlay with a 1 s fade entrance: typing of 4 s gets 90 % of the remaining 2 s.
+    MediaOverlay overlay;
+    overlay.startTime = 10;
+    overlay.duration = 3;
+    overlay.animation = OverlayAnimation{OverlayAnimationPhase{OverlayAnimationKind::fade, 1, {}}, std::nullopt};
+    const auto style = typed("Hello World", OverlayTextTypingKind::typewriter, 4);
+    overlay.effect = OverlayEffect{OverlayEffect::Text{style}};
+    struct Case {
+        double t;
+        Segments expected;
+    };
+    const Case cases[] = {
+        {10.5, {{"Hello World", 0}}},
+        {11.0, {{"Hello World", 0}}},
+        {11.9, {{"Hello", 1}, {" World", 0}}},
+        {12.8, {{"Hello World", 1}}},
+    };
+    for (const auto& c : cases)
+        expectSegments(overlayTextSegments(style, MediaOverlayEngine::renderState(overlay, c.t)), c.expected);
+}
+
 TEST(OverlayTextCharacters, CountsUserPerceivedCharacters)
 {
     EXPECT_EQ(textCharacters("\U0001F44D\U0001F3FD\u00E9").size(), 2u);
