@@ -42,6 +42,7 @@ TEST(OverlayFont, NoFamilyIsTheSystemFontAtLeastOnePointBig)
     EXPECT_EQ(overlayFont(std::nullopt, OverlayTextWeight::bold, 0.5), font);
     EXPECT_EQ(overlayFont(std::string(), OverlayTextWeight::bold, 1), font);
     EXPECT_EQ(overlayFont(std::nullopt, OverlayTextWeight::regular, std::numeric_limits<double>::quiet_NaN()).pointSizeF(), 1);
+    EXPECT_EQ(overlayFont(std::nullopt, OverlayTextWeight::regular, std::numeric_limits<double>::infinity()).pointSizeF(), 1);
     EXPECT_EQ(overlayFont(std::nullopt, OverlayTextWeight::regular, 37.4).pointSizeF(), 37.4);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -110,6 +111,18 @@ TEST(OverlayTextSegments, TypingStartsAfterTheEntranceOfTheRenderState)
     };
     for (const auto& c : cases)
         expectSegments(overlayTextSegments(style, MediaOverlayEngine::renderState(overlay, c.t)), c.expected);
+}
+
+TEST(OverlayTextSegments, EndlessTypingNeverGivesNaNOpacities)
+{
+    const double endless = std::numeric_limits<double>::infinity();
+    for (const auto kind : {OverlayTextTypingKind::typewriter, OverlayTextTypingKind::words, OverlayTextTypingKind::caret,
+                            OverlayTextTypingKind::fade}) {
+        for (const double elapsed : {0.0, 5.0, endless}) {
+            for (const auto& segment : overlayTextSegments(typed("ab cd", kind, endless), elapsed, 0))
+                EXPECT_FALSE(std::isnan(segment.opacity)) << rawValue(kind) << " at " << elapsed;
+        }
+    }
 }
 
 TEST(OverlayTextCharacters, CountsUserPerceivedCharacters)
