@@ -136,8 +136,9 @@ double AudioActivityEnvelope::duckingGain(std::span<const AudioTrack> tracks, co
         const auto envelope = envelopes.find(track.id);
         if (envelope == envelopes.end())
             continue;
-        const std::optional<double> trackTime =
-            track.timeBase == AudioTimeBase::outputLocked ? std::optional(timelineTime) : mapper.sourceTime(timelineTime);
+        const std::optional<double> trackTime = track.timeBase == AudioTimeBase::outputLocked
+                                                    ? std::optional(timelineTime)
+                                                    : mapper.sourceTime(timelineTime);
         if (!trackTime)
             continue;
         const auto clips = clipsByTrackID.find(track.id);

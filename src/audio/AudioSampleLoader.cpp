@@ -67,8 +67,9 @@ void AudioAnalysisAccumulator::add(std::span<const float> monoSamples)
     for (const float sample : monoSamples) {
         const std::int32_t pcm = toPcm16(sample);
         if (bucketCount > 0) {
+            // Samples past the stated duration go to the last bucket; a NaN position to the first.
             const double bucket = double(m_sampleCount) / sampleRate / m_duration * double(bucketCount);
-            const std::size_t index = std::size_t(std::clamp(std::trunc(bucket), 0.0, lastBucket));
+            const std::size_t index = bucket >= lastBucket ? bucketCount - 1 : bucket > 0 ? std::size_t(bucket) : 0;
             const float magnitude = float(std::abs(pcm)) / float(fullScale);
             float& peak = (*m_peaks)[index];
             peak = std::max(peak, magnitude);

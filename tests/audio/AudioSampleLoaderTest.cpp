@@ -79,7 +79,8 @@ TEST(AudioSampleLoader, ActivityWindowsOfAFile)
         EXPECT_FALSE(analysis->peaks);
         ASSERT_TRUE(analysis->activity);
         ASSERT_EQ(analysis->activity->rms.size(), c.windows);
-        for (const float rms : analysis->activity->rms) // a 100 Hz sine fits whole cycles in every window, the partial one too
+        // A 100 Hz sine fits whole cycles in every window, the partial one too.
+        for (const float rms : analysis->activity->rms)
             EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.001);
     }
 }
@@ -170,6 +171,23 @@ TEST(AudioSampleLoader, BucketCountsAndEmptyReads)
     ASSERT_TRUE(nothingRead.peaks);
     EXPECT_TRUE(nothingRead.peaks->empty()) << "no samples, no waveform";
     EXPECT_EQ(nothingRead.activity, AudioActivityEnvelope{});
+
+    // A duration the file can't have still files every sample in a bucket: a NaN position in the
+    // first, an infinite one in the last.
+    struct OddDuration {
+        double duration;
+        std::vector<bool> filled;
+    };
+    const OddDuration oddDurations[] = {{0.0, {true, false, false, true}}, {std::nan(""), {true, false, false, false}}};
+    for (const OddDuration& c : oddDurations) {
+        AudioAnalysisAccumulator odd(c.duration, 4, false);
+        odd.add(std::vector<float>(10, 0.5f));
+        const auto peaks = *std::move(odd).finish().peaks;
+        std::vector<bool> filled;
+        for (const float peak : peaks)
+            filled.push_back(peak > 0);
+        EXPECT_EQ(filled, c.filled) << c.duration;
+    }
 
     MediaFixtures fixtures;
     const auto path = pcmFile(fixtures, "short.wav", "0.1", 44100, 0.2);
