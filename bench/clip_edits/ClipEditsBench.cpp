@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#include "support/Timing.h"
 
 namespace {
 
@@ -43,18 +44,6 @@ clipedit::Segments longTrack(std::mt19937_64& rng)
     return pieces;
 }
 
-template <class F>
-double medianMilliseconds(int repeats, F&& edit)
-{
-    std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        edit(r);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::size_t sink = 0;
 
@@ -73,16 +62,16 @@ int main()
     constexpr int repeats = 301;
 
     // Each call gets the stored list by value, as the timeline hands it over on every drag step.
-    const double move = medianMilliseconds(repeats, [&](int r) {
+    const double move = 1e3 * bench::medianSeconds(repeats, [&](int r) {
         sink += clipedit::moveSegment(track, middle.id, trim, start + (r % 40) * 0.7 - 14, end + 100, 0.1).size();
     });
-    const double trimStartMs = medianMilliseconds(repeats, [&](int r) {
+    const double trimStartMs = 1e3 * bench::medianSeconds(repeats, [&](int r) {
         sink += clipedit::trimStart(track, middle.id, trim, start + (r % 20) * 0.05 - 0.5).size();
     });
-    const double trimEndMs = medianMilliseconds(repeats, [&](int r) {
+    const double trimEndMs = 1e3 * bench::medianSeconds(repeats, [&](int r) {
         sink += clipedit::trimEnd(track, middle.id, trim, *next.timelineStart - (r % 20) * 0.05, 1e6).size();
     });
-    const double moveCutMs = medianMilliseconds(repeats, [&](int r) {
+    const double moveCutMs = 1e3 * bench::medianSeconds(repeats, [&](int r) {
         sink += clipedit::moveCut(track, middle.id, next.id, trim, *next.timelineStart + (r % 20) * 0.02 - 0.2, 1e6).size();
     });
     std::printf("moveSegment, %d pieces: %.3f ms per call (target < 1 ms)\n", pieceCount, move);

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "support/Timing.h"
 
 namespace {
 
@@ -55,18 +56,6 @@ std::vector<CursorEvent> pointerEvents()
     return events;
 }
 
-template <class F>
-double medianSeconds(int repeats, F&& work)
-{
-    std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 volatile std::size_t sink = 0;
 
@@ -81,7 +70,7 @@ int main()
     for (int i = 0; i < int(recordingSeconds * framesPerSecond); ++i)
         frames.push_back(i / framesPerSecond);
 
-    const double build = medianSeconds(11, [&] { sink = KeyPressTimeline(keys).signatures().size(); });
+    const double build = bench::medianSeconds(11, [&] { sink = KeyPressTimeline(keys).signatures().size(); });
     std::printf("preparing %d key presses (once per renderer): %.3f ms\n", eventCount, build * 1e3);
 
     const KeyPressTimeline scan(keys);
@@ -102,7 +91,7 @@ int main()
     };
     for (const Scenario& s : {Scenario{"shortcuts only, 1.2 s", &shortcuts}, Scenario{"single keys, 1.2 s", &singles},
                               Scenario{"every press hidden by signature, 5 s", &allHidden}}) {
-        const double fast = medianSeconds(5, [&] {
+        const double fast = bench::medianSeconds(5, [&] {
             std::size_t found = 0;
             for (double t : frames)
                 found += KeyboardShortcutOverlayView::activeEvent(scan, *s.settings, t) != nullptr;
@@ -112,7 +101,7 @@ int main()
         std::vector<double> sampled;
         for (std::size_t i = 0; i < frames.size(); i += 500)
             sampled.push_back(frames[i]);
-        const double walk = medianSeconds(3, [&] {
+        const double walk = bench::medianSeconds(3, [&] {
             std::size_t found = 0;
             for (double t : sampled) {
                 const double w = KeyboardShortcutOverlayView::displayWindow(*s.settings);
@@ -129,7 +118,7 @@ int main()
 
     const RecentEventScan<CursorEvent> clicks(pointer);
     const auto isClick = [](const CursorEvent& e) { return e.event == CursorEventKind::leftClick; };
-    const double clickScan = medianSeconds(5, [&] {
+    const double clickScan = bench::medianSeconds(5, [&] {
         std::size_t found = 0;
         for (double t : frames)
             found += clicks.latest(t, 0.7, isClick) != nullptr;
@@ -149,7 +138,7 @@ int main()
                                        OverlayAnimationPhase{OverlayAnimationKind::slide, 0.5, {}}};
         engine.overlays.push_back(o);
     }
-    const double states = medianSeconds(5, [&] {
+    const double states = bench::medianSeconds(5, [&] {
         std::size_t count = 0;
         for (std::size_t i = 0; i < frames.size(); i += 10)
             count += engine.renderStates(frames[i]).size();

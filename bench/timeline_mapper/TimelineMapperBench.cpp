@@ -12,6 +12,7 @@
 #include <random>
 #include <unordered_map>
 #include <vector>
+#include "support/Timing.h"
 
 namespace {
 
@@ -48,18 +49,6 @@ std::vector<ClipSegment> longEdit(std::mt19937_64& rng, bool repeatSource)
     return pieces;
 }
 
-template <class F>
-double medianSeconds(int repeats, F&& work)
-{
-    std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 volatile double sink = 0;
 
@@ -71,7 +60,7 @@ int main()
     const auto pieces = longEdit(rng, false);
     const auto overlapping = longEdit(rng, true);
 
-    const double build = medianSeconds(201, [&] { sink = TimelineMapper(pieces, 0, recordingSeconds).timelineDuration(); });
+    const double build = bench::medianSeconds(201, [&] { sink = TimelineMapper(pieces, 0, recordingSeconds).timelineDuration(); });
     std::printf("build, %d pieces: %.3f ms (target < 1 ms)\n", pieceCount, build * 1e3);
 
     const TimelineMapper mapper(pieces, 0, recordingSeconds);
@@ -86,11 +75,11 @@ int main()
             sum += i % 2 ? m.sourceTime(times[i]).value_or(0) : m.timelineTime(times[i]).value_or(0);
         sink = sum;
     };
-    const double lookups = medianSeconds(11, [&] { mixed(mapper); });
+    const double lookups = bench::medianSeconds(11, [&] { mixed(mapper); });
     std::printf("10^6 mixed sourceTime/timelineTime lookups: %.3f s (target < 0.2 s)\n", lookups);
 
     const TimelineMapper overlapped(overlapping, 0, recordingSeconds);
-    const double linearEach = medianSeconds(3, [&] {
+    const double linearEach = bench::medianSeconds(3, [&] {
         double sum = 0;
         for (std::size_t i = 0; i < 20'000; i += 2)
             sum += overlapped.timelineTime(times[i]).value_or(0);
@@ -102,7 +91,7 @@ int main()
     std::vector<double> samples;
     for (int i = 0; i < 216'000; ++i)
         samples.push_back(i / 60.0);
-    const double placement = medianSeconds(11, [&] {
+    const double placement = bench::medianSeconds(11, [&] {
         double sum = 0;
         for (double s : samples)
             sum += mapper.nearestTimelineTime(s);
@@ -132,7 +121,7 @@ int main()
     for (auto& t : frameTimes)
         t = onTimeline(rng);
     auto perFrame = [&](auto&& evaluate) {
-        return medianSeconds(5, [&] {
+        return bench::medianSeconds(5, [&] {
             double sum = 0;
             for (double t : frameTimes)
                 sum += evaluate(t);
