@@ -1,0 +1,99 @@
+// Cost of saving a project and of closing an undo step, for a typical and a large project.
+//   build/bench/document/bench_document
+#include "support/Timing.h"
+
+#include "project/JsonCoding.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+using namespace pal;
+
+RecordingProject makeProject(int pieces, int zooms, int overlays, int tracks, int clipsPerTrack)
+{
+    RecordingProject p;
+    p.id = Uuid::random();
+    p.createdAt = std::chrono::system_clock::now();
+    p.media.screen = "screen.mov";
+    p.source = {1920, 1080, 60};
+    p.trimRange = {0, pieces * 2.0};
+    for (int i = 0; i < pieces; ++i) {
+        ClipSegment s;
+        s.id = Uuid::random();
+        s.sourceStart = i * 2.0;
+        s.sourceEnd = i * 2.0 + 2;
+        s.timelineStart = i * 2.0;
+        s.speed = i % 7 == 0 ? 2.0 : 1.0;
+        if (i % 5 == 0)
+            s.cropRegion = CropRegion{0.1, 0.1, 0.8, 0.8};
+        p.clipSegments.push_back(s);
+    }
+    for (int i = 0; i < zooms; ++i) {
+        ZoomEvent z;
+        z.id = Uuid::random();
+        z.start = i * 3.0;
+        z.peak = i * 3.0 + 1;
+        z.end = i * 3.0 + 2;
+        z.scale = 2;
+        p.zoomEvents.push_back(z);
+    }
+    for (int i = 0; i < overlays; ++i) {
+        MediaOverlay o;
+        o.id = Uuid::random();
+        o.mediaPath = "media/overlay-" + std::to_string(i) + ".png";
+        o.startTime = i;
+        o.duration = 2;
+        o.frame = {0.1, 0.1, 0.3, 0.2};
+        p.mediaOverlays.push_back(o);
+    }
+    for (int t = 0; t < tracks; ++t) {
+        AudioTrack track;
+        track.id = Uuid::random();
+        track.name = "Track " + std::to_string(t);
+        track.mediaPath = "media/music-" + std::to_string(t) + ".m4a";
+        for (int c = 0; c < clipsPerTrack; ++c) {
+            AudioClip clip;
+            clip.id = Uuid::random();
+            clip.timelineStart = c * 5.0;
+            clip.timelineEnd = c * 5.0 + 4;
+            track.clips.push_back(clip);
+        }
+        p.audioTracks.push_back(track);
+    }
+    return p;
+}
+
+void measure(const char* name, const RecordingProject& project, const std::filesystem::path& folder)
+{
+    const auto package = ProjectStore::createPackage(name, folder).value();
+    const double save = bench::medianSeconds(15, [&] { (void)ProjectStore::save(project, package); });
+    const auto bytes = std::filesystem::file_size(package / "project.json");
+    const double encode = bench::medianSeconds(15, [&] { (void)encodeJsonText(project, JsonLayout::pretty); });
+
+    ProjectDocument document(project, package, mainThreadScheduler());
+    const double checkpoint = bench::medianSeconds(15, [&](int r) {
+        document.modify([r](RecordingProject& p) { p.zoomEvents[std::size_t(r) % p.zoomEvents.size()].scale += 0.1; });
+        document.commitCheckpoint();
+    });
+    std::printf("%-8s project.json %7.1f KiB  save %7.2f ms (of which encoding %6.2f ms; target < 16 ms typical)  "
+                "edit + checkpoint %6.3f ms (target < 1 ms)\n",
+                name, double(bytes) / 1024.0, save * 1e3, encode * 1e3, checkpoint * 1e3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    measure("typical", makeProject(12, 8, 4, 2, 3), folder);
+    measure("large", makeProject(2000, 500, 500, 20, 200), folder);
+    return 0;
+}
