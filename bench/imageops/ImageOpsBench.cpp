@@ -10,6 +10,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numbers>
 
@@ -47,17 +48,22 @@ void motion(benchmark::State& state)
     state.SetLabel("radius " + std::to_string(state.range(0)) + " angle " + std::to_string(state.range(1)));
 }
 
+// The machine is shared: the fastest repetition is the figure least disturbed by other work.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 BENCHMARK(gaussian)
     ->ArgNames({"sigma", "w", "h"})
     ->ArgsProduct({{16, 32, 64}, {1920}, {1080}})
     ->ArgsProduct({{16, 32, 64}, {3840}, {2160}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(motion)
     ->ArgNames({"radius", "angle"})
-    ->ArgsProduct({{10, 30, 67}, {0, 30, 90}})
+    ->ArgsProduct({{10, 30, 67}, {0, 1, 30, 90}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

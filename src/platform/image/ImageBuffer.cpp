@@ -26,6 +26,13 @@ QImage makeImage(QSize size)
     return image;
 }
 
+QImage makeUnclearedImage(QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    return QImage(size, imageFormat);
+}
+
 QImage toImageFormat(const QImage& image)
 {
     if (image.isNull() || image.format() == imageFormat)

@@ -45,6 +45,8 @@ ConstPixelView pixelView(const QImage& image);
 
 // A transparent image of the size (a null image for an empty or negative size).
 QImage makeImage(QSize size);
+// The same without clearing, for a writer that sets every pixel itself.
+QImage makeUnclearedImage(QSize size);
 
 // The image in imageFormat; the same shared image when it already is.
 QImage toImageFormat(const QImage& image);

@@ -293,7 +293,7 @@ QImage gaussianBlur(const QImage& source, double sigma, EdgeMode mode, QRect reg
 {
     const QImage input = toImageFormat(source);
     region = resolvedRegion(region, input.size());
-    QImage result = makeImage(region.size());
+    QImage result = makeUnclearedImage(region.size()); // every pixel is written
     if (result.isNull())
         return result;
     if (input.isNull())

@@ -4,7 +4,9 @@
 #include "render/imageops/ParallelRows.h"
 #include "render/imageops/PixelMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace pal::imageops {
@@ -33,22 +35,43 @@ Box makeBox(double halfWidth)
     return box;
 }
 
-// out[i] = box over in[i .. i + 2·reach]; out has count - 2·reach values.
-void boxPass(const Vec4* in, int count, const Box& box, Vec4* out)
-{
-    const int reach = box.reach();
-    const int outCount = count - 2 * reach;
-    if (outCount <= 0)
-        return;
+// One box of the chain, fed one input value at a time.
+struct BoxStage {
+    const Vec4* in = nullptr;
+    Vec4* out = nullptr;
     Vec4 sum{};
-    for (int k = 1; k <= 2 * box.whole + 1; ++k)
-        sum += in[k];
+
+    // Input index newest has just arrived: emits the output centred reach before it.
+    void feed(int newest, const Box& box, Vec4 edge, Vec4 norm)
+    {
+        const int reach = box.reach();
+        if (newest < 2 * reach)
+            return;
+        const int c = newest - reach;
+        if (newest == 2 * reach) {
+            sum = Vec4{};
+            for (int k = c - box.whole; k <= c + box.whole; ++k)
+                sum += in[k];
+        } else {
+            sum += in[c + box.whole] - in[c - box.whole - 1];
+        }
+        out[c - reach] = (sum + (in[c - reach] + in[c + reach]) * edge) * norm;
+    }
+};
+
+// The boxes run as one stream, so that their running sums (each a chain of dependent adds)
+// overlap instead of following one another. Writes count - 2·boxPasses·reach values.
+void boxChain(const Vec4* in, int count, const Box& box, Vec4* first, Vec4* second, Vec4* out)
+{
+    static_assert(boxPasses == 3);
+    const int reach = box.reach();
     const Vec4 edge = detail::splat(box.edge);
     const Vec4 norm = detail::splat(box.norm);
-    for (int i = 0; i < outCount; ++i) {
-        const int c = i + reach;
-        out[i] = (sum + (in[c - reach] + in[c + reach]) * edge) * norm;
-        sum += in[c + box.whole + 1] - in[c - box.whole];
+    BoxStage stages[3] = {{in, first, {}}, {first, second, {}}, {second, out, {}}};
+    for (int m = 0; m < count; ++m) {
+        stages[0].feed(m, box, edge, norm);
+        stages[1].feed(m - 2 * reach, box, edge, norm);
+        stages[2].feed(m - 4 * reach, box, edge, norm);
     }
 }
 
@@ -59,17 +82,20 @@ struct Source {
     bool swapped = false;
     EdgeMode mode = EdgeMode::clamp;
 
+    int uCount() const { return swapped ? view.height : view.width; }
+    int vCount() const { return swapped ? view.width : view.height; }
+    qsizetype uStride() const { return swapped ? view.bytesPerLine : 4; }
+    qsizetype vStride() const { return swapped ? 4 : view.bytesPerLine; }
+
     Vec4 at(int u, int v) const
     {
-        int x = swapped ? v : u;
-        int y = swapped ? u : v;
-        if (x < 0 || y < 0 || x >= view.width || y >= view.height) {
+        if (u < 0 || v < 0 || u >= uCount() || v >= vCount()) {
             if (mode == EdgeMode::transparent)
                 return Vec4{};
-            x = std::clamp(x, 0, view.width - 1);
-            y = std::clamp(y, 0, view.height - 1);
+            u = std::clamp(u, 0, uCount() - 1);
+            v = std::clamp(v, 0, vCount() - 1);
         }
-        return detail::loadPixel(view.row(y) + 4 * x);
+        return detail::loadPixel(view.data + u * uStride() + v * vStride());
     }
 };
 
@@ -119,38 +145,53 @@ void blurLines(const Source& source, const Target& target, QRect region, double 
     const double workPerLine = double(width) * region.height() / lineCount + 2.0 * padding;
     parallelFor(lineCount, workPerLine, [&](int begin, int end) {
         std::vector<Vec4> gathered(static_cast<std::size_t>(paddedWidth));
-        std::vector<Vec4> pass(static_cast<std::size_t>(paddedWidth));
+        std::vector<Vec4> first(static_cast<std::size_t>(paddedWidth));
+        std::vector<Vec4> second(static_cast<std::size_t>(paddedWidth));
         std::vector<Vec4> current(static_cast<std::size_t>(width));
         std::vector<Vec4> previous(static_cast<std::size_t>(width));
         // Blurs line j over the result columns [a, b) into line[a..b).
+        const qsizetype uStride = source.uStride();
+        const qsizetype vStride = source.vStride();
         const auto blurLine = [&](int j, int a, int b, std::vector<Vec4>& line) {
             const int count = b - a + 2 * padding;
+            const int uFirst = u0 - padding + a;
+            const int vLow = j + std::min(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]);
+            const int vHigh = j + std::max(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]) + 1;
+            const bool inside = uFirst >= 0 && uFirst + count <= source.uCount() && vLow >= 0
+                                && vHigh < source.vCount();
             for (int i = 0; i < count; ++i) {
                 const std::size_t at = std::size_t(a + i);
-                const int u = u0 - padding + a + i;
+                const int u = uFirst + i;
                 const int v = j + shift[at];
                 const float t = part[at];
+                if (inside) {
+                    const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
+                    Vec4 value = detail::loadPixel(p);
+                    if (t != 0.0f)
+                        value += (detail::loadPixel(p + vStride) - value) * t;
+                    gathered[std::size_t(i)] = value;
+                    continue;
+                }
                 Vec4 value = source.at(u, v);
                 if (t != 0.0f)
                     value += (source.at(u, v + 1) - value) * t;
                 gathered[std::size_t(i)] = value;
             }
-            boxPass(gathered.data(), count, box, pass.data());
-            boxPass(pass.data(), count - 2 * box.reach(), box, gathered.data());
-            boxPass(gathered.data(), count - 4 * box.reach(), box, line.data() + a);
+            boxChain(gathered.data(), count, box, first.data(), second.data(), line.data() + a);
         };
         // The result columns where line j lands on rows [rowFirst, rowLast]; shifts are
         // monotonic in u, so they form one run.
+        const bool rising = slope >= 0.0;
         const auto columnsFor = [&](int j, int rowFirst, int rowLast) {
-            int a = width;
-            int b = 0;
-            for (int i = 0; i < width; ++i) {
-                const int row = j + resultShift[i];
-                if (row >= rowFirst && row <= rowLast) {
-                    a = std::min(a, i);
-                    b = i + 1;
-                }
-            }
+            const int* first = resultShift;
+            const int* last = resultShift + width;
+            const auto before = [&](int limit) {
+                // Columns whose row comes before the limit (in the direction rows move along u).
+                return rising ? std::partition_point(first, last, [&](int s) { return j + s < limit; })
+                              : std::partition_point(first, last, [&](int s) { return j + s > limit; });
+            };
+            const int a = int((rising ? before(rowFirst) : before(rowLast)) - first);
+            const int b = int((rising ? before(rowLast + 1) : before(rowFirst - 1)) - first);
             return std::pair{a, b};
         };
         const auto computeLine = [&](int j, std::vector<Vec4>& line) {
@@ -185,6 +226,7 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
     const QImage input = toImageFormat(source);
     if (region.isNull())
         region = input.rect();
+    // Clearing first measured faster than leaving fresh pages for the diagonal writes below.
     QImage result = makeImage(region.size());
     if (result.isNull() || input.isNull())
         return result;
