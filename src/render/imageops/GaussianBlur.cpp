@@ -2,10 +2,12 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/PixelLoop.h"
 #include "render/imageops/PixelMath.h"
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pal::imageops {
@@ -282,29 +284,22 @@ void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const
     });
 }
 
-QRect resolvedRegion(QRect region, QSize sourceSize)
-{
-    return region.isNull() ? QRect(QPoint(0, 0), sourceSize) : region;
-}
-
 } // namespace
 
-QImage gaussianBlur(const QImage& source, double sigma, EdgeMode mode, QRect region)
+QImage gaussianBlur(const QImage& source, double sigma, EdgeMode mode, QRect regionOfInterest)
 {
-    const QImage input = toImageFormat(source);
-    region = resolvedRegion(region, input.size());
-    QImage result = makeUnclearedImage(region.size()); // every pixel is written
-    if (result.isNull())
+    // Every pixel is written, so the result starts uncleared.
+    auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::no);
+    if (input.isNull() || result.isNull())
         return result;
-    if (input.isNull())
-        return result;
-    blur(ImageSource{pixelView(input)}, sigma, mode, region, ImageSink{pixelView(result)});
+    blur(ImageSource{pixelView(std::as_const(input))}, sigma, mode, region, ImageSink{pixelView(result)});
     return result;
 }
 
 FloatPlane gaussianBlur(const FloatPlane& source, double sigma, EdgeMode mode, QRect region)
 {
-    region = resolvedRegion(region, QSize(source.width, source.height));
+    if (region.isNull())
+        region = QRect(0, 0, source.width, source.height);
     if (region.isEmpty())
         return {};
     FloatPlane result = FloatPlane::filled(region.width(), region.height());

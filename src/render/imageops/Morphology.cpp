@@ -2,11 +2,13 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/PixelLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pal::imageops {
@@ -26,13 +28,10 @@ inline std::uint32_t maxBytes(std::uint32_t a, std::uint32_t b)
 
 } // namespace
 
-QImage morphologyMaximum(const QImage& source, double radius, QRect region)
+QImage morphologyMaximum(const QImage& source, double radius, QRect regionOfInterest)
 {
-    const QImage input = toImageFormat(source);
-    if (region.isNull())
-        region = input.rect();
-    QImage result = makeImage(region.size());
-    if (result.isNull() || input.isNull())
+    auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
+    if (input.isNull() || result.isNull())
         return result;
     const double r = std::max(radius, 0.0);
     const int reach = int(std::floor(r));
@@ -42,7 +41,7 @@ QImage morphologyMaximum(const QImage& source, double radius, QRect region)
         halfWidth[std::size_t(dy)] = int(std::floor(std::sqrt(std::max(0.0, r * r - double(dy) * dy))));
 
     // Source rows padded with transparency by reach on each side, read as 32-bit pixels.
-    const ConstPixelView in = pixelView(input);
+    const ConstPixelView in = pixelView(std::as_const(input));
     const PixelView out = pixelView(result);
     const int paddedLeft = region.left() - reach;
     const int paddedWidth = region.width() + 2 * reach;

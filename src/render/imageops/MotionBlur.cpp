@@ -2,11 +2,13 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/PixelLoop.h"
 #include "render/imageops/PixelMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pal::imageops {
@@ -221,19 +223,16 @@ void blurLines(const Source& source, const Target& target, QRect region, double 
 
 } // namespace
 
-QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect region)
+QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect regionOfInterest)
 {
-    const QImage input = toImageFormat(source);
-    if (region.isNull())
-        region = input.rect();
-    // Clearing first measured faster than leaving fresh pages for the diagonal writes below.
-    QImage result = makeImage(region.size());
-    if (result.isNull() || input.isNull())
+    // Clearing first measured faster than leaving fresh pages to the writes below.
+    auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
+    if (input.isNull() || result.isNull())
         return result;
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle); // image rows grow downwards
     const bool steep = std::abs(dy) > std::abs(dx);
-    const Source reader{pixelView(input), steep, mode};
+    const Source reader{pixelView(std::as_const(input)), steep, mode};
     const Target writer{pixelView(result), steep};
     const QRect along = steep ? QRect(region.y(), region.x(), region.height(), region.width()) : region;
     const double slope = steep ? dx / dy : dy / dx;

@@ -16,6 +16,26 @@ inline QRect clippedRegion(const QImage& image, QRect region)
     return region.isNull() ? image.rect() : region.intersected(image.rect());
 }
 
+// The start of an operation that reads a source and writes a result of the region's size
+// (the source's rectangle for a null region).
+struct RegionOutput {
+    QImage input;
+    QRect region;
+    QImage result;
+    bool runnable() const { return !input.isNull() && !result.isNull(); }
+};
+
+enum class Clear { yes, no };
+
+inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clear clear)
+{
+    RegionOutput out{toImageFormat(source), region, {}};
+    if (out.region.isNull())
+        out.region = out.input.rect();
+    out.result = clear == Clear::yes ? makeImage(out.region.size()) : makeUnclearedImage(out.region.size());
+    return out;
+}
+
 // fn(Vec4& premultipliedPixel, int x, int y) for every pixel of the region, x and y in image
 // coordinates. The image is converted to imageFormat first when it is not already.
 template <class Fn>
