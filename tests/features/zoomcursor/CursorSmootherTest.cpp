@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace pal {
@@ -209,6 +211,57 @@ TEST(CursorSmoother, EqualTimestampsKeepTheirRecordedOrder)
     } indices[] = {{0.5, -1}, {1, 1}, {std::nextafter(1.0, 0.0), -1}, {1.5, 1}, {2, 3}, {99, 3}};
     for (const auto& c : indices)
         EXPECT_EQ(smoother.lastSampleIndex(c.t), c.index) << c.t;
+}
+
+TEST(CursorSmoother, IrregularSamplingInterpolatesBetweenTheRightSamples)
+{
+    // Bursts, long pauses and repeated timestamps, as a busy or idle recording gives them.
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<CursorEvent> events;
+    double t = 3;
+    for (int i = 0; i < 5000; ++i) {
+        const double r = unit(rng);
+        t += r < 0.1 ? 0 : r < 0.8 ? 0.001 + 0.02 * unit(rng) : r < 0.98 ? 0.2 * unit(rng) : 30 * unit(rng);
+        events.push_back(move(t, unit(rng), unit(rng)));
+    }
+    const CursorSmoother smoother(events);
+    const auto& s = smoother.moveSamples();
+    // The first sample of the pair around u: the last one at or before u, kept off the last sample.
+    auto reference = [&](double u) {
+        const auto after = std::upper_bound(s.begin(), s.end(), u,
+                                            [](double v, const CursorEvent& e) { return v < e.timestamp; });
+        const std::ptrdiff_t low = std::clamp<std::ptrdiff_t>((after - s.begin()) - 1, 0, std::ptrdiff_t(s.size()) - 2);
+        const CursorEvent& a = s[std::size_t(low)];
+        const CursorEvent& b = s[std::size_t(low) + 1];
+        if (!(b.timestamp - a.timestamp > 0))
+            return QPointF(a.x, a.y);
+        const double f = (u - a.timestamp) / (b.timestamp - a.timestamp);
+        return QPointF(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
+    };
+    std::uniform_real_distribution<double> anyTime(0, t + 5);
+    std::vector<double> times{0, 3, t, t + 1};
+    for (int i = 0; i < 20000; ++i)
+        times.push_back(anyTime(rng));
+    for (std::size_t i = 0; i < 200; ++i)
+        times.push_back(s[i * 25].timestamp); // exactly on samples, repeated ones included
+    for (double u : times) {
+        const QPointF expected = reference(u);
+        const QPointF actual = smoother.interpolatedPosition(u);
+        ASSERT_EQ(actual.x(), expected.x()) << u;
+        ASSERT_EQ(actual.y(), expected.y()) << u;
+        const QPointF smoothed = *smoother.smoothedPosition(u, CursorSmoothingLevel::slow);
+        if (u > s.front().timestamp && u < s.back().timestamp) {
+            auto clamped = [&](double v) {
+                return v <= s.front().timestamp ? QPointF(s.front().x, s.front().y)
+                       : v >= s.back().timestamp ? QPointF(s.back().x, s.back().y)
+                                                 : reference(v);
+            };
+            const QPointF kernel = (2 * expected + clamped(u - 0.05) + clamped(u + 0.05)) / 4;
+            ASSERT_NEAR(smoothed.x(), kernel.x(), 1e-12) << u;
+            ASSERT_NEAR(smoothed.y(), kernel.y(), 1e-12) << u;
+        }
+    }
 }
 
 } // namespace

@@ -77,9 +77,34 @@ CursorSmoother::CursorSmoother(std::span<const CursorEvent> events)
     m_times.reserve(m_samples.size());
     for (const CursorEvent& e : m_samples)
         m_times.push_back(e.timestamp);
+
+    // About two samples per slice over the finite part of the recording.
+    const auto lastFinite = std::find_if(m_times.rbegin(), m_times.rend(), [](double t) { return std::isfinite(t); });
+    if (m_times.size() < 4 || m_times.size() > std::numeric_limits<std::uint32_t>::max()
+        || lastFinite == m_times.rend() || !std::isfinite(m_times.front()))
+        return;
+    const double span = *lastFinite - m_times.front();
+    const std::size_t slices = m_times.size() / 2;
+    if (!(span > 0) || !std::isfinite(span))
+        return;
+    m_sliceOrigin = m_times.front();
+    m_slicesPerSecond = double(slices) / span;
+    m_sliceSegments.reserve(slices + 1);
+    for (std::size_t k = 0; k <= slices; ++k)
+        m_sliceSegments.push_back(std::uint32_t(binarySegmentStart(m_sliceOrigin + double(k) / m_slicesPerSecond)));
 }
 
-QPointF CursorSmoother::interpolatedPosition(double t) const
+std::size_t CursorSmoother::segmentStart(double t) const
+{
+    if (!m_sliceSegments.empty()) {
+        const double slice = (t - m_sliceOrigin) * m_slicesPerSecond;
+        if (slice >= 0 && slice < double(m_sliceSegments.size()))
+            return segmentStartNear(m_sliceSegments[std::size_t(slice)], t, /*searchWhenFar=*/false);
+    }
+    return binarySegmentStart(t);
+}
+
+std::size_t CursorSmoother::binarySegmentStart(double t) const
 {
     std::size_t low = 0;
     std::size_t high = m_times.size() - 1;
@@ -90,11 +115,41 @@ QPointF CursorSmoother::interpolatedPosition(double t) const
         else
             high = mid;
     }
+    return low;
+}
+
+std::size_t CursorSmoother::segmentStartNear(std::size_t hint, double t, bool searchWhenFar) const
+{
+    // Times near the hint are a few samples away; a far one is searched for instead.
+    constexpr int maximumSteps = 8;
+    if (m_times.size() < 2 || std::isnan(t))
+        return binarySegmentStart(t);
+    const std::size_t lastStart = m_times.size() - 2;
+    std::size_t low = std::min(hint, lastStart);
+    for (int step = 0; step < maximumSteps; ++step) {
+        if (low > 0 && !(m_times[low] <= t))
+            --low;
+        else if (low < lastStart && m_times[low + 1] <= t)
+            ++low;
+        else
+            return low;
+    }
+    return searchWhenFar ? segmentStart(t) : binarySegmentStart(t);
+}
+
+QPointF CursorSmoother::interpolatedInSegment(std::size_t low, double t) const
+{
+    const std::size_t high = std::min(low + 1, m_times.size() - 1);
     const double span = m_times[high] - m_times[low];
     const QPointF a = samplePosition(low);
     if (!(span > 0))
         return a;
     return a + (samplePosition(high) - a) * ((t - m_times[low]) / span);
+}
+
+QPointF CursorSmoother::interpolatedPosition(double t) const
+{
+    return interpolatedInSegment(segmentStart(t), t);
 }
 
 QPointF CursorSmoother::clampedPosition(double u) const
@@ -106,6 +161,15 @@ QPointF CursorSmoother::clampedPosition(double u) const
     return interpolatedPosition(u);
 }
 
+QPointF CursorSmoother::clampedPositionNear(std::size_t hint, double u) const
+{
+    if (m_times.front() >= u)
+        return samplePosition(0);
+    if (m_times.back() <= u)
+        return samplePosition(m_samples.size() - 1);
+    return interpolatedInSegment(segmentStartNear(hint, u), u);
+}
+
 std::optional<QPointF> CursorSmoother::smoothedPosition(double t, CursorSmoothingLevel level) const
 {
     if (m_samples.empty())
@@ -114,12 +178,13 @@ std::optional<QPointF> CursorSmoother::smoothedPosition(double t, CursorSmoothin
         return samplePosition(0);
     if (m_times.back() <= t)
         return samplePosition(m_samples.size() - 1);
-    const QPointF p = interpolatedPosition(t);
+    const std::size_t low = segmentStart(t);
+    const QPointF p = interpolatedInSegment(low, t);
     const SmoothingWindow window = smoothingWindow(level);
     if (window.halfWindowSeconds <= 0)
         return p;
-    const QPointF a = clampedPosition(t - window.halfWindowSeconds);
-    const QPointF b = clampedPosition(t + window.halfWindowSeconds);
+    const QPointF a = clampedPositionNear(low, t - window.halfWindowSeconds);
+    const QPointF b = clampedPositionNear(low, t + window.halfWindowSeconds);
     return p + ((2 * p + a + b) / 4 - p) * window.weight;
 }
 
