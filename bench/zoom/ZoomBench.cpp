@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -77,5 +78,28 @@ int main()
     std::printf("most pointer reads in one call: %ld (budget %d)\n", most, ZoomEngine::thresholdSampleBudget);
     std::printf("budget first spent at t = %.1f s, %.1f s after the hold start; the centre stays put from there\n",
                 spentAt, spentAt - std::max(zooms.front().start, zooms.front().peak - *zooms.front().holdDuration / 2));
+
+    // What a viewer sees around and after that point: the largest centre step between frames, and
+    // how often the pointer is outside the zoomed view.
+    double largestStep = 0;
+    QPointF previous = engine.renderState(spentAt - 20, smoother, settings, trimEnd).state.center;
+    for (double t = spentAt - 20; t < spentAt + 20; t += 1.0 / 60) {
+        const QPointF c = engine.renderState(t, smoother, settings, trimEnd).state.center;
+        largestStep = std::max(largestStep, std::hypot(c.x() - previous.x(), c.y() - previous.y()));
+        previous = c;
+    }
+    auto outsideShare = [&](double from, double to) {
+        int outside = 0, frames = 0;
+        for (double t = from; t < to; t += 0.5, ++frames) {
+            const ZoomState z = engine.renderState(t, smoother, settings, trimEnd).state;
+            const QPointF p = *smoother.position(t, settings, trimEnd);
+            const double half = 0.5 / z.scale;
+            outside += std::abs(p.x() - z.center.x()) > half || std::abs(p.y() - z.center.y()) > half;
+        }
+        return double(outside) / frames;
+    };
+    std::printf("largest centre step between frames within 20 s of that point: %.4f\n", largestStep);
+    std::printf("pointer outside the zoomed view: %.0f %% of frames before it, %.0f %% after\n",
+                100 * outsideShare(zooms.front().start + 5, spentAt), 100 * outsideShare(spentAt, 3590));
     return 0;
 }
