@@ -1,0 +1,13 @@
+#pragma once
+// Smears an image along a motion-blur direction, its edges extended so no transparency is pulled
+// in, and crops the result to a rectangle of the image's own pixel coordinates.
+
+#include <QImage>
+#include <QRectF>
+
+namespace pal {
+
+// The image itself when the radius is not above 0 or the rect is empty or not finite.
+QImage applyZoomMotionBlur(const QImage& image, double radius, double angle, const QRectF& rect);
+
+} // namespace pal

@@ -1,0 +1,85 @@
+#include "platform/image/ImageCache.h"
+
+#include <algorithm>
+
+namespace pal {
+
+ImageCache::ImageCache(qint64 budgetBytes)
+    : budget_(std::max<qint64>(budgetBytes, 0))
+{
+}
+
+qint64 ImageCache::costOf(const QImage& image)
+{
+    return std::max<qint64>(image.sizeInBytes(), 0);
+}
+
+std::optional<QImage> ImageCache::find(const QString& key)
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = index_.find(key);
+    if (found == index_.end())
+        return std::nullopt;
+    order_.splice(order_.begin(), order_, found->second);
+    return found->second->image;
+}
+
+void ImageCache::insert(const QString& key, const QImage& image)
+{
+    const qint64 cost = costOf(image);
+    const std::lock_guard lock(mutex_);
+    if (const auto found = index_.find(key); found != index_.end()) {
+        used_ -= found->second->cost;
+        order_.erase(found->second);
+        index_.erase(found);
+    }
+    if (cost > budget_)
+        return;
+    evictUntilFits(cost);
+    order_.push_front(Entry{key, image, cost});
+    index_.emplace(key, order_.begin());
+    used_ += cost;
+}
+
+void ImageCache::evictUntilFits(qint64 incoming)
+{
+    while (!order_.empty() && used_ + incoming > budget_) {
+        const Entry& last = order_.back();
+        used_ -= last.cost;
+        index_.erase(last.key);
+        order_.pop_back();
+    }
+}
+
+void ImageCache::remove(const QString& key)
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = index_.find(key);
+    if (found == index_.end())
+        return;
+    used_ -= found->second->cost;
+    order_.erase(found->second);
+    index_.erase(found);
+}
+
+void ImageCache::clear()
+{
+    const std::lock_guard lock(mutex_);
+    order_.clear();
+    index_.clear();
+    used_ = 0;
+}
+
+qint64 ImageCache::usedBytes() const
+{
+    const std::lock_guard lock(mutex_);
+    return used_;
+}
+
+int ImageCache::count() const
+{
+    const std::lock_guard lock(mutex_);
+    return int(order_.size());
+}
+
+} // namespace pal

@@ -1,0 +1,57 @@
+#pragma once
+// Decoded and rendered pictures kept by a text key under a byte budget. When an insert would
+// go over the budget, the least recently used entries leave first; a picture larger than the
+// whole budget is not kept. All members may be called from any thread at the same time.
+
+#include <QImage>
+#include <QString>
+
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace pal {
+
+class ImageCache {
+public:
+    explicit ImageCache(qint64 budgetBytes);
+
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    // The picture under the key, which becomes the most recently used; nothing when absent.
+    // The returned QImage shares its pixels with the cache (no copy).
+    std::optional<QImage> find(const QString& key);
+
+    // Stores or replaces the picture under the key as the most recently used entry.
+    void insert(const QString& key, const QImage& image);
+
+    void remove(const QString& key);
+    void clear();
+
+    qint64 budgetBytes() const { return budget_; }
+    qint64 usedBytes() const;
+    int count() const;
+
+    // What an entry counts against the budget.
+    static qint64 costOf(const QImage& image);
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+        qint64 cost = 0;
+    };
+    using Order = std::list<Entry>; // most recently used first
+
+    void evictUntilFits(qint64 incoming);
+
+    const qint64 budget_;
+    mutable std::mutex mutex_;
+    Order order_;
+    std::unordered_map<QString, Order::iterator> index_;
+    qint64 used_ = 0;
+};
+
+} // namespace pal

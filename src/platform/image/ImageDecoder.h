@@ -1,0 +1,41 @@
+#pragma once
+// Decoding of still pictures (PNG, JPEG, WebP through Qt's image plugins, HEIC through libheif)
+// into the program's image type, upright: the file's orientation (EXIF for JPEG and WebP, the
+// rotation and mirror boxes for HEIC) is applied. The format is taken from the file's content,
+// never from its name. Safe to call from any thread.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <expected>
+
+namespace pal {
+
+enum class ImageError {
+    fileNotFound,
+    unreadable,        // exists, but cannot be opened (permissions, a folder)
+    notAnImage,        // no picture format recognised in its content
+    unsupportedFormat, // a picture, but not PNG, JPEG, WebP or HEIC
+    damaged,           // recognised, but the data is broken
+    tooLarge,          // more pixels than maxImagePixels
+};
+
+// A sentence for the user, e.g. in an alert after a drop.
+QString describe(ImageError error);
+
+// Pictures larger than this are refused before any pixel memory is allocated (4 bytes each).
+inline constexpr qint64 maxImagePixels = 100'000'000;
+
+struct DecodeOptions {
+    // Longest side of the result in pixels; 0 keeps the full size. Larger pictures are scaled
+    // down with their aspect ratio kept (JPEG decodes straight at the reduced size).
+    int maxPixelSize = 0;
+};
+
+std::expected<QImage, ImageError> decodeImage(const QString& path, DecodeOptions options = {});
+
+// The upright pixel size, read from the file's header without decoding the pixels.
+std::expected<QSize, ImageError> readImageSize(const QString& path);
+
+} // namespace pal

@@ -1,0 +1,25 @@
+#pragma once
+// Gaussian blur whose radius is the standard deviation σ, in pixels.
+//
+// The region is the part of the result wanted, in source coordinates; it may reach past the
+// source (a shadow spreading beyond its shape in transparent mode). The result has the
+// region's size, its pixel (0, 0) being the source's (region.x, region.y). A null region means
+// the source's own rectangle. σ ≤ 0 gives the region unblurred.
+//
+// Large σ are filtered on a grid reduced by an integer factor (area-averaged, blurred with an
+// exact sampled Gaussian, interpolated back bilinearly), with σ corrected for the two resampling
+// steps; the cost then hardly depends on σ. The grid is fixed to source coordinates, so a region
+// moving over still content gives still results.
+
+#include "render/imageops/EdgeMode.h"
+#include "render/imageops/FloatPlane.h"
+
+#include <QImage>
+#include <QRect>
+
+namespace pal::imageops {
+
+QImage gaussianBlur(const QImage& source, double sigma, EdgeMode mode, QRect region = {});
+FloatPlane gaussianBlur(const FloatPlane& source, double sigma, EdgeMode mode, QRect region = {});
+
+} // namespace pal::imageops

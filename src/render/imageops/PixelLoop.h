@@ -1,0 +1,64 @@
+#pragma once
+// Runs a per-pixel function over a region of an image in place, rows spread over threads.
+// Internal to imageops.
+
+#include "platform/image/ImageBuffer.h"
+#include "render/imageops/ParallelRows.h"
+#include "render/imageops/PixelMath.h"
+
+#include <QRect>
+
+namespace pal::imageops::detail {
+
+// The part of the region inside the image; the whole image for a null region.
+inline QRect clippedRegion(const QImage& image, QRect region)
+{
+    return region.isNull() ? image.rect() : region.intersected(image.rect());
+}
+
+// The start of an operation that reads a source and writes a result of the region's size
+// (the source's rectangle for a null region).
+struct RegionOutput {
+    QImage input;
+    QRect region;
+    QImage result;
+    bool runnable() const { return !input.isNull() && !result.isNull(); }
+};
+
+enum class Clear { yes, no };
+
+inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clear clear)
+{
+    RegionOutput out{toImageFormat(source), region, {}};
+    if (out.region.isNull())
+        out.region = out.input.rect();
+    out.result = clear == Clear::yes ? makeImage(out.region.size()) : makeUnclearedImage(out.region.size());
+    return out;
+}
+
+// fn(Vec4& premultipliedPixel, int x, int y) for every pixel of the region, x and y in image
+// coordinates. The image is converted to imageFormat first when it is not already.
+template <class Fn>
+void forEachPixel(QImage& image, QRect region, Fn fn)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != imageFormat)
+        image = toImageFormat(image);
+    region = clippedRegion(image, region);
+    if (region.isEmpty())
+        return;
+    const PixelView view = pixelView(image);
+    parallelFor(region.height(), region.width(), [&](int begin, int end) {
+        for (int y = region.top() + begin; y < region.top() + end; ++y) {
+            std::uint8_t* p = view.row(y) + 4 * region.left();
+            for (int x = region.left(); x <= region.right(); ++x, p += 4) {
+                Vec4 v = loadPixel(p);
+                fn(v, x, y);
+                storePixel(p, v);
+            }
+        }
+    });
+}
+
+} // namespace pal::imageops::detail

@@ -1,0 +1,255 @@
+#include "platform/image/ImageBuffer.h"
+#include "render/imageops/GaussianBlur.h"
+#include "render/imageops/MotionBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <cmath>
+#include <numbers>
+
+namespace pal::imageops {
+namespace {
+
+QImage filled(QSize size, QRgb premultiplied)
+{
+    QImage image = makeImage(size);
+    image.fill(premultiplied);
+    return image;
+}
+
+// The spread of a plane around its centroid along x and y.
+struct Moments {
+    double total = 0.0;
+    double meanX = 0.0;
+    double meanY = 0.0;
+    double sigmaX = 0.0;
+    double sigmaY = 0.0;
+};
+
+Moments momentsOf(const FloatPlane& plane)
+{
+    Moments m;
+    double sx = 0.0, sy = 0.0;
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x) {
+            const double v = plane.at(x, y);
+            m.total += v;
+            sx += v * x;
+            sy += v * y;
+        }
+    m.meanX = sx / m.total;
+    m.meanY = sy / m.total;
+    double vx = 0.0, vy = 0.0;
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x) {
+            const double v = plane.at(x, y);
+            vx += v * (x - m.meanX) * (x - m.meanX);
+            vy += v * (y - m.meanY) * (y - m.meanY);
+        }
+    m.sigmaX = std::sqrt(vx / m.total);
+    m.sigmaY = std::sqrt(vy / m.total);
+    return m;
+}
+
+TEST(GaussianBlur, UniformImageStaysUniformWithClampedEdges)
+{
+    const QRgb colour = qPremultiply(qRgba(200, 120, 40, 180));
+    const QImage source = filled(QSize(300, 170), colour);
+    for (const double sigma : {0.8, 2.5, 7.0, 32.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
+        ASSERT_EQ(blurred.size(), source.size());
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x)
+                ASSERT_EQ(blurred.pixel(x, y), colour) << x << "," << y;
+    }
+}
+
+TEST(GaussianBlur, TransparentEdgesFadeAndTheResultSpreadsPastTheSource)
+{
+    const QImage source = filled(QSize(200, 120), qRgba(255, 255, 255, 255));
+    const double sigma = 10.0;
+    const QRect region = source.rect().adjusted(-40, -40, 40, 40);
+    const QImage blurred = gaussianBlur(source, sigma, EdgeMode::transparent, region);
+    ASSERT_EQ(blurred.size(), region.size());
+    const auto alphaAt = [&](int x, int y) { return qAlpha(blurred.pixel(x - region.x(), y - region.y())); };
+    // Pixel x covers [x, x + 1): its centre lies x + 0.5 from the source's left edge.
+    const auto edgeProfile = [&](int x) { return 255.0 * 0.5 * std::erfc(-(x + 0.5) / (sigma * std::sqrt(2.0))); };
+    EXPECT_EQ(alphaAt(100, 60), 255);
+    for (const int x : {-30, -20, -10, -5, 0, 4, 9, 19})
+        EXPECT_NEAR(alphaAt(x, 60), edgeProfile(x), 1.5) << x;
+    EXPECT_EQ(alphaAt(-39, 60), 0);
+    EXPECT_NEAR(alphaAt(0, 0), edgeProfile(0) * edgeProfile(0) / 255.0, 1.5); // a corner
+    // The clamp mode keeps the same edge opaque.
+    EXPECT_EQ(qAlpha(gaussianBlur(source, sigma, EdgeMode::clamp).pixel(0, 60)), 255);
+}
+
+TEST(GaussianBlur, OnePointSpreadsWithTheRequestedSigmaAndKeepsItsWeight)
+{
+    // Small σ filter at full resolution, large ones on a reduced grid; odd positions test that
+    // the reduced grid does not depend on where the point falls in a cell.
+    struct Case {
+        double sigma;
+        QPoint point;
+    };
+    for (const Case c : {Case{1.0, {60, 60}}, Case{2.0, {61, 60}}, Case{4.5, {60, 63}}, Case{9.0, {67, 61}},
+                         Case{16.0, {200, 203}}, Case{32.0, {301, 299}}, Case{64.0, {600, 601}}}) {
+        SCOPED_TRACE(c.sigma);
+        const int side = 2 * c.point.x() + 1;
+        FloatPlane point = FloatPlane::filled(side, side);
+        point.at(c.point.x(), c.point.y()) = 1.0f;
+        const FloatPlane blurred = gaussianBlur(point, c.sigma, EdgeMode::transparent);
+        const Moments m = momentsOf(blurred);
+        EXPECT_NEAR(m.total, 1.0, 1e-3);
+        EXPECT_NEAR(m.sigmaX, c.sigma, 0.05 * c.sigma);
+        EXPECT_NEAR(m.sigmaY, c.sigma, 0.05 * c.sigma);
+        EXPECT_NEAR(m.meanX, c.point.x(), std::max(0.01, c.sigma / 6));
+        EXPECT_NEAR(m.meanY, c.point.y(), std::max(0.01, c.sigma / 6));
+    }
+}
+
+TEST(GaussianBlur, EightBitImageKeepsItsTotalAndMatchesThePlane)
+{
+    // A bright square: its blurred total stays within rounding of the original.
+    QImage source = makeImage(QSize(160, 160));
+    for (int y = 70; y < 90; ++y)
+        for (int x = 70; x < 90; ++x)
+            source.setPixel(x, y, qRgba(255, 255, 255, 255));
+    for (const double sigma : {3.0, 12.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage blurred = gaussianBlur(source, sigma, EdgeMode::transparent);
+        double total = 0.0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x)
+                total += qAlpha(blurred.pixel(x, y));
+        EXPECT_NEAR(total, 400.0 * 255.0, 400.0 * 255.0 * 0.01);
+    }
+}
+
+TEST(GaussianBlur, RegionMatchesTheSameAreaOfTheWholeResult)
+{
+    QImage source = makeImage(QSize(240, 160));
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255)));
+    for (const double sigma : {2.0, 20.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage whole = gaussianBlur(source, sigma, EdgeMode::clamp);
+        const QRect region(37, 21, 90, 70);
+        const QImage part = gaussianBlur(source, sigma, EdgeMode::clamp, region);
+        int worst = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb a = part.pixel(x, y);
+                const QRgb b = whole.pixel(x + region.x(), y + region.y());
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+// Motion blur: which neighbours a single bright pixel reaches.
+QImage pointImage(QSize size, QPoint at)
+{
+    QImage image = makeImage(size);
+    image.setPixel(at, qRgba(255, 255, 255, 255));
+    return image;
+}
+
+TEST(MotionBlur, MixesOnlyAlongTheAngle)
+{
+    struct Case {
+        double degrees;
+        bool alongRows; // true: only the point's row may change
+    };
+    const QPoint at(60, 40);
+    for (const Case c : {Case{0.0, true}, Case{180.0, true}, Case{90.0, false}, Case{-90.0, false}}) {
+        SCOPED_TRACE(c.degrees);
+        const QImage source = pointImage(QSize(120, 80), at);
+        // A wide line rather than a point, so the spread is measurable in 8 bits.
+        QImage line = source;
+        for (int d = -2; d <= 2; ++d)
+            line.setPixel(c.alongRows ? at + QPoint(0, d) : at + QPoint(d, 0), qRgba(255, 255, 255, 255));
+        const QImage blurred =
+            motionBlur(line, 12.0, c.degrees * std::numbers::pi / 180.0, EdgeMode::transparent);
+        int touchedAlong = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const bool onLine = c.alongRows ? std::abs(y - at.y()) <= 2 : std::abs(x - at.x()) <= 2;
+                const int alpha = qAlpha(blurred.pixel(x, y));
+                if (!onLine) {
+                    ASSERT_EQ(alpha, 0) << x << "," << y;
+                } else if (alpha > 0) {
+                    ++touchedAlong;
+                }
+            }
+        EXPECT_GT(touchedAlong, 5 * 15); // spread along its own row or column
+    }
+}
+
+TEST(MotionBlur, SpreadsOverPlusMinusRadiusAndKeepsWeight)
+{
+    // A vertical bar blurred horizontally: the profile across it reaches ±radius and no further.
+    QImage source = makeImage(QSize(200, 20));
+    for (int y = 0; y < 20; ++y)
+        source.setPixel(100, y, qRgba(255, 255, 255, 255));
+    const double radius = 30.0;
+    const QImage blurred = motionBlur(source, radius, 0.0, EdgeMode::transparent);
+    int first = -1, last = -1;
+    double total = 0.0;
+    for (int x = 0; x < 200; ++x) {
+        const int alpha = qAlpha(blurred.pixel(x, 10));
+        total += alpha;
+        if (alpha > 0) {
+            last = x;
+            if (first < 0)
+                first = x;
+        }
+    }
+    EXPECT_GE(first, 100 - 31);
+    EXPECT_LE(last, 100 + 31);
+    EXPECT_LE(first, 100 - 20);
+    EXPECT_NEAR(total, 255.0, 255.0 * 0.1);
+}
+
+TEST(MotionBlur, DiagonalSpreadsAlongItsLine)
+{
+    // Blurring a point along 45° (up and to the right on screen) lights pixels near the
+    // diagonal x - x0 = -(y - y0) only.
+    QImage source = makeImage(QSize(100, 100));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            source.setPixel(50 + dx, 50 + dy, qRgba(255, 255, 255, 255));
+    const QImage blurred = motionBlur(source, 20.0, std::numbers::pi / 4, EdgeMode::transparent);
+    double along = 0.0, across = 0.0, total = 0.0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const double a = qAlpha(blurred.pixel(x, y));
+            const double u = ((x - 50) - (y - 50)) / std::sqrt(2.0); // along up-right
+            const double v = ((x - 50) + (y - 50)) / std::sqrt(2.0);
+            along += a * u * u;
+            across += a * v * v;
+            total += a;
+        }
+    EXPECT_GT(std::sqrt(along / total), 4.0 * std::sqrt(across / total));
+    EXPECT_NEAR(total, 9 * 255.0, 9 * 255.0 * 0.05);
+}
+
+TEST(MotionBlur, UniformImageStaysUniformWithClampedEdges)
+{
+    const QRgb colour = qPremultiply(qRgba(10, 200, 90, 220));
+    const QImage source = filled(QSize(150, 90), colour);
+    for (const double degrees : {0.0, 17.0, 45.0, 72.0, 90.0, 135.0}) {
+        SCOPED_TRACE(degrees);
+        const QImage blurred = motionBlur(source, 25.0, degrees * std::numbers::pi / 180.0, EdgeMode::clamp);
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x)
+                ASSERT_EQ(blurred.pixel(x, y), colour) << x << "," << y;
+    }
+}
+
+} // namespace
+} // namespace pal::imageops
