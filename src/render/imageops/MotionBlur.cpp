@@ -157,16 +157,15 @@ void blurLines(const Source& source, const Target& target, QRect region, double 
         const auto blurLine = [&](int j, int a, int b, std::vector<Vec4>& line) {
             const int count = b - a + 2 * padding;
             const int uFirst = u0 - padding + a;
-            const int vLow = j + std::min(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]);
-            const int vHigh = j + std::max(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]) + 1;
-            const bool inside = uFirst >= 0 && uFirst + count <= source.uCount() && vLow >= 0
-                                && vHigh < source.vCount();
+            const unsigned uCount = unsigned(source.uCount());
+            const unsigned vLast = unsigned(source.vCount() - 1);
             for (int i = 0; i < count; ++i) {
                 const std::size_t at = std::size_t(a + i);
                 const int u = uFirst + i;
                 const int v = j + shift[at];
                 const float t = part[at];
-                if (inside) {
+                // Both rows inside the source: read directly; otherwise through the edge mode.
+                if (unsigned(u) < uCount && unsigned(v) < vLast) {
                     const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
                     Vec4 value = detail::loadPixel(p);
                     if (t != 0.0f)
