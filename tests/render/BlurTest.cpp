@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace pal::imageops {
@@ -249,6 +250,26 @@ TEST(MotionBlur, UniformImageStaysUniformWithClampedEdges)
             for (int x = 0; x < blurred.width(); ++x)
                 ASSERT_EQ(blurred.pixel(x, y), colour) << x << "," << y;
     }
+}
+
+TEST(Blurs, NoOrInvalidStrengthCopiesTheRegion)
+{
+    QImage source = makeImage(QSize(40, 30));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            source.setPixel(x, y, qPremultiply(qRgba(x * 6, y * 8, 90, 100 + x)));
+    const QRect region(5, 4, 20, 15);
+    const QImage expected = source.copy(region);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(gaussianBlur(source, 0.0, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(gaussianBlur(source, nan, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, 0.0, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, -3.0, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, nan, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, 5.0, nan, EdgeMode::clamp, region), expected);
+    // Absurd strengths still give an image of the region's size, without hanging.
+    EXPECT_EQ(gaussianBlur(source, 1e12, EdgeMode::clamp, region).size(), region.size());
+    EXPECT_EQ(motionBlur(source, 1e12, 0.3, EdgeMode::clamp, region).size(), region.size());
 }
 
 } // namespace

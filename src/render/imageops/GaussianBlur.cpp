@@ -18,6 +18,9 @@ using detail::Vec4;
 // σ on the reduced grid: below this the sampled kernel gets coarse and the bilinear return
 // step shows; above it the reduced grid is finer than it needs to be.
 constexpr double gridSigmaTarget = 3.0;
+// Larger σ are treated as this: far beyond any picture we blur, and it keeps the cell
+// arithmetic well inside int.
+constexpr double maxSigma = 4096.0;
 // Kernel taps reach this many σ each side; the weight left out is below 1e-4.
 constexpr double kernelReachSigmas = 4.0;
 
@@ -52,6 +55,7 @@ Plan makePlan(double sigma)
         plan.weights = {1.0f};
         return plan;
     }
+    sigma = std::min(sigma, maxSigma);
     plan.factor = std::max(1, int(std::floor(sigma / gridSigmaTarget)));
     const double f = plan.factor;
     const double lost = (f * f - 1.0) / 12.0 + upsampleVariance(plan.factor);

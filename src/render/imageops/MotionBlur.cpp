@@ -16,6 +16,8 @@ namespace {
 
 using detail::Vec4;
 
+// Longer blurs are treated as this long; it bounds the per-thread line buffers.
+constexpr double maxRadius = 4096.0;
 // Boxes in a row; three give the quadratic B-spline.
 constexpr int boxPasses = 3;
 
@@ -228,6 +230,12 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
     auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
     if (input.isNull() || result.isNull())
         return result;
+    if (!(radius > 0.0) || !std::isfinite(angle)) {
+        // No blur: along rows with nothing to average, which copies the region exactly.
+        radius = 0.0;
+        angle = 0.0;
+    }
+    radius = std::min(radius, maxRadius);
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle); // image rows grow downwards
     const bool steep = std::abs(dy) > std::abs(dx);
