@@ -57,7 +57,8 @@ Moments momentsOf(const FloatPlane& plane)
 TEST(GaussianBlur, UniformImageStaysUniformWithClampedEdges)
 {
     const QRgb colour = qPremultiply(qRgba(200, 120, 40, 180));
-    const QImage source = filled(QSize(300, 170), colour);
+    // Taller than one band of rows, so full-resolution blurs are done in pieces.
+    const QImage source = filled(QSize(300, 600), colour);
     for (const double sigma : {0.8, 2.5, 7.0, 32.0}) {
         SCOPED_TRACE(sigma);
         const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
@@ -131,14 +132,14 @@ TEST(GaussianBlur, EightBitImageKeepsItsTotalAndMatchesThePlane)
 
 TEST(GaussianBlur, RegionMatchesTheSameAreaOfTheWholeResult)
 {
-    QImage source = makeImage(QSize(240, 160));
+    QImage source = makeImage(QSize(240, 600));
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255)));
     for (const double sigma : {2.0, 20.0}) {
         SCOPED_TRACE(sigma);
         const QImage whole = gaussianBlur(source, sigma, EdgeMode::clamp);
-        const QRect region(37, 21, 90, 70);
+        const QRect region(37, 221, 90, 140); // across the first band boundary
         const QImage part = gaussianBlur(source, sigma, EdgeMode::clamp, region);
         int worst = 0;
         for (int y = 0; y < part.height(); ++y)
