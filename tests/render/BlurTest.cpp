@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <numbers>
 
 namespace pal::imageops {
@@ -112,7 +113,48 @@ TEST(GaussianBlur, OnePointSpreadsWithTheRequestedSigmaAndKeepsItsWeight)
     }
 }
 
-TEST(GaussianBlur, EightBitImageKeepsItsTotalAndMatchesThePlane)
+TEST(GaussianBlur, ReducedGridStaysWithinALevelOrTwoOfTheExactKernel)
+{
+    // Sharp squares and a diagonal line, compared with a plain separable Gaussian over ±5σ with
+    // clamped edges. A misplaced grid or a wrong σ correction shows as errors of many levels.
+    const int w = 200, h = 150;
+    QImage source = makeImage(QSize(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool square = (x / 16 + y / 16) % 2 == 0;
+            const int red = std::abs(x - y) < 2 ? 255 : square ? 220 : 20;
+            source.setPixel(x, y, qRgba(red, 0, 0, 255));
+        }
+    for (const double sigma : {3.0, 8.0, 20.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
+        const int reach = int(std::ceil(5 * sigma));
+        std::vector<double> weights;
+        double total = 0.0;
+        for (int k = -reach; k <= reach; ++k)
+            total += weights.emplace_back(std::exp(-0.5 * k * k / (sigma * sigma)));
+        const auto red = [&](int x, int y) { return double(qRed(source.pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)))); };
+        std::vector<double> rows(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0.0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += weights[std::size_t(k + reach)] * red(x + k, y);
+                rows[std::size_t(y) * w + x] = sum / total;
+            }
+        double worst = 0.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0.0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += weights[std::size_t(k + reach)] * rows[std::size_t(std::clamp(y + k, 0, h - 1)) * w + x];
+                worst = std::max(worst, std::abs(qRed(blurred.pixel(x, y)) - sum / total));
+            }
+        EXPECT_LE(worst, 2.0);
+    }
+}
+
+TEST(GaussianBlur, EightBitImageKeepsItsTotal)
 {
     // A bright square: its blurred total stays within rounding of the original.
     QImage source = makeImage(QSize(160, 160));
