@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace pal::sliceedit {
@@ -39,6 +40,21 @@ std::optional<Segments> cameraPiecesToEdit(const RecordingProject& project)
     if (!project.media.camera)
         return std::nullopt;
     return CameraStyleInterpolator::cameraPieces(project);
+}
+
+// A run's loudness given the first piece carrying its id (none: no such piece).
+KeySoundLoudness loudnessOfRun(const TimelineMapper::Run& run, const ClipSegment* piece)
+{
+    using Kind = KeySoundLoudness::Kind;
+    if (run.isGap)
+        return {Kind::silent};
+    if (!piece)
+        return {Kind::standard};
+    if (piece->keySoundIsMuted.value_or(false))
+        return {Kind::silent};
+    if (piece->keySoundVolume)
+        return {Kind::own, *piece->keySoundVolume};
+    return {Kind::standard};
 }
 
 bool keySoundInUse(const RecordingProject& project)
@@ -86,6 +102,37 @@ bool isShown(const std::vector<std::pair<double, double>>& shown, double t)
     return it != shown.begin() && t < std::prev(it)->second;
 }
 
+// The loudness of each run of a key-sound mapper, so that sampling many source times looks each
+// piece up once.
+class LoudnessByRun {
+public:
+    LoudnessByRun(const TimelineMapper& mapper, std::span<const ClipSegment> pieces)
+        : m_mapper(mapper), m_emptyTrack(pieces.empty())
+    {
+        std::unordered_map<Uuid, std::size_t> firstByID;
+        for (std::size_t i = pieces.size(); i-- > 0;)
+            firstByID[pieces[i].id] = i;
+        for (const auto& run : mapper.runs()) {
+            const auto found = run.segmentID ? firstByID.find(*run.segmentID) : firstByID.end();
+            const ClipSegment* piece = found == firstByID.end() ? nullptr : &pieces[found->second];
+            m_byRun.push_back(loudnessOfRun(run, piece));
+        }
+    }
+
+    KeySoundLoudness at(double sourceTime) const
+    {
+        const auto index = m_mapper.runIndexForSource(sourceTime);
+        if (!index)
+            return {m_emptyTrack ? KeySoundLoudness::Kind::standard : KeySoundLoudness::Kind::silent};
+        return m_byRun[*index];
+    }
+
+private:
+    const TimelineMapper& m_mapper;
+    bool m_emptyTrack;
+    std::vector<KeySoundLoudness> m_byRun;
+};
+
 // Whether every key press under footage that the Clip track still shows sounds the same on both
 // key-sound tracks. Each track's loudness is constant between its runs' source bounds, so one
 // sample inside each stretch between neighbouring bounds decides; slivers of 0.001 s or less are
@@ -108,11 +155,13 @@ bool keepsLoudnessUnderShownFootage(const TimelineMapper& newClipMapper, const T
     }
     std::erase_if(bounds, [](double t) { return !std::isfinite(t); });
     std::ranges::sort(bounds);
+    const LoudnessByRun before(oldKeys, oldPieces);
+    const LoudnessByRun after(newKeys, newPieces);
     for (std::size_t i = 1; i < bounds.size(); ++i) {
         if (!(bounds[i] - bounds[i - 1] > toleranceSeconds))
             continue;
         const double t = bounds[i - 1] + (bounds[i] - bounds[i - 1]) / 2;
-        if (isShown(shown, t) && keySoundLoudness(oldKeys, oldPieces, t) != keySoundLoudness(newKeys, newPieces, t))
+        if (isShown(shown, t) && before.at(t) != after.at(t))
             return false;
     }
     return true;
@@ -410,23 +459,13 @@ std::vector<AudioClip> keepingOneClip(std::vector<AudioClip> result, const std::
 KeySoundLoudness keySoundLoudness(const TimelineMapper& keySoundMapper, std::span<const ClipSegment> keySoundPieces,
                                   double sourceTime)
 {
-    using Kind = KeySoundLoudness::Kind;
     const auto index = keySoundMapper.runIndexForSource(sourceTime);
     if (!index)
-        return {keySoundPieces.empty() ? Kind::standard : Kind::silent};
+        return {keySoundPieces.empty() ? KeySoundLoudness::Kind::standard : KeySoundLoudness::Kind::silent};
     const auto& run = keySoundMapper.runs()[*index];
-    if (run.isGap)
-        return {Kind::silent};
-    if (!run.segmentID)
-        return {Kind::standard};
-    const auto piece = std::ranges::find(keySoundPieces, *run.segmentID, &ClipSegment::id);
-    if (piece == keySoundPieces.end())
-        return {Kind::standard};
-    if (piece->keySoundIsMuted.value_or(false))
-        return {Kind::silent};
-    if (piece->keySoundVolume)
-        return {Kind::own, *piece->keySoundVolume};
-    return {Kind::standard};
+    const auto piece = run.segmentID ? std::ranges::find(keySoundPieces, *run.segmentID, &ClipSegment::id)
+                                     : keySoundPieces.end();
+    return loudnessOfRun(run, piece == keySoundPieces.end() ? nullptr : &*piece);
 }
 
 } // namespace pal::sliceedit
