@@ -1,15 +1,14 @@
 // Timing of the project-wide slice edits and the camera-piece derivation on a large project: 2,000
 // clip pieces, 2,000 key-sound pieces that do not line up with them (so the key-sound loudness check
 // runs over every stretch), a detached camera with 2,000 pieces, 500 overlays and 20 output-locked
-// tracks of 200 clips. Plain timing loops; prints one median per edit.
-//   build/bench/slice_edits/bench_slice_edits
+// tracks of 200 clips.
+//   build/bench/slice_edits/bench_slice_edits --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include "project/CameraStyleInterpolator.h"
 #include "project/SliceEdits.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
+#include <benchmark/benchmark.h>
+
 #include <random>
 #include <vector>
 
@@ -17,7 +16,6 @@ namespace {
 
 using namespace pal;
 using namespace pal::sliceedit;
-using Clock = std::chrono::steady_clock;
 
 constexpr int pieceCount = 2000;
 
@@ -77,53 +75,64 @@ RecordingProject largeProject(std::mt19937_64& rng)
     return p;
 }
 
-template <class F>
-double medianMilliseconds(int repeats, F&& edit)
+const RecordingProject& project()
 {
-    std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        edit(r);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    static const RecordingProject large = [] {
+        std::mt19937_64 rng(7);
+        return largeProject(rng);
+    }();
+    return large;
 }
 
-std::size_t sink = 0;
+// A different piece on every call, spread over the track.
+Uuid pieceID(std::size_t call)
+{
+    const auto& clips = project().clipSegments;
+    return clips[(call * 37 + 11) % clips.size()].id;
+}
+
+void rippleDelete(benchmark::State& state)
+{
+    std::size_t call = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(deletingClipPiece(project(), pieceID(call++), SliceDeleteMode::ripple));
+}
+
+void liftDelete(benchmark::State& state)
+{
+    std::size_t call = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(deletingClipPiece(project(), pieceID(call++), SliceDeleteMode::lift));
+}
+
+void clipSpeed(benchmark::State& state)
+{
+    std::size_t call = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(settingClipSpeed(project(), pieceID(call++), 2));
+}
+
+void closeGap(benchmark::State& state)
+{
+    // Times spread over the timeline; most fall inside a piece, some inside a gap.
+    std::size_t call = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(closingGap(project(), double(call++ % 60) * 50));
+}
+
+void derivedCameraPieces(benchmark::State& state)
+{
+    RecordingProject attached = project();
+    attached.cameraSegments.clear();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CameraStyleInterpolator::cameraPieces(attached));
+}
 
 } // namespace
 
-int main()
-{
-    std::mt19937_64 rng(7);
-    const RecordingProject project = largeProject(rng);
-    constexpr int repeats = 51;
-    const auto& clips = project.clipSegments;
-    const auto idAt = [&](int r) { return clips[std::size_t(r * 37 + 11) % clips.size()].id; };
-
-    const double ripple = medianMilliseconds(repeats, [&](int r) {
-        sink += deletingClipPiece(project, idAt(r), SliceDeleteMode::ripple)->keySoundSegments.size();
-    });
-    const double lift = medianMilliseconds(repeats, [&](int r) {
-        sink += deletingClipPiece(project, idAt(r), SliceDeleteMode::lift)->clipSegments.size();
-    });
-    const double speed = medianMilliseconds(repeats, [&](int r) {
-        sink += settingClipSpeed(project, idAt(r), 2)->cameraSegments.size();
-    });
-    const double gap = medianMilliseconds(repeats, [&](int r) {
-        sink += closingGap(project, double(r) * 50).has_value();
-    });
-    RecordingProject attached = project;
-    attached.cameraSegments.clear();
-    const double camera = medianMilliseconds(repeats, [&](int) {
-        sink += CameraStyleInterpolator::cameraPieces(attached).size();
-    });
-
-    std::printf("ripple delete      %.3f ms\n", ripple);
-    std::printf("lift delete        %.3f ms\n", lift);
-    std::printf("setting clip speed %.3f ms\n", speed);
-    std::printf("closing gap        %.3f ms\n", gap);
-    std::printf("camera pieces      %.3f ms\n", camera);
-    std::printf("(%zu)\n", sink);
-}
+BENCHMARK(rippleDelete)->Unit(benchmark::kMillisecond);
+BENCHMARK(liftDelete)->Unit(benchmark::kMillisecond);
+BENCHMARK(clipSpeed)->Unit(benchmark::kMillisecond);
+BENCHMARK(closeGap)->Unit(benchmark::kMillisecond);
+BENCHMARK(derivedCameraPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
