@@ -8,6 +8,7 @@
 
 #include "project/AudioTrack.h"
 #include "project/ClipSegment.h"
+#include "project/ClipSegmentEdits.h"
 #include "project/MediaOverlay.h"
 #include "project/RecordingProject.h"
 #include "project/SliceDeleteMode.h"
@@ -20,9 +21,12 @@
 
 namespace pal::sliceedit {
 
-constexpr double toleranceSeconds = 0.001;       // touching instants; smallest change that moves anything
-constexpr double shortestKeptPieceSeconds = 0.15; // longest stand-in left when a cut takes everything
-constexpr double stubSeconds = 0.01;              // stand-in length for a piece that was shorter still
+// Touching instants, and the smallest change that moves anything else: the clip edits' tolerance.
+constexpr double toleranceSeconds = clipedit::cutToleranceSeconds;
+// A cut that takes a whole track leaves a stand-in of the first piece, at most as long as the
+// shortest piece an edit leaves, and 0.01 s when the piece was shorter still.
+constexpr double shortestKeptPieceSeconds = clipedit::shortestPieceSeconds;
+constexpr double stubSeconds = 0.01;
 
 // Whether the project differs from the whole recording played once: pieces on any track, clips of
 // an audio track on source time, or a trim narrower than 0...sourceDuration by more than 0.001 s.
