@@ -80,7 +80,7 @@ RecordingProject threePieces()
     p.audioTracks.push_back(musicTrack({audioClip(20, 0.2, 1.2), audioClip(21, 1, 5, 0.5), audioClip(22, 4.5, 5.5)}));
     p.camera.isDetached = true;
     p.media.camera = "camera.mov";
-    p.cameraSegments = {piece(10, 0, 3, 0), piece(11, 3, 6, 3)};
+    p.cameraSegments = {piece(10, 0, 3, 0), piece(11, 3, 5, 3), piece(12, 5, 6, 5)};
     p.keyboardOverlaySettings.keySoundPack = KeySoundPack::blue;
     return p;
 }
@@ -146,8 +146,8 @@ TEST(SliceDelete, RippleClosesTheSpanOnEveryTimelineTrack)
     const auto oldIDs = idsOf(before);
 
     expectShapes(after->clipSegments, {{1, 0, 2, 0}, {3, 4, 6, 2}});
-    // Camera: the piece across the span loses its part in it (source 3...4); the rest moves back.
-    expectShapes(after->cameraSegments, {{10, 0, 2, 0}, {-1, 4, 6, 2}}, oldIDs);
+    // Camera: the pieces across the span lose their parts in it; the one after it moves back.
+    expectShapes(after->cameraSegments, {{10, 0, 2, 0}, {-1, 4, 5, 2}, {12, 5, 6, 3}}, oldIDs);
     // Key sound in use with no pieces yet: the whole source at speed 1, then cut like the others.
     expectShapes(after->keySoundSegments, {{-1, 0, 2, 0}, {-1, 4, 6, 2}}, oldIDs);
 
