@@ -7,6 +7,8 @@
 #include <QColor>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <numbers>
 
 namespace pal::imageops {
@@ -56,7 +58,8 @@ Moments momentsOf(const FloatPlane& plane)
 TEST(GaussianBlur, UniformImageStaysUniformWithClampedEdges)
 {
     const QRgb colour = qPremultiply(qRgba(200, 120, 40, 180));
-    const QImage source = filled(QSize(300, 170), colour);
+    // Taller than one band of rows, so full-resolution blurs are done in pieces.
+    const QImage source = filled(QSize(300, 600), colour);
     for (const double sigma : {0.8, 2.5, 7.0, 32.0}) {
         SCOPED_TRACE(sigma);
         const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
@@ -110,7 +113,48 @@ TEST(GaussianBlur, OnePointSpreadsWithTheRequestedSigmaAndKeepsItsWeight)
     }
 }
 
-TEST(GaussianBlur, EightBitImageKeepsItsTotalAndMatchesThePlane)
+TEST(GaussianBlur, ReducedGridStaysWithinALevelOrTwoOfTheExactKernel)
+{
+    // Sharp squares and a diagonal line, compared with a plain separable Gaussian over ±5σ with
+    // clamped edges. A misplaced grid or a wrong σ correction shows as errors of many levels.
+    const int w = 200, h = 150;
+    QImage source = makeImage(QSize(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool square = (x / 16 + y / 16) % 2 == 0;
+            const int red = std::abs(x - y) < 2 ? 255 : square ? 220 : 20;
+            source.setPixel(x, y, qRgba(red, 0, 0, 255));
+        }
+    for (const double sigma : {3.0, 8.0, 20.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
+        const int reach = int(std::ceil(5 * sigma));
+        std::vector<double> weights;
+        double total = 0.0;
+        for (int k = -reach; k <= reach; ++k)
+            total += weights.emplace_back(std::exp(-0.5 * k * k / (sigma * sigma)));
+        const auto red = [&](int x, int y) { return double(qRed(source.pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)))); };
+        std::vector<double> rows(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0.0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += weights[std::size_t(k + reach)] * red(x + k, y);
+                rows[std::size_t(y) * w + x] = sum / total;
+            }
+        double worst = 0.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0.0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += weights[std::size_t(k + reach)] * rows[std::size_t(std::clamp(y + k, 0, h - 1)) * w + x];
+                worst = std::max(worst, std::abs(qRed(blurred.pixel(x, y)) - sum / total));
+            }
+        EXPECT_LE(worst, 2.0);
+    }
+}
+
+TEST(GaussianBlur, EightBitImageKeepsItsTotal)
 {
     // A bright square: its blurred total stays within rounding of the original.
     QImage source = makeImage(QSize(160, 160));
@@ -130,14 +174,14 @@ TEST(GaussianBlur, EightBitImageKeepsItsTotalAndMatchesThePlane)
 
 TEST(GaussianBlur, RegionMatchesTheSameAreaOfTheWholeResult)
 {
-    QImage source = makeImage(QSize(240, 160));
+    QImage source = makeImage(QSize(240, 600));
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255)));
     for (const double sigma : {2.0, 20.0}) {
         SCOPED_TRACE(sigma);
         const QImage whole = gaussianBlur(source, sigma, EdgeMode::clamp);
-        const QRect region(37, 21, 90, 70);
+        const QRect region(37, 221, 90, 140); // across the first band boundary
         const QImage part = gaussianBlur(source, sigma, EdgeMode::clamp, region);
         int worst = 0;
         for (int y = 0; y < part.height(); ++y)
@@ -249,6 +293,26 @@ TEST(MotionBlur, UniformImageStaysUniformWithClampedEdges)
             for (int x = 0; x < blurred.width(); ++x)
                 ASSERT_EQ(blurred.pixel(x, y), colour) << x << "," << y;
     }
+}
+
+TEST(Blurs, NoOrInvalidStrengthCopiesTheRegion)
+{
+    QImage source = makeImage(QSize(40, 30));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            source.setPixel(x, y, qPremultiply(qRgba(x * 6, y * 8, 90, 100 + x)));
+    const QRect region(5, 4, 20, 15);
+    const QImage expected = source.copy(region);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(gaussianBlur(source, 0.0, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(gaussianBlur(source, nan, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, 0.0, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, -3.0, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, nan, 0.7, EdgeMode::clamp, region), expected);
+    EXPECT_EQ(motionBlur(source, 5.0, nan, EdgeMode::clamp, region), expected);
+    // Absurd strengths still give an image of the region's size, without hanging.
+    EXPECT_EQ(gaussianBlur(source, 1e12, EdgeMode::clamp, region).size(), region.size());
+    EXPECT_EQ(motionBlur(source, 1e12, 0.3, EdgeMode::clamp, region).size(), region.size());
 }
 
 } // namespace

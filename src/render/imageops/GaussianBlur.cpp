@@ -18,6 +18,9 @@ using detail::Vec4;
 // σ on the reduced grid: below this the sampled kernel gets coarse and the bilinear return
 // step shows; above it the reduced grid is finer than it needs to be.
 constexpr double gridSigmaTarget = 3.0;
+// Larger σ are treated as this: far beyond any picture we blur, and it keeps the cell
+// arithmetic well inside int.
+constexpr double maxSigma = 4096.0;
 // Kernel taps reach this many σ each side; the weight left out is below 1e-4.
 constexpr double kernelReachSigmas = 4.0;
 
@@ -52,6 +55,7 @@ Plan makePlan(double sigma)
         plan.weights = {1.0f};
         return plan;
     }
+    sigma = std::min(sigma, maxSigma);
     plan.factor = std::max(1, int(std::floor(sigma / gridSigmaTarget)));
     const double f = plan.factor;
     const double lost = (f * f - 1.0) / 12.0 + upsampleVariance(plan.factor);
@@ -219,11 +223,11 @@ struct PlaneSink {
     void store(int x, int y, float value) const { plane->at(x, y) = value; }
 };
 
+// Blurs the region; result row y goes to sink row y + sinkRow.
 template <class Source, class Sink>
-void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const Sink& sink)
+void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect region, const Sink& sink, int sinkRow)
 {
     using Pixel = typename Source::Pixel;
-    const Plan plan = makePlan(sigma);
     const Span columns = cellSpan(region.left(), region.left() + region.width(), plan);
     const Span rows = cellSpan(region.top(), region.top() + region.height(), plan);
     const Grid<Pixel> rowsBlurred = reduceAndBlurRows(source, mode, plan, columns, rows);
@@ -238,7 +242,7 @@ void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const
                 blurColumnsRow(rowsBlurred, plan, region.top() + y - firstRow, line.data());
                 const Pixel* values = line.data() + (region.left() - firstColumn);
                 for (int x = 0; x < region.width(); ++x)
-                    sink.store(x, y, values[x]);
+                    sink.store(x, y + sinkRow, values[x]);
             }
         });
         return;
@@ -278,10 +282,28 @@ void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const
                 const Tap tx = xTaps[std::size_t(x)];
                 const Pixel left = line[std::size_t(tx.cell)];
                 const Pixel right = line[std::size_t(std::min(tx.cell + 1, blurred.width - 1))];
-                sink.store(x, y, left + (right - left) * tx.t);
+                sink.store(x, y + sinkRow, left + (right - left) * tx.t);
             }
         }
     });
+}
+
+// At full resolution the row-blurred grid is as large as the region (16 bytes a pixel), so tall
+// regions go in bands of rows; each band repeats only the kernel's reach above and below it.
+constexpr int fullResolutionBandRows = 256;
+
+template <class Source, class Sink>
+void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const Sink& sink)
+{
+    const Plan plan = makePlan(sigma);
+    if (plan.factor > 1) {
+        blurRegion(source, plan, mode, region, sink, 0);
+        return;
+    }
+    for (int top = 0; top < region.height(); top += fullResolutionBandRows) {
+        const int rows = std::min(fullResolutionBandRows, region.height() - top);
+        blurRegion(source, plan, mode, QRect(region.left(), region.top() + top, region.width(), rows), sink, top);
+    }
 }
 
 } // namespace

@@ -33,7 +33,9 @@ QImage morphologyMaximum(const QImage& source, double radius, QRect regionOfInte
     auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
     if (input.isNull() || result.isNull())
         return result;
-    const double r = std::max(radius, 0.0);
+    // NaN and negative radii grow nothing; the cap keeps a wild value from stalling a frame.
+    constexpr double maxRadius = 256.0;
+    const double r = radius > 0.0 ? std::min(radius, maxRadius) : 0.0;
     const int reach = int(std::floor(r));
     // Half-width of the disc's row at each vertical distance.
     std::vector<int> halfWidth(static_cast<std::size_t>(reach) + 1);

@@ -16,6 +16,8 @@ namespace {
 
 using detail::Vec4;
 
+// Longer blurs are treated as this long; it bounds the per-thread line buffers.
+constexpr double maxRadius = 4096.0;
 // Boxes in a row; three give the quadratic B-spline.
 constexpr int boxPasses = 3;
 
@@ -157,16 +159,15 @@ void blurLines(const Source& source, const Target& target, QRect region, double 
         const auto blurLine = [&](int j, int a, int b, std::vector<Vec4>& line) {
             const int count = b - a + 2 * padding;
             const int uFirst = u0 - padding + a;
-            const int vLow = j + std::min(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]);
-            const int vHigh = j + std::max(shift[std::size_t(a)], shift[std::size_t(a + count - 1)]) + 1;
-            const bool inside = uFirst >= 0 && uFirst + count <= source.uCount() && vLow >= 0
-                                && vHigh < source.vCount();
+            const unsigned uCount = unsigned(source.uCount());
+            const unsigned vLast = unsigned(source.vCount() - 1);
             for (int i = 0; i < count; ++i) {
                 const std::size_t at = std::size_t(a + i);
                 const int u = uFirst + i;
                 const int v = j + shift[at];
                 const float t = part[at];
-                if (inside) {
+                // Both rows inside the source: read directly; otherwise through the edge mode.
+                if (unsigned(u) < uCount && unsigned(v) < vLast) {
                     const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
                     Vec4 value = detail::loadPixel(p);
                     if (t != 0.0f)
@@ -229,6 +230,12 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
     auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
     if (input.isNull() || result.isNull())
         return result;
+    if (!(radius > 0.0) || !std::isfinite(angle)) {
+        // No blur: along rows with nothing to average, which copies the region exactly.
+        radius = 0.0;
+        angle = 0.0;
+    }
+    radius = std::min(radius, maxRadius);
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle); // image rows grow downwards
     const bool steep = std::abs(dy) > std::abs(dx);

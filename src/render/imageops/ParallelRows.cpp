@@ -32,13 +32,14 @@ std::atomic<int>& limitSetting()
 QThreadPool& helperPool()
 {
     // Our own pool: a call must never wait on the global pool, where its caller may be running.
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(std::max(1, machineThreads() - 1));
-        created->setObjectName(QStringLiteral("imageops"));
-        return created;
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(1, machineThreads() - 1));
+        pool.setObjectName(QStringLiteral("imageops"));
+        return true;
     }();
-    return *pool;
+    (void)configured;
+    return pool;
 }
 
 struct Job {

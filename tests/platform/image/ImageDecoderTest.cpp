@@ -1,0 +1,229 @@
+#include "platform/image/ImageDecoder.h"
+
+#include "platform/image/ImageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <libheif/heif.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+
+namespace pal {
+namespace {
+
+const QRgb red = qRgb(220, 30, 30);
+const QRgb green = qRgb(30, 200, 40);
+const QRgb blue = qRgb(30, 40, 210);
+const QRgb white = qRgb(250, 250, 250);
+
+// Four coloured quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2, h = size.height() / 2;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, y < h ? (x < w ? red : green) : (x < w ? blue : white));
+    return image;
+}
+
+void expectColourNear(QRgb actual, QRgb expected)
+{
+    EXPECT_NEAR(qRed(actual), qRed(expected), 24);
+    EXPECT_NEAR(qGreen(actual), qGreen(expected), 24);
+    EXPECT_NEAR(qBlue(actual), qBlue(expected), 24);
+}
+
+// Checks the quadrants at the centres of the four quarters of the decoded picture.
+void expectQuadrants(const QImage& image, QRgb topLeft, QRgb topRight, QRgb bottomLeft, QRgb bottomRight)
+{
+    const int w = image.width(), h = image.height();
+    expectColourNear(image.pixel(w / 4, h / 4), topLeft);
+    expectColourNear(image.pixel(3 * w / 4, h / 4), topRight);
+    expectColourNear(image.pixel(w / 4, 3 * h / 4), bottomLeft);
+    expectColourNear(image.pixel(3 * w / 4, 3 * h / 4), bottomRight);
+}
+
+// Reads the header size, then decodes: both upright, in the program's image format.
+void expectUprightDecode(const QString& path, QSize size, QRgb topLeft, QRgb topRight, QRgb bottomLeft,
+                         QRgb bottomRight)
+{
+    const auto headerSize = readImageSize(path);
+    ASSERT_TRUE(headerSize.has_value()) << describe(headerSize.error()).toStdString();
+    EXPECT_EQ(*headerSize, size);
+    const auto image = decodeImage(path);
+    ASSERT_TRUE(image.has_value()) << describe(image.error()).toStdString();
+    EXPECT_EQ(image->format(), imageFormat);
+    ASSERT_EQ(image->size(), size);
+    expectQuadrants(*image, topLeft, topRight, bottomLeft, bottomRight);
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, 90)) << format;
+    return bytes;
+}
+
+// An EXIF APP1 segment holding only the orientation tag (big-endian TIFF, one IFD entry),
+// placed straight after the JPEG's start-of-image marker.
+QByteArray withExifOrientation(QByteArray jpeg, int orientation)
+{
+    const std::array<unsigned char, 36> app1 = {
+        0xFF, 0xE1, 0x00, 0x22,                         // APP1, length 34
+        'E', 'x', 'i', 'f', 0x00, 0x00,                 // EXIF identifier
+        'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,   // TIFF header, IFD at 8
+        0x00, 0x01,                                     // one entry
+        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, // Orientation, SHORT, count 1
+        0x00, (unsigned char)orientation, 0x00, 0x00,   // value
+        0x00, 0x00, 0x00, 0x00,                         // no next IFD
+    };
+    jpeg.insert(2, reinterpret_cast<const char*>(app1.data()), qsizetype(app1.size()));
+    return jpeg;
+}
+
+class ImageDecoderTest : public testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ImageDecoderTest, DecodesEachFormatFromItsContentIntoTheImageFormat)
+{
+    const QImage source = quadrants(QSize(64, 48));
+    struct Case {
+        const char* format;
+        const char* name; // deliberately misleading for one of them
+    };
+    for (const Case c : {Case{"PNG", "a.png"}, Case{"JPEG", "b.jpg"}, Case{"WEBP", "c.webp"},
+                         Case{"PNG", "really-a-png.jpg"}}) {
+        SCOPED_TRACE(c.name);
+        expectUprightDecode(write(c.name, encoded(source, c.format)), QSize(64, 48), red, green, blue, white);
+    }
+}
+
+TEST_F(ImageDecoderTest, JpegWithExifOrientationSixDecodesUpright)
+{
+    // Orientation 6: the stored picture is shown turned a quarter clockwise, so the stored top
+    // row becomes the right-hand column.
+    const QString path = write("turned.jpg", withExifOrientation(encoded(quadrants(QSize(64, 48)), "JPEG"), 6));
+    expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
+
+    const auto small = decodeImage(path, DecodeOptions{.maxPixelSize = 32});
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->size(), QSize(24, 32));
+    expectQuadrants(*small, blue, red, white, green);
+}
+
+TEST_F(ImageDecoderTest, HeicWithARotationDecodesUpright)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        GTEST_SKIP() << "this libheif has no HEVC encoder to make the HEIC fixture";
+    const QImage source = quadrants(QSize(64, 48));
+    const QString path = dir.filePath("turned.heic");
+    {
+        std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+        heif_encoder* encoder = nullptr;
+        ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code, heif_error_Ok);
+        std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder, heif_encoder_release);
+        heif_encoder_set_lossy_quality(encoder, 95);
+        heif_image* raw = nullptr;
+        ASSERT_EQ(heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code, heif_error_Ok);
+        std::unique_ptr<heif_image, decltype(&heif_image_release)> picture(raw, heif_image_release);
+        ASSERT_EQ(heif_image_add_plane(raw, heif_channel_interleaved, 64, 48, 8).code, heif_error_Ok);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const QRgb p = source.pixel(x, y);
+                uint8_t* q = plane + y * stride + 3 * x;
+                q[0] = uint8_t(qRed(p));
+                q[1] = uint8_t(qGreen(p));
+                q[2] = uint8_t(qBlue(p));
+            }
+        std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+            heif_encoding_options_alloc(), heif_encoding_options_free);
+        options->image_orientation = heif_orientation_rotate_90_cw; // written as rotation boxes
+        ASSERT_EQ(heif_context_encode_image(context.get(), raw, encoder, options.get(), nullptr).code, heif_error_Ok);
+        ASSERT_EQ(heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code, heif_error_Ok);
+    }
+    expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
+}
+
+// A PNG that only claims to be huge: signature, IHDR, the start of its data and IEND, with
+// correct checksums.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& data) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+        return b;
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
+    };
+    QByteArray header = be32(width) + be32(height);
+    header += QByteArray("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c", 2))
+           + chunk("IEND", {});
+}
+
+TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
+{
+    const QByteArray png = encoded(quadrants(QSize(64, 48)), "PNG");
+    QDir(dir.path()).mkdir("folder.png");
+    struct Case {
+        const char* name;
+        QString path;
+        ImageError expected;
+    };
+    const Case cases[] = {
+        {"missing", dir.filePath("nothing-here.png"), ImageError::fileNotFound},
+        {"folder", dir.filePath("folder.png"), ImageError::unreadable},
+        {"text", write("notes.png", "These are notes, not a picture.\n"), ImageError::notAnImage},
+        {"empty", write("empty.jpg", {}), ImageError::notAnImage},
+        {"bmp", write("old.bmp", encoded(quadrants(QSize(8, 8)), "BMP")), ImageError::unsupportedFormat},
+        {"truncated", write("cut.png", png.left(png.size() / 2)), ImageError::damaged},
+        {"huge", write("huge.png", pngHeaderClaiming(20000, 20000)), ImageError::tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = decodeImage(c.path);
+        ASSERT_FALSE(image.has_value());
+        EXPECT_EQ(image.error(), c.expected);
+        EXPECT_FALSE(describe(image.error()).isEmpty());
+    }
+    EXPECT_EQ(readImageSize(dir.filePath("notes.png")).error(), ImageError::notAnImage);
+    EXPECT_EQ(readImageSize(dir.filePath("huge.png")).value(), QSize(20000, 20000)); // the header alone is fine
+    EXPECT_EQ(describe(ImageError::notAnImage).toStdString(), "The file is not a picture.");
+    EXPECT_NE(describe(ImageError::damaged), describe(ImageError::notAnImage));
+}
+
+} // namespace
+} // namespace pal
