@@ -43,7 +43,7 @@ void expectShapes(const Segments& actual, const std::vector<Shape>& expected)
             EXPECT_EQ(a.id, idNumber(e.n));
         } else {
             EXPECT_FALSE(a.id.isNil());
-            EXPECT_NE(a.id.bytes[0], 0xAB) << "expected a fresh id";
+            EXPECT_EQ(a.id.bytes[6] >> 4, 4) << "expected a fresh random id, not a fixture one";
         }
         ids.insert(a.id);
         EXPECT_NEAR(a.sourceStart, e.sourceStart, 1e-9);
