@@ -3,7 +3,7 @@
 // for the whole process, main thread only. Each change is published through its own signal, in
 // the order the operations make them.
 
-#include "app/state/CaptureSourceKind.h"
+#include "capture/sources/CaptureSourceKind.h"
 #include "app/state/RecordingCompletionReport.h"
 #include "app/state/SettingsCategory.h"
 

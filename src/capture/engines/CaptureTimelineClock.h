@@ -6,7 +6,7 @@
 // Shared by the writers' threads, the trackers and the main thread; every operation holds the lock
 // for its whole read and write and calls nothing else while holding it.
 
-#include "capture/engines/MediaTime.h"
+#include "capture/engines/HostTime.h"
 
 #include <mutex>
 #include <optional>
@@ -17,27 +17,27 @@ class CaptureTimelineClock {
 public:
     explicit CaptureTimelineClock(HostTimeSource timeSource = monotonicNow);
 
-    MediaTime now() const { return m_timeSource(); }
+    HostTime now() const { return m_timeSource(); }
 
     // Opens a pause; a second pause keeps the first start.
-    void pause(MediaTime now);
+    void pause(HostTime now);
     void pause() { pause(now()); }
     // Closes the open pause, adding its length (never a negative one); without a pause nothing changes.
-    void resume(MediaTime now);
+    void resume(HostTime now);
     void resume() { resume(now()); }
 
     // A host time on the recording's timeline, or nothing when it falls into the open pause.
-    std::optional<MediaTime> mapped(MediaTime time) const;
+    std::optional<HostTime> mapped(HostTime time) const;
 
     // Recorded seconds since the origin (a mapped time); holds still while paused, never negative.
-    double elapsed(MediaTime origin, MediaTime now) const;
-    double elapsed(MediaTime origin) const { return elapsed(origin, now()); }
+    double elapsed(HostTime origin, HostTime now) const;
+    double elapsed(HostTime origin) const { return elapsed(origin, now()); }
 
 private:
     HostTimeSource m_timeSource;
     mutable std::mutex m_lock;
-    std::optional<MediaTime> m_pauseStart;
-    MediaTime m_accumulated;
+    std::optional<HostTime> m_pauseStart;
+    HostTime m_accumulated;
 };
 
 } // namespace pal

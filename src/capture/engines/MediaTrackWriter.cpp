@@ -51,12 +51,12 @@ struct MediaTrackWriter::State {
     BackendFactory backendFactory;
     std::unique_ptr<MediaTrackWriterBackend> backend;
     bool hasStartedSession = false;
-    std::optional<MediaTime> origin;
+    std::optional<HostTime> origin;
     std::deque<MediaTrackWriterSample> pendingSamples;
     WriterStatistics stats;
     bool isClosed = false;
     std::shared_ptr<CaptureTimelineClock> timelineClock;
-    std::function<void(MediaTime)> onSessionStart;
+    std::function<void(HostTime)> onSessionStart;
 
     static void reportDrop(std::int64_t count, const char* reason)
     {
@@ -76,7 +76,7 @@ struct MediaTrackWriter::State {
                       stats.appendFailureSamples});
     }
 
-    void startSession(MediaTime at)
+    void startSession(HostTime at)
     {
         if (hasStartedSession || !backend)
             return;
@@ -96,8 +96,8 @@ struct MediaTrackWriter::State {
             return;
         }
         if (timelineClock) {
-            const MediaTime time{*sample.presentationTimeNs};
-            const std::optional<MediaTime> mapped = timelineClock->mapped(time);
+            const HostTime time{*sample.presentationTimeNs};
+            const std::optional<HostTime> mapped = timelineClock->mapped(time);
             if (!mapped)
                 return; // inside the open pause
             const std::int64_t shift = (time - *mapped).nanoseconds;
@@ -105,7 +105,7 @@ struct MediaTrackWriter::State {
             if (sample.decodeTimeNs)
                 sample.decodeTimeNs = *sample.decodeTimeNs - shift;
         }
-        const MediaTime time{*sample.presentationTimeNs};
+        const HostTime time{*sample.presentationTimeNs};
 
         if (originMode == MediaTrackOriginMode::externalOrigin) {
             if (!origin) {
@@ -124,7 +124,7 @@ struct MediaTrackWriter::State {
         write(sample);
     }
 
-    void boundPendingSamples(MediaTime newest)
+    void boundPendingSamples(HostTime newest)
     {
         while (!pendingSamples.empty()) {
             const std::int64_t oldest = *pendingSamples.front().presentationTimeNs;
@@ -155,7 +155,7 @@ struct MediaTrackWriter::State {
         reportDrop(++stats.appendFailureSamples, reasonUnavailable);
     }
 
-    void applyOrigin(MediaTime newOrigin)
+    void applyOrigin(HostTime newOrigin)
     {
         if (originMode != MediaTrackOriginMode::externalOrigin || origin)
             return;
@@ -164,7 +164,7 @@ struct MediaTrackWriter::State {
         taken.swap(pendingSamples);
         stats.pendingSampleCount = 0;
         for (const auto& sample : taken) {
-            if (MediaTime{*sample.presentationTimeNs} >= newOrigin) {
+            if (HostTime{*sample.presentationTimeNs} >= newOrigin) {
                 startSession(newOrigin);
                 write(sample);
             } else {
@@ -257,7 +257,7 @@ void MediaTrackWriter::setTimelineClock(std::shared_ptr<CaptureTimelineClock> cl
     m_queue->sync([&] { m_state->timelineClock = std::move(clock); });
 }
 
-void MediaTrackWriter::setOnSessionStart(std::function<void(MediaTime)> callback)
+void MediaTrackWriter::setOnSessionStart(std::function<void(HostTime)> callback)
 {
     m_queue->sync([&] { m_state->onSessionStart = std::move(callback); });
 }
@@ -270,7 +270,7 @@ void MediaTrackWriter::append(MediaTrackWriterSample sample)
     });
 }
 
-void MediaTrackWriter::setOrigin(MediaTime origin)
+void MediaTrackWriter::setOrigin(HostTime origin)
 {
     m_queue->async([weak = std::weak_ptr(m_state), origin] {
         if (const auto state = weak.lock())

@@ -9,7 +9,7 @@
 // setOnSessionStart() run on it synchronously. Completions and onSessionStart are called on the queue.
 
 #include "capture/engines/CaptureTimelineClock.h"
-#include "capture/engines/MediaTime.h"
+#include "capture/engines/HostTime.h"
 #include "platform/media/MediaTrackWriterBackend.h"
 
 #include <cstdint>
@@ -79,10 +79,10 @@ public:
     std::expected<void, MediaTrackWriterError> prepare(const std::filesystem::path& outputPath, MediaTrackFileType fileType,
                                                        MediaTrackMediaType mediaType, const MediaTrackOutputSettings& settings);
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock);
-    void setOnSessionStart(std::function<void(MediaTime)> callback);
+    void setOnSessionStart(std::function<void(HostTime)> callback);
 
     void append(MediaTrackWriterSample sample);
-    void setOrigin(MediaTime origin);
+    void setOrigin(HostTime origin);
     void finish(FinishCompletion completion);
     void cancel(std::function<void()> completion);
 

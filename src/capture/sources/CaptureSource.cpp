@@ -8,10 +8,6 @@
 namespace pal {
 namespace {
 
-constexpr std::array<CaptureSourceKind, 4> kinds = {CaptureSourceKind::display, CaptureSourceKind::window,
-                                                    CaptureSourceKind::area, CaptureSourceKind::iosDevice};
-constexpr std::array<std::string_view, 4> kindRawValues = {"display", "window", "area", "iosDevice"};
-
 // Truncated toward zero. Areas are finite and screen-sized; anything else is pinned to the int64 range
 // instead of overflowing.
 std::int64_t wholePart(double value)
@@ -35,24 +31,6 @@ struct IdentityOf {
 };
 
 } // namespace
-
-std::string_view rawValue(CaptureSourceKind kind)
-{
-    return kindRawValues[std::size_t(kind)];
-}
-
-std::optional<CaptureSourceKind> captureSourceKindFromRaw(std::string_view raw)
-{
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        if (kindRawValues[i] == raw)
-            return kinds[i];
-    return std::nullopt;
-}
-
-std::span<const CaptureSourceKind> allCaptureSourceKinds()
-{
-    return kinds;
-}
 
 std::string CaptureSource::id() const
 {

@@ -3,6 +3,7 @@
 // cabled iPhone or iPad. Plain values; equality covers every field, so a moved window or a renamed
 // display is a different value from its earlier self.
 
+#include "capture/sources/CaptureSourceKind.h"
 #include "capture/sources/IOSDevice.h"
 
 #include <cstdint>
@@ -46,13 +47,6 @@ struct AreaSource {
     std::string displayName;
     bool operator==(const AreaSource&) const = default;
 };
-
-enum class CaptureSourceKind { display, window, area, iosDevice };
-
-std::string_view rawValue(CaptureSourceKind kind);
-std::optional<CaptureSourceKind> captureSourceKindFromRaw(std::string_view raw);
-// The kinds in the order they are listed everywhere.
-std::span<const CaptureSourceKind> allCaptureSourceKinds();
 
 struct CaptureSource {
     std::variant<DisplaySource, WindowSource, AreaSource, IOSDevice> value;

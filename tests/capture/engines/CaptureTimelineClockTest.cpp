@@ -8,16 +8,16 @@
 namespace pal {
 namespace {
 
-MediaTime at(double seconds)
+HostTime at(double seconds)
 {
-    return MediaTime::fromSeconds(seconds);
+    return HostTime::fromSeconds(seconds);
 }
 
 TEST(CaptureTimelineClock, PauseAtTenResumeAtThirteenLeavesThePauseOut)
 {
-    MediaTime now = at(0);
+    HostTime now = at(0);
     CaptureTimelineClock clock([&] { return now; });
-    const MediaTime origin = at(0);
+    const HostTime origin = at(0);
 
     struct Case {
         double time;
@@ -70,7 +70,7 @@ TEST(CaptureTimelineClock, ElapsedIsNeverNegative)
 TEST(CaptureTimelineClock, MonotonicSourceAdvances)
 {
     CaptureTimelineClock clock;
-    const MediaTime first = clock.now();
+    const HostTime first = clock.now();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_GT(clock.now(), first);
 }

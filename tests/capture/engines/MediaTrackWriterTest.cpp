@@ -135,13 +135,13 @@ private:
 TEST(MediaTrackWriter, SelfOriginatingWriterStartsAtItsFirstSample)
 {
     PreparedWriter w(MediaTrackOriginMode::selfOriginating);
-    std::vector<MediaTime> starts;
-    w.writer.setOnSessionStart([&](MediaTime time) { starts.push_back(time); });
-    w.writer.setOrigin(MediaTime{1}); // ignored in this mode
+    std::vector<HostTime> starts;
+    w.writer.setOnSessionStart([&](HostTime time) { starts.push_back(time); });
+    w.writer.setOrigin(HostTime{1}); // ignored in this mode
     w.writer.append(sampleAt(100 * millisecond));
     w.writer.append(sampleAt(133 * millisecond));
     EXPECT_EQ(w.appended(), (std::vector<std::int64_t>{100 * millisecond, 133 * millisecond}));
-    EXPECT_EQ(starts, std::vector<MediaTime>{MediaTime{100 * millisecond}});
+    EXPECT_EQ(starts, std::vector<HostTime>{HostTime{100 * millisecond}});
     EXPECT_EQ(w.record->sessionStart, 100 * millisecond);
 }
 
@@ -168,8 +168,8 @@ TEST(MediaTrackWriter, PendingBufferKeepsTheNewestSamplesWithinCountAndAge)
         // The origin falls 10 samples into what was kept: those ten are pre-origin, the rest written.
         const std::int64_t oldestKept = first + (600 - c.kept) * c.spacingNs;
         const std::int64_t origin = oldestKept + 10 * c.spacingNs;
-        w.writer.setOrigin(MediaTime{origin});
-        w.writer.setOrigin(MediaTime{first}); // a second origin changes nothing
+        w.writer.setOrigin(HostTime{origin});
+        w.writer.setOrigin(HostTime{first}); // a second origin changes nothing
         const auto written = w.appended();
         stats = w.writer.statistics();
         EXPECT_EQ(stats.pendingSampleCount, 0) << c.name;
@@ -194,11 +194,11 @@ TEST(MediaTrackWriter, PausedClockDropsSamplesAndShiftsLaterOnes)
 
     w.writer.append(sampleAt(1 * second));
     w.writer.statistics();
-    clock->pause(MediaTime{2 * second});
+    clock->pause(HostTime{2 * second});
     w.writer.append(sampleAt(2 * second)); // exactly at the pause's start: dropped
     w.writer.append(sampleAt(3 * second));
     w.writer.statistics();
-    clock->resume(MediaTime{5 * second});
+    clock->resume(HostTime{5 * second});
     w.writer.append(sampleAt(6 * second));
 
     EXPECT_EQ(w.appended(), (std::vector<std::int64_t>{1 * second, 3 * second}));
@@ -313,7 +313,7 @@ TEST(MediaTrackWriter, CancelAbandonsTheFileAndLaterSamplesAreIgnored)
     done.get_future().wait();
     EXPECT_TRUE(w.record->cancelled);
     EXPECT_EQ(w.writer.statistics().pendingSampleCount, 2); // the discarded ones
-    w.writer.setOrigin(MediaTime{0});
+    w.writer.setOrigin(HostTime{0});
     w.writer.append(sampleAt(3 * millisecond));
     const WriterStatistics stats = w.writer.statistics();
     EXPECT_EQ(stats.receivedSamples, 2);

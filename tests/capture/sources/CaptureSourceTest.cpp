@@ -50,15 +50,15 @@ TEST(CaptureSource, EqualityCoversEveryField)
 
 TEST(CaptureSourceKind, RawValuesRoundTripAndNothingElseParses)
 {
-    const auto kinds = allCaptureSourceKinds();
+    const auto kinds = allCases<CaptureSourceKind>();
     ASSERT_EQ(kinds.size(), 4u);
     const char* expected[] = {"display", "window", "area", "iosDevice"};
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         EXPECT_EQ(rawValue(kinds[i]), expected[i]);
-        EXPECT_EQ(captureSourceKindFromRaw(expected[i]), kinds[i]);
+        EXPECT_EQ(enumFromRawValue<CaptureSourceKind>(expected[i]), kinds[i]);
     }
     for (const char* other : {"Display", "", "ios", "display "})
-        EXPECT_EQ(captureSourceKindFromRaw(other), std::nullopt) << other;
+        EXPECT_EQ(enumFromRawValue<CaptureSourceKind>(other), std::nullopt) << other;
     EXPECT_EQ((CaptureSource{AreaSource{}}).kind(), CaptureSourceKind::area);
 }
 

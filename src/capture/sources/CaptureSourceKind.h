@@ -1,5 +1,5 @@
 #pragma once
-// The kinds of thing a recording can capture, in the order the recorder shows them.
+// The kinds of thing a recording can capture, in the order they are listed everywhere.
 
 #include "project/EnumRawValue.h"
 

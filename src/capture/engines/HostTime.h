@@ -8,21 +8,21 @@
 
 namespace pal {
 
-struct MediaTime {
+struct HostTime {
     std::int64_t nanoseconds = 0;
 
-    static constexpr MediaTime fromSeconds(double seconds) { return MediaTime{std::int64_t(seconds * 1e9)}; }
+    static constexpr HostTime fromSeconds(double seconds) { return HostTime{std::int64_t(seconds * 1e9)}; }
     constexpr double seconds() const { return double(nanoseconds) / 1e9; }
 
-    friend constexpr MediaTime operator+(MediaTime a, MediaTime b) { return MediaTime{a.nanoseconds + b.nanoseconds}; }
-    friend constexpr MediaTime operator-(MediaTime a, MediaTime b) { return MediaTime{a.nanoseconds - b.nanoseconds}; }
-    auto operator<=>(const MediaTime&) const = default;
+    friend constexpr HostTime operator+(HostTime a, HostTime b) { return HostTime{a.nanoseconds + b.nanoseconds}; }
+    friend constexpr HostTime operator-(HostTime a, HostTime b) { return HostTime{a.nanoseconds - b.nanoseconds}; }
+    auto operator<=>(const HostTime&) const = default;
 };
 
 // Reads CLOCK_MONOTONIC.
-MediaTime monotonicNow();
+HostTime monotonicNow();
 
 // Where "now" comes from: the monotonic clock in the product, a hand-moved time in tests.
-using HostTimeSource = std::function<MediaTime()>;
+using HostTimeSource = std::function<HostTime()>;
 
 } // namespace pal
