@@ -52,7 +52,7 @@ void AppState::setPendingSettingsCategory(std::optional<SettingsCategory> catego
     publish(this, m_pendingSettingsCategory, category, &AppState::pendingSettingsCategoryChanged);
 }
 
-void AppState::setOpenEditorDocument(QObject* document)
+void AppState::setOpenEditorDocument(ProjectDocument* document)
 {
     m_openEditorDocument = document;
 }

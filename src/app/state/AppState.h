@@ -4,6 +4,7 @@
 // the order the operations make them.
 
 #include "capture/sources/CaptureSourceKind.h"
+#include "project/ProjectDocument.h"
 #include "app/state/RecordingCompletionReport.h"
 #include "app/state/SettingsCategory.h"
 
@@ -59,7 +60,7 @@ public:
     std::optional<SettingsCategory> pendingSettingsCategory() const { return m_pendingSettingsCategory; }
     RecentProjectsModel& recentProjects() const { return m_recentProjects; }
     // The editor's open document, held weakly: it empties when the editor lets it go.
-    QObject* openEditorDocument() const { return m_openEditorDocument; }
+    ProjectDocument* openEditorDocument() const { return m_openEditorDocument; }
 
     // Other screens assign these directly; nothing checks the combinations they make.
     void setScreen(AppScreen screen);
@@ -68,7 +69,7 @@ public:
     void setOpenEditorPackageURL(std::optional<std::filesystem::path> packageURL);
     void setPendingRecordingRequest(std::optional<CaptureSourceKind> kind);
     void setPendingSettingsCategory(std::optional<SettingsCategory> category);
-    void setOpenEditorDocument(QObject* document);
+    void setOpenEditorDocument(ProjectDocument* document);
 
     // Clears the quick-export session, records the package among the recent projects, then
     // shows it in the editor.
@@ -94,7 +95,7 @@ private:
     std::optional<CaptureSourceKind> m_pendingRecordingRequest;
     std::optional<SettingsCategory> m_pendingSettingsCategory;
     RecentProjectsModel& m_recentProjects;
-    QPointer<QObject> m_openEditorDocument;
+    QPointer<ProjectDocument> m_openEditorDocument;
 };
 
 } // namespace pal

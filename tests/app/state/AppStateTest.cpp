@@ -3,6 +3,7 @@
 #include "platform/system/NotificationCenter.h"
 
 #include "SettingsFixture.h"
+#include "support/ManualScheduler.h"
 
 #include <QStringList>
 
@@ -109,7 +110,8 @@ TEST_F(AppStateTest, ScreensAreEqualOnlyWithTheSamePackageAndReport)
 TEST_F(AppStateTest, TheOpenDocumentIsHeldWeakly)
 {
     AppState state(m_model, false);
-    auto document = std::make_unique<QObject>();
+    pal::testing::ManualScheduler scheduler;
+    auto document = std::make_unique<ProjectDocument>(RecordingProject{}, "/nowhere/Demo.pallastrome", scheduler);
     state.setOpenEditorDocument(document.get());
     EXPECT_EQ(state.openEditorDocument(), document.get());
     document.reset();
