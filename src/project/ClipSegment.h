@@ -12,6 +12,9 @@
 
 namespace pal {
 
+// Two instants closer than this touch: pieces meet, a cut is shared, a change is too small to count.
+constexpr double touchToleranceSeconds = 0.001;
+
 struct ClipSegment {
     Uuid id;
     double sourceStart = 0;

@@ -20,7 +20,7 @@ namespace pal::clipedit {
 using Segments = std::vector<ClipSegment>;
 
 constexpr double shortestPieceSeconds = 0.15;   // source each side of a split, trim or cut must keep
-constexpr double cutToleranceSeconds = 0.001;   // touching pieces, range boundaries, fitting a gap
+constexpr double cutToleranceSeconds = touchToleranceSeconds; // touching pieces, range boundaries, fitting a gap
 constexpr double changeThresholdSeconds = 1e-6; // smaller speed changes move nothing else
 constexpr double minimumEditSpeed = 0.25;
 constexpr double maximumEditSpeed = 4.0;

@@ -8,7 +8,6 @@ namespace pal {
 namespace {
 
 constexpr double cropBlendHalfWidthSeconds = 0.2;
-constexpr double touchToleranceSeconds = 0.001;
 
 } // namespace
 

@@ -8,7 +8,6 @@
 namespace pal {
 namespace {
 
-constexpr double sameLengthTolerance = 0.001; // seconds
 
 double nonNegative(double value) { return value > 0 ? value : 0; }
 
@@ -45,7 +44,7 @@ std::optional<std::string> pieceListChangeName(const std::vector<ClipSegment>& b
     if (before.size() == after.size())
         return std::nullopt;
     if (after.size() + 1 == before.size()
-        && std::abs(totalSourceLength(before) - totalSourceLength(after)) < sameLengthTolerance)
+        && std::abs(totalSourceLength(before) - totalSourceLength(after)) < touchToleranceSeconds)
         return "Merge " + std::string(noun);
     return (after.size() > before.size() ? "Add " : "Delete ") + std::string(noun);
 }
@@ -84,7 +83,7 @@ bool isAudioPieceMerge(const std::vector<AudioTrack>& before, const std::vector<
         return false;
     const auto& [old, changed] = pairs.front();
     return changed.clips.size() + 1 == old.clips.size()
-           && std::abs(totalTimelineLength(old.clips) - totalTimelineLength(changed.clips)) < sameLengthTolerance;
+           && std::abs(totalTimelineLength(old.clips) - totalTimelineLength(changed.clips)) < touchToleranceSeconds;
 }
 
 } // namespace editname

@@ -9,7 +9,6 @@ namespace {
 constexpr double radiansPerDegree = 0.017453292519943295;
 // Half width of the blend at a cut between touching pieces, and what counts as touching.
 constexpr double cutBlendHalfWidthSeconds = 0.2;
-constexpr double touchToleranceSeconds = 0.001;
 
 double unitProgress(double p)
 {
