@@ -1,6 +1,6 @@
 #include "audio/AudioSampleLoader.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaProbe.h"
 

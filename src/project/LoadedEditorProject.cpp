@@ -1,6 +1,6 @@
 #include "project/LoadedEditorProject.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "project/AtomicFile.h"
 #include "project/PackagePath.h"
 #include "project/ProjectMigration.h"

@@ -1,6 +1,6 @@
 #include "project/ProjectDocument.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "project/ProjectStore.h"
 
 namespace pal {

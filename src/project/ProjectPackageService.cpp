@@ -1,6 +1,6 @@
 #include "project/ProjectPackageService.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "project/Uuid.h"
 
 #include <QFile>

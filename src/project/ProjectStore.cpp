@@ -1,6 +1,6 @@
 #include "project/ProjectStore.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 #include "project/RecordingProject.h"

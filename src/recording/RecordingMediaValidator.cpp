@@ -1,6 +1,6 @@
 #include "recording/RecordingMediaValidator.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "platform/media/MediaProbe.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #include "app/state/AppSettingsStore.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "app/state/RecordingsFolder.h"
 #include "platform/system/Paths.h"
 #include "platform/system/SettingsStore.h"

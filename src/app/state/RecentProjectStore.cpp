@@ -1,6 +1,6 @@
 #include "app/state/RecentProjectStore.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "app/state/AppNotifications.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/Paths.h"

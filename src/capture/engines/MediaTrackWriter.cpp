@@ -1,6 +1,6 @@
 #include "capture/engines/MediaTrackWriter.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 #include "capture/engines/SerialTaskQueue.h"
 
 #include <deque>

@@ -1,6 +1,6 @@
 #include "platform/capture/ExternalCaptureDevices.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>

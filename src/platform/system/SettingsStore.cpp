@@ -1,6 +1,6 @@
 #include "platform/system/SettingsStore.h"
 
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 
 #include <QDateTime>
 #include <QFile>

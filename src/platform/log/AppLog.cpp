@@ -1,4 +1,4 @@
-#include "app/state/AppLog.h"
+#include "platform/log/AppLog.h"
 
 #include <QLoggingCategory>
 
