@@ -32,7 +32,7 @@ AsyncImageView::AsyncImageView(QColor placeholder, EditorImageCache& cache, QWid
 
 AsyncImageView::~AsyncImageView() = default;
 
-void AsyncImageView::show(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
+void AsyncImageView::present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
 {
     if (key == key_ && (watcher_ || !image_.isNull()))
         return;
@@ -88,7 +88,7 @@ AsyncEditorFileImage::AsyncEditorFileImage(EditorImageCache& cache, QWidget* par
 void AsyncEditorFileImage::setFile(const std::filesystem::path& file)
 {
     file_ = file;
-    show(EditorImageCache::fileKey(file), [&] { return cache().image(file); });
+    present(EditorImageCache::fileKey(file), [&] { return cache().image(file); });
 }
 
 AsyncBackgroundThumbnail::AsyncBackgroundThumbnail(EditorImageCache& cache, QWidget* parent)
@@ -99,7 +99,7 @@ AsyncBackgroundThumbnail::AsyncBackgroundThumbnail(EditorImageCache& cache, QWid
 void AsyncBackgroundThumbnail::setBackground(const CanvasBackground& background,
                                              const std::optional<std::filesystem::path>& file)
 {
-    show(EditorImageCache::backgroundThumbnailKey(background, file),
+    present(EditorImageCache::backgroundThumbnailKey(background, file),
          [&] { return cache().backgroundThumbnail(background, file); });
 }
 

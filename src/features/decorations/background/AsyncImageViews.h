@@ -37,7 +37,7 @@ protected:
     EditorImageCache& cache() const { return cache_; }
     // Starts showing what the key names, loading it with startLoad; the same key as now keeps the
     // current picture or load.
-    void show(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad);
+    void present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad);
 
     void paintEvent(QPaintEvent* event) override;
 
