@@ -1,6 +1,7 @@
 #include "features/decorations/background/EditorImageCache.h"
 
 #include "features/decorations/background/MeshBackground.h"
+#include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
 #include "platform/image/ImageDecoder.h"
 #include "project/JsonCoding.h"
 
@@ -25,9 +26,11 @@ QString pathText(const std::filesystem::path& file)
 
 } // namespace
 
-EditorImageCache::EditorImageCache(qint64 budgetBytes, BackgroundRenderer& renderer)
+EditorImageCache::EditorImageCache(qint64 budgetBytes, BackgroundRenderer& renderer,
+                                   WallpaperPreviewLookup wallpaperPreview)
     : cache_(budgetBytes)
     , renderer_(renderer)
+    , wallpaperPreview_(std::move(wallpaperPreview))
 {
 }
 
@@ -45,14 +48,10 @@ EditorImageCache::~EditorImageCache()
 
 EditorImageCache& EditorImageCache::shared()
 {
-    static EditorImageCache cache;
+    static EditorImageCache cache(defaultBudgetBytes, BackgroundRenderer::shared(), [](const std::string& identifier) {
+        return SystemWallpaperLibrary::shared().thumbnailURL(identifier);
+    });
     return cache;
-}
-
-void EditorImageCache::setWallpaperPreviewLookup(WallpaperPreviewLookup lookup)
-{
-    const std::lock_guard lock(mutex_);
-    wallpaperPreview_ = std::move(lookup);
 }
 
 QString EditorImageCache::fileKey(const std::filesystem::path& file)
@@ -132,12 +131,7 @@ EditorImageCache::Result EditorImageCache::renderThumbnail(const CanvasBackgroun
     if (const auto* mesh = std::get_if<CanvasBackground::Mesh>(&background.value))
         return renderer_.meshBackgroundImage(mesh->mesh, backgroundThumbnailSize);
     if (const auto* wallpaper = std::get_if<CanvasBackground::Wallpaper>(&background.value)) {
-        WallpaperPreviewLookup lookup;
-        {
-            const std::lock_guard lock(mutex_);
-            lookup = wallpaperPreview_;
-        }
-        const auto preview = lookup ? lookup(wallpaper->identifier) : std::nullopt;
+        const auto preview = wallpaperPreview_ ? wallpaperPreview_(wallpaper->identifier) : std::nullopt;
         if (!preview)
             return std::nullopt;
         return renderer_.backgroundFileImage(*preview, "wallpaper-thumbnail", 320, false, 0.0,

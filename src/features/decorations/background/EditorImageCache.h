@@ -30,18 +30,17 @@ public:
 
     static constexpr qint64 defaultBudgetBytes = 128ll << 20;
 
+    // Without a wallpaper lookup, wallpaper tiles have no picture.
     explicit EditorImageCache(qint64 budgetBytes = defaultBudgetBytes,
-                              BackgroundRenderer& renderer = BackgroundRenderer::shared());
+                              BackgroundRenderer& renderer = BackgroundRenderer::shared(),
+                              WallpaperPreviewLookup wallpaperPreview = {});
     // Waits for the loads still running.
     ~EditorImageCache();
     EditorImageCache(const EditorImageCache&) = delete;
     EditorImageCache& operator=(const EditorImageCache&) = delete;
 
-    // The cache the editor's views use.
+    // The cache the editor's views use, over the shared renderer and the desktop's wallpapers.
     static EditorImageCache& shared();
-
-    // Until one is set, wallpaper tiles have no picture.
-    void setWallpaperPreviewLookup(WallpaperPreviewLookup lookup);
 
     // The file decoded at full size, upright. A finished future on a cache hit.
     QFuture<Result> image(const std::filesystem::path& file);
@@ -69,7 +68,7 @@ private:
     BackgroundRenderer& renderer_;
     std::mutex mutex_;
     std::map<QString, QFuture<Result>> inFlight_;
-    WallpaperPreviewLookup wallpaperPreview_;
+    const WallpaperPreviewLookup wallpaperPreview_;
     std::atomic<int> loads_{0};
 };
 

@@ -122,11 +122,12 @@ TEST_F(EditorImages, TilesWithAPictureFileShowItCoveringTheTile)
 TEST_F(EditorImages, BackgroundsWithoutATilePictureGiveNothingAndCacheNothing)
 {
     const auto preview = picture("preview.png", Qt::yellow);
-    cache.setWallpaperPreviewLookup([&](const std::string& identifier) -> std::optional<std::filesystem::path> {
-        if (identifier == "local/sunrise")
-            return preview;
-        return std::nullopt;
-    });
+    EditorImageCache cache(EditorImageCache::defaultBudgetBytes, renderer,
+                           [&](const std::string& identifier) -> std::optional<std::filesystem::path> {
+                               if (identifier == "local/sunrise")
+                                   return preview;
+                               return std::nullopt;
+                           });
     struct Case {
         const char* what;
         CanvasBackground background;
