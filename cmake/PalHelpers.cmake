@@ -16,8 +16,9 @@ endfunction()
 
 # pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>])
 # One GoogleTest executable per test folder (subfolders with their own CMakeLists.txt apart);
-# every TEST is its own CTest case so that ctest -j runs them in parallel. MAIN picks the Qt application object the tests run under
-# (core by default; gui and widgets run on the offscreen platform unless ENV says otherwise).
+# every TEST is its own CTest case so that ctest -j runs them in parallel. MAIN picks the Qt
+# application object the tests run under (core by default; gui and widgets run on the offscreen
+# platform unless ENV says otherwise).
 function(pal_add_test name)
   cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS" ${ARGN})
   if(NOT ARG_MAIN)
