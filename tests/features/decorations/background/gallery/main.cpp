@@ -20,6 +20,9 @@ namespace {
 
 using namespace pal;
 
+// Grain and dither make full-size pictures slow to squeeze; light compression keeps the run short.
+constexpr int pngQuality = 90;
+
 struct Picture {
     QString name;
     QImage image;
@@ -177,12 +180,12 @@ int main(int argc, char** argv)
 
     int missing = tilesLoaded && filesLoaded ? 0 : 1;
     for (const Picture& picture : pictures) {
-        if (picture.image.isNull() || !picture.image.save(folder + "/" + picture.name + ".png")) {
+        if (picture.image.isNull() || !picture.image.save(folder + "/" + picture.name + ".png", "PNG", pngQuality)) {
             std::fprintf(stderr, "missing picture: %s\n", qPrintable(picture.name));
             ++missing;
         }
     }
-    if (!contactSheet(pictures).save(folder + "/contact-sheet.png"))
+    if (!contactSheet(pictures).save(folder + "/contact-sheet.png", "PNG", pngQuality))
         ++missing;
     return missing == 0 ? 0 : 1;
 }
