@@ -46,9 +46,9 @@ std::optional<QImage> BackgroundRenderer::meshBackgroundImage(const ProceduralBa
     if (auto cached = rendered_.find(key))
         return cached;
     QImage image = renderMeshBackground(mesh, size);
-    ++renders_;
     if (image.isNull())
         return std::nullopt;
+    ++renders_;
     rendered_.insert(key, image);
     return image;
 }
@@ -99,9 +99,9 @@ std::optional<QImage> BackgroundRenderer::backgroundFileImage(const std::filesys
         const double sigma = blur * blurSigmaPerUnit * (size.height() / referenceCanvasHeight);
         image = imageops::gaussianBlur(image, sigma, imageops::EdgeMode::clamp);
     }
-    ++renders_;
     if (image.isNull())
         return std::nullopt;
+    ++renders_;
     rendered_.insert(key, image);
     return image;
 }

@@ -1,5 +1,6 @@
 #include "features/decorations/background/MeshBackground.h"
 
+#include "platform/image/ImageDecoder.h"
 #include "project/CanvasSettings.h"
 #include "render/imageops/ColorField.h"
 #include "render/imageops/ColorOps.h"
@@ -141,7 +142,8 @@ std::vector<MeshBlob> meshBlobs(const ProceduralBackground& mesh, QSizeF size)
 
 QImage renderMeshBackground(const ProceduralBackground& mesh, QSize size)
 {
-    if (size.isEmpty())
+    // Far past any canvas; a size like that is a mistake, not worth gigabytes of grid.
+    if (size.isEmpty() || qint64(size.width()) * size.height() > maxImagePixels)
         return {};
     const double w = size.width();
     const double h = size.height();

@@ -232,10 +232,10 @@ TEST(MeshBackground, RenderedOnceThenServedFromTheCacheAtExactlyTheRequestedSize
     EXPECT_EQ(renderer.renderCount(), 3);
 }
 
-TEST(MeshBackground, AnEmptySizeGivesNothingAndTouchesNoCache)
+TEST(MeshBackground, AnEmptyOrAbsurdSizeGivesNothingAndTouchesNoCache)
 {
     BackgroundRenderer renderer;
-    for (const QSize size : {QSize(0, 1080), QSize(1920, 0), QSize(-5, 10)})
+    for (const QSize size : {QSize(0, 1080), QSize(1920, 0), QSize(-5, 10), QSize(2'000'000'000, 100)})
         EXPECT_FALSE(renderer.meshBackgroundImage(violetBloom(), size)) << size.width() << "x" << size.height();
     EXPECT_EQ(renderer.renderCount(), 0);
     EXPECT_EQ(renderer.renderedCache().count(), 0);
