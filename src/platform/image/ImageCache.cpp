@@ -1,6 +1,8 @@
 #include "platform/image/ImageCache.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 namespace pal {
 
@@ -80,6 +82,19 @@ int ImageCache::count() const
 {
     const std::lock_guard lock(mutex_);
     return int(order_.size());
+}
+
+std::optional<QString> fileVersionKey(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return QStringLiteral("%1|%2").arg(bytes).arg(ticks);
 }
 
 } // namespace pal

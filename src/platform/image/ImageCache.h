@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -53,5 +54,10 @@ private:
     std::unordered_map<QString, Order::iterator> index_;
     qint64 used_ = 0;
 };
+
+// A part of a key that changes whenever the file at the path is replaced or rewritten (its size
+// and modification time), so that a cached picture of an old version is never handed out.
+// Nothing when the file can't be looked at.
+std::optional<QString> fileVersionKey(const std::filesystem::path& file);
 
 } // namespace pal
