@@ -1,5 +1,7 @@
 #include "features/zoomcursor/cursor/CursorGlyphView.h"
 
+#include "project/ColorComponentsQt.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
@@ -16,12 +18,6 @@ namespace {
 // a path doubles back (between the fingers of a hand).
 constexpr double miterLimit = 10.0;
 
-QColor gradientColor(const ColorComponents& c)
-{
-    const auto unit = [](double v) { return float(std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0)); };
-    return QColor::fromRgbF(unit(c.red), unit(c.green), unit(c.blue), unit(c.opacity));
-}
-
 // The body gradient spread over the bounding box of the path it fills.
 QBrush gradientBrush(const CursorGlyph& glyph, const QRectF& box)
 {
@@ -33,7 +29,7 @@ QBrush gradientBrush(const CursorGlyph& glyph, const QRectF& box)
     for (const auto& stop : *glyph.bodyGradientStops) {
         if (std::isnan(stop.offset))
             continue;
-        stops.push_back({std::clamp(stop.offset, 0.0, 1.0), gradientColor(stop.color)});
+        stops.push_back({std::clamp(stop.offset, 0.0, 1.0), paintableQColor(stop.color)});
     }
     // Qt wants its stops in order; equal offsets keep their file order, which makes a hard edge.
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -3,6 +3,7 @@
 #include "features/zoomcursor/cursor/SystemCursorShapes.h"
 #include "platform/image/ImageBuffer.h"
 #include "platform/image/ImageCache.h"
+#include "project/ColorComponentsQt.h"
 #include "render/imageops/Morphology.h"
 
 #include <QPainter>
@@ -43,12 +44,6 @@ QString cacheKey(CursorType type, double s, double k, const ColorComponents& tin
     };
     return QString::fromLatin1(rawValue(type)) + u'|' + n(s, 3) + u'|' + n(k, 3) + u'|' + color(tint) + u'|'
            + color(border) + u'|' + n(b, 3);
-}
-
-QColor solidColor(const ColorComponents& c)
-{
-    const auto unit = [](double v) { return float(std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0)); };
-    return QColor::fromRgbF(unit(c.red), unit(c.green), unit(c.blue), unit(c.opacity));
 }
 
 // Keeps the image's coverage and replaces its colour.
@@ -117,13 +112,13 @@ std::optional<SystemCursorImageRenderer::RenderedImage> SystemCursorImageRendere
             drawIBeam(painter, placed, p);
         }
     }
-    colourCoverage(glyph, solidColor(tint));
+    colourCoverage(glyph, paintableQColor(tint));
 
     QImage result = glyph;
     if (borderPixels > 0.01) {
         QImage ring = imageops::morphologyMaximum(glyph, borderPixels);
         if (!ring.isNull()) {
-            colourCoverage(ring, solidColor(border));
+            colourCoverage(ring, paintableQColor(border));
             QPainter painter(&ring);
             painter.drawImage(0, 0, glyph);
             painter.end();
