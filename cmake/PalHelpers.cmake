@@ -14,12 +14,15 @@ function(pal_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>])
+# pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>]
+#              [RESOURCE_LOCK <locks...>])
 # One GoogleTest executable per test folder; every TEST is its own CTest case so that
 # ctest -j runs them in parallel. MAIN picks the Qt application object the tests run under
 # (core by default; gui and widgets run on the offscreen platform unless ENV says otherwise).
+# RESOURCE_LOCK keeps the cases apart from every other case holding the same lock: tests that move
+# the shared X server's pointer or press its keys take "x11-input".
 function(pal_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
   endif()
@@ -31,7 +34,7 @@ function(pal_add_test name)
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 endfunction()
 
 # pal_add_bench(<name> SOURCES <files...> DEPS <targets...>)
