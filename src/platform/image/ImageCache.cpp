@@ -6,8 +6,9 @@
 
 namespace pal {
 
-ImageCache::ImageCache(qint64 budgetBytes)
+ImageCache::ImageCache(qint64 budgetBytes, int maxEntries)
     : budget_(std::max<qint64>(budgetBytes, 0))
+    , maxEntries_(std::max(maxEntries, 0))
 {
 }
 
@@ -35,7 +36,7 @@ void ImageCache::insert(const QString& key, const QImage& image)
         order_.erase(found->second);
         index_.erase(found);
     }
-    if (cost > budget_)
+    if (cost > budget_ || maxEntries_ == 0)
         return;
     evictUntilFits(cost);
     order_.push_front(Entry{key, image, cost});
@@ -45,7 +46,7 @@ void ImageCache::insert(const QString& key, const QImage& image)
 
 void ImageCache::evictUntilFits(qint64 incoming)
 {
-    while (!order_.empty() && used_ + incoming > budget_) {
+    while (!order_.empty() && (used_ + incoming > budget_ || qsizetype(order_.size()) >= maxEntries_)) {
         const Entry& last = order_.back();
         used_ -= last.cost;
         index_.erase(last.key);
