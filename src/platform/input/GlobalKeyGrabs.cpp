@@ -2,6 +2,7 @@
 
 #include "platform/capture/X11Connection.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -11,7 +12,9 @@ namespace {
 
 constexpr std::array<std::uint16_t, 4> lockVariants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
-std::optional<std::uint8_t> keycodeOf(const X11Connection& x, std::uint32_t keysym)
+} // namespace
+
+std::optional<std::uint8_t> keycodeForSymbol(const X11Connection& x, std::uint32_t keysym, int levels)
 {
     const auto* setup = xcb_get_setup(x.get());
     const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
@@ -22,12 +25,11 @@ std::optional<std::uint8_t> keycodeOf(const X11Connection& x, std::uint32_t keys
     const auto* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int perKey = map->keysyms_per_keycode;
     for (int key = 0; key < count; ++key)
-        if (perKey > 0 && syms[key * perKey] == keysym)
-            return std::uint8_t(setup->min_keycode + key);
+        for (int level = 0; level < std::min(perKey, levels); ++level)
+            if (syms[key * perKey + level] == keysym)
+                return std::uint8_t(setup->min_keycode + key);
     return std::nullopt;
 }
-
-} // namespace
 
 GlobalKeyGrabs::GlobalKeyGrabs() = default;
 
@@ -55,7 +57,7 @@ int GlobalKeyGrabs::fd() const
 std::expected<void, KeyGrabError> GlobalKeyGrabs::grab(int id, std::uint32_t keysym, std::uint16_t modifiers)
 {
     release(id);
-    const auto keycode = keycodeOf(*m_x, keysym);
+    const auto keycode = keycodeForSymbol(*m_x, keysym);
     if (!keycode)
         return std::unexpected(KeyGrabError::noSuchKey);
     std::vector<xcb_void_cookie_t> cookies;

@@ -8,12 +8,16 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pal {
 
 class X11Connection;
+
+// The server's key code of the key that types keysym at one of its first `levels` levels (1: unshifted only).
+std::optional<std::uint8_t> keycodeForSymbol(const X11Connection& x, std::uint32_t keysym, int levels = 1);
 
 // X modifier masks of a combination.
 struct KeyGrabModifiers {
