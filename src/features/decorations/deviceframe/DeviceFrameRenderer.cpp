@@ -41,12 +41,18 @@ QImage screenLayer(const QRectF& frame, QSize pixels, const QRectF& screen, cons
     p.translate(-frame.topLeft());
     if (content)
         content(p, screen);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    if (mask) {
-        p.drawImage(frame, *mask);
-    } else {
-        p.fillPath(Shapes::roundedRect(screen, fallbackScreenCornerRadius(family, screen.size())), Qt::white);
+    // Destination-in must cover every pixel of the layer, so a stand-in mask is a whole picture too.
+    QImage shape;
+    if (!mask) {
+        shape = makeImage(pixels);
+        QPainter s(&shape);
+        s.setRenderHint(QPainter::Antialiasing);
+        s.setTransform(p.transform());
+        s.fillPath(Shapes::roundedRect(screen, fallbackScreenCornerRadius(family, screen.size())), Qt::white);
     }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), mask ? *mask : shape);
     p.end();
     return layer;
 }
