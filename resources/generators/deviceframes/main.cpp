@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -180,7 +182,8 @@ int main(int argc, char** argv)
         std::atomic<std::size_t> next{0};
         std::mutex failureMutex;
         std::string failure;
-        const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(order.size())));
+        // The cores this process may use (a pinned build gets fewer), not all the machine has.
+        const unsigned workers = unsigned(std::clamp(QThread::idealThreadCount(), 1, int(order.size())));
         {
             std::vector<std::jthread> threads;
             for (unsigned w = 0; w < workers; ++w) {
