@@ -1,6 +1,7 @@
 #include "features/decorations/deviceframe/DeviceFrameRenderer.h"
 
 #include "platform/image/ImageBuffer.h"
+#include "project/CanvasSettings.h"
 #include "ui/surfaces/Shapes.h"
 
 #include <QPaintDevice>
@@ -68,14 +69,7 @@ double frameAspectRatio(const DeviceFrameDefinition& definition, const std::opti
 
 QRectF fittedRect(const QRectF& available, double aspectRatio)
 {
-    if (!(aspectRatio > 0) || !std::isfinite(aspectRatio) || available.isEmpty())
-        return {available.center(), QSizeF(0, 0)};
-    QSizeF size(available.width(), available.width() / aspectRatio);
-    if (size.height() > available.height())
-        size = QSizeF(available.height() * aspectRatio, available.height());
-    QRectF fitted(QPointF(), size);
-    fitted.moveCenter(available.center());
-    return fitted;
+    return CanvasSettings::contentRect(available.size(), 0, aspectRatio).translated(available.topLeft());
 }
 
 QRectF contentRect(const QRectF& frame, const NormalizedRect& screen)
