@@ -26,9 +26,9 @@ const DeviceFrameAsset* assetFor(const DeviceFrameColorOption& color, DeviceOrie
     return found == color.assets.end() ? nullptr : &found->second;
 }
 
-QImage finishedMask(const QImage& decoded)
+QImage finishedMask(QImage decoded)
 {
-    QImage coverage = imageops::maskToAlpha(decoded);
+    const QImage coverage = imageops::maskToAlpha(std::move(decoded));
     return imageops::morphologyMaximum(coverage, DeviceFrameImages::maskGrowthPixels, coverage.rect());
 }
 
@@ -131,7 +131,7 @@ std::optional<QImage> DeviceFrameImages::image(DeviceFrameImageKind kind, const 
         AppLog::error(LogCategory::editor, "Missing device frame asset: %{public}s", {key});
         return std::nullopt;
     }
-    QImage finished = kind == DeviceFrameImageKind::mask ? finishedMask(*decoded) : std::move(*decoded);
+    QImage finished = kind == DeviceFrameImageKind::mask ? finishedMask(std::move(*decoded)) : std::move(*decoded);
     finished = imageops::rotateQuarterTurns(finished, resolved.quarterTurns);
     if (finished.isNull())
         return std::nullopt;

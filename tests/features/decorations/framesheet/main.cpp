@@ -1,6 +1,8 @@
 // Writes contact sheets of every device frame the catalog holds, each with a sample screen inside,
-// and the frame view in each of its states, into the folder given on the command line. Exits
-// non-zero when the catalog could not be read or a picture was not written.
+// and the frame view in each of its states, into the folder given on the command line. With
+// --first-colours the sheets hold each model in its first colour only (the test run: every
+// picture's first load costs a decode and a mask growth at full size). Exits non-zero when the
+// catalog could not be read or a picture was not written.
 #include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "features/decorations/deviceframe/DeviceFrameView.h"
 #include "platform/image/ImageBuffer.h"
@@ -122,8 +124,9 @@ QImage viewShot(const DeviceFrameDefinition& definition, const std::optional<std
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const bool firstColours = argc == 3 && QByteArray(argv[2]) == "--first-colours";
+    if (argc != 2 && !firstColours) {
+        std::fprintf(stderr, "usage: %s <folder> [--first-colours]\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -147,6 +150,8 @@ int main(int argc, char** argv)
             if (definition.deviceFamily == DeviceClass::iPad)
                 cells.push_back(labelled(framed(definition, color.id, landscapeLeft, images), title,
                                          QString::fromStdString(color.displayName) + QStringLiteral(", landscape")));
+            if (firstColours)
+                break;
         }
     }
     ok &= writeSheet(folder + QStringLiteral("/device-frames-phones.png"), phones, 8);
