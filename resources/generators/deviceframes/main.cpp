@@ -3,7 +3,7 @@
 //   pal_device_frame_generator <output DeviceFrames folder>
 //
 // The folder is emptied first, so a model taken out of the table leaves no stale pictures behind.
-// Each model and pose is one job; jobs run on every core.
+// Each model and pose is one job; jobs run on every core the process may use.
 
 #include "DeviceFrameArt.h"
 #include "PngFile.h"
@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
