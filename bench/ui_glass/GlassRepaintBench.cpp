@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     auto* panel = new GlassPanel(Theme::radiusXXL, 0.82, 18);
     inner->addWidget(panel);
     auto* row = new QHBoxLayout(panel);
-    auto* button = new GhostIconButton("xmark", 22);
+    auto* button = new GhostIconButton("xmark", 22, "Close");
     row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignTop);
     row->addStretch(1);
     window.show();
