@@ -93,8 +93,9 @@ TEST_F(DarkLookTest, StockWidgetsAreDarkWithLightTextLikeTheKit)
         widget->resize(widget->sizeHint().expandedTo(QSize(160, 60)));
         const Lightness seen = lightnessOf(widget->grab().toImage());
         EXPECT_LT(seen.mean, 60) << "dark, as the kit's surfaces are";
-        if (c.hasText)
+        if (c.hasText) {
             EXPECT_GT(seen.brightest, 200) << "with light text";
+        }
     }
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::windowBackground());
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accent()) << "selection is the accent";

@@ -77,10 +77,10 @@ std::vector<Control> kitControls()
 {
     const std::vector<SegmentOption> options{{1, "One", std::nullopt}, {2, "Two", std::nullopt}};
     return {
-        {"primary button", [] { return new PrimaryButton("Export"); }, {}},
-        {"secondary button", [] { return new SecondaryButton("Cancel"); }, {}},
-        {"ghost icon button", [] { return new GhostIconButton("xmark", 28, "Close"); }, {}},
-        {"glass icon button", [] { return new GlassIconButton("scissors", 32, "Cut"); }, {}},
+        {"primary button", [] { return new PrimaryButton("Export"); }, {}, {}},
+        {"secondary button", [] { return new SecondaryButton("Cancel"); }, {}, {}},
+        {"ghost icon button", [] { return new GhostIconButton("xmark", 28, "Close"); }, {}, {}},
+        {"glass icon button", [] { return new GlassIconButton("scissors", 32, "Cut"); }, {}, {}},
         {"slider",
          [] {
              auto* slider = new GlassSlider(SliderRange{0, 1});
@@ -95,20 +95,20 @@ std::vector<Control> kitControls()
                             QRegion::Ellipse);
          }},
         {"switch", [] { return new SettingToggle("Show clicks", false); },
-         [](QWidget* w) -> QWidget* { return static_cast<SettingToggle*>(w)->toggleSwitch(); }},
-        {"segmented control", [options] { return new SegmentedGlass(options, 1); }, {}},
+         [](QWidget* w) -> QWidget* { return static_cast<SettingToggle*>(w)->toggleSwitch(); }, {}},
+        {"segmented control", [options] { return new SegmentedGlass(options, 1); }, {}, {}},
         {"tile", [options] { return new OptionTileGrid(options, 2, 1); },
-         [](QWidget* w) -> QWidget* { return static_cast<OptionTileGrid*>(w)->tiles()[0]; }},
-        {"row", [] { return new SelectableRow("display", "Built-in Display", std::nullopt, false); }, {}},
+         [](QWidget* w) -> QWidget* { return static_cast<OptionTileGrid*>(w)->tiles()[0]; }, {}},
+        {"row", [] { return new SelectableRow("display", "Built-in Display", std::nullopt, false); }, {}, {}},
         {"glass menu", [] { return new GlassMenu("Quality", std::nullopt, [](QMenu& m) { m.addAction("High"); }); },
-         {}},
+         {}, {}},
         {"reset button",
          [] {
              auto* row = new SettingSlider("Opacity", {0, 1}, {}, 0.5);
              row->setValue(0.8);
              return row;
          },
-         [](QWidget* w) -> QWidget* { return static_cast<SettingSlider*>(w)->resetButton(); }},
+         [](QWidget* w) -> QWidget* { return static_cast<SettingSlider*>(w)->resetButton(); }, {}},
     };
 }
 

@@ -81,8 +81,9 @@ TEST(RightToLeft, SlidersAndSwitchesDrawTheMirrorImageOfTheirLeftToRightLook)
         const QImage rtl = renderIn(*widget, Qt::RightToLeft);
         EXPECT_NE(ltr, rtl);
         EXPECT_GT(mirroredMatch(ltr, rtl), 0.99);
-        if (auto* toggle = qobject_cast<ToggleSwitch*>(widget.get()))
+        if (auto* toggle = qobject_cast<ToggleSwitch*>(widget.get())) {
             EXPECT_LT(toggle->knobRect().center().x(), toggle->width() / 2.0) << "on is at the left end";
+        }
     }
 }
 
@@ -141,7 +142,7 @@ QImage lineAtRightEdge(const QString& text, QSize size, Qt::LayoutDirection dire
 
 TEST(RightToLeft, TextThatIsDataKeepsItsOrderAndSitsAtTheLeadingEdge)
 {
-    for (const QString text : {QString("2560 × 1600"), QString("1.50×"), QString("−3 dB")}) {
+    for (const QString& text : {QString("2560 × 1600"), QString("1.50×"), QString("−3 dB")}) {
         SCOPED_TRACE(text.toStdString());
         ElidedLabel label(text, Theme::font(13, QFont::Medium), Qt::black);
         label.setLayoutDirection(Qt::RightToLeft);

@@ -119,6 +119,7 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
             indented->addSpacing(symbolFrameWidth + static_cast<int>(Theme::spaceS));
         indented->addWidget(caption_, 1);
         column->addLayout(indented);
+        alignCaption();
     }
 
     switch_->setChecked(isOn);
@@ -126,6 +127,20 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
         showState();
         emit isOnEdited(checked);
     });
+}
+
+void SettingToggle::alignCaption()
+{
+    // Under the title, at the window's leading edge; the words keep their own direction.
+    if (caption_)
+        caption_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop);
+}
+
+void SettingToggle::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignCaption();
+    QWidget::changeEvent(event);
 }
 
 bool SettingToggle::isOn() const

@@ -51,8 +51,12 @@ public:
 signals:
     void isOnEdited(bool isOn);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showState();
+    void alignCaption();
 
     ToggleSwitch* switch_;
     SymbolLabel* symbol_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace pal {
 namespace {
@@ -79,7 +80,10 @@ QWidget* Halo::chooseHost(QRect& wanted) const
 
 void Halo::sync()
 {
-    syncPending_ = false;
+    // Placing the halo moves and restacks it, which its own watchers may report again.
+    if (syncing_)
+        return;
+    const QScopedValueRollback<bool> guard(syncing_, true);
     QRect wanted;
     QWidget* host = (target_ && !target_->isWindow()) ? chooseHost(wanted) : nullptr;
     watch(host);
@@ -127,14 +131,6 @@ void Halo::watch(QWidget* host)
     }
 }
 
-void Halo::scheduleSync()
-{
-    if (syncPending_)
-        return;
-    syncPending_ = true;
-    QMetaObject::invokeMethod(this, &Halo::sync, Qt::QueuedConnection);
-}
-
 bool Halo::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -142,12 +138,9 @@ bool Halo::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        sync();
-        break;
-    // The widget is between parents while these arrive; place the halo once it has settled.
     case QEvent::ParentChange:
     case QEvent::ZOrderChange:
-        scheduleSync();
+        sync();
         break;
     default:
         break;

@@ -45,14 +45,13 @@ protected:
 private:
     QWidget* chooseHost(QRect& wanted) const;
     void watch(QWidget* host);
-    void scheduleSync();
 
     Layer layer_;
     QMargins reach_;
     Painter paint_;
     QPointer<QWidget> target_;
     std::vector<QPointer<QWidget>> watched_;
-    bool syncPending_ = false;
+    bool syncing_ = false;
 };
 
 }  // namespace pal

@@ -40,7 +40,8 @@ QPalette darkPalette()
     setBoth(palette, QPalette::Link, Theme::accentSoft(), Theme::textTertiary());
     setBoth(palette, QPalette::LinkVisited, Theme::accentHighlight(), Theme::textTertiary());
     // The bevel shades that styles draw frames and separators with, around the control fill.
-    setBoth(palette, QPalette::Light, raised.lighter(150), raised.lighter(120));
+    // Disabled text is etched with the light shade; on a dark look that reads as a ghost copy.
+    setBoth(palette, QPalette::Light, raised.lighter(150), Qt::transparent);
     setBoth(palette, QPalette::Midlight, raised.lighter(125), raised.lighter(110));
     setBoth(palette, QPalette::Mid, Theme::mixColors(raised, Theme::surface(), 0.5), Theme::surface());
     setBoth(palette, QPalette::Dark, Theme::surface(), Theme::surface());

@@ -246,14 +246,34 @@ QScrollArea* longList()
     return area;
 }
 
-// A glass panel laid out the way screens use one: inside an ordinary container, with a band
-// that reaches into its rounded corners and a small button on it.
+// Coloured shapes for glass to lie on, so that its blur can be seen.
+class Scenery : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QColor colours[] = {Theme::trackZoom(), Theme::trackCamera(), Theme::trackAudio(), Theme::accent()};
+        for (int i = 0; i < 4; ++i) {
+            painter.setBrush(colours[i]);
+            painter.drawEllipse(QPointF(40 + i * 90, i % 2 ? 150 : 60), 34, 34);
+        }
+    }
+};
+
+// A glass panel laid out the way screens use one: inside an ordinary container over coloured
+// shapes, with a band that reaches into its rounded corners and a small button on it.
 QWidget* nestedGlass(bool glassInGlass)
 {
     auto* container = new QWidget;
+    (new Scenery(container))->setGeometry(0, 0, 360, 190);
     auto* outer = new QVBoxLayout(container);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new GlassPanel(Theme::radiusXXL, glassInGlass ? 0.82 : 0.3, 18);
+    auto* panel = new GlassPanel(Theme::radiusXXL, glassInGlass ? 0.6 : 0.3, 18);
     outer->addWidget(panel);
     // The panel's own margins leave room for its shadow; the content starts at its edge.
     auto* content = new QVBoxLayout(panel);
@@ -441,6 +461,8 @@ int main(int argc, char** argv)
                               s->clearFocus();
                               s->setFocus(Qt::TabFocusReason);
                               QTest::keyClick(s, Qt::Key_End);
+                              // Let the marker glide over to the chosen segment.
+                              QTest::qWait(Theme::springSnappy().durationMs + 100);
                           },
                           280, ltr, Timing::atOnce);
     g.add("tile-grid-7-in-3", new OptionTileGrid(presets(), 3, 1), {}, 360);
