@@ -38,11 +38,13 @@ GlassMenu::GlassMenu(const QString& title, std::optional<QString> icon, ItemBuil
     , buildItems_(std::move(buildItems))
     , menu_(new QMenu(this))
 {
+    // Before the title is set: that reports to assistive technology, which would settle on the
+    // stock button interface for good.
+    installKitAccessibility();
     setText(title);
     setFont(titleFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    installKitAccessibility();
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
     connect(this, &QAbstractButton::pressed, this, [this] { openMenu(Opening::pointer); });
 }
