@@ -147,7 +147,9 @@ TEST_F(CameraRecording, ADisconnectIsOneRuntimeErrorAndTheFileKeepsWhatCameBefor
     const auto origin = clock->now();
     ASSERT_TRUE(QCoro::waitFor(capture.start("synthetic-0", movie())));
     capture.setOrigin(origin);
-    QThread::msleep(800);
+    for (int i = 0; i < 500 && errors == 0; ++i)
+        QThread::msleep(10);
+    QThread::msleep(100); // room for a second report, which must not come
     EXPECT_EQ(errors, 1);
     ASSERT_TRUE(QCoro::waitFor(capture.stop()));
     const auto info = probeMedia(movie());
