@@ -158,6 +158,8 @@ std::expected<std::optional<AudioSamples>, MediaError> AudioSampleReader::readNe
             samples = impl.resample(*frame);
         } else {
             impl.ended = true;
+            if (impl.decoder.framesDecoded() == 0 && impl.decoder.packetsSent() > 0)
+                return std::unexpected(MediaError::damaged); // packets went in, no sound came out
             if (!impl.resampler)
                 break;
             samples = impl.resample(nullptr);
