@@ -35,8 +35,11 @@ int displayRotationDegrees(const AVStream* stream)
 
 std::optional<MediaTime> assetDuration(const AVFormatContext* format)
 {
-    if (format->duration != AV_NOPTS_VALUE)
-        return MediaTime{format->duration, AV_TIME_BASE};
+    if (format->duration != AV_NOPTS_VALUE) {
+        // What lies before time 0 (an encoder's priming behind the edit list) is never shown.
+        const bool startsEarly = format->start_time != AV_NOPTS_VALUE && format->start_time < 0;
+        return MediaTime{format->duration + (startsEarly ? format->start_time : 0), AV_TIME_BASE};
+    }
     std::optional<MediaTime> longest;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* stream = format->streams[i];
