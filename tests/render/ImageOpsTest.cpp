@@ -137,6 +137,45 @@ TEST(MorphologyMaximum, GrowsShapesByADiscOfTheRadiusAndPastTheSource)
         }
 }
 
+TEST(MorphologyMaximum, MatchesTheMaximumOverTheDiscAtEveryRadius)
+{
+    // Scattered pixels of every kind, grown by discs from under a pixel to wider than a band of
+    // rows, compared with the maximum taken over the disc itself.
+    QImage source = makeImage(QSize(97, 150));
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const unsigned hash = unsigned(x * 73856093) ^ unsigned(y * 19349663);
+            if (hash % 23 == 0)
+                source.setPixel(x, y, qPremultiply(qRgba(int(hash >> 8) & 255, int(hash >> 16) & 255, int(hash >> 4) & 255,
+                                                         int(hash >> 12) & 255)));
+        }
+    const QRect region = source.rect().adjusted(-9, -9, 9, 9);
+    for (const double radius : {0.5, 1.0, 2.7, 4.0, 7.5, 13.0, 20.0}) {
+        SCOPED_TRACE(radius);
+        const QImage grown = morphologyMaximum(source, radius, region);
+        ASSERT_EQ(grown.size(), region.size());
+        const int reach = int(std::floor(radius));
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x) {
+                int largest[4] = {0, 0, 0, 0};
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const QPoint p(x + dx, y + dy);
+                        if (dx * dx + dy * dy > radius * radius || !source.rect().contains(p))
+                            continue;
+                        const QRgb v = source.pixel(p);
+                        largest[0] = std::max(largest[0], qRed(v));
+                        largest[1] = std::max(largest[1], qGreen(v));
+                        largest[2] = std::max(largest[2], qBlue(v));
+                        largest[3] = std::max(largest[3], qAlpha(v));
+                    }
+                ASSERT_EQ(grown.pixel(x - region.left(), y - region.top()),
+                          qRgba(largest[0], largest[1], largest[2], largest[3]))
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(Noise, DependsOnlyOnSeedAndPosition)
 {
     const QImage whole = noiseImage(QRect(-50, 20, 300, 200), 7);
