@@ -16,34 +16,24 @@ namespace {
 
 using test::MediaFixtures;
 
-// The first error a forward read of every frame meets, or nothing when it reads to the end.
-std::optional<MediaError> firstVideoReadError(const std::filesystem::path& path)
+// The first error a forward read of the whole file meets, or nothing when it reads to the end.
+template <class Reader>
+std::optional<MediaError> firstReadError(const std::filesystem::path& path)
 {
-    auto reader = VideoFrameReader::open(path);
+    auto reader = Reader::open(path);
     if (!reader)
         return reader.error();
     for (;;) {
-        const auto frame = reader->readNext();
-        if (!frame)
-            return frame.error();
-        if (!*frame)
+        const auto next = reader->readNext();
+        if (!next)
+            return next.error();
+        if (!*next)
             return std::nullopt;
     }
 }
 
-std::optional<MediaError> firstAudioReadError(const std::filesystem::path& path)
-{
-    auto reader = AudioSampleReader::open(path);
-    if (!reader)
-        return reader.error();
-    for (;;) {
-        const auto run = reader->readNext();
-        if (!run)
-            return run.error();
-        if (!*run)
-            return std::nullopt;
-    }
-}
+const auto firstVideoReadError = firstReadError<VideoFrameReader>;
+const auto firstAudioReadError = firstReadError<AudioSampleReader>;
 
 TEST(MediaRefusal, CodecsAndPictureSizesThatTheProgramDoesNotRead)
 {
