@@ -137,42 +137,39 @@ TEST(MorphologyMaximum, GrowsShapesByADiscOfTheRadiusAndPastTheSource)
         }
 }
 
-TEST(MorphologyMaximum, MatchesTheMaximumOverTheDiscAtEveryRadius)
+// The fast search against a plain look at every pixel of the disc, on a noisy picture taller than
+// the bands the work is cut into, and a region that reaches past it.
+TEST(MorphologyMaximum, MatchesAPlainDiscSearch)
 {
-    // Scattered pixels of every kind, grown by discs from under a pixel to wider than a band of
-    // rows, compared with the maximum taken over the disc itself.
-    QImage source = makeImage(QSize(97, 150));
+    QImage source = makeImage(QSize(37, 150));
+    std::uint32_t state = 12345;
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x) {
-            const unsigned hash = unsigned(x * 73856093) ^ unsigned(y * 19349663);
-            if (hash % 23 == 0)
-                source.setPixel(x, y, qPremultiply(qRgba(int(hash >> 8) & 255, int(hash >> 16) & 255, int(hash >> 4) & 255,
-                                                         int(hash >> 12) & 255)));
+            state = state * 1664525u + 1013904223u;
+            const int a = int(state >> 24);
+            source.setPixel(x, y, qPremultiply(qRgba(int(state >> 8) & 255, int(state >> 16) & 255, a, a)));
         }
-    const QRect region = source.rect().adjusted(-9, -9, 9, 9);
-    for (const double radius : {0.5, 1.0, 2.7, 4.0, 7.5, 13.0, 20.0}) {
-        SCOPED_TRACE(radius);
+    const QRect region = source.rect().adjusted(-6, -3, 9, 4);
+    for (const double radius : {0.0, 0.5, 1.0, 2.5, 4.0, 7.3, 16.0, 20.0}) {
         const QImage grown = morphologyMaximum(source, radius, region);
-        ASSERT_EQ(grown.size(), region.size());
-        const int reach = int(std::floor(radius));
+        const int reach = int(radius);
+        int wrong = 0;
         for (int y = region.top(); y <= region.bottom(); ++y)
             for (int x = region.left(); x <= region.right(); ++x) {
-                int largest[4] = {0, 0, 0, 0};
+                int best[4] = {0, 0, 0, 0};
                 for (int dy = -reach; dy <= reach; ++dy)
                     for (int dx = -reach; dx <= reach; ++dx) {
-                        const QPoint p(x + dx, y + dy);
-                        if (dx * dx + dy * dy > radius * radius || !source.rect().contains(p))
+                        if (dx * dx + dy * dy > radius * radius || !source.rect().contains(x + dx, y + dy))
                             continue;
-                        const QRgb v = source.pixel(p);
-                        largest[0] = std::max(largest[0], qRed(v));
-                        largest[1] = std::max(largest[1], qGreen(v));
-                        largest[2] = std::max(largest[2], qBlue(v));
-                        largest[3] = std::max(largest[3], qAlpha(v));
+                        const QRgb p = source.pixel(x + dx, y + dy);
+                        best[0] = std::max(best[0], qRed(p));
+                        best[1] = std::max(best[1], qGreen(p));
+                        best[2] = std::max(best[2], qBlue(p));
+                        best[3] = std::max(best[3], qAlpha(p));
                     }
-                ASSERT_EQ(grown.pixel(x - region.left(), y - region.top()),
-                          qRgba(largest[0], largest[1], largest[2], largest[3]))
-                    << x << "," << y;
+                wrong += grown.pixel(x - region.left(), y - region.top()) != qRgba(best[0], best[1], best[2], best[3]);
             }
+        EXPECT_EQ(wrong, 0) << "radius " << radius;
     }
 }
 

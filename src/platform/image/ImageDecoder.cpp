@@ -133,7 +133,9 @@ std::expected<QImage, ImageError> decodeWithQt(const QString& path, DecodeOption
     QImage image = (*reader)->read();
     if (image.isNull())
         return std::unexpected(ImageError::damaged);
-    image = toImageFormat(picture_checks::transformed(image, *turn));
+    if (*turn != QImageIOHandler::TransformationNone)
+        image = picture_checks::transformed(image, *turn);
+    image = toImageFormat(std::move(image));
     if (image.isNull())
         return std::unexpected(ImageError::tooLarge);
     return image;
