@@ -116,9 +116,10 @@ TEST(GaussianBlur, OnePointSpreadsWithTheRequestedSigmaAndKeepsItsWeight)
 TEST(GaussianBlur, StaysWithinALevelOrTwoOfTheExactKernel)
 {
     // Sharp squares and a diagonal line, compared with a plain separable Gaussian over ±5σ with
-    // clamped edges. Every way of filtering is covered: recursive filters at full resolution (1.5),
-    // on cells of 2 × 2 pixels (2.5 to 5.9) and on coarser grids (8, 20). A misplaced grid, a wrong
-    // σ correction or a badly started recursive filter shows as errors of many levels.
+    // clamped edges. Every way of filtering is covered: the sampled kernel at full resolution (1.5),
+    // recursive filters on cells of 2 × 2 pixels (2.5 to 8) and the coarser grids (9.5, 20). A
+    // misplaced grid, a wrong σ correction or a badly started recursive filter shows as errors of
+    // many levels.
     const int w = 200, h = 150;
     QImage source = makeImage(QSize(w, h));
     for (int y = 0; y < h; ++y)
@@ -127,7 +128,7 @@ TEST(GaussianBlur, StaysWithinALevelOrTwoOfTheExactKernel)
             const int red = std::abs(x - y) < 2 ? 255 : square ? 220 : 20;
             source.setPixel(x, y, qRgba(red, 0, 0, 255));
         }
-    for (const double sigma : {1.5, 2.5, 3.0, 4.0, 5.9, 8.0, 20.0}) {
+    for (const double sigma : {1.5, 2.5, 3.0, 4.0, 5.9, 8.0, 9.5, 20.0}) {
         SCOPED_TRACE(sigma);
         const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
         const int reach = int(std::ceil(5 * sigma));

@@ -225,9 +225,9 @@ struct PlaneSink {
     void store(int x, int y, float value) const { plane->at(x, y) = value; }
 };
 
-// Blurs the region; result row y goes to sink row y + sinkRow.
+// Blurs the region on a grid reduced by the plan's factor (2 or more).
 template <class Source, class Sink>
-void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect region, const Sink& sink, int sinkRow)
+void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect region, const Sink& sink)
 {
     using Pixel = typename Source::Pixel;
     const Span columns = cellSpan(region.left(), region.left() + region.width(), plan);
@@ -235,20 +235,6 @@ void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect reg
     const Grid<Pixel> rowsBlurred = reduceAndBlurRows(source, mode, plan, columns, rows);
     const int firstColumn = columns.first + plan.reach;
     const int firstRow = rows.first + plan.reach;
-
-    if (plan.factor == 1) {
-        // Grid cells are pixels: the column blur writes the result directly.
-        parallelFor(region.height(), double(region.width()) * (2 * plan.reach + 1), [&](int begin, int end) {
-            std::vector<Pixel> line(std::size_t(rowsBlurred.width));
-            for (int y = begin; y < end; ++y) {
-                blurColumnsRow(rowsBlurred, plan, region.top() + y - firstRow, line.data());
-                const Pixel* values = line.data() + (region.left() - firstColumn);
-                for (int x = 0; x < region.width(); ++x)
-                    sink.store(x, y + sinkRow, values[x]);
-            }
-        });
-        return;
-    }
 
     Grid<Pixel> blurred(rowsBlurred.width, rows.count - 2 * plan.reach);
     parallelFor(blurred.height, double(blurred.width) * (2 * plan.reach + 1), [&](int begin, int end) {
@@ -284,7 +270,7 @@ void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect reg
                 const Tap tx = xTaps[std::size_t(x)];
                 const Pixel left = line[std::size_t(tx.cell)];
                 const Pixel right = line[std::size_t(std::min(tx.cell + 1, blurred.width - 1))];
-                sink.store(x, y + sinkRow, left + (right - left) * tx.t);
+                sink.store(x, y, left + (right - left) * tx.t);
             }
         }
     });
@@ -292,13 +278,12 @@ void blurRegion(const Source& source, const Plan& plan, EdgeMode mode, QRect reg
 
 // --- Recursive filtering ---------------------------------------------------------------------
 //
-// At full resolution a sampled kernel costs 8σ taps a pixel, so a small σ took ten times as long as
-// a large one on the reduced grid. Deriche's fourth-order recursive approximation of the Gaussian
-// costs the same few multiplications whatever σ is: a causal and an anticausal filter along each
-// line, summed. Its error is well under one level of an 8-bit picture from σ = 1 on; below that the
-// sampled kernel is short and stays.
+// A sampled kernel costs 8σ taps a pixel. Deriche's fourth-order recursive approximation of the
+// Gaussian costs the same few multiplications whatever σ is: a causal and an anticausal filter along
+// each line, summed. Its error is well under one level of an 8-bit picture from σ = 1 on. Here it
+// blurs the half-resolution cells below; at full resolution the short sampled kernels of σ < 2.5 are
+// as fast.
 
-constexpr double minRecursiveSigma = 1.0;
 // Lines are run this many σ past the region on both sides, so that where the line is cut off no
 // longer shows in the region (the filters' memory fades like e^(-1.7 n / σ)).
 constexpr double recursiveMarginSigmas = 6.0;
@@ -353,6 +338,9 @@ RecursivePlan makeRecursivePlan(double sigma)
     plan.margin = int(std::ceil(recursiveMarginSigmas * sigma)) + 4;
     return plan;
 }
+
+// Columns filtered together by one task of the band driver below.
+constexpr int bandStripeColumns = 64;
 
 // Scratch memory of the calling thread, kept from call to call: the work is cut into many small
 // pieces, and fresh memory for each would cost more than the filtering. `Slot` tells apart the
@@ -427,25 +415,140 @@ void recursiveLines(const std::array<Pixel*, Lines>& line, Pixel* forward, int c
     }
 }
 
-// The working rows of one band stay around this size, whatever the picture's size.
-constexpr std::size_t recursiveBandBytes = std::size_t(4) << 20;
+// The recursive filters as the band driver below uses them.
+struct RecursiveFilter {
+    const RecursivePlan& plan;
 
-// Blurs the region with the recursive filters in bands of rows. Each band's rows are filtered along
-// their length (run the margin past the region), then its columns, a stripe of them per task and a
-// row of the stripe at a time. Lines come from fetchRow(source, mode, y, x0, count, out), so a source
-// can make its rows on demand. Results leave while they are still in the cache:
+    int margin() const { return plan.margin; }
+
+    // Filters one or two lines in place (second may be null).
+    template <class Pixel>
+    void filterLines(Pixel* first, Pixel* second, Pixel* scratch, int count) const
+    {
+        if (second)
+            recursiveLines<2>(std::array<Pixel*, 2>{first, second}, scratch, count, plan);
+        else
+            recursiveLines<1>(std::array<Pixel*, 1>{first}, scratch, count, plan);
+    }
+
+    // Filters a stripe of `columns` columns down the band: in(j) is row j of the span (rows beyond it
+    // repeat its end rows), the band's own rows are margin() ... margin() + rows - 1, and each goes
+    // to finished(row of the band, values) once done.
+    template <class Pixel, class In, class Finished>
+    void filterStripe(const In& in, int spanRows, int rows, int columns, const Finished& finished) const
+    {
+        constexpr int stripe = bandStripeColumns;
+        const float* b = plan.causal.data();
+        const float* a = plan.anticausal.data();
+        const float* d = plan.feedback.data();
+        const int margin = plan.margin;
+        Pixel* forward = threadScratch<Pixel, 2>(std::size_t(stripe) * std::size_t(spanRows));
+        // The backward filter's last four rows, rotated rather than copied.
+        std::array<Pixel*, 4> back{threadScratch<Pixel, 3>(stripe), threadScratch<Pixel, 4>(stripe),
+                                   threadScratch<Pixel, 5>(stripe), threadScratch<Pixel, 6>(stripe)};
+        Pixel* before = threadScratch<Pixel, 9>(stripe);
+        // Forward: the filter's earlier rows are the ones it wrote; before the span, its steady output.
+        for (int i = 0; i < columns; ++i)
+            before[i] = in(0)[i] * plan.causalSteady;
+        const auto ahead = [&](int j) -> const Pixel* { return j < 0 ? before : forward + std::size_t(j) * stripe; };
+        for (int j = 0; j < spanRows; ++j) {
+            const Pixel *x0r = in(j), *x1r = in(j - 1), *x2r = in(j - 2), *x3r = in(j - 3);
+            const Pixel *y1 = ahead(j - 1), *y2 = ahead(j - 2), *y3 = ahead(j - 3), *y4 = ahead(j - 4);
+            Pixel* out = forward + std::size_t(j) * stripe;
+            for (int i = 0; i < columns; ++i)
+                out[i] = x0r[i] * b[0] + x1r[i] * b[1] + x2r[i] * b[2] + x3r[i] * b[3]
+                         - (y1[i] * d[0] + y2[i] * d[1] + y3[i] * d[2] + y4[i] * d[3]);
+        }
+        // Backward, adding up into the forward rows.
+        for (Pixel* h : back)
+            for (int i = 0; i < columns; ++i)
+                h[i] = in(spanRows - 1)[i] * plan.anticausalSteady;
+        for (int j = spanRows - 1; j >= margin; --j) {
+            const Pixel *x1r = in(j + 1), *x2r = in(j + 2), *x3r = in(j + 3), *x4r = in(j + 4);
+            const Pixel *y1 = back[0], *y2 = back[1], *y3 = back[2];
+            Pixel* y4 = back[3]; // overwritten with this row's output
+            Pixel* causal = forward + std::size_t(j) * stripe; // becomes the finished row
+            for (int i = 0; i < columns; ++i) {
+                const Pixel y0 = x1r[i] * a[0] + x2r[i] * a[1] + x3r[i] * a[2] + x4r[i] * a[3]
+                                 - (y1[i] * d[0] + y2[i] * d[1] + y3[i] * d[2] + y4[i] * d[3]);
+                y4[i] = y0;
+                causal[i] += y0;
+            }
+            if (j < margin + rows)
+                finished(j - margin, static_cast<const Pixel*>(causal));
+            back = {back[3], back[0], back[1], back[2]};
+        }
+    }
+};
+
+// An exact sampled kernel, for the band driver at full resolution.
+struct SampledFilter {
+    const Plan& plan;
+
+    int margin() const { return plan.reach; }
+
+    template <class Pixel>
+    void filterLine(Pixel* values, Pixel* scratch, int count) const
+    {
+        const float* w = plan.weights.data();
+        const int reach = plan.reach;
+        for (int i = reach; i < count - reach; ++i) {
+            Pixel sum = values[i] * w[0];
+            for (int k = 1; k <= reach; ++k)
+                sum += (values[i - k] + values[i + k]) * w[k];
+            scratch[i] = sum;
+        }
+        std::copy(scratch + reach, scratch + count - reach, values + reach);
+    }
+
+    template <class Pixel>
+    void filterLines(Pixel* first, Pixel* second, Pixel* scratch, int count) const
+    {
+        filterLine(first, scratch, count);
+        if (second)
+            filterLine(second, scratch, count);
+    }
+
+    template <class Pixel, class In, class Finished>
+    void filterStripe(const In& in, int /*spanRows*/, int rows, int columns, const Finished& finished) const
+    {
+        const float* w = plan.weights.data();
+        const int reach = plan.reach;
+        Pixel* out = threadScratch<Pixel, 2>(bandStripeColumns);
+        for (int j = reach; j < reach + rows; ++j) {
+            const Pixel* centre = in(j);
+            for (int i = 0; i < columns; ++i)
+                out[i] = centre[i] * w[0];
+            for (int k = 1; k <= reach; ++k) {
+                const Pixel* above = in(j - k);
+                const Pixel* below = in(j + k);
+                for (int i = 0; i < columns; ++i)
+                    out[i] += (above[i] + below[i]) * w[k];
+            }
+            finished(j - reach, static_cast<const Pixel*>(out));
+        }
+    }
+};
+
+// The working rows of one band stay around this size, whatever the picture's size.
+constexpr std::size_t bandBytes = std::size_t(4) << 20;
+
+// Blurs the region with a separable filter in bands of rows. Each band's rows are filtered along
+// their length (run the filter's margin past the region), then its columns, a stripe of them per
+// task and a row of the stripe at a time. Lines come from fetchRow(source, mode, y, x0, count, out),
+// so a source can make its rows on demand. Results leave while they are still in the cache:
 // stripeDone(y, x, count, values) for each finished piece of a row, from the task that made it, then
 // bandDone(firstRow, rowCount) once the band is complete. Rows and columns count from the region's
 // top left.
-template <class Source, class StripeDone, class BandDone>
-void blurRecursively(const Source& source, const RecursivePlan& plan, EdgeMode mode, QRect region,
-                     const StripeDone& stripeDone, const BandDone& bandDone)
+template <class Source, class Filter, class StripeDone, class BandDone>
+void filterInBands(const Source& source, const Filter& filter, EdgeMode mode, QRect region,
+                   const StripeDone& stripeDone, const BandDone& bandDone)
 {
     using Pixel = typename Source::Pixel;
-    const int margin = plan.margin;
+    const int margin = filter.margin();
     const int width = region.width();
     const int lineLength = width + 2 * margin;
-    const int bandRows = std::clamp(int(recursiveBandBytes / (std::size_t(width) * sizeof(Pixel))) - 2 * margin, 16, 256);
+    const int bandRows = std::clamp(int(bandBytes / (std::size_t(width) * sizeof(Pixel))) - 2 * margin, 16, 256);
     // Megabytes, so not kept from call to call; left uninitialised, every value is written first.
     const std::unique_ptr<Pixel[]> alongValues(new Pixel[std::size_t(width) * std::size_t(bandRows + 2 * margin)]);
     Pixel* along = alongValues.get();
@@ -459,96 +562,44 @@ void blurRecursively(const Source& source, const RecursivePlan& plan, EdgeMode m
             Pixel* first = threadScratch<Pixel, 0>(std::size_t(lineLength) * 2);
             Pixel* second = first + lineLength;
             Pixel* scratch = threadScratch<Pixel, 1>(std::size_t(lineLength) * 2);
-            int j = begin;
-            for (; j + 1 < end; j += 2) {
+            for (int j = begin; j < end; j += 2) {
+                const bool pair = j + 1 < end;
                 fetchRow(source, mode, firstRow + j, region.left() - margin, lineLength, first);
-                fetchRow(source, mode, firstRow + j + 1, region.left() - margin, lineLength, second);
-                recursiveLines<2>(std::array<Pixel*, 2>{first, second}, scratch, lineLength, plan);
+                if (pair)
+                    fetchRow(source, mode, firstRow + j + 1, region.left() - margin, lineLength, second);
+                filter.filterLines(first, pair ? second : static_cast<Pixel*>(nullptr), scratch, lineLength);
                 std::copy_n(first + margin, width, alongRow(j));
-                std::copy_n(second + margin, width, alongRow(j + 1));
-            }
-            if (j < end) {
-                fetchRow(source, mode, firstRow + j, region.left() - margin, lineLength, first);
-                recursiveLines<1>(std::array<Pixel*, 1>{first}, scratch, lineLength, plan);
-                std::copy_n(first + margin, width, alongRow(j));
+                if (pair)
+                    std::copy_n(second + margin, width, alongRow(j + 1));
             }
         });
-        // Along y: forward through the band into `forward`, then backward, adding up into the result.
-        constexpr int stripe = 64;
-        const int stripes = (width + stripe - 1) / stripe;
-        parallelFor(stripes, double(stripe) * spanRows * 16, [&](int begin, int end) {
-            const float* b = plan.causal.data();
-            const float* a = plan.anticausal.data();
-            const float* d = plan.feedback.data();
-            Pixel* forward = threadScratch<Pixel, 2>(std::size_t(stripe) * std::size_t(spanRows));
-            // The backward filter's last four rows, rotated rather than copied.
-            std::array<Pixel*, 4> back{threadScratch<Pixel, 3>(stripe), threadScratch<Pixel, 4>(stripe),
-                                       threadScratch<Pixel, 5>(stripe), threadScratch<Pixel, 6>(stripe)};
-            Pixel* before = threadScratch<Pixel, 9>(stripe);
+        const int stripes = (width + bandStripeColumns - 1) / bandStripeColumns;
+        parallelFor(stripes, double(bandStripeColumns) * spanRows * 16, [&](int begin, int end) {
             for (int s = begin; s < end; ++s) {
-                const int x0 = s * stripe;
-                const int columns = std::min(stripe, width - x0);
-                // Rows beyond the band repeat its end rows.
-                const auto in = [&](int j) { return alongRow(std::clamp(j, 0, spanRows - 1)) + x0; };
-                // The forward filter's earlier rows are the ones it wrote; before the band, its steady output.
-                for (int i = 0; i < columns; ++i)
-                    before[i] = in(0)[i] * plan.causalSteady;
-                const auto ahead = [&](int j) -> const Pixel* { return j < 0 ? before : forward + std::size_t(j) * stripe; };
-                for (int j = 0; j < spanRows; ++j) {
-                    const Pixel *x0r = in(j), *x1r = in(j - 1), *x2r = in(j - 2), *x3r = in(j - 3);
-                    const Pixel *y1 = ahead(j - 1), *y2 = ahead(j - 2), *y3 = ahead(j - 3), *y4 = ahead(j - 4);
-                    Pixel* out = forward + std::size_t(j) * stripe;
-                    for (int i = 0; i < columns; ++i)
-                        out[i] = x0r[i] * b[0] + x1r[i] * b[1] + x2r[i] * b[2] + x3r[i] * b[3]
-                                 - (y1[i] * d[0] + y2[i] * d[1] + y3[i] * d[2] + y4[i] * d[3]);
-                }
-                for (Pixel* h : back)
-                    for (int i = 0; i < columns; ++i)
-                        h[i] = in(spanRows - 1)[i] * plan.anticausalSteady;
-                for (int j = spanRows - 1; j >= margin; --j) {
-                    const Pixel *x1r = in(j + 1), *x2r = in(j + 2), *x3r = in(j + 3), *x4r = in(j + 4);
-                    const Pixel *y1 = back[0], *y2 = back[1], *y3 = back[2];
-                    Pixel* y4 = back[3]; // overwritten with this row's output
-                    Pixel* causal = forward + std::size_t(j) * stripe; // becomes the finished row
-                    for (int i = 0; i < columns; ++i) {
-                        const Pixel y0 = x1r[i] * a[0] + x2r[i] * a[1] + x3r[i] * a[2] + x4r[i] * a[3]
-                                         - (y1[i] * d[0] + y2[i] * d[1] + y3[i] * d[2] + y4[i] * d[3]);
-                        y4[i] = y0;
-                        causal[i] += y0;
-                    }
-                    if (j < margin + rows)
-                        stripeDone(top + j - margin, x0, columns, static_cast<const Pixel*>(causal));
-                    back = {back[3], back[0], back[1], back[2]};
-                }
+                const int x0 = s * bandStripeColumns;
+                const int columns = std::min(bandStripeColumns, width - x0);
+                // Rows beyond the span repeat its end rows.
+                const auto in = [&](int j) -> const Pixel* { return alongRow(std::clamp(j, 0, spanRows - 1)) + x0; };
+                filter.template filterStripe<Pixel>(in, spanRows, rows, columns, [&](int j, const Pixel* values) {
+                    stripeDone(top + j, x0, columns, values);
+                });
             }
         });
         bandDone(top, rows);
     }
 }
 
-// Full resolution: every finished piece goes straight to the sink.
-template <class Source, class Sink>
-void blurRecursivelyInto(const Source& source, const RecursivePlan& plan, EdgeMode mode, QRect region, const Sink& sink)
-{
-    using Pixel = typename Source::Pixel;
-    blurRecursively(
-        source, plan, mode, region,
-        [&](int y, int x0, int count, const Pixel* values) {
-            for (int i = 0; i < count; ++i)
-                sink.store(x0 + i, y, values[i]);
-        },
-        [](int, int) {});
-}
-
 // --- Half resolution --------------------------------------------------------------------------
 //
-// From σ = 2.5 on, the picture is blurred on cells of 2 × 2 pixels and interpolated back. Each cell
+// From σ = 2.5 to 9, the picture is blurred on cells of 2 × 2 pixels and interpolated back. Each cell
 // is the mean of the 4 × 4 pixels around it weighted 1, 3, 3, 1 along each side: a plain 2 × 2 mean
 // lets fine detail fold back into the cells, which shows as errors of several levels at these σ;
 // this one keeps them under a level. The cells are blurred recursively with σ corrected for the
 // reduction and the interpolation.
 
 constexpr double minHalfGridSigma = 2.5;
+// From here the coarser grids of the sampled kernel are cheaper.
+constexpr double maxHalfGridSigma = 9.0;
 constexpr double halfGridReductionVariance = 0.75;
 
 // The cells of a source, made a row at a time when the filters ask for it. Cell (i, j) covers pixels
@@ -641,34 +692,30 @@ void blurOnHalfGrid(const Source& source, double sigma, EdgeMode mode, QRect reg
         std::copy_n(row(rows - 1), columns, previous);
         bandTop = top + rows;
     };
-    blurRecursively(HalfGrid<Source>{&source}, plan, mode,
-                    QRect(firstColumn, firstRow, columns, lastRow - firstRow + 1), keep, interpolate);
+    filterInBands(HalfGrid<Source>{&source}, RecursiveFilter{plan}, mode,
+                  QRect(firstColumn, firstRow, columns, lastRow - firstRow + 1), keep, interpolate);
 }
-
-// At full resolution the row-blurred grid is as large as the region (16 bytes a pixel), so tall
-// regions go in bands of rows; each band repeats only the kernel's reach above and below it.
-constexpr int fullResolutionBandRows = 256;
 
 template <class Source, class Sink>
 void blur(const Source& source, double sigma, EdgeMode mode, QRect region, const Sink& sink)
 {
-    const Plan plan = makePlan(sigma);
-    if (plan.factor > 1) {
-        blurRegion(source, plan, mode, region, sink, 0);
-        return;
-    }
-    if (sigma >= minHalfGridSigma) {
+    if (sigma >= minHalfGridSigma && sigma < maxHalfGridSigma) {
         blurOnHalfGrid(source, sigma, mode, region, sink);
         return;
     }
-    if (sigma >= minRecursiveSigma) {
-        blurRecursivelyInto(source, makeRecursivePlan(sigma), mode, region, sink);
+    const Plan plan = makePlan(sigma);
+    if (plan.factor > 1) {
+        blurRegion(source, plan, mode, region, sink);
         return;
     }
-    for (int top = 0; top < region.height(); top += fullResolutionBandRows) {
-        const int rows = std::min(fullResolutionBandRows, region.height() - top);
-        blurRegion(source, plan, mode, QRect(region.left(), region.top() + top, region.width(), rows), sink, top);
-    }
+    using Pixel = typename Source::Pixel;
+    filterInBands(
+        source, SampledFilter{plan}, mode, region,
+        [&](int y, int x0, int count, const Pixel* values) {
+            for (int i = 0; i < count; ++i)
+                sink.store(x0 + i, y, values[i]);
+        },
+        [](int, int) {});
 }
 
 } // namespace
