@@ -552,11 +552,11 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
 
     // Self-contained fragments that we close ourselves: every flushed fragment can be read back even
-    // if the trailer is never written. The movie's index goes out empty at once; the sound's waits
-    // for the first fragment, so that it can carry the edit list that skips the encoder's priming.
+    // if the trailer is never written. The index is written with the first fragment, so that it can
+    // carry an edit list: for a movie, the one that keeps a late first picture (a camera frame after
+    // the origin) at its time; for sound, the one that skips the encoder's priming.
     AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "movflags",
-                isVideo ? "frag_custom+empty_moov+default_base_moof" : "frag_custom+delay_moov+default_base_moof", 0);
+    av_dict_set(&rawOptions, "movflags", "frag_custom+delay_moov+default_base_moof", 0);
     std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> muxerOptions(&rawOptions, av_dict_free);
     if (const int result = avformat_write_header(format.get(), muxerOptions.get()); result < 0) {
         format.reset();
