@@ -21,7 +21,7 @@ struct EventFileError {
     enum class Kind {
         readFailed,      // the file could not be opened or read
         invalidContent,  // not JSON, or a record is missing a key or has a wrong value
-        nonFiniteNumber, // a record to write holds NaN or infinity
+        nonFiniteNumber, // a record to write holds NaN, infinity or a position beyond cursorCoordinateLimit
         writeFailed,     // the file could not be written; any earlier file is untouched
     };
     Kind kind = Kind::readFailed;
@@ -29,7 +29,8 @@ struct EventFileError {
     std::string description() const;
 };
 
-// Reads the pointer events in one streaming pass, without building a document in memory.
+// Reads the pointer events in one streaming pass, without building a document in memory. A position
+// beyond cursorCoordinateLimit marks the file as damaged, as a number too large for a double does.
 std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file);
 
 // Writes the events sorted by time (a click stays after the move of its tick). An empty list writes

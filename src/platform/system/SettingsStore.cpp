@@ -23,6 +23,7 @@ QString describe(SettingsError error)
     case SettingsError::cannotWriteFile: return QStringLiteral("The settings couldn't be saved.");
     case SettingsError::cannotKeepUnreadableFile:
         return QStringLiteral("The settings file is unreadable and couldn't be set aside, so it was left unchanged.");
+    case SettingsError::notANumber: return QStringLiteral("The value isn't a number that can be stored.");
     }
     return QStringLiteral("The settings couldn't be saved.");
 }
@@ -222,6 +223,22 @@ std::optional<std::vector<std::string>> SettingsStore::stringArray(std::string_v
 
 std::expected<void, SettingsError> SettingsStore::setBoolean(std::string_view key, bool value)
 {
+    return m_impl->update([&](Json& j) { j[std::string(key)] = value; });
+}
+
+std::optional<double> SettingsStore::number(std::string_view key) const
+{
+    const Json* value = m_impl->find(key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const double d = value->get<double>();
+    return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+std::expected<void, SettingsError> SettingsStore::setNumber(std::string_view key, double value)
+{
+    if (!std::isfinite(value))
+        return std::unexpected(SettingsError::notANumber);
     return m_impl->update([&](Json& j) { j[std::string(key)] = value; });
 }
 

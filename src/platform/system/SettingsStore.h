@@ -22,6 +22,7 @@ enum class SettingsError {
     cannotCreateFolder,
     cannotWriteFile,
     cannotKeepUnreadableFile,
+    notANumber, // a value that JSON cannot hold (NaN, infinity)
 };
 
 QString describe(SettingsError error);
@@ -47,6 +48,8 @@ public:
     // An integral JSON number within int64 (3 and 3.0); 2.5, true or "3" give none.
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
+    // Any finite JSON number (3, 3.0 and 2.5 alike).
+    std::optional<double> number(std::string_view key) const;
     // None unless the value is an array whose every element is a string.
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
 
@@ -55,6 +58,7 @@ public:
     std::expected<void, SettingsError> setBoolean(std::string_view key, bool value);
     std::expected<void, SettingsError> setInteger(std::string_view key, std::int64_t value);
     std::expected<void, SettingsError> setString(std::string_view key, std::string_view value);
+    std::expected<void, SettingsError> setNumber(std::string_view key, double value);
     std::expected<void, SettingsError> setStringArray(std::string_view key, const std::vector<std::string>& value);
     std::expected<void, SettingsError> remove(std::string_view key);
 
