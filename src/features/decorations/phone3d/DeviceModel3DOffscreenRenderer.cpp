@@ -440,8 +440,8 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(6 * sizeof(float)));
 
-    // The target starts at the whole canvas, which a phone filling it needs, so that a canvas too
-    // large for memory fails here rather than in the middle of an export.
+    // The target starts at the whole canvas, which a phone filling it needs, so that a canvas the
+    // driver cannot hold fails here rather than in the middle of an export.
     gpu->samples = std::min(wantedSamples, maxSamples);
     glGenRenderbuffers(3, gpu->renderbuffers);
     glGenFramebuffers(1, &gpu->multisampledFramebuffer);
@@ -478,7 +478,9 @@ std::expected<QImage, DeviceModel3DError> DeviceModel3DOffscreenRenderer::render
     if (!current)
         return std::unexpected(DeviceModel3DError::renderFailed);
     const QRect region = drawnRegion();
-    if (!region.isEmpty() && !m_gpu->fitTarget(region.size()))
+    if (region.isEmpty())
+        return readBack(region); // the phone is off the canvas: a clear image, nothing to draw
+    if (!m_gpu->fitTarget(region.size()))
         return std::unexpected(DeviceModel3DError::renderFailed);
     if (!m_hasPreparedScene) {
         // The first pass turns the shaders into machine code; its pixels are drawn over.
@@ -525,8 +527,6 @@ QRect DeviceModel3DOffscreenRenderer::drawnRegion() const
 bool DeviceModel3DOffscreenRenderer::drawPass(const QRect& region)
 {
     ++m_passCount;
-    if (region.isEmpty())
-        return true;
     Gpu& gpu = *m_gpu;
     // The target's origin is the region's top-left pixel of the canvas.
     glBindFramebuffer(GL_FRAMEBUFFER, gpu.multisampledFramebuffer);
@@ -544,11 +544,18 @@ bool DeviceModel3DOffscreenRenderer::drawPass(const QRect& region)
     glDepthFunc(GL_LESS);
     glBindVertexArray(gpu.vertexArray);
 
+    // Depth planes just round the model (within the camera's own) give fine depth steps at any
+    // distance; where things land on the canvas stays the same.
     const QMatrix4x4 world = m_scene.modelMatrix();
-    const QMatrix4x4 clip =
-        canvasToTarget(m_canvasSize, m_pixelSize) * m_scene.projectionMatrix(m_canvasSize) * m_scene.viewMatrix() * world;
+    const SceneCamera& camera = m_scene.cameraNode();
+    const double reach = double(m_scene.modelSize().length()) * 0.5 * 1.01;
+    const double depth = -double(m_scene.viewMatrix().map(world.map(m_scene.model().bounds().centre())).z());
+    const double zNear = std::max(camera.zNear, depth - reach);
+    const double zFar = std::max(std::min(camera.zFar, depth + reach), zNear * 1.001);
+    const QMatrix4x4 clip = canvasToTarget(m_canvasSize, m_pixelSize)
+                            * m_scene.projectionMatrix(m_canvasSize, zNear, zFar) * m_scene.viewMatrix() * world;
     const QMatrix3x3 normals = world.normalMatrix();
-    const QVector3D eye = m_scene.cameraNode().node.position;
+    const QVector3D eye = camera.node.position;
     const auto ambient = linearColor(DeviceModel3DScene::ambientLight.color, DeviceModel3DScene::ambientLight.intensity / 1000);
     const auto environment = linearColor(DeviceModel3DScene::lightingEnvironment.color,
                                          DeviceModel3DScene::lightingEnvironment.intensity / 1000);

@@ -128,7 +128,10 @@ void DeviceModel3DScene::applyPose(const ScreenMotionPose& pose, double deviceSc
                                    QSizeF canvasSize)
 {
     const double width = canvasSize.width(), height = canvasSize.height();
-    if (!(width > 0) || !(height > 0) || !(screenFrame.height() > 0))
+    const bool finite = std::isfinite(width) && std::isfinite(height) && std::isfinite(screenFrame.x())
+                        && std::isfinite(screenFrame.y()) && std::isfinite(screenFrame.width())
+                        && std::isfinite(screenFrame.height());
+    if (!finite || !(width > 0) || !(height > 0) || !(screenFrame.height() > 0))
         return;
     const ScreenMotionPose p = pose.clamped();
 
@@ -150,7 +153,9 @@ void DeviceModel3DScene::applyPose(const ScreenMotionPose& pose, double deviceSc
             fitted = QRectF(screenFrame.center().x() - w / 2, screenFrame.y(), w, screenFrame.height());
         }
     }
-    const double target = std::max(fitted.height() * p.scale * deviceScale, 1.0);
+    // At least one point; a device scale that is not a finite number counts as that minimum too.
+    const double wanted = fitted.height() * p.scale * deviceScale;
+    const double target = std::isfinite(wanted) && wanted > 1 ? wanted : 1.0;
 
     const double halfAngle = fieldOfView * std::numbers::pi / 360.0;
     const double distance = (double(m_modelSize.y()) * height) / (std::tan(halfAngle) * 2.0 * target);
@@ -174,9 +179,14 @@ QMatrix4x4 DeviceModel3DScene::viewMatrix() const
 
 QMatrix4x4 DeviceModel3DScene::projectionMatrix(QSizeF canvasSize) const
 {
+    return projectionMatrix(canvasSize, m_camera.zNear, m_camera.zFar);
+}
+
+QMatrix4x4 DeviceModel3DScene::projectionMatrix(QSizeF canvasSize, double zNear, double zFar) const
+{
     QMatrix4x4 projection;
-    projection.perspective(float(m_camera.fieldOfView), float(canvasSize.width() / canvasSize.height()),
-                           float(m_camera.zNear), float(m_camera.zFar));
+    projection.perspective(float(m_camera.fieldOfView), float(canvasSize.width() / canvasSize.height()), float(zNear),
+                           float(zFar));
     return projection;
 }
 

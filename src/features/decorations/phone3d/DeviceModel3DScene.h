@@ -73,7 +73,8 @@ public:
     // Places model and camera so that, without tilt, the model's box is as high as the fitted
     // screen frame times scale and device scale (at least 1 point) and centred on the frame's
     // centre moved by the pose's offsets. Frame and canvas in canvas points, origin top left.
-    // An empty canvas or a frame without height changes nothing.
+    // An empty canvas, a frame without height or any size that is not a finite number changes
+    // nothing.
     void applyPose(const ScreenMotionPose& pose, double deviceScale, const QRectF& screenFrame, QSizeF canvasSize);
 
     const PhoneModel& model() const { return m_model; }
@@ -86,8 +87,11 @@ public:
     // World position of a model point (the model recentred, then posed).
     QMatrix4x4 modelMatrix() const;
     QMatrix4x4 viewMatrix() const;
-    // Vertical field of view over the canvas's aspect.
+    // Vertical field of view over the canvas's aspect, between the camera's near and far planes.
     QMatrix4x4 projectionMatrix(QSizeF canvasSize) const;
+    // The same between other planes: where things land on the canvas does not change, only the
+    // depth range (a renderer narrows it round the model for finer depth steps).
+    QMatrix4x4 projectionMatrix(QSizeF canvasSize, double zNear, double zFar) const;
     // Where a model point lands on the canvas (points, origin top left); none when it lies
     // behind the camera.
     std::optional<QPointF> canvasPoint(QVector3D modelPoint, QSizeF canvasSize) const;

@@ -179,22 +179,15 @@ TEST(DeviceModel3DOffscreenRenderer, PhoneTakesTheSizeAndPlaceOfThePose)
     const auto renderer = makeRenderer(canvas);
     ASSERT_TRUE(renderer);
     const QRectF frame(440, 60, 400, 600);
-    const auto pose = [](double scale, double offsetX, double offsetY) {
-        ScreenMotionPose p;
-        p.scale = scale;
-        p.offsetX = offsetX;
-        p.offsetY = offsetY;
-        return p;
-    };
     const struct {
         ScreenMotionPose pose;
         double deviceScale;
         double height;
         QPointF centre;
     } cases[] = {
-        {pose(1, 0, 0), 1, 600, {640, 360}},
-        {pose(0.5, 0.25, 0), 1, 300, {960, 360}},
-        {pose(1, -0.1, 0.1), 0.8, 480, {512, 432}},
+        {{}, 1, 600, {640, 360}},
+        {{.scale = 0.5, .offsetX = 0.25}, 1, 300, {960, 360}},
+        {{.offsetX = -0.1, .offsetY = 0.1}, 0.8, 480, {512, 432}},
     };
     for (const auto& c : cases) {
         const auto image = renderer->render(quarteredScreen(), c.pose, c.deviceScale, frame);
@@ -207,10 +200,13 @@ TEST(DeviceModel3DOffscreenRenderer, PhoneTakesTheSizeAndPlaceOfThePose)
         EXPECT_NEAR(phone.center().y(), c.centre.y(), 2) << c.height;
     }
 
+    // A frame beside the canvas puts the phone off it: a clear image.
+    const auto offCanvas = renderer->render(quarteredScreen(), {}, 1, QRectF(2000, 60, 400, 600));
+    ASSERT_TRUE(offCanvas.has_value());
+    EXPECT_TRUE(opaqueBounds(*offCanvas).isNull());
+
     // Tilted back, the top edge is further away and looks narrower than the bottom edge.
-    ScreenMotionPose tilted;
-    tilted.tiltX = 40;
-    const auto image = renderer->render(quarteredScreen(), tilted, 1, frame);
+    const auto image = renderer->render(quarteredScreen(), {.tiltX = 40}, 1, frame);
     ASSERT_TRUE(image.has_value());
     const QRect phone = opaqueBounds(*image);
     const auto rowWidth = [&](int y) {
@@ -264,10 +260,7 @@ TEST(DeviceModel3DOffscreenRenderer, FramesTheCallerHoldsAreNeverOverwritten)
     const QSizeF canvas(400, 200);
     const auto renderer = makeRenderer(canvas);
     ASSERT_TRUE(renderer);
-    ScreenMotionPose left, right;
-    left.scale = right.scale = 0.5;
-    left.offsetX = -0.3;
-    right.offsetX = 0.3;
+    const ScreenMotionPose left{.scale = 0.5, .offsetX = -0.3}, right{.scale = 0.5, .offsetX = 0.3};
     const QRectF frame(100, 0, 200, 200);
     const QImage screen = quarteredScreen();
 
@@ -296,9 +289,7 @@ TEST(DeviceModel3DOffscreenRenderer, RenderersWorkOnAnyThreadAndSideBySide)
     const QSizeF canvas(480, 270);
     const QRectF frame(160, 15, 160, 240);
     const QImage screen = quarteredScreen();
-    ScreenMotionPose turned;
-    turned.tiltY = 30;
-    turned.spinZ = 12;
+    const ScreenMotionPose turned{.tiltY = 30, .spinZ = 12};
     const auto reference = makeRenderer(canvas);
     ASSERT_TRUE(reference);
     const QImage expectedUpright = reference->render(screen, ScreenMotionPose{}, 1, frame).value().copy();

@@ -55,12 +55,7 @@ QSizeF projectedExtent(const DeviceModel3DScene& scene, QSizeF canvas)
 
 ScreenMotionPose pose(double scale, double offsetX = 0, double offsetY = 0, double perspective = 0.5)
 {
-    ScreenMotionPose p;
-    p.scale = scale;
-    p.offsetX = offsetX;
-    p.offsetY = offsetY;
-    p.perspective = perspective;
-    return p;
+    return {.perspective = perspective, .scale = scale, .offsetX = offsetX, .offsetY = offsetY};
 }
 
 TEST(DeviceModel3DScene, FieldOfViewFollowsPerspective)
@@ -100,6 +95,7 @@ TEST(DeviceModel3DScene, UprightPhoneIsSizedAndPlacedOnTheFrame)
         {"scale 4 acts as 2", hd, QRectF(710, 290, 500, 500), pose(4), 1, 1000, {960, 540}},
         {"scale 0.1 acts as 0.5", hd, QRectF(710, 290, 500, 500), pose(0.1), 1, 250, {960, 540}},
         {"tiny frame keeps one point", hd, QRectF(100, 100, 0.01, 0.01), pose(0.5), 0.1, 1, {100.005, 100.005}},
+        {"device scale not a number", hd, QRectF(560, 40, 800, 1000), pose(1), std::nan(""), 1, {960, 540}},
         {"off-centre frame", hd, QRectF(100, 200, 400, 600), pose(1), 1, 600, {300, 500}},
         {"offset right by half the width", hd, QRectF(560, 40, 800, 1000), pose(1, 0.5, 0), 1, 1000, {1920, 540}},
         {"offset down by half the height", hd, QRectF(560, 40, 800, 1000), pose(1, 0, 0.5), 1, 1000, {960, 1080}},
@@ -124,9 +120,7 @@ TEST(DeviceModel3DScene, SpinHappensBeforeTilt)
     // first and spinning after would shorten the length instead.
     DeviceModel3DScene scene = phoneScene();
     const QSizeF canvas(1920, 1080);
-    ScreenMotionPose p = pose(1, 0, 0, 0);
-    p.spinZ = 90;
-    p.tiltX = 60;
+    ScreenMotionPose p{.tiltX = 60, .spinZ = 90, .perspective = 0};
     scene.applyPose(p, 1, QRectF(560, 40, 800, 1000), canvas);
     const QSizeF extent = projectedExtent(scene, canvas);
     const double width = 1000 * double(scene.modelSize().x()) / double(scene.modelSize().y());
@@ -148,9 +142,7 @@ TEST(DeviceModel3DScene, SpinHappensBeforeTilt)
 TEST(DeviceModel3DScene, EmptyCanvasOrFrameKeepsThePreviousPose)
 {
     DeviceModel3DScene scene = phoneScene();
-    ScreenMotionPose tilted = pose(1.2, 0.1, 0.1);
-    tilted.tiltX = 20;
-    tilted.spinZ = 10;
+    const ScreenMotionPose tilted{.tiltX = 20, .spinZ = 10, .scale = 1.2, .offsetX = 0.1, .offsetY = 0.1};
     scene.applyPose(tilted, 1, QRectF(560, 40, 800, 1000), QSizeF(1920, 1080));
     const SceneNode model = scene.modelNode();
     const SceneCamera camera = scene.cameraNode();
@@ -165,6 +157,8 @@ TEST(DeviceModel3DScene, EmptyCanvasOrFrameKeepsThePreviousPose)
         {QSizeF(nan, 1080), QRectF(0, 0, 100, 100)},
         {QSizeF(1920, 1080), QRectF(0, 0, 100, 0)},
         {QSizeF(1920, 1080), QRectF(0, 0, 100, -5)},
+        {QSizeF(1920, 1080), QRectF(nan, 0, 100, 100)},
+        {QSizeF(1920, std::numeric_limits<double>::infinity()), QRectF(0, 0, 100, 100)},
     };
     for (const auto& c : cases) {
         scene.applyPose(pose(0.5, -0.3, 0.2, 1), 2, c.frame, c.canvas);
