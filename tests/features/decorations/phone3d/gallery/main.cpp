@@ -1,5 +1,6 @@
 // Writes the 3-D phone in a range of poses into the folder given on the command line: each render
-// as it is (transparent) and over a backdrop, plus a contact sheet. Exits non-zero on any failure.
+// over a backdrop (two also as rendered, transparent) and a contact sheet. Exits non-zero on any
+// failure.
 #include "features/decorations/phone3d/DeviceModel3DOffscreenRenderer.h"
 #include "platform/image/ImageBuffer.h"
 #include "project/CanvasSettings.h"
@@ -71,10 +72,13 @@ QImage onBackdrop(const QImage& render)
     return out;
 }
 
+// Middling compression: small files, still a short run.
+constexpr int pngQuality = 50;
+
 struct Shot {
     const char* name;
     ScreenMotionPose pose;
-    double deviceScale = 1;
+    bool alsoTransparent = false; // also written as rendered, to look at the edges' alpha
 };
 
 } // namespace
@@ -99,11 +103,11 @@ int main(int argc, char** argv)
         return ScreenMotionPose{tiltX, tiltY, spinZ, perspective, scale, offsetX, offsetY};
     };
     const std::vector<Shot> shots{
-        {"upright", pose(0, 0, 0, 0.5)},
+        {"upright", pose(0, 0, 0, 0.5), true},
         {"tilted-back", pose(25, 0, 0, 0.5)},
         {"turned-left", pose(0, -35, 0, 0.5)},
         {"turned-right-wide-angle", pose(8, 40, 0, 1)},
-        {"spun", pose(10, 20, 18, 0.5)},
+        {"spun", pose(10, 20, 18, 0.5), true},
         {"edge-on", pose(-20, 60, 0, 0.8)},
         {"looking-down", pose(-55, 10, -8, 0.6)},
         {"small-offset", pose(15, -20, 0, 0.5, 0.55, 0.3, 0.1)},
@@ -112,13 +116,15 @@ int main(int argc, char** argv)
 
     std::vector<QImage> pictures;
     for (const Shot& shot : shots) {
-        auto rendered = (*renderer)->render(screen, shot.pose, shot.deviceScale, frame);
+        auto rendered = (*renderer)->render(screen, shot.pose, 1, frame);
         if (!rendered) {
             std::fprintf(stderr, "%s: %s\n", shot.name, deviceModel3DErrorDescription(rendered.error()).data());
             return 1;
         }
         const QImage picture = onBackdrop(*rendered);
-        if (!rendered->save(folder + "/" + shot.name + "-transparent.png") || !picture.save(folder + "/" + shot.name + ".png"))
+        if (shot.alsoTransparent && !rendered->save(folder + "/" + shot.name + "-transparent.png", "PNG", pngQuality))
+            return 1;
+        if (!picture.save(folder + "/" + shot.name + ".png", "PNG", pngQuality))
             return 1;
         pictures.push_back(picture);
     }
@@ -131,5 +137,5 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < pictures.size(); ++i)
         p.drawImage(QRect(int(i % columns) * w, int(i / columns) * h, w, h), pictures[i]);
     p.end();
-    return sheet.save(folder + "/contact-sheet.png") ? 0 : 1;
+    return sheet.save(folder + "/contact-sheet.png", "PNG", pngQuality) ? 0 : 1;
 }
