@@ -371,17 +371,6 @@ bool DeviceModel3DOffscreenRenderer::Gpu::bindImage(std::size_t part, int slot, 
 std::expected<std::unique_ptr<DeviceModel3DOffscreenRenderer>, DeviceModel3DError>
 DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize)
 {
-    auto scene = DeviceModel3DScene::create();
-    if (!scene) {
-        logUnavailable(std::string(deviceModel3DErrorDescription(scene.error())));
-        return std::unexpected(scene.error());
-    }
-    return create(canvasSize, std::move(*scene));
-}
-
-std::expected<std::unique_ptr<DeviceModel3DOffscreenRenderer>, DeviceModel3DError>
-DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene scene)
-{
     const double width = canvasSize.width(), height = canvasSize.height();
     constexpr double largestSide = 1 << 20;
     if (!(width > 0) || !(height > 0) || !(width < largestSide) || !(height < largestSide)) {
@@ -390,6 +379,11 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
         return std::unexpected(DeviceModel3DError::invalidCanvasSize);
     }
     const QSize pixels(std::max(int(std::round(width)), 1), std::max(int(std::round(height)), 1));
+    auto scene = DeviceModel3DScene::create();
+    if (!scene) {
+        logUnavailable(std::string(deviceModel3DErrorDescription(scene.error())));
+        return std::unexpected(scene.error());
+    }
 
     auto context = OffscreenGlContext::create();
     if (!context) {
@@ -399,6 +393,10 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
     auto gpu = std::make_unique<Gpu>();
     gpu->context = std::move(*context);
     const OffscreenGlContext::Scope current = gpu->context->makeCurrent();
+    if (!current) {
+        logUnavailable("the OpenGL ES context cannot be made current");
+        return std::unexpected(DeviceModel3DError::graphicsUnavailable);
+    }
 
     GLint maxRenderbuffer = 0, maxSamples = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
@@ -412,7 +410,7 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
     // Build the shaders of the model's materials and of a picture on the display now: a system
     // that cannot compile them has no renderer, rather than a renderer that fails every frame.
     std::vector<ShaderVariant> variants{ShaderVariant{false, true, false, true}};
-    for (const MeshPart& part : scene.model().parts)
+    for (const MeshPart& part : scene->model().parts)
         variants.push_back(ShaderVariant::of(part.material));
     for (const ShaderVariant variant : variants) {
         std::string failure;
@@ -422,7 +420,7 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
         }
     }
 
-    const PhoneModel& model = scene.model();
+    const PhoneModel& model = scene->model();
     glGenVertexArrays(1, &gpu->vertexArray);
     glBindVertexArray(gpu->vertexArray);
     glGenBuffers(2, gpu->buffers);
@@ -453,7 +451,7 @@ DeviceModel3DOffscreenRenderer::create(QSizeF canvasSize, DeviceModel3DScene sce
     }
 
     return std::unique_ptr<DeviceModel3DOffscreenRenderer>(
-        new DeviceModel3DOffscreenRenderer(canvasSize, pixels, std::move(scene), std::move(gpu)));
+        new DeviceModel3DOffscreenRenderer(canvasSize, pixels, std::move(*scene), std::move(gpu)));
 }
 
 DeviceModel3DOffscreenRenderer::DeviceModel3DOffscreenRenderer(QSizeF canvasSize, QSize pixelSize,

@@ -27,9 +27,6 @@ public:
     // without area or larger than the renderer can hold, and where OpenGL ES through EGL is
     // unavailable; callers then draw without the 3-D phone.
     static std::expected<std::unique_ptr<DeviceModel3DOffscreenRenderer>, DeviceModel3DError> create(QSizeF canvasSize);
-    // The same with another model (tests).
-    static std::expected<std::unique_ptr<DeviceModel3DOffscreenRenderer>, DeviceModel3DError>
-    create(QSizeF canvasSize, DeviceModel3DScene scene);
     ~DeviceModel3DOffscreenRenderer();
     DeviceModel3DOffscreenRenderer(const DeviceModel3DOffscreenRenderer&) = delete;
     DeviceModel3DOffscreenRenderer& operator=(const DeviceModel3DOffscreenRenderer&) = delete;
