@@ -551,10 +551,12 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
     if (const int result = avio_open(&format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
 
-    // An empty index up front and self-contained fragments that we close ourselves: every flushed
-    // fragment can be read back even if the trailer is never written.
+    // Self-contained fragments that we close ourselves: every flushed fragment can be read back even
+    // if the trailer is never written. A movie's index is written with its first fragment, so it can
+    // carry the edit list that keeps a late first picture (a camera frame after the origin) at its time.
     AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "movflags", "frag_custom+empty_moov+default_base_moof", 0);
+    av_dict_set(&rawOptions, "movflags",
+                isVideo ? "frag_custom+delay_moov+default_base_moof" : "frag_custom+empty_moov+default_base_moof", 0);
     std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> muxerOptions(&rawOptions, av_dict_free);
     if (const int result = avformat_write_header(format.get(), muxerOptions.get()); result < 0) {
         format.reset();
