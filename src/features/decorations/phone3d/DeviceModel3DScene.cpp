@@ -136,7 +136,9 @@ void DeviceModel3DScene::applyPose(const ScreenMotionPose& pose, double deviceSc
     const ScreenMotionPose p = pose.clamped();
 
     constexpr float degree = 0.017453292f;
-    m_modelNode.eulerAngles = QVector3D(float(p.tiltX) * degree, -float(p.tiltY) * degree, -float(p.spinZ) * degree);
+    // Same turn and spin as the flat screen card of the same pose: the card's tilt and spin are given in
+    // canvas terms, which this scene's camera already sees the right way round.
+    m_modelNode.eulerAngles = QVector3D(float(p.tiltX) * degree, float(p.tiltY) * degree, float(p.spinZ) * degree);
 
     const double fieldOfView = p.perspective <= 0 ? 22.0 : 22.0 + 24.0 * std::min(p.perspective, 1.0);
     m_camera.fieldOfView = fieldOfView;

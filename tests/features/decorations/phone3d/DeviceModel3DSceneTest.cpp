@@ -130,13 +130,31 @@ TEST(DeviceModel3DScene, SpinHappensBeforeTilt)
     EXPECT_LT(extent.height(), width * 0.75);
     EXPECT_GT(extent.height(), width * 0.4);
 
-    // A positive spin turns the phone's top towards the left of the canvas.
+    // A positive spin turns the phone's top towards the right of the canvas, as it turns the flat card's.
     p.tiltX = 0;
     scene.applyPose(p, 1, QRectF(560, 40, 800, 1000), canvas);
     const ModelBounds box = scene.model().bounds();
     const QPointF top = scene.canvasPoint(QVector3D(box.centre().x(), box.max.y(), box.centre().z()), canvas).value();
-    EXPECT_NEAR(top.x(), 960 - 500, 1);
+    EXPECT_NEAR(top.x(), 960 + 500, 1);
     EXPECT_NEAR(top.y(), 540, 1);
+
+    // A positive turn about the vertical axis moves the right edge away, as it does the flat card's:
+    // the right edge looks shorter than the left.
+    scene.applyPose(ScreenMotionPose{.tiltY = 30, .perspective = 1}, 1, QRectF(560, 40, 800, 1000), canvas);
+    struct Edge {
+        double x;
+        double height;
+    };
+    const auto edge = [&](float x) {
+        const QPointF upper = scene.canvasPoint(QVector3D(x, box.max.y(), box.min.z()), canvas).value();
+        const QPointF lower = scene.canvasPoint(QVector3D(x, box.min.y(), box.min.z()), canvas).value();
+        return Edge{upper.x(), lower.y() - upper.y()};
+    };
+    auto left = edge(box.min.x());
+    auto right = edge(box.max.x());
+    if (left.x > right.x)
+        std::swap(left, right);
+    EXPECT_LT(right.height, left.height);
 }
 
 TEST(DeviceModel3DScene, EmptyCanvasOrFrameKeepsThePreviousPose)
