@@ -6,12 +6,29 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 namespace pal {
 
-std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double seconds, std::stop_token stop)
+namespace {
+
+// The stored size scaled so that its longer side is at most `maxPixelSize` (the longer side is
+// the same before and after a quarter turn).
+QSize boundedSize(int width, int height, int maxPixelSize)
+{
+    const int longest = std::max(width, height);
+    if (maxPixelSize <= 0 || longest <= maxPixelSize)
+        return {};
+    const double factor = double(maxPixelSize) / longest;
+    return {std::max(2, int(std::lround(width * factor))), std::max(2, int(std::lround(height * factor)))};
+}
+
+} // namespace
+
+std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double seconds, std::stop_token stop,
+                                     int maxPixelSize)
 {
     if (std::isnan(seconds) || seconds < 0.0)
         seconds = 0.0;
@@ -23,6 +40,8 @@ std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double 
     const auto info = probeMedia(video, options.open);
     if (!info || info->videoTracks.empty())
         return std::nullopt;
+    const VideoTrackInfo& track = info->videoTracks.front();
+    options.outputSize = boundedSize(track.width, track.height, maxPixelSize);
     auto reader = VideoFrameReader::open(video, options);
     if (!reader)
         return std::nullopt;
@@ -30,7 +49,7 @@ std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double 
     if (!frame || frame->image.isNull())
         return std::nullopt;
     // The probe gives the clockwise turn; quarter turns count counter-clockwise.
-    const int clockwiseQuarters = int(std::lround(info->videoTracks.front().rotationDegrees / 90.0));
+    const int clockwiseQuarters = int(std::lround(track.rotationDegrees / 90.0));
     return imageops::rotateQuarterTurns(frame->image, -clockwiseQuarters);
 }
 
