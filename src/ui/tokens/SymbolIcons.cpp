@@ -22,6 +22,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
     SymbolEntry{"arrow.left.and.right", "object-flip-horizontal-symbolic"},
     SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
     SymbolEntry{"checkmark.circle.fill", "emblem-ok-symbolic"},
@@ -32,9 +33,11 @@ constexpr std::array symbolTable{
     SymbolEntry{"clock.arrow.circlepath", "document-open-recent-symbolic"},
     SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
+    SymbolEntry{"ellipsis", "view-more-horizontal-symbolic"},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning-symbolic"},
     SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
+    SymbolEntry{"film.stack", "folder-videos-symbolic"},
     SymbolEntry{"gearshape", "emblem-system-symbolic"},
     SymbolEntry{"info.circle", "dialog-information-symbolic"},
     SymbolEntry{"lock.open", "changes-allow-symbolic"},
@@ -45,6 +48,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"play.fill", "media-playback-start-symbolic"},
     SymbolEntry{"plus", "list-add-symbolic"},
     SymbolEntry{"record.circle", "media-record-symbolic"},
+    SymbolEntry{"rectangle.stack.badge.plus", "folder-new-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"slider.horizontal.3", "preferences-system-symbolic"},
@@ -55,6 +59,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
+    SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
 
 constexpr bool tableIsSorted()
