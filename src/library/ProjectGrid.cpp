@@ -54,8 +54,11 @@ ProjectGrid::ProjectGrid(ProjectCardContext context, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(m_content);
+    // setWidget makes the content fill its background, which would count it as opaque and leave
+    // the glass beneath unpainted; the cards stand on the backdrop painted below them.
+    m_content->setAutoFillBackground(false);
+    m_content->setAttribute(Qt::WA_TranslucentBackground);
     installElegantScrollBars(*this);
     m_move->setDuration(Theme::easeQuick().durationMs);
     m_move->setEasingCurve(Theme::easeQuick().easing);

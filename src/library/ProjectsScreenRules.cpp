@@ -105,6 +105,13 @@ std::vector<ProjectRow> projectRows(int projectCount, int columns)
     return rows;
 }
 
+ProjectsContent projectsContent(bool isLoading, bool hasError, std::size_t projectCount, std::size_t shownCount)
+{
+    if (projectCount == 0)
+        return isLoading ? ProjectsContent::loading : hasError ? ProjectsContent::loadError : ProjectsContent::empty;
+    return shownCount > 0 ? ProjectsContent::grid : ProjectsContent::noMatch;
+}
+
 QString dialogID(const ProjectDialog& dialog)
 {
     const auto path = [](const ProjectSummary& project) { return QString::fromStdString(project.packageURL.string()); };

@@ -58,6 +58,11 @@ struct ProjectRow {
 };
 std::vector<ProjectRow> projectRows(int projectCount, int columns);
 
+// What fills the screen below the header: the first that applies of loading (only while nothing
+// is listed), the load error (likewise), the empty folder, the grid, and "no matching projects".
+enum class ProjectsContent { loading, loadError, empty, grid, noMatch };
+ProjectsContent projectsContent(bool isLoading, bool hasError, std::size_t projectCount, std::size_t shownCount);
+
 // The screen's one alert at a time.
 struct ConfirmDelete {
     ProjectSummary project;

@@ -144,6 +144,26 @@ TEST(ProjectsScreenRules, RowsCutTheShownListByColumns)
     EXPECT_TRUE(projectRows(0, 3).empty());
 }
 
+TEST(ProjectsScreenRules, ContentStateFollowsTheFirstThatApplies)
+{
+    using C = ProjectsContent;
+    struct Case {
+        bool loading;
+        bool error;
+        std::size_t projects;
+        std::size_t shown;
+        C content;
+    };
+    const Case cases[] = {
+        {true, false, 0, 0, C::loading},  {true, true, 0, 0, C::loading},  {false, true, 0, 0, C::loadError},
+        {false, false, 0, 0, C::empty},   {true, false, 3, 3, C::grid},    {false, true, 3, 1, C::grid},
+        {false, false, 3, 0, C::noMatch}, {true, true, 3, 0, C::noMatch},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(projectsContent(c.loading, c.error, c.projects, c.shown), c.content)
+            << c.loading << c.error << c.projects << c.shown;
+}
+
 TEST(ProjectsScreenRules, DialogIdentities)
 {
     const auto a = project("a");
