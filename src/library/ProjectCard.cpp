@@ -139,6 +139,7 @@ void ProjectCard::setSummary(ProjectSummary summary)
                         || summary.screenURL != m_summary.screenURL;
     m_summary = std::move(summary);
     m_facts = cardFacts(m_summary, m_context.now(), m_context.locale);
+    ++m_contentVersion;
     setAccessibleName(m_summary.name);
     setAccessibleDescription(cardToolTip(m_summary));
     if (reload)
@@ -228,16 +229,46 @@ void ProjectCard::paintShadow(QPainter& painter, QPointF origin) const
 {
     const QRectF card = cardRect().translated(origin);
     const qreal s = scale();
-    const QPointF centre = card.center();
-    const QRectF lifted(centre.x() - card.width() * s / 2, centre.y() - card.height() * s / 2, card.width() * s,
-                        card.height() * s);
-    const QColor color = Theme::mixColors(black(0.22), Theme::withOpacity(Theme::accent(), 0.15), m_hoverAmount);
-    pal::paintShadow(painter, Shapes::roundedRect(lifted, cornerRadius * s), color, 8 + 8 * m_hoverAmount, QPointF(0, 5));
+    const QSizeF size = card.size() * s;
+    const QPointF corner = card.center() - QPointF(size.width() / 2, size.height() / 2);
+    // Drawn at the origin and moved there, so every card shares one blurred shadow; the hover
+    // shadow fades in over the idle one instead of making a new blur for every animation step.
+    const QPainterPath shape = Shapes::roundedRect(QRectF(QPointF(0, 0), size), cornerRadius * s);
+    painter.save();
+    painter.translate(corner);
+    if (m_hoverAmount < 1) {
+        painter.setOpacity(1 - m_hoverAmount);
+        pal::paintShadow(painter, shape, black(0.22), 8, QPointF(0, 5));
+    }
+    if (m_hoverAmount > 0) {
+        painter.setOpacity(m_hoverAmount);
+        pal::paintShadow(painter, shape, Theme::withOpacity(Theme::accent(), 0.15), 16, QPointF(0, 5));
+    }
+    painter.restore();
+}
+
+ProjectCard::Look ProjectCard::currentLook() const
+{
+    return {m_hoverAmount,      m_imageOpacity->value(), m_hint->value(), m_selected, m_selectionMode, size(),
+            devicePixelRatioF(), m_image.cacheKey(),     m_contentVersion};
 }
 
 void ProjectCard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    const Look look = currentLook();
+    if (m_rendered.isNull() || look != m_renderedLook) {
+        m_rendered = QPixmap((QSizeF(size()) * look.ratio).toSize());
+        m_rendered.setDevicePixelRatio(look.ratio);
+        m_rendered.fill(Qt::transparent);
+        QPainter painter(&m_rendered);
+        paintCard(painter);
+        m_renderedLook = look;
+    }
+    QPainter(this).drawPixmap(0, 0, m_rendered);
+}
+
+void ProjectCard::paintCard(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF card = cardRect();
@@ -379,8 +410,13 @@ void ProjectCard::paintCornerControl(QPainter& painter)
         return;
     }
     const QPainterPath circle = Shapes::circle(box);
-    if (m_selected)
-        pal::paintShadow(painter, circle, Theme::withOpacity(Theme::accent(), 0.5), 6);
+    if (m_selected) {
+        painter.save();
+        painter.translate(box.topLeft());
+        pal::paintShadow(painter, Shapes::circle(QRectF(QPointF(0, 0), box.size())),
+                         Theme::withOpacity(Theme::accent(), 0.5), 6);
+        painter.restore();
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_selected ? Theme::accent() : black(0.58));
     painter.drawPath(circle);

@@ -119,6 +119,24 @@ private:
     bool m_pressed = false;
     QImage m_image;
     QPixmap m_scaledImage; // m_image fitted to the picture box at the screen's pixel ratio
+    // The card as last painted, and what it was painted from: scrolling only moves it.
+    struct Look {
+        qreal hover = -1;
+        qreal imageOpacity = -1;
+        qreal hint = -1;
+        bool selected = false;
+        bool selectionMode = false;
+        QSize size;
+        qreal ratio = 0;
+        qint64 image = 0;
+        int content = 0;
+        bool operator==(const Look&) const = default;
+    };
+    Look currentLook() const;
+    void paintCard(QPainter& painter);
+    QPixmap m_rendered;
+    Look m_renderedLook;
+    int m_contentVersion = 0; // summary, facts
     QVariantAnimation* m_hover;
     qreal m_hoverAmount = 0;
     StateAnimator* m_imageOpacity;

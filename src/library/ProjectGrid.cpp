@@ -1,6 +1,7 @@
 #include "library/ProjectGrid.h"
 
 #include "ui/controls/ElegantScrollBar.h"
+#include "ui/surfaces/GlassMaterial.h"
 #include "ui/tokens/Theme.h"
 
 #include <QPainter>
@@ -54,6 +55,7 @@ ProjectGrid::ProjectGrid(ProjectCardContext context, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setWidget(m_content);
     // setWidget makes the content fill its background, which would count it as opaque and leave
     // the glass beneath unpainted; the cards stand on the backdrop painted below them.
@@ -141,7 +143,22 @@ void ProjectGrid::resizeEvent(QResizeEvent* event)
 void ProjectGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), Theme::withOpacity(Theme::windowBackground(), 0.44));
+    paintBackdrop(painter, event->rect());
+}
+
+void ProjectGrid::paintBackdrop(QPainter& painter, const QRect& area)
+{
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(viewport()->size()) * ratio).toSize();
+    if (m_backdrop.size() != pixels || m_backdrop.devicePixelRatio() != ratio) {
+        m_backdrop = QPixmap(pixels);
+        m_backdrop.setDevicePixelRatio(ratio);
+        m_backdrop.fill(Theme::windowBackground());
+        QPainter behind(&m_backdrop);
+        GlassMaterial::paintBehind(behind, *viewport(), viewport()->rect());
+        behind.fillRect(QRect(QPoint(0, 0), viewport()->size()), Theme::withOpacity(Theme::windowBackground(), 0.44));
+    }
+    painter.drawPixmap(area.topLeft(), m_backdrop, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 void ProjectGrid::scrollContentsBy(int dx, int dy)

@@ -8,6 +8,7 @@
 #include "library/ProjectCard.h"
 #include "library/ProjectsScreenRules.h"
 
+#include <QPixmap>
 #include <QScrollArea>
 
 #include <filesystem>
@@ -50,6 +51,7 @@ protected:
 
 private:
     void relayout();
+    void paintBackdrop(QPainter& painter, const QRect& area);
     // Makes the cards of the rows in view and drops the others.
     void buildVisibleCards();
     ProjectCard* makeCard(const ProjectSummary& project);
@@ -65,6 +67,10 @@ private:
     int m_columns = 0;
     QVariantAnimation* m_move;
     std::map<ProjectCard*, QRect> m_moveFrom;
+    // What lies behind the viewport (the glass panel it stands on), with the grid's backdrop on
+    // it. The viewport paints it as an opaque background, so scrolling and card animations
+    // repaint neither the glass nor what lies behind it.
+    QPixmap m_backdrop;
 };
 
 } // namespace pal

@@ -15,16 +15,13 @@ namespace pal {
 
 namespace {
 
-constexpr qreal panelRadius = 32;
-constexpr qreal panelTint = 0.82;
-constexpr qreal panelElevation = 18;
 constexpr int messageWidth = 390;
 constexpr qreal symbolSize = 34;
 
 } // namespace
 
 ProjectsStateCard::ProjectsStateCard(QWidget* parent)
-    : GlassPanel(panelRadius, panelTint, panelElevation, parent)
+    : QWidget(parent)
     , m_content(new QWidget)
     , m_title(makePlainLabel(QString(), Theme::font(19, QFont::Bold, Theme::FontDesign::rounded), Theme::textPrimary(), nullptr))
     , m_message(makePlainLabel(QString(), Theme::font(12, QFont::Normal), Theme::textSecondary(), nullptr))
@@ -73,7 +70,7 @@ QString ProjectsStateCard::title() const { return m_title->text(); }
 QString ProjectsStateCard::message() const { return m_message->text(); }
 QAbstractButton* ProjectsStateCard::actionButton() const { return m_action; }
 
-ProjectsLoadingState::ProjectsLoadingState(QWidget* parent) : GlassPanel(panelRadius, panelTint, panelElevation, parent)
+ProjectsLoadingState::ProjectsLoadingState(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);

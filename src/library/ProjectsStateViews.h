@@ -1,9 +1,9 @@
 #pragma once
 // What the projects screen shows when it has no cards to show: a card with a symbol, a title, a
-// message and one button (load error, empty folder, no match), or the loading state. Both stand
-// on the kit's glass panel.
+// message and one button (load error, empty folder, no match), or the loading state. The screen
+// sets them on its glass panel.
 
-#include "ui/surfaces/GlassSurfaces.h"
+#include <QWidget>
 
 class QAbstractButton;
 class QLabel;
@@ -13,7 +13,7 @@ namespace pal {
 class SecondaryButton;
 class SymbolLabel;
 
-class ProjectsStateCard : public GlassPanel {
+class ProjectsStateCard : public QWidget {
     Q_OBJECT
 public:
     explicit ProjectsStateCard(QWidget* parent = nullptr);
@@ -36,7 +36,7 @@ private:
     SecondaryButton* m_action;
 };
 
-class ProjectsLoadingState : public GlassPanel {
+class ProjectsLoadingState : public QWidget {
     Q_OBJECT
 public:
     explicit ProjectsLoadingState(QWidget* parent = nullptr);

@@ -76,10 +76,10 @@ ProjectsView::ProjectsView(AppState& appState, AppSettingsStore& settings, Proje
                                                       m_services.library))
     , m_row(new QHBoxLayout(this))
     , m_header(new ProjectsHeader)
+    , m_panel(new GlassPanel(32, 0.82, 18))
     , m_content(new QStackedWidget)
     , m_loading(new ProjectsLoadingState)
     , m_stateCard(new ProjectsStateCard)
-    , m_gridPanel(new GlassPanel(32, 0.82, 18))
     , m_grid(new ProjectGrid(ProjectCardContext{m_services.thumbnails, m_services.now, m_services.locale}))
 {
     m_row->setContentsMargins(10, 10, 10, 10);
@@ -87,17 +87,15 @@ ProjectsView::ProjectsView(AppState& appState, AppSettingsStore& settings, Proje
     auto* column = new QVBoxLayout;
     column->setSpacing(10);
     column->addWidget(m_header);
-    column->addWidget(m_content, 1);
+    column->addWidget(m_panel, 1);
     m_row->addLayout(column, 1);
 
-    auto* gridLayout = new QVBoxLayout(m_gridPanel);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(m_grid);
+    auto* panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(m_content);
     m_content->addWidget(m_loading);
     m_content->addWidget(m_stateCard);
-    m_content->addWidget(m_gridPanel);
-    // The glass panels keep room for their shadows inside their own rectangles.
-    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_grid);
 
     new WindowTitleBar(this);
 
@@ -322,7 +320,7 @@ void ProjectsView::showContent()
         m_stateCard->present(QStringLiteral("magnifyingglass"), QStringLiteral("No matching projects"),
                              QStringLiteral("Try a different project name."), QStringLiteral("Clear Search"));
         break;
-    case ProjectsContent::grid: m_content->setCurrentWidget(m_gridPanel); return;
+    case ProjectsContent::grid: m_content->setCurrentWidget(m_grid); return;
     }
     m_content->setCurrentWidget(m_stateCard);
 }

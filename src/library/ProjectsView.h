@@ -115,10 +115,11 @@ private:
 
     QHBoxLayout* m_row;
     ProjectsHeader* m_header;
+    // One glass panel under every content state, so switching between them blurs nothing again.
+    GlassPanel* m_panel;
     QStackedWidget* m_content;
     ProjectsLoadingState* m_loading;
     ProjectsStateCard* m_stateCard;
-    GlassPanel* m_gridPanel;
     ProjectGrid* m_grid;
     QPointer<QMessageBox> m_alert;
     QPointer<RenameProjectSheet> m_renameSheet;
