@@ -150,7 +150,10 @@ void ProjectGrid::paintBackdrop(QPainter& painter, const QRect& area)
 {
     const qreal ratio = viewport()->devicePixelRatioF();
     const QSize pixels = (QSizeF(viewport()->size()) * ratio).toSize();
-    if (m_backdrop.size() != pixels || m_backdrop.devicePixelRatio() != ratio) {
+    // What lies behind depends on where the viewport sits in its window and on the window's size.
+    const QRect place(viewport()->mapTo(window(), QPoint(0, 0)), window()->size());
+    if (m_backdrop.size() != pixels || m_backdrop.devicePixelRatio() != ratio || place != m_backdropPlace) {
+        m_backdropPlace = place;
         m_backdrop = QPixmap(pixels);
         m_backdrop.setDevicePixelRatio(ratio);
         m_backdrop.fill(Theme::windowBackground());

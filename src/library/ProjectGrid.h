@@ -71,6 +71,7 @@ private:
     // it. The viewport paints it as an opaque background, so scrolling and card animations
     // repaint neither the glass nor what lies behind it.
     QPixmap m_backdrop;
+    QRect m_backdropPlace; // the viewport's place in its window, and the window's size, it was made for
 };
 
 } // namespace pal
