@@ -22,14 +22,6 @@ int interruptRequested(void* opaque)
     return static_cast<const InterruptState*>(opaque)->stopToken.stop_requested() ? 1 : 0;
 }
 
-void quietenLibraryLog()
-{
-    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
-    // would only repeat it.
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
 bool isPlainDemuxerName(const std::string& name)
 {
     if (name.empty())
@@ -75,6 +67,14 @@ std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path
 }
 
 } // namespace
+
+void quietenLibraryLog()
+{
+    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
+    // would only repeat it.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
 
 MediaError mediaErrorFromAv(int code, MediaError fallback)
 {
