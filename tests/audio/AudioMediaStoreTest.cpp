@@ -1,15 +1,11 @@
 #include "audio/AudioMediaStore.h"
 #include "platform/media/MediaFixtures.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <fstream>
 #include <set>
 
@@ -123,20 +119,10 @@ TEST_F(AudioMediaStoreTest, ACopyThatFailsIsReportedAndLeavesNoPartialFile)
 {
     const fs::path voice = fixtures.sineTone("long.m4a", 8.0, 48000, 440, 0.5, 0.5);
     ASSERT_GT(sizeOf(voice), 64u * 1024u);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{32 * 1024, 32 * 1024};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(2);
+    EXPECT_TRUE(test::passesWithFileSizeLimit(32 * 1024, [&] {
         const auto imported = AudioMediaStore::importAudio(voice, package);
-        _exit(imported ? 3 : imported.error().kind == Kind::copyFailed && !imported.error().underlying.empty() ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !imported && imported.error().kind == Kind::copyFailed && !imported.error().underlying.empty();
+    }));
     EXPECT_TRUE(fs::is_empty(audioFolder));
     EXPECT_TRUE(fs::exists(voice));
 }

@@ -1,15 +1,12 @@
 #include "project/FileCopy.h"
+#include "support/FileSizeLimit.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <fstream>
 #include <future>
 #include <set>
@@ -124,20 +121,10 @@ TEST_F(FileCopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
     fs::create_directories(folder);
     writeFile(path("long.mov"), std::string(256 * 1024, 'x'));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16 * 1024, 16 * 1024};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(2);
+    EXPECT_TRUE(test::passesWithFileSizeLimit(16 * 1024, [&] {
         const auto copy = copyIntoFolderUnderFreeName(path("long.mov"), folder);
-        _exit(copy ? 3 : copy.error() == std::errc::file_too_large ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !copy && copy.error() == std::errc::file_too_large;
+    }));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(fs::file_size(path("long.mov")), 256u * 1024u);
 }
