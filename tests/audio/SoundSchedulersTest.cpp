@@ -70,6 +70,15 @@ TEST(ClickSoundScheduler, EqualTimesKeepTheRecordedOrder)
     EXPECT_EQ(placed, (std::vector<ClickSoundScheduler::Insertion>{{2, 2, 0}, {3, 3, 1}, {3, 3, 2}}));
 }
 
+TEST(ClickSoundScheduler, SourceShownTwiceSoundsWhereItIsFirstShown)
+{
+    // Source 3-5 plays twice: in the first piece at timeline 3-5 and in the second at 10-12.
+    const TimelineMapper mapper(std::vector{piece(1, 0, 5, 0), piece(2, 3, 8, 10)}, 0, 10);
+    ASSERT_FALSE(mapper.sourceIntervalsAreDisjoint());
+    EXPECT_EQ(ClickSoundScheduler::insertions(std::vector{click(4), click(6), click(9)}, mapper, 4, 0.1),
+              (std::vector<ClickSoundScheduler::Insertion>{{4, 4, 0}, {6, 13, 1}}));
+}
+
 TEST(KeySoundScheduler, VolumeComesFromThePieceThatHoldsThePress)
 {
     auto muted = piece(1, 0, 2, std::nullopt);
