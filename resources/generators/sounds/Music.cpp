@@ -527,9 +527,9 @@ MusicPiece openFields()
 
 } // namespace
 
-std::vector<MusicPiece> musicPieces()
+std::vector<std::function<MusicPiece()>> musicPieceMakers()
 {
-    return {sundayNotes(), slowTide(), brightSteps(), openFields()};
+    return {sundayNotes, slowTide, brightSteps, openFields};
 }
 
 } // namespace soundgen

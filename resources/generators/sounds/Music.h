@@ -2,6 +2,7 @@
 // The pieces of the music library: short, seamlessly looping background tracks composed here as
 // scores and played by small synthesised instruments.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct MusicPiece {
     std::vector<float> right;
 };
 
-std::vector<MusicPiece> musicPieces();
+// One maker per piece, in library order; each renders its piece independently of the others, so
+// they may run at once.
+std::vector<std::function<MusicPiece()>> musicPieceMakers();
 
 } // namespace soundgen

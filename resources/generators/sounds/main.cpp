@@ -88,34 +88,66 @@ void makeKeyPacks(const fs::path& root)
     }
 }
 
-void makeMusic(const fs::path& root, const std::string& sourceDigest)
+// Renders and encodes one piece; returns its manifest entry.
+nlohmann::json makePiece(const fs::path& folder, const std::function<MusicPiece()>& make, const std::string& sourceDigest)
 {
-    const fs::path folder = root / "Music";
-    fs::create_directories(folder);
-    nlohmann::json manifest = nlohmann::json::array();
-    for (const MusicPiece& piece : musicPieces()) {
-        pal::AudioSamples sound;
-        sound.channelCount = 2;
-        sound.sampleRate = musicSampleRate;
-        sound.samples.resize(piece.left.size() * 2);
-        for (std::size_t n = 0; n < piece.left.size(); ++n) {
-            sound.samples[2 * n] = piece.left[n];
-            sound.samples[2 * n + 1] = piece.right[n];
-        }
-        const fs::path file = folder / piece.fileName;
-        if (const auto written = pal::writeM4aAudioFile(file, sound, musicBitRate); !written)
-            throw std::runtime_error(written.error().description());
-        manifest.push_back({{"id", piece.id},
-                            {"style", piece.style},
-                            {"title", piece.title},
-                            {"fileName", piece.fileName},
-                            {"sourceURL", "resources/generators/sounds/Music.cpp"},
-                            {"sourceCommit", sourceDigest},
-                            {"license", "CC0-1.0"},
-                            {"sha256", sha256Of(file)}});
+    const MusicPiece piece = make();
+    pal::AudioSamples sound;
+    sound.channelCount = 2;
+    sound.sampleRate = musicSampleRate;
+    sound.samples.resize(piece.left.size() * 2);
+    for (std::size_t n = 0; n < piece.left.size(); ++n) {
+        sound.samples[2 * n] = piece.left[n];
+        sound.samples[2 * n + 1] = piece.right[n];
     }
+    const fs::path file = folder / piece.fileName;
+    if (const auto written = pal::writeM4aAudioFile(file, sound, musicBitRate); !written)
+        throw std::runtime_error(written.error().description());
+    return {{"id", piece.id},
+            {"style", piece.style},
+            {"title", piece.title},
+            {"fileName", piece.fileName},
+            {"sourceURL", "resources/generators/sounds/Music.cpp"},
+            {"sourceCommit", sourceDigest},
+            {"license", "CC0-1.0"},
+            {"sha256", sha256Of(file)}};
+}
+
+// Runs every job on a thread of its own and rethrows the first failure once all have ended.
+void runAtOnce(const std::vector<std::function<void()>>& jobs)
+{
+    std::vector<std::exception_ptr> failures(jobs.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    jobs[i]();
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+    }
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+void makeSounds(const fs::path& root, const std::string& sourceDigest)
+{
+    const fs::path music = root / "Music";
+    fs::create_directories(music);
+    const auto makers = musicPieceMakers();
+    std::vector<nlohmann::json> entries(makers.size());
+    std::vector<std::function<void()>> jobs{[&] {
+        makeClicks(root);
+        makeKeyPacks(root);
+    }};
+    for (std::size_t i = 0; i < makers.size(); ++i)
+        jobs.push_back([&, i] { entries[i] = makePiece(music, makers[i], sourceDigest); });
+    runAtOnce(jobs);
     // Written last: its presence tells the build that every sound is in place.
-    std::ofstream(folder / "library.json") << manifest.dump(2) << "\n";
+    std::ofstream(music / "library.json") << nlohmann::json(entries).dump(2) << "\n";
 }
 
 } // namespace
@@ -130,21 +162,7 @@ int main(int argc, char** argv)
     try {
         for (const char* folder : {"Sounds", "KeySounds", "Music"})
             fs::remove_all(root / folder);
-        // The music takes longest; the clicks and keys are made meanwhile.
-        std::exception_ptr failure;
-        {
-            const std::jthread sounds([&] {
-                try {
-                    makeClicks(root);
-                    makeKeyPacks(root);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            makeMusic(root, argv[2]);
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        makeSounds(root, argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sound generator: %s\n", e.what());
         for (const char* folder : {"Sounds", "KeySounds", "Music"})
