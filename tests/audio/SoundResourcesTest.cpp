@@ -15,7 +15,7 @@ namespace pal {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LogLines;
+using testing::LogLines;
 
 // Two resource roots of our own, searched in order, so nothing of the program's own resources
 // answers for them.
@@ -109,7 +109,7 @@ TEST_F(SoundResourcesTest, PackListingsHoldSoundFilesInFileBrowserOrder)
     EXPECT_EQ(names(KeySoundPlayer::categoryFileURLs(KeySoundPack::brown, KeySoundKeyCategory::space, roots)),
               (std::vector<std::string>{"K1.wav", "k2.wav", "k10.wav"}));
     EXPECT_EQ(KeySoundPlayer::packFileURLs(KeySoundPack::brown, roots).front(), pack / "1.WAV");
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(log.categorizedLines().isEmpty());
 }
 
 TEST_F(SoundResourcesTest, AMissingPackLogsOnEveryCallAndAMissingCategoryNever)
@@ -122,7 +122,7 @@ TEST_F(SoundResourcesTest, AMissingPackLogsOnEveryCallAndAMissingCategoryNever)
     EXPECT_TRUE(KeySoundPlayer::packFileURLs(KeySoundPack::black, roots).empty()); // no sound in it
     EXPECT_TRUE(KeySoundPlayer::packFileURLs(KeySoundPack::red, roots).empty());   // only category sounds
     const QString line = QStringLiteral("app.pallastrome.keyboard: Key sound pack folder missing or empty: KeySounds/%1");
-    EXPECT_EQ(log.lines(), (QStringList{line.arg("blue"), line.arg("blue"), line.arg("black"), line.arg("red")}));
+    EXPECT_EQ(log.categorizedLines(), (QStringList{line.arg("blue"), line.arg("blue"), line.arg("black"), line.arg("red")}));
 
     log.clear();
     EXPECT_EQ(KeySoundPlayer::categoryFileURLs(KeySoundPack::red, KeySoundKeyCategory::enter, roots).size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(SoundResourcesTest, AMissingPackLogsOnEveryCallAndAMissingCategoryNever)
     EXPECT_TRUE(KeySoundPlayer::packFileURLs(KeySoundPack::none, roots).empty());
     EXPECT_TRUE(KeySoundPlayer::categoryFileURLs(KeySoundPack::none, KeySoundKeyCategory::a, roots).empty());
     EXPECT_TRUE(KeySoundPlayer::packFileURLs(KeySoundPack::blue, {}).empty()); // no resources at all
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(log.categorizedLines().isEmpty());
 }
 
 TEST_F(SoundResourcesTest, ClickSoundsComeFromSoundsThenTheTopAndAMissingOneIsLogged)
@@ -143,11 +143,11 @@ TEST_F(SoundResourcesTest, ClickSoundsComeFromSoundsThenTheTopAndAMissingOneIsLo
     EXPECT_EQ(ClickSoundPlayer::soundURL(ClickSoundOption::classic, roots), roots[1] / "Sounds/click-classic.wav");
     EXPECT_EQ(ClickSoundPlayer::soundURL(ClickSoundOption::soft, roots), roots[1] / "click-soft.wav");
     EXPECT_EQ(ClickSoundPlayer::soundURL(ClickSoundOption::none, roots), std::nullopt);
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(log.categorizedLines().isEmpty());
 
     const std::vector<fs::path> firstOnly{roots[0]};
     EXPECT_EQ(ClickSoundPlayer::soundURL(ClickSoundOption::soft, firstOnly), std::nullopt);
-    EXPECT_EQ(log.lines(), QStringList{"app.pallastrome.cursor: Missing click sound asset: click-soft.wav"});
+    EXPECT_EQ(log.categorizedLines(), QStringList{"app.pallastrome.cursor: Missing click sound asset: click-soft.wav"});
 }
 
 constexpr const char* entryText = R"({"id": "%1", "style": "Ambient", "title": "Drift", "fileName": "%2",

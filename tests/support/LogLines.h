@@ -1,12 +1,13 @@
 #pragma once
-// The application log's lines written while an object of this type lives, as "category: text".
+// The log lines written while one of these lives, from any thread: the message text, and the same
+// lines with their category in front ("app.pallastrome.keyboard: …").
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QtGlobal>
 
-namespace pal::test {
+namespace pal::testing {
 
 class LogLines {
 public:
@@ -28,10 +29,16 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_lines;
     }
+    QStringList categorizedLines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_categorized;
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);
         m_lines.clear();
+        m_categorized.clear();
     }
 
 private:
@@ -39,7 +46,8 @@ private:
     {
         if (LogLines* self = s_current) {
             QMutexLocker lock(&self->m_mutex);
-            self->m_lines.append(QString::fromUtf8(context.category) + QStringLiteral(": ") + message);
+            self->m_lines.append(message);
+            self->m_categorized.append(QString::fromUtf8(context.category) + QStringLiteral(": ") + message);
         }
     }
 
@@ -47,6 +55,7 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable QMutex m_mutex;
     QStringList m_lines;
+    QStringList m_categorized;
 };
 
-} // namespace pal::test
+} // namespace pal::testing
