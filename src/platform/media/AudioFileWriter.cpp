@@ -74,15 +74,15 @@ public:
             frame->pts = start;
             if (const int result = avcodec_send_frame(m_codec, frame.get()); result < 0)
                 return failure(libavText(result));
-            if (auto drained = drain(); !drained)
+            if (auto drained = drain(frames); !drained)
                 return drained;
         }
         avcodec_send_frame(m_codec, nullptr);
-        return drain();
+        return drain(frames);
     }
 
 private:
-    std::expected<void, AudioFileWriteError> drain()
+    std::expected<void, AudioFileWriteError> drain(std::int64_t frameCount)
     {
         for (;;) {
             const int result = avcodec_receive_packet(m_codec, m_packet.get());
@@ -90,6 +90,10 @@ private:
                 return {};
             if (result < 0)
                 return failure(libavText(result));
+            // The file's length is the sound's own: the last packet lasts exactly up to the last sample
+            // given (the encoder's own figure can be off by a few samples), earlier ones a whole frame.
+            if (m_packet->pts >= 0)
+                m_packet->duration = std::clamp<std::int64_t>(frameCount - m_packet->pts, 0, m_codec->frame_size);
             av_packet_rescale_ts(m_packet.get(), m_codec->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
             const int written = av_interleaved_write_frame(m_output, m_packet.get());
@@ -142,6 +146,9 @@ std::expected<void, AudioFileWriteError> writeFile(const std::filesystem::path& 
         return failure(libavText(result));
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "movflags", "+faststart", 0);
+    // The edit list that states the length counts in the movie's time scale: at the default of
+    // milliseconds a length that isn't whole milliseconds loses its last samples.
+    av_dict_set_int(&rawOptions, "movie_timescale", sound.sampleRate, 0);
     DictionaryPtr options(rawOptions);
     rawOptions = options.release();
     const int header = avformat_write_header(output.get(), &rawOptions);

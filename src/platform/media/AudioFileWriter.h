@@ -1,10 +1,11 @@
 #pragma once
 // Writes finished sound to a compressed file in one go: AAC-LC in an M4A file with its index up
-// front and the exact duration, the encoder's priming hidden behind an edit list so decoding starts
-// with the first sample given. FFmpeg's decoder still hands out the padding of the last encoder
-// frame (1024 samples per frame) after the end, so sound that must loop without a gap is made a whole
-// number of frames long. For sound that exists whole (a mixdown, generated music); recordings stream
-// through MediaTrackWriterBackend instead.
+// front and its exact duration, the encoder's priming hidden behind an edit list so decoding starts
+// with the first sample given. Readers that stop at the stated duration (AudioSampleReader does) get
+// exactly the samples written; plain decoders hand out the padding of the last encoder frame (1024
+// samples a frame) after them, so sound that must loop without a gap anywhere is made a whole number
+// of frames long. For sound that exists whole (a mixdown, generated music); recordings stream through
+// MediaTrackWriterBackend instead.
 
 #include "platform/media/AudioSampleReader.h"
 

@@ -13,14 +13,16 @@ namespace {
 
 using test::MediaFixtures;
 
-// One second of a 440 Hz tone, left at half scale and right at a quarter: 48,000 frames, which is
-// not a whole number of encoder frames.
+// A second of a 440 Hz tone, left at half scale and right at a quarter, a little longer than whole
+// encoder frames (1,024 samples) or whole milliseconds.
+constexpr int toneFrames = 48017;
+
 AudioSamples tone()
 {
     AudioSamples sound;
     sound.channelCount = 2;
     sound.sampleRate = 48000;
-    for (int n = 0; n < 48000; ++n) {
+    for (int n = 0; n < toneFrames; ++n) {
         const float s = float(std::sin(2.0 * M_PI * 440.0 * n / 48000.0));
         sound.samples.push_back(0.5f * s);
         sound.samples.push_back(0.25f * s);
@@ -48,7 +50,7 @@ TEST(AudioFileWriter, WritesAnM4aThatDecodesToTheSoundFromItsFirstSample)
     ASSERT_EQ(info->audioTracks.size(), 1u);
     EXPECT_EQ(info->audioTracks[0].channelCount, 2);
     ASSERT_TRUE(info->duration);
-    EXPECT_NEAR(info->duration->seconds(), 1.0, 0.002);
+    EXPECT_NEAR(info->duration->seconds(), toneFrames / 48000.0, 0.001);
 
     auto reader = AudioSampleReader::open(file);
     ASSERT_TRUE(reader);
@@ -58,10 +60,9 @@ TEST(AudioFileWriter, WritesAnM4aThatDecodesToTheSoundFromItsFirstSample)
             break;
         decoded.insert(decoded.end(), (*next)->samples.begin(), (*next)->samples.end());
     }
-    // The encoder's priming is hidden, so the tone is there from the first frames on; the decoder
-    // may add up to one encoder frame of padding after the end.
-    ASSERT_GE(decoded.size() / 2, 48000u);
-    EXPECT_LE(decoded.size() / 2, 48000u + 1024u);
+    // The encoder's priming is hidden and the file states its exact length, so the reader hands out
+    // exactly the frames written, the tone from the first on.
+    EXPECT_EQ(decoded.size() / 2, std::size_t(toneFrames));
     EXPECT_NEAR(rms(decoded, 0, 0, 480), 0.5 / std::sqrt(2.0), 0.05);
     EXPECT_NEAR(rms(decoded, 0, 24000, 4800), 0.5 / std::sqrt(2.0), 0.02);
     EXPECT_NEAR(rms(decoded, 1, 24000, 4800), 0.25 / std::sqrt(2.0), 0.02);
