@@ -197,6 +197,10 @@ std::expected<X11DesktopCoverWindow, std::string> X11DesktopCoverWindow::show(X1
     xcb_connection_t* c = x.get();
     const PixelRect& rect = cover.m_snapshot.rect();
 
+    // Looked for before the cover exists: the cover is typed as a desktop too.
+    const auto desktop = desktopTopLevel(x);
+    const bool managed = hasWindowManager(x);
+
     const xcb_window_t window = xcb_generate_id(c);
     // The server paints the picture as the window's background: nothing to draw, no expose to answer.
     const std::uint32_t values[] = {cover.m_snapshot.m_pixmap, 0, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -226,8 +230,6 @@ std::expected<X11DesktopCoverWindow, std::string> X11DesktopCoverWindow::show(X1
     if (x.hasExtension("SHAPE"))
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
 
-    const auto desktop = desktopTopLevel(x);
-    const bool managed = hasWindowManager(x);
     if (!managed) {
         // Just above the desktop window, else below everything.
         if (desktop) {

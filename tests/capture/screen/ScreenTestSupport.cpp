@@ -83,6 +83,13 @@ void ServerWindows::raise(xcb_window_t window)
     sync();
 }
 
+void ServerWindows::lower(xcb_window_t window)
+{
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    sync();
+}
+
 void ServerWindows::destroy(xcb_window_t window)
 {
     xcb_destroy_window(m_x.get(), window);
@@ -228,6 +235,23 @@ void FrameCounterClient::run()
         const std::scoped_lock guard(m_lock);
         m_steps.push_back({sent, shown, value});
     }
+}
+
+QImage grabScreen(const PixelRect& rect)
+{
+    const X11Connection x = connect();
+    const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        x.get(),
+        xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), std::int16_t(rect.x), std::int16_t(rect.y),
+                      std::uint16_t(rect.width), std::uint16_t(rect.height), ~0u),
+        nullptr));
+    if (!image)
+        throw std::runtime_error("the screen couldn't be read");
+    QImage picture(rect.width, rect.height, QImage::Format_RGB32);
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    for (int row = 0; row < rect.height; ++row)
+        std::memcpy(picture.scanLine(row), data + std::size_t(row) * std::size_t(rect.width) * 4, std::size_t(rect.width) * 4);
+    return picture;
 }
 
 void forEachFrame(const std::filesystem::path& movie, const std::function<void(const VideoFrame&)>& visit)

@@ -40,6 +40,7 @@ public:
     void setColour(xcb_window_t window, std::uint32_t rgb);
     void resize(xcb_window_t window, int width, int height);
     void raise(xcb_window_t window);
+    void lower(xcb_window_t window);
     void destroy(xcb_window_t window);
     // Publishes a solid wallpaper on the root window the way desktops do (_XROOTPMAP_ID).
     void publishWallpaper(std::uint32_t rgb);
@@ -94,6 +95,9 @@ private:
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };
+
+// What the root window shows in the rectangle right now, as the server hands it out.
+QImage grabScreen(const PixelRect& rect);
 
 // Every frame of a movie in order, handed to `visit` one at a time.
 void forEachFrame(const std::filesystem::path& movie, const std::function<void(const VideoFrame&)>& visit);
