@@ -36,8 +36,10 @@ public:
     virtual ~PrimaryVideoSession() = default;
 
     // Called when the source's capture ends by itself with an error (a closed window, a lost display).
+    virtual UnexpectedStopHandler onUnexpectedStop() const = 0;
     virtual void setOnUnexpectedStop(UnexpectedStopHandler handler) = 0;
     // Called once, with the recording-clock time of the first frame written into the movie.
+    virtual FirstFrameHandler onFirstFrame() const = 0;
     virtual void setOnFirstFrame(FirstFrameHandler handler) = 0;
 
     // Ends capture and finishes the media files. Never fails; the result tells how each file went.

@@ -131,6 +131,18 @@ ScreenCaptureSession::~ScreenCaptureSession()
     m_desktopIconCover.reset();
 }
 
+PrimaryVideoSession::UnexpectedStopHandler ScreenCaptureSession::onUnexpectedStop() const
+{
+    const std::scoped_lock guard(m_handlers->lock);
+    return m_handlers->onUnexpectedStop;
+}
+
+PrimaryVideoSession::FirstFrameHandler ScreenCaptureSession::onFirstFrame() const
+{
+    const std::scoped_lock guard(m_handlers->lock);
+    return m_handlers->onFirstFrame;
+}
+
 void ScreenCaptureSession::setOnUnexpectedStop(UnexpectedStopHandler handler)
 {
     const std::scoped_lock guard(m_handlers->lock);

@@ -57,7 +57,9 @@ public:
     ScreenCaptureSession(const ScreenCaptureSession&) = delete;
     ScreenCaptureSession& operator=(const ScreenCaptureSession&) = delete;
 
+    UnexpectedStopHandler onUnexpectedStop() const override;
     void setOnUnexpectedStop(UnexpectedStopHandler handler) override;
+    FirstFrameHandler onFirstFrame() const override;
     void setOnFirstFrame(FirstFrameHandler handler) override;
 
     // Completes once pictures flow. After a failure, what the start set up stays until cancel().

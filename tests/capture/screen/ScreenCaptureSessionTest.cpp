@@ -195,9 +195,9 @@ TEST(ScreenCaptureSession, AnAreaIsRecordedAsExactlyThatCropOfTheScreen)
     test::ServerWindows windows;
     windows.make({60, 40, 480, 380}, 0x000000);
     const auto inside = windows.make({100, 80, 400, 300}, 0xFFFFFF);
-    windows.make({100, 0, 10, 300}, 0x000000, {.parent = inside}); // x 200..209 on the screen
-    windows.make({0, 120, 400, 6}, 0x000000, {.parent = inside});  // y 200..205
-    windows.make({301, 41, 3, 200}, 0x000000, {.parent = inside}); // odd edges: x 401..403
+    windows.make({100, 0, 10, 300}, 0x000000, test::WindowOptions::inside(inside)); // x 200..209 on the screen
+    windows.make({0, 120, 400, 6}, 0x000000, test::WindowOptions::inside(inside));  // y 200..205
+    windows.make({301, 41, 3, 200}, 0x000000, test::WindowOptions::inside(inside)); // odd edges: x 401..403
     const QImage expected = test::grabScreen({100, 80, 400, 300});
 
     Recording recording(areaSource({100, 80, 400, 300}));
@@ -231,10 +231,10 @@ TEST(ScreenCaptureSession, AWindowIsRecordedWholeWhereAnotherCoversItAndLetterbo
 {
     test::ServerWindows windows;
     const auto helper = windows.make({600, 300, 400, 300}, 0x000000);
-    windows.make({0, 0, 200, 150}, 0xFF0000, {.parent = helper});
-    windows.make({200, 0, 200, 150}, 0x00FF00, {.parent = helper});
-    windows.make({0, 150, 200, 150}, 0x0000FF, {.parent = helper});
-    windows.make({200, 150, 200, 150}, 0xFFFF00, {.parent = helper});
+    windows.make({0, 0, 200, 150}, 0xFF0000, test::WindowOptions::inside(helper));
+    windows.make({200, 0, 200, 150}, 0x00FF00, test::WindowOptions::inside(helper));
+    windows.make({0, 150, 200, 150}, 0x0000FF, test::WindowOptions::inside(helper));
+    windows.make({200, 150, 200, 150}, 0xFFFF00, test::WindowOptions::inside(helper));
     windows.make({700, 350, 400, 300}, 0x808080); // covers three quadrants in part
 
     Recording recording(windowSource(helper));
@@ -298,8 +298,8 @@ TEST(ScreenCaptureSession, TheRecordersOwnWindowsStayOutOfTheDisplaysPictures)
     test::ServerWindows windows;
     windows.make({600, 300, 400, 300}, 0xFF0000);
     // Ours, over the red window: the picture shows red there. Another program's window stays.
-    windows.make({700, 350, 100, 100}, 0x00FF00, {.processID = ::getpid()});
-    windows.make({900, 450, 60, 60}, 0x0000FF, {.processID = 1});
+    windows.make({700, 350, 100, 100}, 0x00FF00, test::WindowOptions::ownedBy(::getpid()));
+    windows.make({900, 450, 60, 60}, 0x0000FF, test::WindowOptions::ownedBy(1));
 
     Recording recording(displaySource());
     ASSERT_TRUE(recording.start().has_value());
@@ -372,9 +372,9 @@ struct Desktop {
     {
         if (publishesWallpaper)
             windows.publishWallpaper(wallpaper);
-        const auto desktop = windows.make(firstMonitor().bounds, wallpaper, {.windowType = "_NET_WM_WINDOW_TYPE_DESKTOP"});
-        windows.make(iconRect, icon, {.parent = desktop});
-        windows.make({200, 300, 48, 48}, icon, {.parent = desktop});
+        const auto desktop = windows.make(firstMonitor().bounds, wallpaper, test::WindowOptions::typed("_NET_WM_WINDOW_TYPE_DESKTOP"));
+        windows.make(iconRect, icon, test::WindowOptions::inside(desktop));
+        windows.make({200, 300, 48, 48}, icon, test::WindowOptions::inside(desktop));
         windows.lower(desktop);
         windows.make({600, 300, 300, 200}, application);
     }
@@ -520,8 +520,9 @@ TEST(ScreenCaptureSession, SystemAudioIsWrittenBesideTheMovieFromItsFirstFrameOr
                             std::move(environment));
         ASSERT_TRUE(recording.start().has_value());
         EXPECT_EQ(recording.session.isRecordingSystemAudio(), c.recordsAudio);
-        if (tone)
+        if (tone) {
             EXPECT_EQ(tone->startedWith, SystemAudioSelection{SystemAudioAllApplications{}});
+        }
         recording.recordFor(1.2);
         EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
         EXPECT_EQ(recording.stops().size(), c.unexpectedStops);

@@ -25,6 +25,10 @@ struct WindowOptions {
     std::optional<int> processID;     // _NET_WM_PID
     const char* windowType = nullptr; // e.g. "_NET_WM_WINDOW_TYPE_DESKTOP"
     xcb_window_t parent = XCB_NONE;   // the root when none
+
+    static WindowOptions inside(xcb_window_t parent) { return {std::nullopt, nullptr, parent}; }
+    static WindowOptions ownedBy(int processID) { return {processID, nullptr, XCB_NONE}; }
+    static WindowOptions typed(const char* windowType) { return {std::nullopt, windowType, XCB_NONE}; }
 };
 
 class ServerWindows {
