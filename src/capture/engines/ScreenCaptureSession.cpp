@@ -196,6 +196,10 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
     auto resolved = resolveCaptureSource(m_configuration.source, *content);
     if (!resolved)
         co_return std::unexpected(resolved.error());
+    // A rate that can't be recorded is refused before anything is put up or opened.
+    if (m_configuration.frameRate <= 0 || m_configuration.frameRate > maximumFrameRate)
+        co_return std::unexpected(ScreenCaptureError{
+            Kind::streamFailedToStart, "The frame rate " + std::to_string(m_configuration.frameRate) + " can't be recorded."});
     m_outputSize = resolved->outputSize;
     std::vector<std::uint32_t> keptWindows;
     if (resolved->display) {
@@ -216,7 +220,7 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
     ScreenStreamConfiguration stream;
     stream.outputWidth = m_outputSize->width;
     stream.outputHeight = m_outputSize->height;
-    stream.frameRate = int(std::clamp<std::int64_t>(m_configuration.frameRate, 0, std::numeric_limits<int>::max()));
+    stream.frameRate = int(m_configuration.frameRate);
     stream.picturesOnlyOnChange = m_environment.picturesOnlyOnChange;
     stream.display = m_environment.display;
     if (const auto* rect = std::get_if<PixelRect>(&resolved->target)) {

@@ -5,13 +5,6 @@
 
 namespace pal {
 
-namespace {
-
-// Above this the timer period is shorter than a picture can be taken in; such a rate is a mistake.
-constexpr int maximumFrameRate = 240;
-
-} // namespace
-
 std::expected<std::unique_ptr<ScreenStream>, ScreenStreamError> openScreenStream(const ScreenStreamConfiguration& configuration)
 {
     using Kind = ScreenStreamError::Kind;

@@ -48,6 +48,9 @@ struct ScreenWindowTarget {
     bool operator==(const ScreenWindowTarget&) const = default;
 };
 
+// Above this the period is shorter than a picture takes to be taken; such a rate is a mistake.
+inline constexpr int maximumFrameRate = 240;
+
 struct ScreenStreamConfiguration {
     std::variant<ScreenRegionTarget, ScreenWindowTarget> target;
     int outputWidth = 0; // even, at least 2

@@ -277,19 +277,36 @@ TEST(ScreenCaptureSession, ClosingTheRecordedWindowStopsTheCaptureOnce)
     expectColours(lastFrame(recording.movie), {{150, 100, 0x00FF00}});
 }
 
-TEST(ScreenCaptureSession, AWindowThatIsGoneOrHiddenIsRefused)
+TEST(ScreenCaptureSession, StartsThatCannotWorkAreRefusedBeforeAMovieIsOpened)
 {
     test::ServerWindows windows;
     const auto hidden = windows.make({600, 300, 300, 200}, 0x00FF00);
     xcb_unmap_window(windows.x().get(), hidden);
     windows.sync();
-    for (const xcb_window_t window : {hidden, xcb_window_t(0x7FFFFF0)}) {
-        Recording recording(windowSource(window));
+    IOSDevice phone;
+    phone.id = "00008110-000A";
+    using Kind = ScreenCaptureError::Kind;
+    struct Case {
+        const char* name;
+        CaptureSource source;
+        int frameRate;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {"hidden window", windowSource(hidden), 30, Kind::sourceNoLongerAvailable},
+        {"closed window", windowSource(0x7FFFFF0), 30, Kind::sourceNoLongerAvailable},
+        {"area past the display", areaSource({1800, 0, 400, 300}), 30, Kind::sourceNoLongerAvailable},
+        {"iPhone", CaptureSource{phone}, 30, Kind::unsupportedSource},
+        {"no frame rate", displaySource(), 0, Kind::streamFailedToStart},
+    };
+    for (const auto& c : cases) {
+        Recording recording(c.source, c.frameRate, true);
         const auto started = recording.start();
-        ASSERT_FALSE(started.has_value());
-        EXPECT_EQ(started.error().kind, ScreenCaptureError::Kind::sourceNoLongerAvailable);
+        ASSERT_FALSE(started.has_value()) << c.name;
+        EXPECT_EQ(started.error().kind, c.expected) << c.name;
+        EXPECT_FALSE(recording.session.desktopIconCoverWindow().has_value()) << c.name;
         recording.cancel();
-        EXPECT_FALSE(std::filesystem::exists(recording.movie));
+        EXPECT_FALSE(std::filesystem::exists(recording.movie)) << c.name;
     }
 }
 
@@ -426,6 +443,25 @@ TEST(ScreenCaptureSession, DesktopIconsAreCoveredByTheWallpaperUntilTheRecording
         EXPECT_FALSE(windows.exists(*cover));
         expectColours(test::grabScreen(Desktop::iconRect), {{24, 24, Desktop::icon}});
     }
+}
+
+TEST(DesktopIconCover, ShowsOneCoverUntilItIsRemoved)
+{
+    test::ServerWindows windows;
+    windows.publishWallpaper(Desktop::wallpaper);
+    auto snapshot = [] { return std::move(*X11WallpaperSnapshot::take({100, 100, 300, 200})); };
+    DesktopIconCover cover;
+    EXPECT_FALSE(cover.window().has_value());
+    ASSERT_TRUE(cover.show(snapshot()));
+    const auto shown = cover.window();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(cover.show(snapshot())); // a second picture changes nothing
+    EXPECT_EQ(cover.window(), shown);
+    expectColours(test::grabScreen({100, 100, 300, 200}), {{150, 100, Desktop::wallpaper}});
+    cover.remove();
+    cover.remove();
+    EXPECT_FALSE(cover.window().has_value());
+    EXPECT_FALSE(windows.exists(*shown));
 }
 
 TEST(ScreenCaptureSession, WithoutAPublishedWallpaperTheIconsStayVisible)
