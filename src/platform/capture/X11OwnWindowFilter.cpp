@@ -9,24 +9,6 @@
 #include <set>
 
 namespace pal {
-namespace {
-
-bool intersects(const PixelRect& a, const PixelRect& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-PixelRect intersection(const PixelRect& a, const PixelRect& b)
-{
-    const int left = std::max(a.x, b.x);
-    const int top = std::max(a.y, b.y);
-    const int right = std::min(a.x + a.width, b.x + b.width);
-    const int bottom = std::min(a.y + a.height, b.y + b.height);
-    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
-}
-
-} // namespace
-
 std::unique_ptr<X11OwnWindowFilter> X11OwnWindowFilter::create(const X11Connection& x, int processID,
                                                                 std::vector<std::uint32_t> keptWindows)
 {

@@ -11,11 +11,6 @@
 namespace pal {
 namespace {
 
-bool intersects(const PixelRect& a, const PixelRect& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 ScreenStreamError failure(std::string description)
 {
     return {ScreenStreamError::Kind::failed, std::move(description)};
@@ -120,8 +115,9 @@ private:
             if (xcb_connection_has_error(c) != 0)
                 return end(failure("The connection to the X display was lost."));
             if (m_stopRequested) {
-                if (m_damage)
-                    takePicture(monotonicNanoseconds()); // the movie reaches the moment of the stop
+                // The movie reaches the moment of the stop, however long the screen stood still.
+                if (m_damage && (!delivered || monotonicNanoseconds() - lastDeliveredNs > m_periodNs / 2))
+                    takePicture(monotonicNanoseconds());
                 break;
             }
             if (wake.deadlinesPassed == 0)
@@ -133,6 +129,7 @@ private:
                     // Cleared before the picture is asked for, so a change made after this point is
                     // noticed again rather than lost.
                     xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
+                    xcb_flush(c); // also when no picture follows to carry it
                     damageToClear = false;
                 }
                 if (!changed && delivered && monotonicNanoseconds() - lastDeliveredNs < keepAliveNs) {
