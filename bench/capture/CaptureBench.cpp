@@ -4,11 +4,15 @@
 // time (user + system, from the kernel), the frames written to its movie and the frames it dropped.
 //
 //   scripts/test-session build/bench/capture/bench_capture [--seconds 20] [--fps 60] [--cores 2,3]
-//                                                           [--still]
+//                                                           [--still] [--indicator]
 //
 // --cores pins both recorders to those cores (the display server and the screen animation stay off
 // them). --still leaves the screen unchanged instead and adds our recorder taking every deadline's
-// picture, to show what taking pictures only on change saves.
+// picture, to show what taking pictures only on change saves. --indicator adds our recorder with a
+// window of its own on screen (as the recording indicator is), which it leaves out of the pictures.
+//
+// The X server's CPU time during each run is printed too: it copies the pictures for both recorders
+// and composes the screen without our windows.
 
 #include "capture/engines/ScreenCaptureSession.h"
 #include "platform/capture/X11Connection.h"
@@ -34,6 +38,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +55,7 @@ struct Options {
     // Child mode: record with our session into this file.
     std::string recordTo;
     bool everyDeadline = false;
+    bool indicator = false;
 };
 
 Options parse(int argc, char** argv)
@@ -72,6 +78,8 @@ Options parse(int argc, char** argv)
             options.recordTo = next();
         else if (argument == "--every-deadline")
             options.everyDeadline = true;
+        else if (argument == "--indicator")
+            options.indicator = true;
     }
     return options;
 }
@@ -92,6 +100,20 @@ int recordWithSession(const Options& options, int argc, char** argv)
         options.fps, SystemAudioOff{}, false};
     ScreenCaptureEnvironment environment;
     environment.picturesOnlyOnChange = !options.everyDeadline;
+    // A window of this process, the size of a recording indicator, over the changing screen.
+    std::optional<X11Connection> indicatorConnection;
+    if (options.indicator) {
+        indicatorConnection.emplace(*X11Connection::open());
+        const X11Connection& x = *indicatorConnection;
+        const xcb_window_t window = xcb_generate_id(x.get());
+        const std::uint32_t values[] = {0xCC3333, 1};
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 1400, 40, 420, 96, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          x.screen()->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const auto pid = std::uint32_t(::getpid());
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_map_window(x.get(), window);
+        std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    }
     ScreenCaptureSession session(configuration, options.recordTo, std::make_shared<CaptureTimelineClock>(), std::move(environment));
     std::atomic<std::int64_t> origin = 0;
     session.setOnFirstFrame([&](HostTime time) { origin = time.nanoseconds; });
@@ -222,6 +244,41 @@ private:
 
 // --- running and measuring the two recorders ---
 
+// The X server's process, from the credentials of the connection's socket.
+pid_t serverProcess()
+{
+    auto x = X11Connection::open();
+    if (!x)
+        return -1;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(xcb_get_file_descriptor(x->get()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return credentials.pid;
+}
+
+// User and system CPU seconds a process has used so far, from /proc.
+double processCpuSeconds(pid_t process)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(process) + "/stat").c_str(), "r");
+    if (!file)
+        return 0;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // Fields after the command name in parentheses; utime and stime are the 14th and 15th.
+    const char* rest = std::strrchr(text, ')');
+    if (!rest || n == 0)
+        return 0;
+    std::istringstream fields(rest + 2);
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
 struct Run {
     double cpuSeconds = 0;
     std::string output; // what the child printed
@@ -310,22 +367,29 @@ std::string selfPath()
 
 struct Figures {
     double cpu = 0;
+    double serverCpu = 0; // the X server's during the run
     std::int64_t written = 0;
     std::int64_t dropped = 0;   // deadlines without a frame in the movie although the screen changed
     std::int64_t unchanged = 0; // deadlines skipped because the screen showed nothing new
 };
 
-Figures runOurs(const Options& options, const std::filesystem::path& movie, bool everyDeadline)
+Figures runOurs(const Options& options, const std::filesystem::path& movie, bool everyDeadline, bool indicator)
 {
     std::filesystem::remove(movie);
     std::vector<std::string> command{selfPath(), "--record-to", movie.string(), "--seconds", std::to_string(options.seconds),
                                      "--fps", std::to_string(options.fps)};
     if (everyDeadline)
         command.push_back("--every-deadline");
+    if (indicator)
+        command.push_back("--indicator");
+    const pid_t server = serverProcess();
+    const double serverBefore = processCpuSeconds(server);
     const Run run = runChild(command, options.cores);
     if (!run.ok)
         std::fprintf(stderr, "our recorder failed: %s\n", run.output.c_str());
-    Figures figures{run.cpuSeconds, framesIn(movie), 0, valueAfter(run.output, "unchanged")};
+    std::fprintf(stderr, "  (%s)\n", run.output.substr(0, run.output.find('\n')).c_str());
+    Figures figures{run.cpuSeconds, processCpuSeconds(server) - serverBefore, framesIn(movie), 0,
+                    valueAfter(run.output, "unchanged")};
     // Frames lost: deadlines skipped for lateness and frames the encoder had no room for. A
     // deadline with an unchanged screen is not a loss.
     figures.dropped = valueAfter(run.output, "late") + valueAfter(run.output, "backpressure");
@@ -349,11 +413,13 @@ Figures runFfmpeg(const Options& options, const std::filesystem::path& movie, in
         "-c:v", "libx264", "-preset", std::string(recordingX264Preset), "-profile:v", "high", "-x264-params", "8x8dct=1",
         "-b:v", std::to_string(settings.averageBitRate), "-g", std::to_string(settings.maxKeyFrameInterval), "-bf", "0",
         "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-y", movie.string()};
+    const pid_t server = serverProcess();
+    const double serverBefore = processCpuSeconds(server);
     const Run run = runChild(command, options.cores);
     if (!run.ok)
         std::fprintf(stderr, "ffmpeg failed: %s\n", run.output.c_str());
     const std::int64_t expected = std::llround(options.seconds * options.fps);
-    Figures figures{run.cpuSeconds, framesIn(movie), 0, 0};
+    Figures figures{run.cpuSeconds, processCpuSeconds(server) - serverBefore, framesIn(movie), 0, 0};
     // x11grab takes a picture at every deadline whether the screen changed or not; what the movie
     // lacks of the duration's frames was missed.
     figures.dropped = std::max<std::int64_t>(0, expected - figures.written);
@@ -362,8 +428,9 @@ Figures runFfmpeg(const Options& options, const std::filesystem::path& movie, in
 
 void print(const char* name, const Figures& f, const Options& options)
 {
-    std::printf("%-28s CPU %7.2f s (%5.1f%% of one core)  written %5lld  dropped %4lld  unchanged %4lld\n", name, f.cpu,
-                100.0 * f.cpu / options.seconds, (long long)f.written, (long long)f.dropped, (long long)f.unchanged);
+    std::printf("%-30s CPU %6.2f s (%5.1f%% of a core)  X server %5.2f s  written %5lld  dropped %4lld  unchanged %4lld\n",
+                name, f.cpu, 100.0 * f.cpu / options.seconds, f.serverCpu, (long long)f.written, (long long)f.dropped,
+                (long long)f.unchanged);
 }
 
 } // namespace
@@ -394,14 +461,18 @@ int main(int argc, char** argv)
                 options.fps, options.seconds, std::string(recordingX264Preset).c_str(),
                 options.cores.empty() ? "any" : "pinned");
     const Figures peer = runFfmpeg(options, folder / "ffmpeg.mov", animation.width(), animation.height());
-    const Figures ours = runOurs(options, folder / "ours.mov", false);
+    const Figures ours = runOurs(options, folder / "ours.mov", false, false);
     print("ffmpeg -f x11grab", peer, options);
     print("pallastrome", ours, options);
     std::printf("CPU ratio pallastrome / ffmpeg: %.2f\n", ours.cpu / peer.cpu);
     if (options.still) {
-        const Figures everyDeadline = runOurs(options, folder / "ours-every.mov", true);
+        const Figures everyDeadline = runOurs(options, folder / "ours-every.mov", true, false);
         print("pallastrome, every deadline", everyDeadline, options);
         std::printf("CPU saved by pictures only on change: %.0f%%\n", 100.0 * (1.0 - ours.cpu / everyDeadline.cpu));
+    }
+    if (options.indicator) {
+        const Figures withIndicator = runOurs(options, folder / "ours-indicator.mov", false, true);
+        print("pallastrome, own window shown", withIndicator, options);
     }
     animation.stop();
     std::filesystem::remove_all(folder);

@@ -3,13 +3,13 @@
 // frame is already in the movie's pixel form (YUV 4:2:0, BT.709) at the output size, stamped with
 // CLOCK_MONOTONIC at the moment it was taken. The pointer is never in the picture.
 //
-// A stream owns its thread, its connection to the display and its buffers. It takes at most one
+// A stream owns its threads, its connection to the display and its buffers. It takes at most one
 // picture per period on absolute deadlines; a period whose deadline passed while the previous
-// picture was still being taken is skipped and counted, never made up.
+// picture was still being taken (or had yet to be converted) is skipped and counted, never made up.
 //
 // Threads: open, start, stop and statistics are called from one owning thread. The frame and stop
-// handlers are called on the stream's own thread; the stop handler at most once, and neither of them
-// after stop() has returned.
+// handlers are called on the stream's own threads, frames in the order taken; the stop handler at
+// most once, and neither of them after stop() has returned.
 
 #include "platform/capture/X11ScreenContent.h"
 #include "platform/media/MediaTrackWriterBackend.h"
@@ -77,7 +77,7 @@ struct ScreenStreamFrame {
 struct ScreenStreamStatistics {
     std::int64_t deadlines = 0;       // periods that came due
     std::int64_t framesDelivered = 0;
-    std::int64_t lateSkipped = 0;     // periods skipped because the picture before was late
+    std::int64_t lateSkipped = 0;     // periods skipped because the picture before was late (or unconverted)
     std::int64_t unchangedSkipped = 0; // periods with nothing new on screen
     bool operator==(const ScreenStreamStatistics&) const = default;
 };

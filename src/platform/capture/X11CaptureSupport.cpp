@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace pal {
@@ -93,8 +94,9 @@ void X11SharedMemory::release()
     m_data = nullptr;
 }
 
-X11ImageReader::X11ImageReader(const X11Connection& x)
+X11ImageReader::X11ImageReader(const X11Connection& x, int slots)
     : m_x(x)
+    , m_slots(std::size_t(std::max(1, slots)))
 {
     if (!x.hasExtension("MIT-SHM"))
         return;
@@ -103,16 +105,17 @@ X11ImageReader::X11ImageReader(const X11Connection& x)
     m_useSharedMemory = version != nullptr;
 }
 
-std::expected<X11Picture, X11ReadError> X11ImageReader::read(xcb_drawable_t drawable, const PixelRect& rect)
+std::expected<X11Picture, X11ReadError> X11ImageReader::read(xcb_drawable_t drawable, const PixelRect& rect, int slot)
 {
     if (rect.width <= 0 || rect.height <= 0 || rect.width > 0x7FFF || rect.height > 0x7FFF)
         return std::unexpected(X11ReadError{true, "The captured rectangle is empty."});
+    Slot& into = m_slots.at(std::size_t(slot));
     const std::size_t bytes = std::size_t(rect.width) * std::size_t(rect.height) * 4;
-    if (m_useSharedMemory && (!m_memory || m_memory->size() < bytes)) {
-        m_memory.reset();
+    if (m_useSharedMemory && (!into.memory || into.memory->size() < bytes)) {
+        into.memory.reset();
         auto attached = X11SharedMemory::attach(m_x.get(), bytes);
         if (attached)
-            m_memory = std::move(*attached);
+            into.memory = std::move(*attached);
         else
             m_useSharedMemory = false; // a remote display, or no rights: go through the socket
     }
@@ -121,27 +124,26 @@ std::expected<X11Picture, X11ReadError> X11ImageReader::read(xcb_drawable_t draw
         const XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             m_x.get(),
             xcb_shm_get_image(m_x.get(), drawable, std::int16_t(rect.x), std::int16_t(rect.y), std::uint16_t(rect.width),
-                              std::uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_memory->segment(), 0),
+                              std::uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, into.memory->segment(), 0),
             &rawError));
         const XcbReply<xcb_generic_error_t> error(rawError);
         if (!reply)
             return std::unexpected(readError(m_x.get(), error.get()));
         if (!isBgrx(reply->depth))
             return std::unexpected(X11ReadError{false, "The display's pixels are not 32-bit colour."});
-        return X11Picture{m_memory->data(), rect.width, rect.height, rect.width * 4};
+        return X11Picture{into.memory->data(), rect.width, rect.height, rect.width * 4};
     }
-    m_socketImage.reset(xcb_get_image_reply(
+    into.socketImage.reset(xcb_get_image_reply(
         m_x.get(),
         xcb_get_image(m_x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(rect.x), std::int16_t(rect.y),
                       std::uint16_t(rect.width), std::uint16_t(rect.height), ~0u),
         &rawError));
     const XcbReply<xcb_generic_error_t> error(rawError);
-    if (!m_socketImage)
+    if (!into.socketImage)
         return std::unexpected(readError(m_x.get(), error.get()));
-    if (!isBgrx(m_socketImage->depth)
-        || std::size_t(xcb_get_image_data_length(m_socketImage.get())) < bytes)
+    if (!isBgrx(into.socketImage->depth) || std::size_t(xcb_get_image_data_length(into.socketImage.get())) < bytes)
         return std::unexpected(X11ReadError{false, "The display's pixels are not 32-bit colour."});
-    return X11Picture{xcb_get_image_data(m_socketImage.get()), rect.width, rect.height, rect.width * 4};
+    return X11Picture{xcb_get_image_data(into.socketImage.get()), rect.width, rect.height, rect.width * 4};
 }
 
 bool X11ImageReader::isBgrx(std::uint8_t depth)

@@ -11,6 +11,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pal {
 
@@ -53,19 +54,26 @@ struct X11ReadError {
 };
 
 // Reads rectangles of drawables, through shared memory when the server offers it (one copy, made by
-// the server), else through the socket.
+// the server), else through the socket. A picture lands in one of `slots` buffers and stays there
+// until the next read into that slot, so one thread can read the next picture while another still
+// converts the last one.
 class X11ImageReader {
 public:
-    explicit X11ImageReader(const X11Connection& x);
+    explicit X11ImageReader(const X11Connection& x, int slots = 1);
 
-    std::expected<X11Picture, X11ReadError> read(xcb_drawable_t drawable, const PixelRect& rect);
+    // slot: from 0 to slots - 1.
+    std::expected<X11Picture, X11ReadError> read(xcb_drawable_t drawable, const PixelRect& rect, int slot = 0);
     bool usesSharedMemory() const { return m_useSharedMemory; }
 
 private:
+    struct Slot {
+        std::optional<X11SharedMemory> memory;
+        XcbReply<xcb_get_image_reply_t> socketImage;
+    };
+
     const X11Connection& m_x;
     bool m_useSharedMemory = false;
-    std::optional<X11SharedMemory> m_memory;
-    XcbReply<xcb_get_image_reply_t> m_socketImage;
+    std::vector<Slot> m_slots;
     std::uint8_t m_goodDepth = 0; // the last depth found to be 32-bit colour
 
     bool isBgrx(std::uint8_t depth);

@@ -12,7 +12,7 @@ public:
     X11RegionSource(const X11Connection& x, const PixelRect& rect, std::unique_ptr<X11OwnWindowFilter> filter)
         : m_x(x)
         , m_rect(rect)
-        , m_reader(x)
+        , m_reader(x, x11PictureSlots)
         , m_filter(std::move(filter))
     {
     }
@@ -22,9 +22,9 @@ public:
     PictureFit fit() const override { return PictureFit::stretch; }
     std::expected<void, ScreenStreamError> handleEvent(const xcb_generic_event_t&) override { return {}; }
 
-    std::expected<X11Picture, ScreenStreamError> take() override
+    std::expected<X11Picture, ScreenStreamError> take(int slot) override
     {
-        auto picture = m_reader.read(m_x.root(), m_rect);
+        auto picture = m_reader.read(m_x.root(), m_rect, slot);
         if (!picture) {
             // The rectangle left the screen: a monitor was removed or the screen shrank.
             if (picture.error().drawableGone)

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace pal {
@@ -30,21 +33,25 @@ public:
 
     ~X11ScreenStream() override { stop(); }
 
-    // One picture taken and thrown away: the first one pays for the shared memory, the converter's
-    // set-up and the first touch of every buffer, which would otherwise make the first deadlines late.
+    // Pictures taken and thrown away: the first ones pay for the shared memory, the converter's set-up
+    // and the first touch of every buffer, which would otherwise make the first deadlines late.
     std::expected<void, ScreenStreamError> warmUp()
     {
-        const auto picture = m_source->take();
-        if (!picture)
-            return std::unexpected(picture.error());
-        if (auto frame = m_converter.convert(picture->pixels, picture->width, picture->height, picture->bytesPerRow); !frame)
-            return std::unexpected(failure(frame.error()));
+        for (int slot = 0; slot < x11PictureSlots; ++slot) {
+            const auto picture = m_source->take(slot);
+            if (!picture)
+                return std::unexpected(picture.error());
+            if (slot > 0)
+                continue;
+            if (auto frame = m_converter.convert(picture->pixels, picture->width, picture->height, picture->bytesPerRow); !frame)
+                return std::unexpected(failure(frame.error()));
+        }
         return {};
     }
 
     std::expected<void, ScreenStreamError> start(FrameHandler onFrame, StopHandler onStop) override
     {
-        if (m_thread.joinable())
+        if (m_grabbing.joinable())
             return std::unexpected(failure("The screen stream is already running."));
         if (m_onChangeOnly)
             watchChanges();
@@ -54,17 +61,24 @@ public:
         m_ticker.emplace(std::move(*ticker));
         m_onFrame = std::move(onFrame);
         m_onStop = std::move(onStop);
-        m_thread = std::thread([this] { run(); });
+        m_converting = std::thread([this] { convert(); });
+        m_grabbing = std::thread([this] {
+            grab();
+            const std::scoped_lock guard(m_lock);
+            m_grabbingDone = true;
+            m_wake.notify_all();
+        });
         return {};
     }
 
     void stop() override
     {
-        if (!m_thread.joinable())
+        if (!m_grabbing.joinable())
             return;
         m_stopRequested = true;
         m_ticker->requestStop();
-        m_thread.join();
+        m_grabbing.join();
+        m_converting.join(); // after converting what was taken
     }
 
     ScreenStreamStatistics statistics() const override
@@ -90,15 +104,17 @@ private:
         xcb_flush(c);
     }
 
-    void run()
+    // The grabbing thread: only the timing-critical part, so it sleeps most of the time and the
+    // scheduler wakes it on time even when the encoder keeps the cores busy.
+    void grab()
     {
         xcb_connection_t* c = m_x->get();
         const int descriptor = xcb_get_file_descriptor(c);
         const std::int64_t keepAliveNs = std::int64_t(ScreenStreamConfiguration::keepAliveSeconds * 1e9);
         bool changed = true; // the first picture is always taken
         bool damageToClear = false;
-        std::int64_t lastDeliveredNs = 0;
-        bool delivered = false;
+        std::int64_t lastTakenNs = 0;
+        bool taken = false;
         for (;;) {
             const FrameTicker::Wake wake = m_ticker->wait(descriptor);
             while (auto* event = xcb_poll_for_event(c)) {
@@ -116,7 +132,7 @@ private:
                 return end(failure("The connection to the X display was lost."));
             if (m_stopRequested) {
                 // The movie reaches the moment of the stop, however long the screen stood still.
-                if (m_damage && (!delivered || monotonicNanoseconds() - lastDeliveredNs > m_periodNs / 2))
+                if (m_damage && (!taken || monotonicNanoseconds() - lastTakenNs > m_periodNs / 2))
                     takePicture(monotonicNanoseconds());
                 break;
             }
@@ -132,32 +148,77 @@ private:
                     xcb_flush(c); // also when no picture follows to carry it
                     damageToClear = false;
                 }
-                if (!changed && delivered && monotonicNanoseconds() - lastDeliveredNs < keepAliveNs) {
+                if (!changed && taken && monotonicNanoseconds() - lastTakenNs < keepAliveNs) {
                     ++m_unchangedSkipped;
                     continue;
                 }
                 changed = false;
             }
-            if (const auto taken = takePicture(monotonicNanoseconds()); !taken)
-                return end(taken.error());
-            lastDeliveredNs = monotonicNanoseconds();
-            delivered = true;
+            if (const auto took = takePicture(monotonicNanoseconds()); !took)
+                return end(took.error());
+            lastTakenNs = monotonicNanoseconds();
+            taken = true;
         }
     }
 
     std::expected<void, ScreenStreamError> takePicture(std::int64_t timestampNs)
     {
-        const auto picture = m_source->take();
-        if (!picture)
+        int slot = -1;
+        {
+            const std::scoped_lock guard(m_lock);
+            for (int i = 0; i < x11PictureSlots && slot < 0; ++i)
+                if (!m_slotBusy[std::size_t(i)])
+                    slot = i;
+            if (slot >= 0)
+                m_slotBusy[std::size_t(slot)] = true;
+        }
+        if (slot < 0) {
+            ++m_lateSkipped; // every buffer still waits for the converter
+            return {};
+        }
+        const auto picture = m_source->take(slot);
+        const std::scoped_lock guard(m_lock);
+        if (!picture) {
+            m_slotBusy[std::size_t(slot)] = false;
             return std::unexpected(picture.error());
-        auto frame = m_converter.convert(picture->pixels, picture->width, picture->height, picture->bytesPerRow);
-        if (!frame)
-            return std::unexpected(failure(frame.error()));
-        ++m_delivered;
-        if (m_onFrame)
-            m_onFrame(ScreenStreamFrame{timestampNs, std::move(*frame)});
+        }
+        m_toConvert.push_back({slot, timestampNs, *picture});
+        m_wake.notify_all();
         return {};
     }
+
+    // The converting thread: each picture into the movie's form, in the order taken.
+    void convert()
+    {
+        for (;;) {
+            Taken next;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [&] { return !m_toConvert.empty() || m_grabbingDone; });
+                if (m_toConvert.empty())
+                    return;
+                next = m_toConvert.front();
+                m_toConvert.pop_front();
+            }
+            const X11Picture& picture = next.picture;
+            auto frame = m_converter.convert(picture.pixels, picture.width, picture.height, picture.bytesPerRow);
+            {
+                const std::scoped_lock guard(m_lock);
+                m_slotBusy[std::size_t(next.slot)] = false;
+            }
+            if (!frame)
+                continue; // only a picture of no size fails, which a source never hands out
+            ++m_delivered;
+            if (m_onFrame)
+                m_onFrame(ScreenStreamFrame{next.timestampNs, std::move(*frame)});
+        }
+    }
+
+    struct Taken {
+        int slot = 0;
+        std::int64_t timestampNs = 0;
+        X11Picture picture;
+    };
 
     void end(const ScreenStreamError& error)
     {
@@ -180,7 +241,13 @@ private:
     std::atomic<std::int64_t> m_delivered = 0;
     std::atomic<std::int64_t> m_lateSkipped = 0;
     std::atomic<std::int64_t> m_unchangedSkipped = 0;
-    std::thread m_thread;
+    std::mutex m_lock; // the three below
+    std::condition_variable m_wake;
+    std::deque<Taken> m_toConvert;
+    std::vector<bool> m_slotBusy = std::vector<bool>(x11PictureSlots, false);
+    bool m_grabbingDone = false;
+    std::thread m_converting;
+    std::thread m_grabbing;
 };
 
 } // namespace

@@ -11,7 +11,11 @@
 
 namespace pal {
 
-// What an X11 stream takes pictures of. Used only by the stream's thread once the stream runs.
+// Pictures a stream has taken and not yet converted, each in its own buffer: one being converted,
+// one being taken, one waiting, so a conversion that runs a little long costs no picture.
+inline constexpr int x11PictureSlots = 3;
+
+// What an X11 stream takes pictures of. Used only by the stream's grabbing thread once it runs.
 class X11PictureSource {
 public:
     virtual ~X11PictureSource() = default;
@@ -22,7 +26,8 @@ public:
     virtual PictureFit fit() const = 0;
     // A server event that is not a change notice; an error ends the stream.
     virtual std::expected<void, ScreenStreamError> handleEvent(const xcb_generic_event_t& event) = 0;
-    virtual std::expected<X11Picture, ScreenStreamError> take() = 0;
+    // Into buffer `slot` (0 to x11PictureSlots - 1), which keeps the picture until the next take into it.
+    virtual std::expected<X11Picture, ScreenStreamError> take(int slot) = 0;
 };
 
 // A rectangle of the root window; the windows of the excluded process are left out when the server

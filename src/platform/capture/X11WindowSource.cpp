@@ -19,7 +19,7 @@ public:
         : m_x(x)
         , m_window(window)
         , m_composited(composited)
-        , m_reader(x)
+        , m_reader(x, x11PictureSlots)
     {
     }
 
@@ -86,7 +86,7 @@ public:
         }
     }
 
-    std::expected<X11Picture, ScreenStreamError> take() override
+    std::expected<X11Picture, ScreenStreamError> take(int slot) override
     {
         if (m_pixmapStale) {
             if (auto named = namePixmap(); !named)
@@ -95,7 +95,7 @@ public:
         const xcb_drawable_t drawable = m_composited ? m_pixmap : m_window;
         // The pixmap holds the border too; the client area starts inside it.
         const int inset = m_composited ? m_border : 0;
-        auto picture = m_reader.read(drawable, {inset, inset, m_width, m_height});
+        auto picture = m_reader.read(drawable, {inset, inset, m_width, m_height}, slot);
         if (picture)
             return *picture;
         if (!picture.error().drawableGone)
@@ -105,7 +105,7 @@ public:
             return std::unexpected(sized.error());
         if (auto named = namePixmap(); !named)
             return std::unexpected(named.error());
-        picture = m_reader.read(m_composited ? m_pixmap : m_window, {inset, inset, m_width, m_height});
+        picture = m_reader.read(m_composited ? m_pixmap : m_window, {inset, inset, m_width, m_height}, slot);
         if (!picture)
             return std::unexpected(gone(picture.error().description));
         return *picture;
