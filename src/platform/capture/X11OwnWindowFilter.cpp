@@ -100,21 +100,17 @@ void X11OwnWindowFilter::apply(const X11Picture& picture, const PixelRect& area)
         it = m_pictures.erase(it);
     }
 
-    std::vector<xcb_window_t> own;
-    for (const auto window : windows)
-        if (isOwn(window))
-            own.push_back(window);
-    if (own.empty())
+    if (std::ranges::none_of(windows, [&](xcb_window_t window) { return isOwn(window); }))
         return;
+    const std::vector<TopLevel> stack = describe(windows);
     std::vector<PixelRect> patches;
-    for (const auto& window : describe(own))
-        if (window.viewable && intersects(window.outer, area))
+    for (const auto& window : stack)
+        if (window.viewable && isOwn(window.window) && intersects(window.outer, area))
             patches.push_back(intersection(window.outer, area));
     if (patches.empty())
         return;
 
     redirect();
-    const std::vector<TopLevel> stack = describe(windows);
     for (const auto& patch : patches)
         paintBeneath(patch, stack, picture, area);
 }

@@ -139,7 +139,6 @@ private:
             if (wake.deadlinesPassed == 0)
                 continue;
             m_deadlines += wake.deadlinesPassed;
-            m_lateSkipped += wake.deadlinesPassed - 1;
             if (m_damage) {
                 if (damageToClear) {
                     // Cleared before the picture is asked for, so a change made after this point is
@@ -149,11 +148,13 @@ private:
                     damageToClear = false;
                 }
                 if (!changed && taken && monotonicNanoseconds() - lastTakenNs < keepAliveNs) {
-                    ++m_unchangedSkipped;
+                    m_unchangedSkipped += wake.deadlinesPassed; // late or not, nothing was missed
                     continue;
                 }
                 changed = false;
             }
+            // Deadlines that passed while the thread was late get no picture of their own.
+            m_lateSkipped += wake.deadlinesPassed - 1;
             if (const auto took = takePicture(monotonicNanoseconds()); !took)
                 return end(took.error());
             lastTakenNs = monotonicNanoseconds();

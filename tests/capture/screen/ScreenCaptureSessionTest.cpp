@@ -316,9 +316,10 @@ TEST(ScreenCaptureSession, TheRecordersOwnWindowsStayOutOfTheDisplaysPictures)
 {
     test::ServerWindows windows;
     windows.make({600, 300, 400, 300}, 0xFF0000);
-    // Ours, over the red window: the picture shows red there. Another program's window stays.
+    // Ours, over the red window: the picture shows red there. Another program's window above ours
+    // stays, also where it overlaps ours.
     windows.make({700, 350, 100, 100}, 0x00FF00, test::WindowOptions::ownedBy(::getpid()));
-    windows.make({900, 450, 60, 60}, 0x0000FF, test::WindowOptions::ownedBy(1));
+    windows.make({780, 430, 60, 60}, 0x0000FF, test::WindowOptions::ownedBy(1));
 
     Recording recording(displaySource());
     ASSERT_TRUE(recording.start().has_value());
@@ -328,7 +329,7 @@ TEST(ScreenCaptureSession, TheRecordersOwnWindowsStayOutOfTheDisplaysPictures)
     int frames = 0;
     forEachFrame(recording.movie, [&](const VideoFrame& frame) {
         ++frames;
-        expectColours(frame.image, {{750, 400, 0xFF0000}, {930, 480, 0x0000FF}});
+        expectColours(frame.image, {{740, 390, 0xFF0000}, {790, 440, 0x0000FF}, {820, 470, 0x0000FF}});
     });
     EXPECT_GE(frames, 1);
 }
