@@ -16,9 +16,10 @@ endfunction()
 
 # pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>]
 #              [RESOURCE_LOCK <locks...>])
-# One GoogleTest executable per test folder; every TEST is its own CTest case so that
-# ctest -j runs them in parallel. MAIN picks the Qt application object the tests run under
-# (core by default; gui and widgets run on the offscreen platform unless ENV says otherwise).
+# One GoogleTest executable per test folder (subfolders with their own CMakeLists.txt apart);
+# every TEST is its own CTest case so that ctest -j runs them in parallel. MAIN picks the Qt
+# application object the tests run under (core by default; gui and widgets run on the offscreen
+# platform unless ENV says otherwise).
 # RESOURCE_LOCK keeps the cases apart from every other case holding the same lock: tests that move
 # the shared X server's pointer or press its keys take "x11-input".
 function(pal_add_test name)
@@ -28,6 +29,19 @@ function(pal_add_test name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A subfolder with a CMakeLists.txt of its own is a test executable of its own.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir ${nested} DIRECTORY)
+    set(kept)
+    foreach(source IN LISTS sources)
+      string(FIND "${source}" "${nested_dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)

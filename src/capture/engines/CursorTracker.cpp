@@ -55,10 +55,11 @@ struct CursorTracker::State {
     {
         if (!(sourceRect.width > 0) || !(sourceRect.height > 0))
             return;
+        // The tick's time, taken before the round trip to the server, stamps the sample.
+        const auto now = clock ? clock->now() : monotonicNow();
         const auto pointer = sampler->sample();
         if (!pointer)
             return;
-        const auto now = clock ? clock->now() : monotonicNow();
         double raw = now.seconds();
         if (clock) {
             const auto mapped = clock->mapped(now);

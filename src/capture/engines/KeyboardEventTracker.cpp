@@ -3,6 +3,7 @@
 #include "capture/engines/RecordedKeyCodes.h"
 #include "platform/log/AppLog.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -13,6 +14,7 @@ struct KeyboardEventTracker::State {
     std::mutex lock;
     std::optional<double> origin;
     std::vector<KeyboardEvent> events;
+    std::atomic<std::size_t> handled = 0;
 };
 
 KeyboardEventTracker::KeyboardEventTracker(std::shared_ptr<CaptureTimelineClock> timelineClock, MonitorFactory monitorFactory)
@@ -44,8 +46,17 @@ void KeyboardEventTracker::setOrigin(double seconds)
     m_state->origin = seconds;
 }
 
+std::size_t KeyboardEventTracker::handledPresses() const
+{
+    return m_state->handled.load();
+}
+
 void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
 {
+    struct CountOnReturn {
+        std::atomic<std::size_t>& count;
+        ~CountOnReturn() { ++count; }
+    } counted{m_state->handled};
     const auto mapped = m_state->clock->mapped(m_state->clock->now());
     if (!mapped) {
         AppLog::info(LogCategory::keyboard, "Key-down received but timelineClock.mapped(_:) returned nil, dropping");

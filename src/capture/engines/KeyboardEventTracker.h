@@ -32,6 +32,8 @@ public:
 
     // One press as the monitor reports it; public for tests that drive the tracker by hand.
     void handleKeyDown(const KeyPress& press);
+    // Presses handled so far, recorded or dropped.
+    std::size_t handledPresses() const;
 
 private:
     struct State;

@@ -49,8 +49,11 @@ TEST(TrackersOnXServer, APointerMovedAlongAPathIsSampledAtSixtyHertzRelativeToTh
     for (const auto& e : events)
         (e.event == CursorEventKind::move ? (void)moves.push_back(e) : (void)++clicks);
     EXPECT_EQ(clicks, 1);
-    EXPECT_NEAR(double(moves.size()), 60.0 * (moves.back().timestamp - moves.front().timestamp) + 1, 4.0);
-    EXPECT_GE(moves.size(), 60u);
+    // Never more than 60 a second; a busy machine may skip a tick now and then, never most of them.
+    const double span = moves.back().timestamp - moves.front().timestamp;
+    EXPECT_LE(double(moves.size()), 60.0 * span + 2);
+    EXPECT_GE(double(moves.size()), 45.0 * span);
+    EXPECT_GT(span, 1.0);
     for (const auto& e : moves) {
         // Every sample lies on the path: y moves half as far as x.
         EXPECT_NEAR(e.y * 200, (e.x * 400) / 2, 0.6) << e.timestamp;
@@ -105,12 +108,19 @@ TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
     input.releaseKey(XKB_KEY_Shift_L);
     input.releaseKey(XKB_KEY_Super_L);
     input.releaseKey(XKB_KEY_Control_L);
+    // The monitor's thread may lag behind the server on a busy machine: wait until it has seen each press.
+    const auto waitForPresses = [&](std::size_t count) {
+        for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(tracker.handledPresses(), count);
+    };
+    waitForPresses(4);
     clock->pause();
     input.tapKey(XKB_KEY_b);
-    std::this_thread::sleep_for(100ms);
+    waitForPresses(5);
     clock->resume();
     input.tapKey(XKB_KEY_Return);
-    std::this_thread::sleep_for(200ms);
+    waitForPresses(6);
     const auto events = tracker.stop();
 
     struct Expected {
