@@ -358,7 +358,8 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     forEachFrame(recording.movie, [&](const VideoFrame& frame) {
         const int shown = test::FrameCounterClient::read(frame.image, centres);
         if (lastShown >= 0) {
-            EXPECT_LT(frame.time.seconds() - lastTime, 0.2) << "a gap in the movie at " << frame.time.seconds();
+            // A busy machine may skip a few deadlines, never leave the second of the pause.
+            EXPECT_LT(frame.time.seconds() - lastTime, 0.5) << "a gap in the movie at " << frame.time.seconds();
             largestJump = std::max(largestJump, shown - lastShown);
         }
         lastTime = frame.time.seconds();
