@@ -17,6 +17,9 @@ namespace {
 
 // Rows padded to this many bytes keep the scaler and the encoder on their aligned paths.
 constexpr int rowAlignmentBytes = 64;
+// swscale writes whole blocks of pixels and so runs past the end of a row; rows get at least this
+// much room beyond their width, so a row's overrun never reaches the next row or plane.
+constexpr int rowSlackBytes = 64;
 // Frames kept for reuse once their users let go; more are freed. The writer holds about a dozen
 // frames in its queue, so a steady stream settles well below this.
 constexpr std::size_t keptSpareFrames = 24;
@@ -24,9 +27,9 @@ constexpr std::size_t keptSpareFrames = 24;
 constexpr std::uint8_t blackLuma = 16;
 constexpr std::uint8_t neutralChroma = 128;
 
-int aligned(int bytes)
+int paddedStride(int bytes)
 {
-    return (bytes + rowAlignmentBytes - 1) / rowAlignmentBytes * rowAlignmentBytes;
+    return (bytes + rowSlackBytes + rowAlignmentBytes - 1) / rowAlignmentBytes * rowAlignmentBytes;
 }
 
 struct FramePool {
@@ -148,8 +151,8 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
     const bool reshaped = frame.width != d.outputWidth || frame.height != d.outputHeight;
     frame.width = d.outputWidth;
     frame.height = d.outputHeight;
-    frame.lumaStride = aligned(d.outputWidth);
-    frame.chromaStride = aligned(d.outputWidth / 2);
+    frame.lumaStride = paddedStride(d.outputWidth);
+    frame.chromaStride = paddedStride(d.outputWidth / 2);
     if (reshaped)
         frame.planes.assign(frame.lumaBytes() + 2 * frame.chromaBytes(), 0);
 
@@ -157,12 +160,6 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
     std::uint8_t* blue = luma + frame.lumaBytes();
     std::uint8_t* red = blue + frame.chromaBytes();
     const Placement& at = d.placement;
-    if (at != Placement{0, 0, d.outputWidth, d.outputHeight}) {
-        const Placement half{at.x / 2, at.y / 2, at.width / 2, at.height / 2};
-        fillOutside(luma, frame.lumaStride, d.outputWidth, d.outputHeight, at, blackLuma);
-        fillOutside(blue, frame.chromaStride, d.outputWidth / 2, d.outputHeight / 2, half, neutralChroma);
-        fillOutside(red, frame.chromaStride, d.outputWidth / 2, d.outputHeight / 2, half, neutralChroma);
-    }
     std::uint8_t* const planes[3] = {
         luma + std::size_t(at.y) * std::size_t(frame.lumaStride) + std::size_t(at.x),
         blue + std::size_t(at.y / 2) * std::size_t(frame.chromaStride) + std::size_t(at.x / 2),
@@ -172,6 +169,13 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
     const std::uint8_t* const source[1] = {pixels};
     const int sourceStrides[1] = {bytesPerRow};
     sws_scale(d.scaler.get(), source, sourceStrides, 0, height, planes, strides);
+    // The bars after the picture: what the scaler wrote past a row of the picture lands in a bar.
+    if (at != Placement{0, 0, d.outputWidth, d.outputHeight}) {
+        const Placement half{at.x / 2, at.y / 2, at.width / 2, at.height / 2};
+        fillOutside(luma, frame.lumaStride, d.outputWidth, d.outputHeight, at, blackLuma);
+        fillOutside(blue, frame.chromaStride, d.outputWidth / 2, d.outputHeight / 2, half, neutralChroma);
+        fillOutside(red, frame.chromaStride, d.outputWidth / 2, d.outputHeight / 2, half, neutralChroma);
+    }
 
     // Handed out read-only; the storage comes back to the pool when the last user lets go.
     MediaTrackWriterPayload* raw = payload.release();

@@ -76,6 +76,18 @@ TEST(VideoPictureConverter, LetterboxingCentresThePictureBetweenBlackBars)
     for (const int x : {33, 80, 126})
         expectNear(at(frame, x, 36), red, "picture");
 
+    // A picture half as wide as the frame: the bars begin exactly where it ends.
+    VideoPictureConverter halfWidth(400, 300, PictureFit::letterbox);
+    const auto narrow = solid(200, 300, 255, 0, 0);
+    const auto centred = halfWidth.convert(narrow.data(), 200, 300, 200 * 4);
+    ASSERT_TRUE(centred.has_value());
+    for (const int y : {0, 150, 299}) {
+        for (const int x : {98, 99, 300, 301, 302, 303})
+            expectNear(at(std::get<MediaTrackWriterYuvFrame>(**centred), x, y), black, "bar edge");
+        for (const int x : {101, 298})
+            expectNear(at(std::get<MediaTrackWriterYuvFrame>(**centred), x, y), red, "picture edge");
+    }
+
     // The same converter given a wide picture puts the bars above and below.
     const auto wide = solid(320, 72, 255, 255, 255);
     const auto again = converter.convert(wide.data(), 320, 72, 320 * 4);
