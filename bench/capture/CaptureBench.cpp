@@ -360,6 +360,43 @@ std::int64_t framesIn(const std::filesystem::path& movie)
     return n > 0 ? std::strtoll(buffer, nullptr, 10) : -1;
 }
 
+// Deadlines a movie has no frame for, from its frames' own times: a gap of k periods between two
+// frames misses k - 1 deadlines. (A recorder that catches up after a late picture takes frames close
+// together instead; those count as taken.)
+std::int64_t missedDeadlines(const std::filesystem::path& movie, int fps)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    const std::string path = movie.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execlp("ffprobe", "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                 "csv=p=0", path.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    std::vector<double> times;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            times.push_back(std::stod(line));
+    std::sort(times.begin(), times.end());
+    std::int64_t missed = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        missed += std::max<std::int64_t>(0, std::llround((times[i] - times[i - 1]) * fps) - 1);
+    return missed;
+}
+
 std::string selfPath()
 {
     return std::filesystem::read_symlink("/proc/self/exe").string();
@@ -369,7 +406,7 @@ struct Figures {
     double cpu = 0;
     double serverCpu = 0; // the X server's during the run
     std::int64_t written = 0;
-    std::int64_t dropped = 0;   // deadlines without a frame in the movie although the screen changed
+    std::int64_t dropped = 0;   // deadlines without a frame in the movie although the screen changed, from its times
     std::int64_t unchanged = 0; // deadlines skipped because the screen showed nothing new
 };
 
@@ -390,9 +427,8 @@ Figures runOurs(const Options& options, const std::filesystem::path& movie, bool
     std::fprintf(stderr, "  (%s)\n", run.output.substr(0, run.output.find('\n')).c_str());
     Figures figures{run.cpuSeconds, processCpuSeconds(server) - serverBefore, framesIn(movie), 0,
                     valueAfter(run.output, "unchanged")};
-    // Frames lost: deadlines skipped for lateness and frames the encoder had no room for. A
-    // deadline with an unchanged screen is not a loss.
-    figures.dropped = valueAfter(run.output, "late") + valueAfter(run.output, "backpressure");
+    // A deadline with an unchanged screen has no frame on purpose; it is not a loss.
+    figures.dropped = std::max<std::int64_t>(0, missedDeadlines(movie, options.fps) - figures.unchanged);
     return figures;
 }
 
@@ -418,11 +454,8 @@ Figures runFfmpeg(const Options& options, const std::filesystem::path& movie, in
     const Run run = runChild(command, options.cores);
     if (!run.ok)
         std::fprintf(stderr, "ffmpeg failed: %s\n", run.output.c_str());
-    const std::int64_t expected = std::llround(options.seconds * options.fps);
     Figures figures{run.cpuSeconds, processCpuSeconds(server) - serverBefore, framesIn(movie), 0, 0};
-    // x11grab takes a picture at every deadline whether the screen changed or not; what the movie
-    // lacks of the duration's frames was missed.
-    figures.dropped = std::max<std::int64_t>(0, expected - figures.written);
+    figures.dropped = missedDeadlines(movie, options.fps);
     return figures;
 }
 
