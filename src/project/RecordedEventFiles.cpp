@@ -258,7 +258,7 @@ std::string EventFileError::description() const
     switch (kind) {
     case Kind::readFailed: return "The event file couldn't be read. " + detail;
     case Kind::invalidContent: return "The event file is damaged: " + detail + ".";
-    case Kind::nonFiniteNumber: return "An event can't be written: " + detail + ".";
+    case Kind::encodingFailed: return "An event can't be written: " + detail + ".";
     case Kind::writeFailed: return "The event file couldn't be written. " + detail;
     }
     return detail;
@@ -293,7 +293,7 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
     for (std::size_t i = 0; i < events.size(); ++i)
         for (const double value : {events[i].timestamp, events[i].x, events[i].y})
             if (!std::isfinite(value))
-                return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+                return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                       "record " + std::to_string(i) + " holds a non-finite number"});
     std::stable_sort(events.begin(), events.end(),
                      [](const CursorEvent& a, const CursorEvent& b) { return a.timestamp < b.timestamp; });
@@ -346,13 +346,13 @@ std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesyste
         return false;
     for (std::size_t i = 0; i < presses.size(); ++i)
         if (!std::isfinite(presses[i].timestamp))
-            return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                   "press " + std::to_string(i) + " has a non-finite time"});
     std::stable_sort(presses.begin(), presses.end(),
                      [](const KeyboardEvent& a, const KeyboardEvent& b) { return a.timestamp < b.timestamp; });
     const auto text = encodeJsonText(presses, JsonLayout::compact);
     if (!text)
-        return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber, text.error().description()});
+        return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed, text.error().description()});
     if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
         return std::unexpected(written.error());
     return true;

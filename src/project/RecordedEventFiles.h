@@ -21,7 +21,7 @@ struct EventFileError {
     enum class Kind {
         readFailed,      // the file could not be opened or read
         invalidContent,  // not JSON, or a record is missing a key or has a wrong value
-        nonFiniteNumber, // a record to write holds NaN or infinity
+        encodingFailed,  // a record to write holds NaN, infinity or text that is not UTF-8
         writeFailed,     // the file could not be written; any earlier file is untouched
     };
     Kind kind = Kind::readFailed;

@@ -168,6 +168,17 @@ TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
     fs::create_directories(package);
     EXPECT_TRUE(document->save());
     EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+
+    // Text that can't be encoded fails the automatic save from its timer like any other failure.
+    document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xE9"; });
+    scheduler.advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::failed);
+    EXPECT_EQ(onDisk()->canvas.padding, 12);
+    EXPECT_NE(onDisk()->audioTracks[0].name, document->project().audioTracks[0].name);
+    document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xC3\xA9"; });
+    scheduler.advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->audioTracks[0].name, "Caf\xC3\xA9");
     EXPECT_EQ(onDisk()->canvas.padding, 12);
 }
 

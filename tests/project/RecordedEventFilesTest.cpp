@@ -93,7 +93,7 @@ TEST_F(EventFiles, AFailedWriteKeepsTheEarlierFile)
 
     const auto nonFinite = writeCursorEventsFile(file, {at(2), at(std::numeric_limits<double>::quiet_NaN())});
     ASSERT_FALSE(nonFinite.has_value());
-    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::nonFiniteNumber);
+    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::encodingFailed);
     EXPECT_EQ(contents(file), before);
 
     const auto noFolder = writeCursorEventsFile(path("missing") / cursorEventsFileName, {at(1)});
@@ -203,9 +203,23 @@ TEST_F(EventFiles, DamagedKeyboardFilesYieldNoPresses)
         EXPECT_EQ(read.error().kind, EventFileError::Kind::invalidContent) << text;
     }
     EXPECT_EQ(readKeyboardEventsFile(path("absent.json")).error().kind, EventFileError::Kind::readFailed);
-    const auto nonFinite = writeKeyboardEventsFile(file, {key(std::numeric_limits<double>::infinity(), "A")});
-    ASSERT_FALSE(nonFinite.has_value());
-    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::nonFiniteNumber);
+}
+
+TEST_F(EventFiles, KeyboardPressesThatCannotBeWrittenKeepTheEarlierFile)
+{
+    const fs::path file = path(keyboardEventsFileName);
+    ASSERT_EQ(writeKeyboardEventsFile(file, {key(1, "A")}), true);
+    const std::string before = contents(file);
+    const std::vector<KeyboardEvent> unwritable[] = {
+        {key(std::numeric_limits<double>::infinity(), "A")},
+        {key(1, "B"), key(2, "\xE9")}, // a Latin-1 label from a misconfigured keyboard map
+    };
+    for (const auto& presses : unwritable) {
+        const auto written = writeKeyboardEventsFile(file, presses);
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, EventFileError::Kind::encodingFailed);
+        EXPECT_EQ(contents(file), before);
+    }
 }
 
 } // namespace

@@ -197,6 +197,40 @@ TEST(ProjectStore, FailedSavesKeepWhatWasThere)
     EXPECT_EQ(entries, 2); // project.json and media
 }
 
+// "Café" as an older desktop might hand it over: Latin-1, not UTF-8.
+const std::string latin1Name = "Caf\xE9";
+
+TEST(ProjectStore, TextThatIsNotUtf8FailsTheWriteAndKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const auto package = ProjectStore::createPackage("Demo", dir.path().toStdString()).value();
+    const RecordingProject good = testing::sampleProject();
+    ASSERT_TRUE(ProjectStore::save(good, package).has_value());
+    RecordingRecoveryManifest manifest;
+    manifest.createdAt = good.createdAt;
+    ASSERT_TRUE(ProjectStore::writeRecoveryManifest(manifest, package).has_value());
+    const std::string projectBefore = readWholeFile(package / "project.json").value();
+    const std::string manifestBefore = readWholeFile(package / "recovery.json").value();
+
+    RecordingProject named = good;
+    named.audioTracks[0].name = latin1Name;
+    const auto saved = ProjectStore::save(named, package);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, ProjectStore::StoreError::Kind::encodingFailed);
+    EXPECT_NE(saved.error().description().find("audioTracks[0].name"), std::string::npos)
+        << saved.error().description();
+    EXPECT_EQ(readWholeFile(package / "project.json").value(), projectBefore);
+
+    CaptureSourceMetadata::DeviceInfo device;
+    device.deviceClass = "iPhone";
+    device.marketingName = latin1Name;
+    manifest.captureSource = CaptureSourceMetadata{CaptureSourceMetadata::Kind::iosDevice, device};
+    const auto written = ProjectStore::writeRecoveryManifest(manifest, package);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, ProjectStore::StoreError::Kind::encodingFailed);
+    EXPECT_EQ(readWholeFile(package / "recovery.json").value(), manifestBefore);
+}
+
 TEST(ProjectStore, RecoveryManifestRoundTrip)
 {
     QTemporaryDir dir;

@@ -5,7 +5,6 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/Paths.h"
 #include "platform/system/SettingsStore.h"
-#include "project/ProjectPackageService.h"
 
 #include <QString>
 
@@ -50,9 +49,13 @@ std::vector<std::filesystem::path> RecentProjectStore::load() const
 {
     const std::vector<std::string> stored = storedPaths();
     std::vector<std::string> kept;
-    for (const std::string& path : stored)
-        if (ProjectPackageService::isProjectPackage(path))
+    // Whatever still exists stays: an interrupted recording holds no project.json until it is
+    // recovered, and a package the user can still see must not vanish from the list.
+    for (const std::string& path : stored) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::path(path), ec))
             kept.push_back(path);
+    }
 
     if (kept != stored) {
         writeList(kept);

@@ -20,7 +20,8 @@ public:
 
     RecentProjectStore(SettingsStore& defaults, NotificationCenter& notifications);
 
-    // The stored list without packages that are gone; writes the pruned list back. Posts nothing.
+    // The stored list without paths where nothing exists any more; writes the pruned list back.
+    // Posts nothing.
     std::vector<std::filesystem::path> load() const;
     // Moves the package to the front, keeping at most maximumCount entries.
     void record(const std::filesystem::path& package) const;
