@@ -1,5 +1,6 @@
 #include "project/RecordedEventFiles.h"
 
+#include "platform/system/RegularFile.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <istream>
 #include <memory>
 
 namespace pal {
@@ -242,13 +244,9 @@ private:
     unsigned m_seen = 0;
 };
 
-std::expected<std::string, EventFileError> readEventFile(const std::filesystem::path& file)
+EventFileError readError(const std::filesystem::path& file, const FileReadError& error)
 {
-    auto text = readWholeFile(file);
-    if (!text)
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
-                                              "Couldn't read " + file.string() + ": " + text.error().message()});
-    return std::move(*text);
+    return {EventFileError::Kind::readFailed, "Couldn't read " + file.string() + ": " + error.description()};
 }
 
 } // namespace
@@ -266,19 +264,20 @@ std::string EventFileError::description() const
 
 std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!in)
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
-                                              "Couldn't open " + file.string() + ": " + errnoText(errno)});
+    auto opened = RegularFile::open(file, cursorEventsByteLimit);
+    if (!opened)
+        return std::unexpected(readError(file, opened.error()));
+    const auto buffer = opened->streamBuffer();
+    std::istream in(buffer.get());
     CursorEventsReader reader;
     bool complete = false;
     try {
-        complete = Json::sax_parse(in.get(), &reader, Json::input_format_t::json, /*strict=*/true);
+        complete = Json::sax_parse(in, &reader, Json::input_format_t::json, /*strict=*/true);
     } catch (const std::exception& e) {
         reader.error = e.what();
     }
-    if (std::ferror(in.get()))
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed, "Couldn't read " + file.string()});
+    if (buffer->error())
+        return std::unexpected(readError(file, FileReadError{FileReadError::Kind::unreadable, buffer->error(), 0}));
     if (!complete)
         return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
     return std::move(reader.events);
@@ -327,9 +326,9 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
 
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
 {
-    const auto text = readEventFile(file);
+    const auto text = readRegularFile(file, keyboardEventsByteLimit);
     if (!text)
-        return std::unexpected(text.error());
+        return std::unexpected(readError(file, text.error()));
     auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
     if (!presses) {
         const JsonError& e = presses.error();

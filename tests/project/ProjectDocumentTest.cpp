@@ -1,6 +1,7 @@
 #include "ProjectFixtures.h"
 #include "support/ManualScheduler.h"
 
+#include "platform/system/RegularFile.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectMigration.h"
 #include "project/ProjectStore.h"
@@ -37,7 +38,7 @@ protected:
     }
     std::optional<RecordingProject> onDisk() const
     {
-        const auto text = readWholeFile(package / "project.json");
+        const auto text = readRegularFile(package / "project.json", ProjectStore::documentByteLimit);
         if (!text)
             return std::nullopt;
         return ProjectMigration::decode(*text).value();

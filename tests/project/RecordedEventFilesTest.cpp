@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,42 @@ TEST_F(EventFiles, DamagedCursorFilesYieldNoEvents)
     const auto missing = readCursorEventsFile(path("absent.json"));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, EventFileError::Kind::readFailed);
+}
+
+// A package from elsewhere may hold a FIFO (a reader would wait forever), a device or a huge file
+// under an event file's name; both readers refuse them at once.
+TEST_F(EventFiles, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    ASSERT_EQ(::mkfifo(path("fifo.json").c_str(), 0600), 0);
+    fs::create_directory(path("folder.json"));
+    struct Case {
+        fs::path file;
+        std::uint64_t sparseSize; // 0: the file is there as it is
+        const char* cursorReaderSays;
+        const char* keyboardReaderSays;
+    };
+    const Case cases[] = {
+        {path("fifo.json"), 0, "isn't a regular file", "isn't a regular file"},
+        {path("folder.json"), 0, "isn't a regular file", "isn't a regular file"},
+        {"/dev/zero", 0, "isn't a regular file", "isn't a regular file"},
+        {path("huge.json"), cursorEventsByteLimit + 1, "larger than 512 MiB", "larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        if (c.sparseSize > 0) {
+            put(c.file, "[");
+            fs::resize_file(c.file, c.sparseSize);
+        }
+        const auto cursor = readCursorEventsFile(c.file);
+        ASSERT_FALSE(cursor.has_value()) << c.file;
+        EXPECT_EQ(cursor.error().kind, EventFileError::Kind::readFailed) << c.file;
+        EXPECT_NE(cursor.error().description().find(c.cursorReaderSays), std::string::npos)
+            << cursor.error().description();
+        const auto keys = readKeyboardEventsFile(c.file);
+        ASSERT_FALSE(keys.has_value()) << c.file;
+        EXPECT_EQ(keys.error().kind, EventFileError::Kind::readFailed) << c.file;
+        EXPECT_NE(keys.error().description().find(c.keyboardReaderSays), std::string::npos)
+            << keys.error().description();
+    }
 }
 
 TEST_F(EventFiles, CursorReaderIgnoresUnknownKeysAndTakesAnyJsonNumber)
