@@ -18,7 +18,7 @@ namespace pal::testing {
 
 struct ChildLimits {
     // RLIMIT_FSIZE in bytes: a write past it fails with EFBIG.
-    std::optional<rlim_t> fileSizeLimit;
+    std::optional<rlim_t> fileSizeLimit{};
     // Run as the user and group "nobody" (65534). A process that is not root already lacks the
     // rights to change user and runs the check as itself, which has no special rights either.
     bool unprivileged = false;

@@ -76,6 +76,19 @@ TEST_F(RecentProjectsTest, LoadingDropsOnlyWhatIsGoneAndWritesTheListBack)
     EXPECT_EQ(m_changes, 0) << "loading posts nothing";
 }
 
+TEST_F(RecentProjectsTest, APackageWhoseNameIsNotUtf8IsListedAsItIs)
+{
+    const fs::path latin1 = makePackage("Caf\xE9.pallastrome");
+    const fs::path unicode = makePackage("Caf\xC3\xA9.pallastrome");
+    ASSERT_TRUE(recents().record(latin1));
+    ASSERT_TRUE(recents().record(unicode));
+    reopenStore();
+    EXPECT_EQ(recents().load(), (std::vector<fs::path>{unicode, latin1}));
+    EXPECT_EQ(store().path(RecentProjectStore::legacyKey), unicode);
+    ASSERT_TRUE(recents().remove(latin1));
+    EXPECT_EQ(recents().load(), std::vector<fs::path>{unicode});
+}
+
 TEST_F(RecentProjectsTest, AListHoldingANonStringFallsBackToTheSinglePath)
 {
     const fs::path package = makePackage("Only.pallastrome");
