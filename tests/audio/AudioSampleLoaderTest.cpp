@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -261,23 +266,72 @@ TEST(AudioSampleLoader, UnreadableFilesFailAndAnalyzeLogsThem)
     }
 }
 
+// How far this process has read the file: the offset of the first descriptor open on it.
+std::optional<std::uint64_t> readOffset(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto wanted = std::filesystem::canonical(file, ec);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) != wanted)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        std::uint64_t offset = 0;
+        while (info >> field)
+            if (field == "pos:" && info >> offset)
+                return offset;
+    }
+    return std::nullopt;
+}
+
 TEST(AudioSampleLoader, CancellationIsPassedOnNotLogged)
 {
     MediaFixtures fixtures;
-    const auto path = pcmFile(fixtures, "tone.wav", "0.5*sin(2*PI*441*t)", 44100, 2);
-    std::stop_source stop;
-    stop.request_stop();
-    AudioAnalysisOptions options = wanting(400, true);
-    options.stopToken = stop.get_token();
-    const auto analysis = analyzeAudioFile(path, options);
-    ASSERT_FALSE(analysis);
-    EXPECT_EQ(analysis.error(), MediaError::cancelled);
+    // Ten minutes at 8 kHz: resampling makes the read last long enough to stop it half way.
+    const auto path = pcmFile(fixtures, "long.wav", "0.5*sin(2*PI*441*t)", 8000, 600);
+    const auto size = std::filesystem::file_size(path);
 
-    AudioLogLines log;
-    const auto envelope = AudioActivityEnvelope::analyze(path, stop.get_token());
-    ASSERT_FALSE(envelope);
-    EXPECT_EQ(envelope.error(), MediaError::cancelled);
-    EXPECT_TRUE(log.lines().isEmpty());
+    struct Run {
+        std::string name;
+        std::function<std::optional<MediaError>(std::stop_token)> analyze; // nothing: it finished
+    };
+    const Run runs[] = {
+        {"analysis", [&](std::stop_token stop) {
+             AudioAnalysisOptions options = wanting(400, true);
+             options.stopToken = stop;
+             const auto analysis = analyzeAudioFile(path, options);
+             return analysis ? std::nullopt : std::optional(analysis.error());
+         }},
+        {"voice envelope", [&](std::stop_token stop) {
+             const auto envelope = AudioActivityEnvelope::analyze(path, stop);
+             return envelope ? std::nullopt : std::optional(envelope.error());
+         }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        AudioLogLines log;
+        std::stop_source stop;
+        std::atomic<bool> finished = false;
+        std::optional<std::uint64_t> stoppedAt;
+        // Stops once a quarter of the file has been read, while the samples are being read.
+        std::thread watcher([&] {
+            while (!finished) {
+                if (const auto offset = readOffset(path); offset && *offset > size / 4) {
+                    stoppedAt = offset;
+                    stop.request_stop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const auto error = run.analyze(stop.get_token());
+        finished = true;
+        watcher.join();
+        ASSERT_TRUE(stoppedAt) << "the read ended before it could be stopped";
+        EXPECT_LT(*stoppedAt, size);
+        EXPECT_EQ(error, MediaError::cancelled);
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
 }
 
 } // namespace
