@@ -3,6 +3,8 @@
 #include "platform/log/AppLog.h"
 #include "project/ProjectStore.h"
 
+#include <QPointer>
+
 namespace pal {
 
 ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path packagePath, Scheduler& scheduler,
@@ -105,26 +107,6 @@ void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory:
     setProject(std::move(*target));
     m_isApplyingHistory = false;
     emit historyChanged();
-}
-
-void ActiveProjectDocument::setDocument(ProjectDocument* document)
-{
-    if (m_document == document)
-        return;
-    m_document = document;
-    emit documentChanged(document);
-}
-
-std::string ActiveProjectDocument::undoTitle(const ProjectDocument* document)
-{
-    const auto name = document ? document->undoActionName() : std::nullopt;
-    return name ? "Undo " + *name : "Undo";
-}
-
-std::string ActiveProjectDocument::redoTitle(const ProjectDocument* document)
-{
-    const auto name = document ? document->redoActionName() : std::nullopt;
-    return name ? "Redo " + *name : "Redo";
 }
 
 } // namespace pal

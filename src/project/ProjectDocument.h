@@ -11,7 +11,6 @@
 #include "project/UndoHistory.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <filesystem>
@@ -89,25 +88,6 @@ private:
     // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
     std::unique_ptr<ScheduledTask> m_autosaveTask;
     std::unique_ptr<ScheduledTask> m_checkpointTask;
-};
-
-// The document that the focused window publishes to the menu commands (Undo and Redo).
-class ActiveProjectDocument : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    ProjectDocument* document() const { return m_document; }
-    void setDocument(ProjectDocument* document);
-
-    // "Undo Edit Zoom", or plain "Undo" when the step has no name or there is no document.
-    static std::string undoTitle(const ProjectDocument* document);
-    static std::string redoTitle(const ProjectDocument* document);
-
-signals:
-    void documentChanged(pal::ProjectDocument* document);
-
-private:
-    QPointer<ProjectDocument> m_document;
 };
 
 } // namespace pal

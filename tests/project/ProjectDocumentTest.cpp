@@ -3,6 +3,7 @@
 
 #include "platform/system/RegularFile.h"
 #include "project/ProjectDocument.h"
+#include "project/UndoableProjectDocumentKey.h"
 #include "project/ProjectMigration.h"
 #include "project/ProjectStore.h"
 #include "project/AtomicFile.h"
@@ -109,8 +110,6 @@ TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
     EXPECT_EQ(document->redoActionName(), "Delete Zoom");
     EXPECT_EQ(document->undoActionName(), "Edit Canvas");
     EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
-    EXPECT_EQ(ActiveProjectDocument::undoTitle(document.get()), "Undo Edit Canvas");
-    EXPECT_EQ(ActiveProjectDocument::redoTitle(nullptr), "Redo");
 
     document->redo();
     EXPECT_TRUE(document->project().zoomEvents.empty());
@@ -193,17 +192,47 @@ TEST_F(ProjectDocumentTest, AReleasedDocumentNeitherSavesNorCheckpoints)
     EXPECT_FALSE(onDisk().has_value());
 }
 
-TEST_F(ProjectDocumentTest, ActiveDocumentFollowsTheDocumentsLifetime)
+// The menu's Undo and Redo items read everything through the key, and hear of every change there.
+TEST_F(ProjectDocumentTest, TheMenusFollowThePublishedDocument)
 {
-    ActiveProjectDocument active;
-    int changes = 0;
-    QObject::connect(&active, &ActiveProjectDocument::documentChanged, [&] { ++changes; });
-    active.setDocument(document.get());
-    active.setDocument(document.get());
-    EXPECT_EQ(changes, 1);
+    UndoableProjectDocumentKey key;
+    std::vector<ProjectDocument*> published;
+    int menuUpdates = 0;
+    QObject::connect(&key, &UndoableProjectDocumentKey::documentChanged,
+                     [&](ProjectDocument* d) { published.push_back(d); });
+    QObject::connect(&key, &UndoableProjectDocumentKey::undoRedoChanged, [&] { ++menuUpdates; });
+    EXPECT_FALSE(key.canUndo());
+    EXPECT_EQ(key.undoTitle(), "Undo");
+    key.undo(); // nothing published: nothing happens
+
+    key.publish(document.get());
+    key.publish(document.get());
+    EXPECT_EQ(published, std::vector<ProjectDocument*>{document.get()});
+    EXPECT_FALSE(key.canUndo());
+
+    menuUpdates = 0;
+    setPadding(40);
+    document->commitCheckpoint();
+    EXPECT_EQ(menuUpdates, 1);
+    EXPECT_TRUE(key.canUndo());
+    EXPECT_FALSE(key.canRedo());
+    EXPECT_EQ(key.undoTitle(), "Undo Edit Canvas");
+    EXPECT_EQ(key.redoTitle(), "Redo");
+
+    key.undo();
+    EXPECT_EQ(menuUpdates, 2);
+    EXPECT_NE(document->project().canvas.padding, 40);
+    EXPECT_EQ(key.redoTitle(), "Redo Edit Canvas");
+    key.redo();
+    EXPECT_EQ(document->project().canvas.padding, 40);
+
+    // The editor lets its document go: the key empties and says so.
     document.reset();
-    EXPECT_EQ(active.document(), nullptr);
-    EXPECT_EQ(ActiveProjectDocument::undoTitle(active.document()), "Undo");
+    EXPECT_EQ(key.document(), nullptr);
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published.back(), nullptr);
+    EXPECT_FALSE(key.canUndo());
+    EXPECT_EQ(key.undoTitle(), "Undo");
 }
 
 } // namespace
