@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_set>
 
 namespace pal::clipedit {
 namespace {
@@ -238,7 +239,6 @@ Segments setSpeed(Segments segments, const Uuid& id, const TrimRange& trim, doub
 Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart, double rangeEnd, double speed)
 {
     Segments list = normalizedSegments(std::move(segments), trim);
-    const Segments unchanged = list;
     for (const double boundary : {rangeStart, rangeEnd}) {
         const auto holder = std::ranges::find_if(list, [boundary](const ClipSegment& p) {
             return p.sourceStart + cutToleranceSeconds < boundary && boundary < p.sourceEnd - cutToleranceSeconds;
@@ -249,14 +249,41 @@ Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart,
         if (auto done = split(list, trim, t))
             list = std::move(done->segments);
     }
-    std::vector<Uuid> inside;
+    std::unordered_set<Uuid> inside;
     for (const auto& p : list) {
         if (p.sourceStart >= rangeStart - cutToleranceSeconds && p.sourceEnd <= rangeEnd + cutToleranceSeconds)
-            inside.push_back(p.id);
+            inside.insert(p.id);
     }
-    for (const auto& id : inside)
-        list = setSpeed(std::move(list), id, trim, speed);
-    return allFinite(list) ? list : unchanged;
+    if (inside.empty())
+        return list;
+
+    // The speed edit of each piece in turn, in one pass along the timeline: a piece takes the sum
+    // of the ripples of the changed pieces before it, then adds its own for the pieces after it.
+    // As in the speed edit, only the first piece carrying an id changes.
+    list = sortedByTimeline(std::move(list));
+    const double clamped = !(speed > minimumEditSpeed) ? minimumEditSpeed : std::min(speed, maximumEditSpeed);
+    std::vector<double> newStarts(list.size());
+    std::vector<bool> changes(list.size(), false);
+    double ripple = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ClipSegment& piece = list[i];
+        newStarts[i] = ripple != 0 ? piece.timelineStart.value_or(0) + ripple : piece.timelineStart.value_or(0);
+        if (!std::isfinite(newStarts[i]))
+            return list; // a ripple past the largest number: the speed stays as it was
+        if (!inside.erase(piece.id))
+            continue;
+        changes[i] = true;
+        const double change = std::max(piece.sourceEnd - piece.sourceStart, 0.0) / clamped
+                              - TimelineMapper::timelineLength(piece);
+        if (std::abs(change) > changeThresholdSeconds)
+            ripple += change;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].timelineStart = newStarts[i];
+        if (changes[i])
+            list[i].speed = clamped;
+    }
+    return list;
 }
 
 Segments trimStart(Segments segments, const Uuid& id, const TrimRange& trim, double timelineTime)
