@@ -1,13 +1,18 @@
-// Cost of saving a project and of closing an undo step, for a typical and a large project.
+// Cost of saving a project and of closing an undo step, for a typical and a large project, and the
+// memory that 200 undo steps of one-piece edits keep.
 //   build/bench/document/bench_document
 #include "support/Timing.h"
 
+#include "project/ClipSegmentEdits.h"
 #include "project/JsonCoding.h"
+#include "project/TimelineMapper.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -86,6 +91,49 @@ void measure(const char* name, const RecordingProject& project, const std::files
                 name, double(bytes) / 1024.0, save * 1e3, encode * 1e3, checkpoint * 1e3);
 }
 
+// Bytes the allocator hands out at the moment, small blocks and mapped ones.
+double heapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
+// 200 undo steps, each one piece changed in one of the lists, the way an editing session makes them:
+// a clip piece trimmed, a zoom rescaled, an overlay moved, an audio clip made quieter.
+void measureUndoMemory(const std::filesystem::path& folder)
+{
+    RecordingProject project = makeProject(5000, 500, 500, 20, 200);
+    const auto package = ProjectStore::createPackage("undo", folder).value();
+    for (const bool clipsOnly : {false, true}) {
+        ProjectDocument document(project, package, mainThreadScheduler());
+        ::malloc_trim(0);
+        const double before = heapMiB();
+        for (int step = 0; step < 200; ++step) {
+            const auto k = std::size_t(step * 97 % 500);
+            const int kind = clipsOnly ? 0 : step % 4;
+            document.modify([&](RecordingProject& p) {
+                switch (kind) {
+                case 0: {
+                    const ClipSegment& piece = p.clipSegments[k * 10];
+                    const double end = *piece.timelineStart + TimelineMapper::timelineLength(piece) - 0.1;
+                    p.clipSegments = clipedit::trimEnd(p.clipSegments, piece.id, p.trimRange, end, 1e9);
+                    break;
+                }
+                case 1: p.zoomEvents[k].scale += 0.1; break;
+                case 2: p.mediaOverlays[k].startTime += 0.5; break;
+                case 3: p.audioTracks[k % 20].clips[k % 200].volume = 0.5 + 0.001 * double(step); break;
+                }
+            });
+            document.commitCheckpoint();
+        }
+        ::malloc_trim(0);
+        std::printf("undo history of 200 one-piece edits (%s) of a 5,000-piece project: %.1f MiB "
+                    "(target <= 20 MiB); %zu steps kept\n",
+                    clipsOnly ? "clip pieces only" : "clips, zooms, overlays, audio", heapMiB() - before,
+                    document.history().undoEntries().size());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,5 +143,6 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = dir.path().toStdString();
     measure("typical", makeProject(12, 8, 4, 2, 3), folder);
     measure("large", makeProject(2000, 500, 500, 20, 200), folder);
+    measureUndoMemory(folder);
     return 0;
 }

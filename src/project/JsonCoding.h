@@ -14,6 +14,7 @@
 //  - objects are written with their keys in byte order (std::map), sets sorted.
 // Only .cpp files include this header: it pulls in the whole JSON library.
 
+#include "project/CowList.h"
 #include "project/EnumRawValue.h"
 #include "project/IsoDate.h"
 #include "project/Json.h"
@@ -124,6 +125,20 @@ Json writeJson(const std::vector<T>& values)
         }
     }
     return out;
+}
+
+template <class T>
+void readJson(const Json& j, CowList<T>& out)
+{
+    std::vector<T> items;
+    readJson(j, items);
+    out = std::move(items);
+}
+
+template <class T>
+Json writeJson(const CowList<T>& values)
+{
+    return writeJson(values.items());
 }
 
 template <class T>

@@ -29,13 +29,16 @@ void ProjectDocument::setProject(RecordingProject project)
 
 void ProjectDocument::projectDidChange(RecordingProject previous)
 {
+    // One object serves as the baseline and as the signal's argument; held here as well, so that an
+    // observer closing the step doesn't take it away from the observers after it.
+    const auto before = std::make_shared<const RecordingProject>(std::move(previous));
     scheduleAutosave();
     if (!m_isApplyingHistory) {
         if (!m_pendingBaseline)
-            m_pendingBaseline = previous;
+            m_pendingBaseline = before;
         scheduleCheckpoint();
     }
-    emit projectChanged(previous);
+    emit projectChanged(*before);
 }
 
 void ProjectDocument::scheduleAutosave()
@@ -85,26 +88,32 @@ void ProjectDocument::commitCheckpoint()
     m_checkpointTask.reset();
     if (!m_pendingBaseline)
         return;
-    RecordingProject baseline = std::move(*m_pendingBaseline);
+    const std::shared_ptr<const RecordingProject> baseline = std::move(m_pendingBaseline);
     m_pendingBaseline.reset();
-    if (baseline == m_project)
+    if (*baseline == m_project)
         return; // changes that cancelled each other out make no step
-    std::string label = RecordingProject::editDescription(baseline, m_project);
-    m_history.record(std::move(baseline), std::move(label));
+    std::string label = RecordingProject::editDescription(*baseline, m_project);
+    // Kept packed, sharing what it has in common with the step before it.
+    const auto& steps = m_history.undoEntries();
+    m_history.record(baseline->packed(steps.empty() ? nullptr : &steps.back().snapshot), std::move(label));
     emit historyChanged();
 }
 
-void ProjectDocument::undo() { applyHistory(&UndoHistory::undo); }
-void ProjectDocument::redo() { applyHistory(&UndoHistory::redo); }
+void ProjectDocument::undo() { applyHistory(&UndoHistory::undo, m_history.undoEntries()); }
+void ProjectDocument::redo() { applyHistory(&UndoHistory::redo, m_history.redoEntries()); }
 
-void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject))
+void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject),
+                                   const std::deque<UndoHistory::Entry>& from)
 {
     commitCheckpoint();
-    std::optional<RecordingProject> target = (m_history.*step)(m_project);
+    if (from.empty())
+        return;
+    // The project left behind is one step from the one put in place, and is packed against it.
+    std::optional<RecordingProject> target = (m_history.*step)(m_project.packed(&from.back().snapshot));
     if (!target)
         return;
     m_isApplyingHistory = true;
-    setProject(std::move(*target));
+    setProject(target->unpacked());
     m_isApplyingHistory = false;
     emit historyChanged();
 }

@@ -41,7 +41,7 @@ public:
     template <class Edit>
     void modify(Edit&& edit)
     {
-        RecordingProject previous = m_project;
+        RecordingProject previous = m_project; // shares every list; the edit copies what it changes
         edit(m_project);
         projectDidChange(std::move(previous));
     }
@@ -74,7 +74,8 @@ private:
     void scheduleAutosave();
     void scheduleCheckpoint();
     void setSaveState(ProjectSaveState state);
-    void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject));
+    void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject),
+                      const std::deque<UndoHistory::Entry>& from);
 
     RecordingProject m_project;
     std::filesystem::path m_packagePath;
@@ -83,7 +84,7 @@ private:
     std::chrono::milliseconds m_checkpointDelay;
     ProjectSaveState m_saveState = ProjectSaveState::saved;
     UndoHistory m_history{UndoHistory::editorCapacity};
-    std::optional<RecordingProject> m_pendingBaseline;
+    std::shared_ptr<const RecordingProject> m_pendingBaseline;
     bool m_isApplyingHistory = false;
     // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
     std::unique_ptr<ScheduledTask> m_autosaveTask;

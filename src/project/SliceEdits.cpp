@@ -246,14 +246,14 @@ std::optional<RecordingProject> settingClipSpeed(const RecordingProject& project
         return result;
 
     const double from = oldEnd - toleranceSeconds;
-    for (auto& overlay : result.mediaOverlays) {
+    for (auto& overlay : result.mediaOverlays.edit()) {
         if (overlay.startTime >= from)
             overlay.startTime = std::max(overlay.startTime + delta, 0.0);
     }
-    for (auto& track : result.audioTracks) {
+    for (auto& track : result.audioTracks.edit()) {
         if (track.timeBase != AudioTimeBase::outputLocked)
             continue;
-        for (auto& clip : track.clips) {
+        for (auto& clip : track.clips.edit()) {
             if (!(clip.timelineStart >= from))
                 continue;
             const double length = std::max(clip.timelineEnd - clip.timelineStart, 0.0);
@@ -322,7 +322,7 @@ RecordingProject rippleRemovingRange(const RecordingProject& project, std::vecto
     if (keySoundInUse(project))
         result.keySoundSegments = keySoundsAfterCut(project, result, start, end);
     result.mediaOverlays = removingTimelineRange(std::move(result.mediaOverlays), start, end);
-    for (auto& track : result.audioTracks) {
+    for (auto& track : result.audioTracks.edit()) {
         if (track.timeBase == AudioTimeBase::outputLocked && !track.clips.empty())
             track.clips = removingTimelineRange(std::move(track.clips), start, end);
     }

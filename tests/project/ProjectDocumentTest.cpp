@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace pal {
 namespace {
@@ -147,6 +149,59 @@ TEST_F(ProjectDocumentTest, HistoryKeepsTwoHundredSteps)
     EXPECT_EQ(document->history().undoEntries().size(), 200u);
     EXPECT_EQ(document->history().undoEntries().front().snapshot.canvas.padding, 1);
     EXPECT_TRUE(document->canUndo());
+}
+
+// Each step keeps what it changed, not another copy of the whole project, and undo still brings
+// back every project exactly.
+TEST_F(ProjectDocumentTest, UndoStepsShareWhatTheyDidNotChange)
+{
+    RecordingProject project = testing::sampleProject();
+    std::vector<ClipSegment> pieces;
+    for (int i = 0; i < 1000; ++i) {
+        ClipSegment piece;
+        piece.id = Uuid::random();
+        piece.sourceStart = i;
+        piece.sourceEnd = i + 1;
+        piece.timelineStart = i;
+        pieces.push_back(piece);
+    }
+    project.clipSegments = pieces;
+    project.trimRange = {0, 1000};
+    document->setProject(project);
+    document->commitCheckpoint();
+
+    std::vector<RecordingProject> versions{document->project()};
+    const std::function<void(RecordingProject&)> edits[] = {
+        [](RecordingProject& p) { p.zoomEvents[0].scale = 3; },
+        [](RecordingProject& p) { p.clipSegments[500].speed = 2; },
+        [](RecordingProject& p) { p.mediaOverlays[0].startTime = 5; },
+        [](RecordingProject& p) { p.clipSegments[10].sourceEnd = 10.5; },
+    };
+    for (const auto& edit : edits) {
+        document->modify(edit);
+        document->commitCheckpoint();
+        versions.push_back(document->project());
+    }
+    const auto& steps = document->history().undoEntries();
+    ASSERT_EQ(steps.size(), 5u);
+    const auto apart = [&](std::size_t later) {
+        return steps[later].snapshot.clipSegments.elementsStoredApartFrom(steps[later - 1].snapshot.clipSegments);
+    };
+    // steps[i + 1] holds versions[i]: the project before edits[i].
+    EXPECT_EQ(apart(2), 0u) << "a zoom edit keeps no clip piece";
+    EXPECT_GT(apart(3), 0u);
+    EXPECT_LE(apart(3), CowList<ClipSegment>::packedBlockSize) << "a one-piece edit keeps one block";
+    EXPECT_EQ(apart(4), 0u) << "an overlay edit keeps no clip piece";
+    EXPECT_TRUE(steps[4].snapshot.zoomEvents.sharesStorageWith(steps[3].snapshot.zoomEvents));
+
+    for (std::size_t i = versions.size() - 1; i-- > 0;) {
+        document->undo();
+        ASSERT_EQ(document->project(), versions[i]) << "undo to version " << i;
+    }
+    for (std::size_t i = 1; i < versions.size(); ++i) {
+        document->redo();
+        ASSERT_EQ(document->project(), versions[i]) << "redo to version " << i;
+    }
 }
 
 TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
