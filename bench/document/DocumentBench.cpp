@@ -14,7 +14,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -74,6 +78,44 @@ RecordingProject makeProject(int pieces, int zooms, int overlays, int tracks, in
     return p;
 }
 
+// Keeps the tasks a document schedules, so the bench can run the automatic save when it likes.
+class HeldTasks final : public Scheduler {
+public:
+    std::unique_ptr<ScheduledTask> schedule(std::chrono::milliseconds, std::function<void()> task) override
+    {
+        m_tasks.push_back(std::move(task));
+        return std::make_unique<ScheduledTask>();
+    }
+    std::vector<std::function<void()>> take() { return std::exchange(m_tasks, {}); }
+
+private:
+    std::vector<std::function<void()>> m_tasks;
+};
+
+// What an automatic save costs the main thread, and how long the save thread then takes.
+void measureAutomaticSave(const char* name, const RecordingProject& project, const std::filesystem::path& package)
+{
+    HeldTasks tasks;
+    ProjectDocument document(project, package, tasks, std::chrono::milliseconds(1000), std::chrono::hours(1));
+    std::vector<double> onMain;
+    std::vector<double> whole;
+    for (int r = 0; r < 15; ++r) {
+        document.modify([r](RecordingProject& p) { p.canvas.padding = r; });
+        auto scheduled = tasks.take(); // the automatic save, then the checkpoint
+        const auto start = std::chrono::steady_clock::now();
+        scheduled.front()();
+        const auto queued = std::chrono::steady_clock::now();
+        document.finishSaves();
+        const auto done = std::chrono::steady_clock::now();
+        onMain.push_back(std::chrono::duration<double>(queued - start).count());
+        whole.push_back(std::chrono::duration<double>(done - start).count());
+    }
+    std::ranges::sort(onMain);
+    std::ranges::sort(whole);
+    std::printf("%-8s automatic save: %.3f ms on the main thread, %.2f ms until written\n", name,
+                onMain[onMain.size() / 2] * 1e3, whole[whole.size() / 2] * 1e3);
+}
+
 void measure(const char* name, const RecordingProject& project, const std::filesystem::path& folder)
 {
     const auto package = ProjectStore::createPackage(name, folder).value();
@@ -89,6 +131,7 @@ void measure(const char* name, const RecordingProject& project, const std::files
     std::printf("%-8s project.json %7.1f KiB  save %7.2f ms (of which encoding %6.2f ms; target < 16 ms typical)  "
                 "edit + checkpoint %6.3f ms (target < 1 ms)\n",
                 name, double(bytes) / 1024.0, save * 1e3, encode * 1e3, checkpoint * 1e3);
+    measureAutomaticSave(name, project, package);
 }
 
 // Bytes the allocator hands out at the moment, small blocks and mapped ones.

@@ -3,7 +3,9 @@
 #include "platform/log/AppLog.h"
 #include "project/ProjectStore.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 namespace pal {
 
@@ -19,7 +21,18 @@ ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path
 {
 }
 
-ProjectDocument::~ProjectDocument() = default;
+ProjectDocument::~ProjectDocument()
+{
+    m_autosaveTask.reset();
+    m_checkpointTask.reset();
+    if (!m_saveThread)
+        return;
+    // A save under way completes (its write is atomic either way); its result has no one to go to.
+    QMetaObject::invokeMethod(
+        m_saveContext.get(), [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    m_saveThread->wait();
+    m_saveContext.reset();
+}
 
 void ProjectDocument::setProject(RecordingProject project)
 {
@@ -29,6 +42,7 @@ void ProjectDocument::setProject(RecordingProject project)
 
 void ProjectDocument::projectDidChange(RecordingProject previous)
 {
+    ++m_changeCount;
     // One object serves as the baseline and as the signal's argument; held here as well, so that an
     // observer closing the step doesn't take it away from the observers after it.
     const auto before = std::make_shared<const RecordingProject>(std::move(previous));
@@ -48,7 +62,7 @@ void ProjectDocument::scheduleAutosave()
     QPointer<ProjectDocument> self(this);
     m_autosaveTask = m_scheduler.schedule(m_autosaveDelay, [self] {
         if (self)
-            self->save();
+            self->saveInBackground();
     });
 }
 
@@ -70,17 +84,63 @@ void ProjectDocument::setSaveState(ProjectSaveState state)
         emit saveStateChanged(state);
 }
 
+void ProjectDocument::saveInBackground()
+{
+    m_autosaveTask.reset();
+    if (!m_saveThread) {
+        m_saveThread = std::make_unique<QThread>();
+        m_saveThread->setObjectName(QStringLiteral("ProjectSave"));
+        m_saveContext = std::make_unique<QObject>();
+        m_saveContext->moveToThread(m_saveThread.get());
+        m_saveThread->start();
+    }
+    const std::uint64_t order = ++m_savesStarted;
+    // The copy shares the project's lists; later edits copy what they change, not this.
+    QMetaObject::invokeMethod(
+        m_saveContext.get(),
+        [this, order, changeCount = m_changeCount, project = m_project, package = m_packagePath] {
+            const auto saved = ProjectStore::save(project, package);
+            if (!saved)
+                AppLog::error(LogCategory::project, "Failed to save project: %{public}s",
+                              {saved.error().description()});
+            // The document waits for this thread before it goes, so it is still there to post to.
+            QMetaObject::invokeMethod(
+                this, [this, order, changeCount, ok = saved.has_value()] { takeSaveResult(order, changeCount, ok); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProjectDocument::takeSaveResult(std::uint64_t order, std::uint64_t changeCount, bool saved)
+{
+    if (order < m_newestSaveTakenIn)
+        return; // a later save has already reported
+    m_newestSaveTakenIn = order;
+    if (!saved)
+        setSaveState(ProjectSaveState::failed);
+    else if (changeCount == m_changeCount)
+        setSaveState(ProjectSaveState::saved);
+    // A save of an older project leaves the state pending: the newer one has its own save coming.
+}
+
+void ProjectDocument::finishSaves()
+{
+    if (!m_saveThread)
+        return;
+    QMetaObject::invokeMethod(m_saveContext.get(), [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 bool ProjectDocument::save()
 {
     m_autosaveTask.reset();
+    finishSaves(); // an earlier save must not land after this one
+    const std::uint64_t order = ++m_savesStarted;
     const auto saved = ProjectStore::save(m_project, m_packagePath);
-    if (!saved) {
+    if (!saved)
         AppLog::error(LogCategory::project, "Failed to save project: %{public}s", {saved.error().description()});
-        setSaveState(ProjectSaveState::failed);
-        return false;
-    }
-    setSaveState(ProjectSaveState::saved);
-    return true;
+    takeSaveResult(order, m_changeCount, saved.has_value());
+    return saved.has_value();
 }
 
 void ProjectDocument::commitCheckpoint()

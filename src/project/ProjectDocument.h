@@ -5,6 +5,10 @@
 // Everything here runs on the main thread. Edits write `project` (setProject or modify); a
 // discrete edit then calls commitCheckpoint() so it becomes one step by itself, while a drag just
 // keeps writing and the step closes `checkpointDelay` after the last write.
+//
+// An automatic save encodes and writes a copy of the project on the document's own save thread,
+// so a large project doesn't stall the interface; saves reach the disk in the order they were
+// made, and the save state follows once a save has finished.
 
 #include "project/RecordingProject.h"
 #include "project/Scheduler.h"
@@ -12,7 +16,10 @@
 
 #include <QObject>
 
+class QThread;
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -55,8 +62,11 @@ public:
     bool isApplyingHistory() const { return m_isApplyingHistory; }
     const UndoHistory& history() const { return m_history; }
 
-    // Writes the project now; false (and a log line) when it can't.
+    // Writes the project now, after any automatic save already under way; false (and a log line)
+    // when it can't.
     bool save();
+    // Waits for the automatic saves under way and takes in their results.
+    void finishSaves();
     // Closes the undo step being made.
     void commitCheckpoint();
     void undo();
@@ -74,6 +84,8 @@ private:
     void scheduleAutosave();
     void scheduleCheckpoint();
     void setSaveState(ProjectSaveState state);
+    void saveInBackground();
+    void takeSaveResult(std::uint64_t order, std::uint64_t changeCount, bool saved);
     void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject),
                       const std::deque<UndoHistory::Entry>& from);
 
@@ -89,6 +101,14 @@ private:
     // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
     std::unique_ptr<ScheduledTask> m_autosaveTask;
     std::unique_ptr<ScheduledTask> m_checkpointTask;
+    // Counts every write of the project, so a finished save knows whether it wrote the latest one.
+    std::uint64_t m_changeCount = 0;
+    // Saves are numbered as they start; a result older than one already taken in is ignored.
+    std::uint64_t m_savesStarted = 0;
+    std::uint64_t m_newestSaveTakenIn = 0;
+    // One thread whose event queue runs the saves in order, and the object its work is queued on.
+    std::unique_ptr<QThread> m_saveThread;
+    std::unique_ptr<QObject> m_saveContext;
 };
 
 } // namespace pal

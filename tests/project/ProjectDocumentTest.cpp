@@ -8,12 +8,14 @@
 #include "project/ProjectStore.h"
 #include "project/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pal {
@@ -46,6 +48,13 @@ protected:
             return std::nullopt;
         return ProjectMigration::decode(*text).value();
     }
+    // Moves the clock; saves that fall due run on the document's save thread and are waited for.
+    void advance(std::chrono::milliseconds by)
+    {
+        scheduler.advance(by);
+        if (document)
+            document->finishSaves();
+    }
     void setPadding(double padding)
     {
         document->modify([padding](RecordingProject& p) { p.canvas.padding = padding; });
@@ -63,26 +72,26 @@ TEST_F(ProjectDocumentTest, ADragBecomesOneSaveAndOneUndoStep)
     const RecordingProject original = document->project();
     for (int i = 1; i <= 10; ++i) {
         setPadding(10 * i);
-        scheduler.advance(100ms);
+        advance(100ms);
     }
     EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
     // Last write at 0.9 s: the step closes at 1.3 s, the save comes at 1.9 s.
-    scheduler.advance(299ms);
+    advance(299ms);
     EXPECT_FALSE(document->canUndo());
-    scheduler.advance(1ms);
+    advance(1ms);
     EXPECT_TRUE(document->canUndo());
     EXPECT_EQ(document->undoActionName(), "Edit Canvas");
     ASSERT_EQ(document->history().undoEntries().size(), 1u);
     EXPECT_EQ(document->history().undoEntries().front().snapshot, original);
 
-    scheduler.advance(599ms);
+    advance(599ms);
     EXPECT_EQ(saves, 0);
     EXPECT_FALSE(onDisk().has_value());
-    scheduler.advance(1ms);
+    advance(1ms);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
     EXPECT_EQ(onDisk()->canvas.padding, 100);
-    scheduler.advance(10s);
+    advance(10s);
     EXPECT_EQ(saves, 1);
 }
 
@@ -91,7 +100,7 @@ TEST_F(ProjectDocumentTest, ChangesThatCancelOutMakeNoStepButStillSave)
     const double padding = document->project().canvas.padding;
     setPadding(padding + 5);
     setPadding(padding);
-    scheduler.advance(2s);
+    advance(2s);
     EXPECT_FALSE(document->canUndo());
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(onDisk().has_value());
@@ -102,11 +111,11 @@ TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
     const RecordingProject original = document->project();
     setPadding(40);
     document->commitCheckpoint();
-    scheduler.advance(2s);
+    advance(2s);
     const RecordingProject padded = document->project();
 
     document->modify([](RecordingProject& p) { p.zoomEvents.clear(); });
-    scheduler.advance(100ms); // still inside the checkpoint window
+    advance(100ms); // still inside the checkpoint window
     document->undo();
     EXPECT_EQ(document->project(), padded);
     EXPECT_EQ(document->redoActionName(), "Delete Zoom");
@@ -129,7 +138,7 @@ TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
     setPadding(80);
     document->commitCheckpoint();
     EXPECT_EQ(document->history().undoEntries().back().snapshot, padded);
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(onDisk()->canvas.padding, 80);
 
     document->undo();
@@ -204,6 +213,51 @@ TEST_F(ProjectDocumentTest, UndoStepsShareWhatTheyDidNotChange)
     }
 }
 
+// The automatic save writes on the document's save thread while the main thread goes on; saves land
+// in the order they were made, so the file ends with the newest project.
+TEST_F(ProjectDocumentTest, AutomaticSavesRunBesideTheInterfaceInOrder)
+{
+    RecordingProject large = document->project();
+    for (int i = 0; i < 3000; ++i) {
+        ClipSegment piece;
+        piece.id = Uuid::random();
+        piece.sourceStart = i;
+        piece.sourceEnd = i + 1;
+        piece.timelineStart = i;
+        large.clipSegments.push_back(piece);
+    }
+    document->setProject(large);
+    scheduler.advance(1s); // only the clock: nothing waits for the save here
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    for (int waited = 0; !onDisk() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(5ms); // no events are handled meanwhile: the write is not on this thread
+    ASSERT_TRUE(onDisk().has_value());
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending) << "the result is taken in on the main thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+
+    for (int padding = 1; padding <= 5; ++padding) {
+        setPadding(padding);
+        scheduler.advance(1s); // saves of padding 1...5 queue up behind each other
+    }
+    setPadding(6);
+    EXPECT_TRUE(document->save());
+    EXPECT_EQ(onDisk()->canvas.padding, 6);
+    QCoreApplication::processEvents(); // the earlier saves' results come in late
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 6);
+
+    setPadding(7);
+    scheduler.advance(1s);
+    setPadding(8); // a newer change: the save of 7 must not call the document saved
+    document->finishSaves();
+    EXPECT_EQ(onDisk()->canvas.padding, 7);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 8);
+}
+
 TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
 {
     fs::remove_all(package);
@@ -211,7 +265,7 @@ TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
     capturedLines = &lines;
     const auto previous = qInstallMessageHandler(captureHandler);
     setPadding(12);
-    scheduler.advance(1s);
+    advance(1s);
     qInstallMessageHandler(previous);
     capturedLines = nullptr;
 
@@ -226,12 +280,12 @@ TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
 
     // Text that can't be encoded fails the automatic save from its timer like any other failure.
     document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xE9"; });
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(document->saveState(), ProjectSaveState::failed);
     EXPECT_EQ(onDisk()->canvas.padding, 12);
     EXPECT_NE(onDisk()->audioTracks[0].name, document->project().audioTracks[0].name);
     document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xC3\xA9"; });
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
     EXPECT_EQ(onDisk()->audioTracks[0].name, "Caf\xC3\xA9");
     EXPECT_EQ(onDisk()->canvas.padding, 12);
@@ -243,7 +297,7 @@ TEST_F(ProjectDocumentTest, AReleasedDocumentNeitherSavesNorCheckpoints)
     EXPECT_GT(scheduler.pendingCount(), 0u);
     document.reset();
     EXPECT_EQ(scheduler.pendingCount(), 0u);
-    scheduler.advance(5s);
+    advance(5s);
     EXPECT_FALSE(onDisk().has_value());
 }
 
