@@ -1,6 +1,6 @@
 #include "project/JsonCoding.h"
 
-#include "platform/system/Utf8.h"
+#include "platform/system/TextBytes.h"
 
 #include <cmath>
 #include <limits>

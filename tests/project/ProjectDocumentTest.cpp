@@ -30,6 +30,23 @@ void captureHandler(QtMsgType, const QMessageLogContext&, const QString& message
         capturedLines->append(message);
 }
 
+// The project with `count` touching one-second clip pieces over as many seconds of recording.
+RecordingProject withOneSecondPieces(RecordingProject project, int count)
+{
+    std::vector<ClipSegment> pieces;
+    for (int i = 0; i < count; ++i) {
+        ClipSegment piece;
+        piece.id = Uuid::random();
+        piece.sourceStart = i;
+        piece.sourceEnd = i + 1;
+        piece.timelineStart = i;
+        pieces.push_back(piece);
+    }
+    project.clipSegments = std::move(pieces);
+    project.trimRange = {0, double(count)};
+    return project;
+}
+
 class ProjectDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -164,19 +181,7 @@ TEST_F(ProjectDocumentTest, HistoryKeepsTwoHundredSteps)
 // back every project exactly.
 TEST_F(ProjectDocumentTest, UndoStepsShareWhatTheyDidNotChange)
 {
-    RecordingProject project = testing::sampleProject();
-    std::vector<ClipSegment> pieces;
-    for (int i = 0; i < 1000; ++i) {
-        ClipSegment piece;
-        piece.id = Uuid::random();
-        piece.sourceStart = i;
-        piece.sourceEnd = i + 1;
-        piece.timelineStart = i;
-        pieces.push_back(piece);
-    }
-    project.clipSegments = pieces;
-    project.trimRange = {0, 1000};
-    document->setProject(project);
+    document->setProject(withOneSecondPieces(document->project(), 1000));
     document->commitCheckpoint();
 
     std::vector<RecordingProject> versions{document->project()};
@@ -217,16 +222,7 @@ TEST_F(ProjectDocumentTest, UndoStepsShareWhatTheyDidNotChange)
 // in the order they were made, so the file ends with the newest project.
 TEST_F(ProjectDocumentTest, AutomaticSavesRunBesideTheInterfaceInOrder)
 {
-    RecordingProject large = document->project();
-    for (int i = 0; i < 3000; ++i) {
-        ClipSegment piece;
-        piece.id = Uuid::random();
-        piece.sourceStart = i;
-        piece.sourceEnd = i + 1;
-        piece.timelineStart = i;
-        large.clipSegments.push_back(piece);
-    }
-    document->setProject(large);
+    document->setProject(withOneSecondPieces(document->project(), 3000));
     scheduler.advance(1s); // only the clock: nothing waits for the save here
     EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
     for (int waited = 0; !onDisk() && waited < 2000; ++waited)

@@ -3,7 +3,7 @@
 #include "platform/log/AppLog.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/RegularFile.h"
-#include "platform/system/Utf8.h"
+#include "platform/system/TextBytes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -213,25 +213,14 @@ std::string storedPathText(const std::filesystem::path& path)
     return url;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::filesystem::path pathFromStoredText(const std::string& text)
 {
     if (!text.starts_with(fileURLPrefix))
         return text;
     std::string bytes;
     for (std::size_t i = fileURLPrefix.size(); i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
+            bytes += char(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             bytes += text[i];

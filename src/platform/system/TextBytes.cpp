@@ -1,4 +1,4 @@
-#include "platform/system/Utf8.h"
+#include "platform/system/TextBytes.h"
 
 namespace pal {
 
@@ -42,6 +42,17 @@ bool isValidUtf8(std::string_view bytes)
         p += continuation + 1;
     }
     return true;
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace pal
