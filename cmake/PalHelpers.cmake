@@ -14,24 +14,41 @@ function(pal_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>])
-# One GoogleTest executable per test folder; every TEST is its own CTest case so that
-# ctest -j runs them in parallel. MAIN picks the Qt application object the tests run under
-# (core by default; gui and widgets run on the offscreen platform unless ENV says otherwise).
+# pal_add_test(<name> [MAIN core|gui|widgets] [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>]
+#              [RESOURCE_LOCK <locks...>])
+# One GoogleTest executable per test folder (subfolders with their own CMakeLists.txt apart);
+# every TEST is its own CTest case so that ctest -j runs them in parallel. MAIN picks the Qt
+# application object the tests run under (core by default; gui and widgets run on the offscreen
+# platform unless ENV says otherwise).
+# RESOURCE_LOCK keeps the cases apart from every other case holding the same lock: tests that move
+# the shared X server's pointer or press its keys take "x11-input".
 function(pal_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A subfolder with a CMakeLists.txt of its own is a test executable of its own.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir ${nested} DIRECTORY)
+    set(kept)
+    foreach(source IN LISTS sources)
+      string(FIND "${source}" "${nested_dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 endfunction()
 
 # pal_add_bench(<name> SOURCES <files...> DEPS <targets...>)

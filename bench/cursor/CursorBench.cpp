@@ -46,9 +46,10 @@ int main()
     std::vector<double> randomTimes(1'000'000);
     for (double& t : randomTimes)
         t = inRecording(rng);
-    std::vector<double> frameTimes(1'000'000);
+    // Every frame of the hour at 60 fps, in order, as an export reads them.
+    std::vector<double> frameTimes(std::size_t(duration * 60));
     for (std::size_t i = 0; i < frameTimes.size(); ++i)
-        frameTimes[i] = double(i) / 60 * 3.6; // frames spread over the hour in order, as an export reads them
+        frameTimes[i] = double(i) / 60;
 
     auto perPair = [&](const std::vector<double>& times) {
         std::vector<double> runs;
@@ -68,8 +69,8 @@ int main()
     };
     std::printf("position + trailSamples, random times: %.0f ns per pair (target < 2000 ns)\n",
                 perPair(randomTimes) * 1e9);
-    std::printf("position + trailSamples, frames in order: %.0f ns per pair (target < 2000 ns)\n",
-                perPair(frameTimes) * 1e9);
+    std::printf("position + trailSamples, %zu frames in order (%.0f-%.0f s): %.0f ns per pair (target < 2000 ns)\n",
+                frameTimes.size(), frameTimes.front(), frameTimes.back(), perPair(frameTimes) * 1e9);
 
     const auto restStart = Clock::now();
     double sum = 0;

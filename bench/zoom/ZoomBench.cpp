@@ -1,6 +1,8 @@
 // Timing of the per-frame zoom state on a one-hour 60 Hz pointer recording with one automatic
-// zoom over the whole hour (clicks every 4 s), as the export asks for it. Also reports how far
-// into the hold the threshold replay gets before its sample budget is spent. Plain timing loop.
+// zoom over the whole hour (clicks every 4 s), as the export asks for it: frames in order, a cold
+// first frame late in the zoom, and random frames once the replay has been through the hour. Also
+// counts pointer reads per frame and shows whether the centre keeps following the pointer, next to
+// the replay bounded from the hold start. Plain timing loop.
 //   build/bench/zoom/bench_zoom
 
 #include "cursor/PointerPath.h"
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -19,6 +22,11 @@ using namespace pal;
 using Clock = std::chrono::steady_clock;
 
 volatile double sink = 0;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 } // namespace
 
@@ -29,7 +37,8 @@ int main()
     for (double t = 1; t < 3597; t += 4)
         clicks.push_back({t, 0.5, 0.5, CursorType::arrow, CursorEventKind::leftClick});
     const auto zooms = automaticZoomEvents(clicks);
-    std::printf("automatic zooms: %zu, %.1f s to %.1f s\n", zooms.size(), zooms.front().start, zooms.front().end);
+    const ZoomEvent& zoom = zooms.front();
+    std::printf("automatic zooms: %zu, %.1f s to %.1f s\n", zooms.size(), zoom.start, zoom.end);
 
     const CursorSmoother smoother(events);
     CursorSettings settings;
@@ -38,12 +47,14 @@ int main()
     whole.id = Uuid::random();
     whole.sourceEnd = trimEnd;
     whole.timelineStart = 0;
-    const ZoomEngine engine(zooms, TimelineMapper(std::vector<ClipSegment>{whole}, 0, trimEnd));
+    const TimelineMapper mapper(std::vector<ClipSegment>{whole}, 0, trimEnd);
 
+    // Frames in order over a stretch, each engine fresh, so the first run also replays up to it.
     auto perCall = [&](double from, double to) {
         std::vector<double> runs;
         const int calls = 2000;
         for (int r = 0; r < 5; ++r) {
+            const ZoomEngine engine(zooms, mapper);
             const auto start = Clock::now();
             double sum = 0;
             for (int i = 0; i < calls; ++i) {
@@ -51,55 +62,78 @@ int main()
                 sum += engine.renderState(t, smoother, settings, trimEnd).state.center.x();
             }
             sink = sum;
-            runs.push_back(std::chrono::duration<double>(Clock::now() - start).count() / calls);
+            runs.push_back(secondsSince(start) / calls);
         }
         std::sort(runs.begin(), runs.end());
         return runs[runs.size() / 2];
     };
-    std::printf("renderState late in the zoom (3000-3030 s): %.1f us per call (target < 300 us)\n",
+    std::printf("renderState, frames in order 3000-3030 s, fresh engine: %.1f us per call (target < 300 us)\n",
                 perCall(3000, 3030) * 1e6);
-    std::printf("renderState early in the zoom (30-60 s): %.1f us per call\n", perCall(30, 60) * 1e6);
+    std::printf("renderState, frames in order 30-60 s, fresh engine: %.1f us per call\n", perCall(30, 60) * 1e6);
 
-    // Pointer reads per call, and the first hold time at which the budget is spent.
     long reads = 0;
     const PointerSource counted = [&](double t) {
         ++reads;
         return smoother.position(t, settings, trimEnd);
     };
-    long most = 0;
-    double spentAt = -1;
-    for (double t = 1; t < 3599; t += 1.0 / 6) {
-        reads = 0;
-        sink = engine.previewState(t, counted).state.center.x();
-        most = std::max(most, reads);
-        if (spentAt < 0 && reads >= ZoomEngine::thresholdSampleBudget)
-            spentAt = t;
-    }
-    std::printf("most pointer reads in one call: %ld (budget %d)\n", most, ZoomEngine::thresholdSampleBudget);
-    std::printf("budget first spent at t = %.1f s, %.1f s after the hold start; the centre stays put from there\n",
-                spentAt, spentAt - std::max(zooms.front().start, zooms.front().peak - *zooms.front().holdDuration / 2));
+    const PointerSourceKey key = recordedPointerKey(smoother, settings, trimEnd);
 
-    // What a viewer sees around and after that point: the largest centre step between frames, and
-    // how often the pointer is outside the zoomed view.
-    double largestStep = 0;
-    QPointF previous = engine.renderState(spentAt - 20, smoother, settings, trimEnd).state.center;
-    for (double t = spentAt - 20; t < spentAt + 20; t += 1.0 / 60) {
-        const QPointF c = engine.renderState(t, smoother, settings, trimEnd).state.center;
-        largestStep = std::max(largestStep, std::hypot(c.x() - previous.x(), c.y() - previous.y()));
-        previous = c;
+    // The whole export in order at 60 fps: reads per frame and time per frame.
+    {
+        const ZoomEngine engine(zooms, mapper);
+        long most = 0;
+        const auto start = Clock::now();
+        long frames = 0;
+        for (double t = 0; t < 3600; t += 1.0 / 60, ++frames) {
+            reads = 0;
+            sink = engine.previewState(t, counted, key).state.center.x();
+            most = std::max(most, reads);
+        }
+        std::printf("export order, 60 fps over the hour: %.1f us per frame, at most %ld pointer reads in one frame "
+                    "(budget %d)\n",
+                    secondsSince(start) / double(frames) * 1e6, most, ZoomEngine::thresholdSampleBudget);
     }
-    auto outsideShare = [&](double from, double to) {
+
+    // A seek to the end of the zoom with nothing replayed yet, then random frames within it.
+    const ZoomEngine engine(zooms, mapper);
+    const double last = zoom.end - 0.01;
+    reads = 0;
+    auto start = Clock::now();
+    sink = engine.previewState(last, counted, key).state.center.x();
+    std::printf("first frame at %.0f s, nothing replayed yet: %.2f ms, %ld pointer reads\n", last,
+                secondsSince(start) * 1e3, reads);
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> anyTime(zoom.start, zoom.end);
+    std::vector<double> randomTimes(20000);
+    for (double& t : randomTimes)
+        t = anyTime(rng);
+    long most = 0;
+    start = Clock::now();
+    for (double t : randomTimes) {
+        reads = 0;
+        sink = engine.previewState(t, counted, key).state.center.x();
+        most = std::max(most, reads);
+    }
+    std::printf("random frames after that: %.1f us per call, at most %ld pointer reads in one call\n",
+                secondsSince(start) / double(randomTimes.size()) * 1e6, most);
+
+    // What a viewer sees: how often the pointer is outside the zoomed view, with the checkpointed
+    // replay and with the replay bounded from the hold start.
+    const PointerSource pointer = recordedPointer(smoother, settings, trimEnd);
+    auto outsideShare = [&](double from, double to, bool bounded) {
         int outside = 0, frames = 0;
         for (double t = from; t < to; t += 0.5, ++frames) {
-            const ZoomState z = engine.renderState(t, smoother, settings, trimEnd).state;
+            const QPointF centre = bounded ? ZoomEngine::thresholdCenters(zoom, t, 0, pointer).current
+                                           : engine.renderState(t, smoother, settings, trimEnd).state.center;
             const QPointF p = *smoother.position(t, settings, trimEnd);
-            const double half = 0.5 / z.scale;
-            outside += std::abs(p.x() - z.center.x()) > half || std::abs(p.y() - z.center.y()) > half;
+            const double half = 0.5 / zoom.scale;
+            outside += std::abs(p.x() - centre.x()) > half || std::abs(p.y() - centre.y()) > half;
         }
-        return double(outside) / frames;
+        return 100.0 * outside / frames;
     };
-    std::printf("largest centre step between frames within 20 s of that point: %.4f\n", largestStep);
-    std::printf("pointer outside the zoomed view: %.0f %% of frames before it, %.0f %% after\n",
-                100 * outsideShare(zooms.front().start + 5, spentAt), 100 * outsideShare(spentAt, 3590));
+    for (const auto& [from, to] : {std::pair{5.0, 170.0}, std::pair{170.0, 3590.0}, std::pair{3000.0, 3590.0}})
+        std::printf("pointer outside the zoomed view %.0f-%.0f s: %.0f %% of frames (bounded from the hold start: "
+                    "%.0f %%)\n",
+                    from, to, outsideShare(from, to, false), outsideShare(from, to, true));
     return 0;
 }

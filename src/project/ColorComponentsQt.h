@@ -24,4 +24,11 @@ inline QColor qColor(const ColorComponents& color)
     return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.opacity));
 }
 
+// For painting into 8-bit images: each component limited to 0...1, NaN read as 0.
+inline QColor paintableQColor(const ColorComponents& color)
+{
+    const auto unit = [](double v) { return float(v > 0 ? (v < 1 ? v : 1) : 0); };
+    return QColor::fromRgbF(unit(color.red), unit(color.green), unit(color.blue), unit(color.opacity));
+}
+
 } // namespace pal

@@ -20,6 +20,10 @@ struct EnumRawValues<CursorType> {
                                                             "resizeLeftRight", "resizeUpDown", "other"};
 };
 
+// Positions a little outside the recorded area are real (a pointer on another screen); one a
+// million source widths away is damage, and its maths would overflow.
+inline constexpr double cursorCoordinateLimit = 1e6;
+
 struct CursorEvent {
     double timestamp = 0; // seconds from the recording origin, pauses left out
     double x = 0;         // fraction of the source width from the left; not clamped

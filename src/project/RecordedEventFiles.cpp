@@ -215,6 +215,8 @@ private:
             return true;
         if (m_depth != recordDepth || m_field == Field::unknown)
             return scalar(Value::other);
+        if ((m_field == Field::x || m_field == Field::y) && !(std::abs(value) <= cursorCoordinateLimit))
+            return fail("the position lies far outside the recording");
         switch (m_field) {
         case Field::timestamp: m_record.timestamp = value; break;
         case Field::x: m_record.x = value; break;
@@ -289,11 +291,17 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
     if (events.empty())
         return false;
     // Finite times only past this point, so the sort sees a strict order.
-    for (std::size_t i = 0; i < events.size(); ++i)
+    for (std::size_t i = 0; i < events.size(); ++i) {
         for (const double value : {events[i].timestamp, events[i].x, events[i].y})
             if (!std::isfinite(value))
                 return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                       "record " + std::to_string(i) + " holds a non-finite number"});
+        // The reader refuses these, so the file would not read back.
+        if (!(std::abs(events[i].x) <= cursorCoordinateLimit && std::abs(events[i].y) <= cursorCoordinateLimit))
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
+                                                  "record " + std::to_string(i)
+                                                      + " holds a position far outside the recording"});
+    }
     std::stable_sort(events.begin(), events.end(),
                      [](const CursorEvent& a, const CursorEvent& b) { return a.timestamp < b.timestamp; });
 

@@ -26,7 +26,8 @@ struct EventFileError {
     enum class Kind {
         readFailed,      // the file could not be opened or read, is no regular file or is too large
         invalidContent,  // not JSON, or a record is missing a key or has a wrong value
-        encodingFailed,  // a record to write holds NaN, infinity or text that is not UTF-8
+        encodingFailed,  // a record to write holds NaN, infinity, text that is not UTF-8 or a position
+                         // beyond cursorCoordinateLimit
         writeFailed,     // the file could not be written; any earlier file is untouched
     };
     Kind kind = Kind::readFailed;
@@ -34,7 +35,8 @@ struct EventFileError {
     std::string description() const;
 };
 
-// Reads the pointer events in one streaming pass, without building a document in memory.
+// Reads the pointer events in one streaming pass, without building a document in memory. A position
+// beyond cursorCoordinateLimit marks the file as damaged, as a number too large for a double does.
 std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file);
 
 // Writes the events sorted by time (a click stays after the move of its tick). An empty list writes

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pal {
 namespace {
 
@@ -38,6 +40,23 @@ TEST(ColorComponentsQt, StoredColoursPaintAsTheyStand)
         EXPECT_NEAR(back.green, color.green, 1e-4);
         EXPECT_NEAR(back.blue, color.blue, 1e-4);
         EXPECT_NEAR(back.opacity, color.opacity, 1e-4);
+    }
+}
+
+TEST(ColorComponentsQt, PaintableColoursStayWithinTheUnitRange)
+{
+    const struct {
+        ColorComponents stored;
+        QRgb painted;
+    } cases[] = {
+        {{0.2, 0.4, 0.6, 1}, qRgba(51, 102, 153, 255)},
+        {{1.5, -0.25, 0.5, 2}, qRgba(255, 0, 128, 255)},
+        {{std::nan(""), 1, 0, std::nan("")}, qRgba(0, 255, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const QColor color = paintableQColor(c.stored);
+        EXPECT_EQ(color.spec(), QColor::Rgb);
+        EXPECT_EQ(color.rgba(), c.painted);
     }
 }
 

@@ -92,10 +92,14 @@ TEST_F(EventFiles, AFailedWriteKeepsTheEarlierFile)
     ASSERT_TRUE(writeCursorEventsFile(file, {at(1)}).has_value());
     const std::string before = contents(file);
 
-    const auto nonFinite = writeCursorEventsFile(file, {at(2), at(std::numeric_limits<double>::quiet_NaN())});
-    ASSERT_FALSE(nonFinite.has_value());
-    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::encodingFailed);
-    EXPECT_EQ(contents(file), before);
+    // Numbers the file cannot hold, and positions its reader would refuse.
+    for (const CursorEvent& unwritable : {at(std::numeric_limits<double>::quiet_NaN()),
+                                         at(3, CursorEventKind::move, 2e6), at(3, CursorEventKind::move, 0.5, -1e300)}) {
+        const auto refused = writeCursorEventsFile(file, {at(2), unwritable});
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().kind, EventFileError::Kind::encodingFailed);
+        EXPECT_EQ(contents(file), before);
+    }
 
     const auto noFolder = writeCursorEventsFile(path("missing") / cursorEventsFileName, {at(1)});
     ASSERT_FALSE(noFolder.has_value());
@@ -134,6 +138,13 @@ TEST_F(EventFiles, DamagedCursorFilesYieldNoEvents)
         {R"([{"cursorType":3,"event":"move","timestamp":1,"x":0.5,"y":0.5}])", EventFileError::Kind::invalidContent},
         {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":{"v":1},"y":0.5}])", EventFileError::Kind::invalidContent},
         {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":true,"y":0.5}])", EventFileError::Kind::invalidContent},
+        // Numbers too large for a double, and positions too far outside the recording to be real.
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":1e400,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":1e308,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":0.5,"y":-1e308}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":1000000.5,"y":0.5}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":0.5,"y":18446744073709551615}])", EventFileError::Kind::invalidContent},
+        {R"([{"cursorType":"arrow","event":"move","timestamp":1,"x":-9223372036854775807,"y":0.5}])", EventFileError::Kind::invalidContent},
     };
     for (const auto& c : cases) {
         put(path("bad.json"), c.text);
@@ -187,11 +198,13 @@ TEST_F(EventFiles, CursorReaderIgnoresUnknownKeysAndTakesAnyJsonNumber)
 {
     put(path("extra.json"), R"( [ {"note":{"deep":[1,{"x":"no"}]},"y":-1,"x":2,"timestamp":3,
         "event":"leftClick","cursorType":"pointingHand","more":[null,"x"],"flag":true},
-        {"cursorType":"other","event":"move","timestamp":1e1,"x":0,"y":18446744073709551615} ] )");
+        {"cursorType":"other","event":"move","timestamp":1e1,"x":0,"y":1000000},
+        {"cursorType":"other","event":"move","timestamp":18446744073709551615,"x":-1e6,"y":-0.0} ] )");
     const auto read = readCursorEventsFile(path("extra.json"));
     ASSERT_TRUE(read.has_value()) << read.error().description();
     EXPECT_EQ(*read, (std::vector<CursorEvent>{{3, 2, -1, CursorType::pointingHand, CursorEventKind::leftClick},
-                                                {10, 0, 18446744073709551615.0, CursorType::other, CursorEventKind::move}}));
+                                                {10, 0, 1e6, CursorType::other, CursorEventKind::move},
+                                                {18446744073709551615.0, -1e6, 0, CursorType::other, CursorEventKind::move}}));
 
     put(path("empty.json"), "[]");
     EXPECT_EQ(readCursorEventsFile(path("empty.json")).value(), std::vector<CursorEvent>{});

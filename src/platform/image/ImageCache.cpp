@@ -1,11 +1,14 @@
 #include "platform/image/ImageCache.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 namespace pal {
 
-ImageCache::ImageCache(qint64 budgetBytes)
+ImageCache::ImageCache(qint64 budgetBytes, int maxEntries)
     : budget_(std::max<qint64>(budgetBytes, 0))
+    , maxEntries_(std::max(maxEntries, 0))
 {
 }
 
@@ -33,7 +36,7 @@ void ImageCache::insert(const QString& key, const QImage& image)
         order_.erase(found->second);
         index_.erase(found);
     }
-    if (cost > budget_)
+    if (cost > budget_ || maxEntries_ == 0)
         return;
     evictUntilFits(cost);
     order_.push_front(Entry{key, image, cost});
@@ -43,7 +46,7 @@ void ImageCache::insert(const QString& key, const QImage& image)
 
 void ImageCache::evictUntilFits(qint64 incoming)
 {
-    while (!order_.empty() && used_ + incoming > budget_) {
+    while (!order_.empty() && (used_ + incoming > budget_ || qsizetype(order_.size()) >= maxEntries_)) {
         const Entry& last = order_.back();
         used_ -= last.cost;
         index_.erase(last.key);
@@ -80,6 +83,19 @@ int ImageCache::count() const
 {
     const std::lock_guard lock(mutex_);
     return int(order_.size());
+}
+
+std::optional<QString> fileVersionKey(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return QStringLiteral("%1|%2").arg(bytes).arg(ticks);
 }
 
 } // namespace pal

@@ -1,11 +1,14 @@
 #pragma once
-// Decoded and rendered pictures kept by a text key under a byte budget. When an insert would
-// go over the budget, the least recently used entries leave first; a picture larger than the
-// whole budget is not kept. All members may be called from any thread at the same time.
+// Decoded and rendered pictures kept by a text key under a byte budget, and optionally under a
+// number of entries. When an insert would go over either limit, the least recently used entries
+// leave first; a picture larger than the whole budget is not kept. All members may be called
+// from any thread at the same time.
 
 #include <QImage>
 #include <QString>
 
+#include <filesystem>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -15,7 +18,7 @@ namespace pal {
 
 class ImageCache {
 public:
-    explicit ImageCache(qint64 budgetBytes);
+    explicit ImageCache(qint64 budgetBytes, int maxEntries = std::numeric_limits<int>::max());
 
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
@@ -31,6 +34,7 @@ public:
     void clear();
 
     qint64 budgetBytes() const { return budget_; }
+    int maxEntries() const { return maxEntries_; }
     qint64 usedBytes() const;
     int count() const;
 
@@ -48,10 +52,16 @@ private:
     void evictUntilFits(qint64 incoming);
 
     const qint64 budget_;
+    const int maxEntries_;
     mutable std::mutex mutex_;
     Order order_;
     std::unordered_map<QString, Order::iterator> index_;
     qint64 used_ = 0;
 };
+
+// A part of a key that changes whenever the file at the path is replaced or rewritten (its size
+// and modification time), so that a cached picture of an old version is never handed out.
+// Nothing when the file can't be looked at.
+std::optional<QString> fileVersionKey(const std::filesystem::path& file);
 
 } // namespace pal

@@ -32,6 +32,7 @@ QString describe(SettingsError error)
         return QStringLiteral("The settings file can't be read, so it was left unchanged.");
     case SettingsError::cannotWriteFile: return QStringLiteral("The settings couldn't be saved.");
     case SettingsError::invalidText: return QStringLiteral("The setting holds text that can't be saved.");
+    case SettingsError::notANumber: return QStringLiteral("The value isn't a number that can be stored.");
     }
     return QStringLiteral("The settings couldn't be saved.");
 }
@@ -464,6 +465,22 @@ std::optional<std::vector<std::filesystem::path>> SettingsStore::pathArray(std::
 
 std::expected<void, SettingsError> SettingsStore::setBoolean(std::string_view key, bool value)
 {
+    return m_impl->update([&](Json& j) { j[std::string(key)] = value; });
+}
+
+std::optional<double> SettingsStore::number(std::string_view key) const
+{
+    const Json* value = m_impl->find(key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const double d = value->get<double>();
+    return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+std::expected<void, SettingsError> SettingsStore::setNumber(std::string_view key, double value)
+{
+    if (!std::isfinite(value))
+        return std::unexpected(SettingsError::notANumber);
     return m_impl->update([&](Json& j) { j[std::string(key)] = value; });
 }
 

@@ -33,6 +33,7 @@ enum class SettingsError {
     cannotReadFile,  // the existing file can't be read, so it isn't replaced
     cannotWriteFile,
     invalidText,     // text that isn't UTF-8, which a settings file can't hold
+    notANumber,      // a value that JSON cannot hold (NaN, infinity)
 };
 
 QString describe(SettingsError error);
@@ -63,6 +64,8 @@ public:
     // An integral JSON number within int64 (3 and 3.0); 2.5, true or "3" give none.
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
+    // Any finite JSON number (3, 3.0 and 2.5 alike).
+    std::optional<double> number(std::string_view key) const;
     // None unless the value is an array whose every element is a string.
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     // Paths are stored as text; one that isn't UTF-8 is kept as a "file://" URL with its bytes
@@ -75,6 +78,7 @@ public:
     std::expected<void, SettingsError> setBoolean(std::string_view key, bool value);
     std::expected<void, SettingsError> setInteger(std::string_view key, std::int64_t value);
     std::expected<void, SettingsError> setString(std::string_view key, std::string_view value);
+    std::expected<void, SettingsError> setNumber(std::string_view key, double value);
     std::expected<void, SettingsError> setStringArray(std::string_view key, const std::vector<std::string>& value);
     std::expected<void, SettingsError> setPath(std::string_view key, const std::filesystem::path& value);
     std::expected<void, SettingsError> setPathArray(std::string_view key,

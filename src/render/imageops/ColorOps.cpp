@@ -58,40 +58,49 @@ void multiplyAlpha(QImage& image, double factor, QRect region)
     detail::forEachPixel(image, region, [&](Vec4& p, int, int) { p *= k; });
 }
 
+RgbF saturationContrast(RgbF c, float saturation, float contrast)
+{
+    const float luma = lumaRed * c.red + lumaGreen * c.green + lumaBlue * c.blue;
+    const auto adjust = [&](float v) { return ((luma + (v - luma) * saturation) - 0.5f) * contrast + 0.5f; };
+    return {adjust(c.red), adjust(c.green), adjust(c.blue)};
+}
+
 void adjustSaturationContrast(QImage& image, double saturation, double contrast, QRect region)
 {
     const float s = float(saturation);
     const float k = float(contrast);
     detail::forEachPixel(image, region, [&](Vec4& p, int, int) {
-        Vec4 c = unpremultiplied(p);
-        const float luma = lumaRed * c[2] + lumaGreen * c[1] + lumaBlue * c[0];
-        const float alpha = c[3];
-        c = splat(luma) + (c - splat(luma)) * s;
-        c = (c - splat(0.5f)) * k + splat(0.5f);
-        c[3] = alpha;
-        p = premultiplied(c);
+        const Vec4 c = unpremultiplied(p);
+        const RgbF adjusted = saturationContrast({c[2], c[1], c[0]}, s, k);
+        p = premultiplied(Vec4{adjusted.blue, adjusted.green, adjusted.red, c[3]});
     });
+}
+
+double vignetteScale(double distance, double radius, double intensity, double falloff)
+{
+    const double inner = radius * (1.0 - falloff);
+    const double outer = radius * (1.0 + falloff);
+    double w = outer > inner ? std::clamp((distance - inner) / (outer - inner), 0.0, 1.0)
+                             : (distance >= outer ? 1.0 : 0.0);
+    w = w * w * (3.0 - 2.0 * w);
+    return std::max(0.0, 1.0 - intensity * w);
 }
 
 void applyVignette(QImage& image, QPointF centre, double radius, double intensity, double falloff,
                    QRect region)
 {
-    const double inner = radius * (1.0 - falloff);
-    const double outer = radius * (1.0 + falloff);
     detail::forEachPixel(image, region, [&](Vec4& p, int x, int y) {
         const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
-        double w = outer > inner ? std::clamp((d - inner) / (outer - inner), 0.0, 1.0) : (d >= outer ? 1.0 : 0.0);
-        w = w * w * (3.0 - 2.0 * w);
-        const float scale = float(std::max(0.0, 1.0 - intensity * w));
+        const float scale = float(vignetteScale(d, radius, intensity, falloff));
         const float alpha = p[3];
         p *= scale;
         p[3] = alpha; // storePixel keeps colour within alpha when brightening
     });
 }
 
-QImage maskToAlpha(const QImage& mask)
+QImage maskToAlpha(QImage mask)
 {
-    QImage result = toImageFormat(mask);
+    QImage result = toImageFormat(std::move(mask));
     if (result.isNull())
         return result;
     result.detach();

@@ -32,14 +32,29 @@ void multiplyAlpha(QImage& image, double factor, QRect region = {});
 // contrast scales the distance from mid grey 0.5 (1 unchanged).
 void adjustSaturationContrast(QImage& image, double saturation, double contrast, QRect region = {});
 
+// An unpremultiplied colour in 0...1, for filters that keep float colour between steps.
+struct RgbF {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+
+    bool operator==(const RgbF&) const = default;
+};
+
+// adjustSaturationContrast on one colour, without clamping the result.
+RgbF saturationContrast(RgbF colour, float saturation, float contrast);
+
 // Darkens towards the edges: colour × (1 - intensity × w), where w rises smoothly from 0 at
 // radius × (1 - falloff) from the centre to 1 at radius × (1 + falloff). A negative intensity
 // brightens. Alpha is kept.
 void applyVignette(QImage& image, QPointF centre, double radius, double intensity, double falloff,
                    QRect region = {});
+// The factor applyVignette multiplies the colour by at a distance from the centre.
+double vignetteScale(double distance, double radius, double intensity, double falloff);
 
 // A grey-scale mask turned into coverage: white where the mask is white, its alpha the mask's
-// Rec. 709 luma (so black becomes transparent). The result has the mask's size.
-QImage maskToAlpha(const QImage& mask);
+// Rec. 709 luma (so black becomes transparent). The result has the mask's size; a mask handed over
+// with std::move is turned in its own memory.
+QImage maskToAlpha(QImage mask);
 
 } // namespace pal::imageops

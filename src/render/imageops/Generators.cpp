@@ -8,20 +8,7 @@
 #include <cmath>
 
 namespace pal::imageops {
-namespace {
-
 using detail::Vec4;
-
-// The SplitMix64 finaliser: a well-mixed 64-bit hash of a counter.
-std::uint64_t mix(std::uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-} // namespace
 
 QImage noiseImage(QRect area, std::uint64_t seed)
 {
@@ -29,14 +16,14 @@ QImage noiseImage(QRect area, std::uint64_t seed)
     if (result.isNull())
         return result;
     const PixelView view = pixelView(result);
-    const std::uint64_t key = mix(seed);
+    const NoiseField field(seed);
     parallelFor(area.height(), area.width(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::uint8_t* p = view.row(y);
-            const std::uint64_t rowKey = mix(key ^ std::uint64_t(std::uint32_t(area.top() + y)));
+            const std::uint64_t rowKey = field.rowKey(area.top() + y);
             for (int x = 0; x < area.width(); ++x, p += 4) {
-                const std::uint64_t bits = mix(rowKey ^ (std::uint64_t(std::uint32_t(area.left() + x)) << 32));
-                const unsigned alpha = unsigned(bits >> 24) & 0xFFu;
+                const std::uint64_t bits = NoiseField::bits(rowKey, area.left() + x);
+                const unsigned alpha = NoiseField::alpha(bits);
                 for (int c = 0; c < 3; ++c) {
                     const unsigned value = unsigned(bits >> (8 * c)) & 0xFFu;
                     p[c] = std::uint8_t((value * alpha + 127) / 255);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -261,6 +262,60 @@ TEST(CursorSmoother, IrregularSamplingInterpolatesBetweenTheRightSamples)
             ASSERT_NEAR(smoothed.x(), kernel.x(), 1e-12) << u;
             ASSERT_NEAR(smoothed.y(), kernel.y(), 1e-12) << u;
         }
+    }
+}
+
+TEST(CursorSmoother, HugeFiniteSamplesAndTimesGiveFiniteResults)
+{
+    const double top = std::numeric_limits<double>::max();
+    const struct {
+        const char* name;
+        std::vector<CursorEvent> samples;
+    } paths[] = {
+        {"coordinates at the ends of the range",
+         {move(0, top, -top), move(1 / 60.0, -top, top), move(2 / 60.0, top, top), move(3 / 60.0, -1e308, 1e308),
+          move(4 / 60.0, 0.5, 0.5), move(5 / 60.0, -top, -top)}},
+        {"times at the ends of the range",
+         {move(-top, 0.1, 0.2), move(-1e308, top, -top), move(0, 0.3, 0.3), move(1e-300, -top, 0.3),
+          move(1e308, -top, top), move(top, 0.4, 0.4)}},
+    };
+    const double times[] = {-top, -1e308, -1, 0, 1e-300, 1 / 120.0, 0.03, 1, 1e308, top};
+    auto finite = [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        const CursorSmoother smoother(path.samples);
+        std::vector<double> queried(std::begin(times), std::end(times));
+        for (const CursorEvent& e : path.samples)
+            queried.push_back(e.timestamp);
+        for (const auto level : {CursorSmoothingLevel::rapid, CursorSmoothingLevel::quick,
+                                 CursorSmoothingLevel::standard, CursorSmoothingLevel::slow}) {
+            CursorSettings settings;
+            settings.smoothingLevel = level;
+            settings.trailLevel = CursorTrailLevel::strong;
+            for (const bool loop : {false, true}) {
+                settings.loopPosition = loop;
+                for (double duration : {0.1, 10.0, top}) {
+                    for (double t : queried) {
+                        SCOPED_TRACE(testing::Message() << "level " << int(level) << " loop " << loop << " duration "
+                                                        << duration << " t " << t);
+                        ASSERT_TRUE(finite(*smoother.position(t, settings, duration)));
+                        for (const CursorTrailSample& echo : smoother.trailSamples(t, settings, duration))
+                            ASSERT_TRUE(finite(echo.position));
+                    }
+                }
+            }
+        }
+        for (double t : queried) {
+            SCOPED_TRACE(t);
+            EXPECT_TRUE(finite(smoother.interpolatedPosition(t)));
+            EXPECT_TRUE(std::isfinite(smoother.stationaryDuration(t)));
+        }
+    }
+    // The blur of a cursor drawn at the far ends of the drawing space.
+    for (const QPointF& from : {QPointF(-top, -top), QPointF(-top, top), QPointF(0, -top)}) {
+        const auto effect = CursorSmoother::motionBlurEffect({top, top}, from, 1, 0.24, 1);
+        EXPECT_TRUE(std::isfinite(effect.radius) && std::isfinite(effect.angle) && finite(effect.echoOffset)
+                    && std::isfinite(effect.echoOpacity));
     }
 }
 

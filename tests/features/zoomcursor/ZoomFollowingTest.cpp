@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace pal {
@@ -184,53 +189,159 @@ TEST(ThresholdCenters, NoPointerKeepsTheStoredCentre)
         EXPECT_EQ(ZoomEngine::thresholdCenters(e, t, 1.0 / 60, none), (ThresholdCenters{{0.5, 0.5}, {0.5, 0.5}}));
 }
 
-TEST(ThresholdCenters, OneEvaluationReadsAtMostTheBudgetOnAnHourLongPath)
+TEST(ThresholdCenters, TheOutsideSampleThatSpendsTheBudgetStillStartsAMove)
 {
-    // One hour at 60 Hz: the pointer glides to a new random place every 2.5 s, with short rests.
-    std::mt19937_64 rng(5);
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<CursorEvent> samples;
-    QPointF from(0.5, 0.5), to(0.5, 0.5);
-    for (int i = 0; i < 216'000; ++i) {
-        const int phase = i % 150;
-        if (phase == 0) {
-            from = to;
-            to = QPointF(unit(rng), unit(rng));
-        }
-        const double s = std::min(phase / 60.0, 1.0);
-        const QPointF p = from + (to - from) * (s * s * (3 - 2 * s));
-        samples.push_back({i / 60.0, p.x(), p.y(), CursorType::arrow, CursorEventKind::move});
+    // The hold starts at 1 s and takes the first unit; scan sample k (at 1 + 0.1 k s) takes unit
+    // k + 1, so the 1999th, at 200.9 s, takes the last unit, and it is the first one outside.
+    const ZoomEvent e = thresholdZoom();
+    const QPointF from(0.3, 0.5), to(0.7, 0.5);
+    const PointerSource pointer = jump(from, to, 200.85);
+    const struct {
+        double t;
+        QPointF current;
+    } cases[] = {
+        {200.8, from},
+        // Open move, straight line, 2 s long: ease 0.25 * 2 - 0.125 = 0.375 of the way at its middle.
+        {201.9, {0.3 + 0.4 * 0.375, 0.5}},
+        {203.5, to},
+        {299.0, to},
+    };
+    for (const auto& c : cases) {
+        const QPointF centre = ZoomEngine::thresholdCenters(e, c.t, 0, pointer).current;
+        EXPECT_NEAR(centre.x(), c.current.x(), 1e-9) << c.t;
+        EXPECT_NEAR(centre.y(), c.current.y(), 1e-9) << c.t;
     }
-    const CursorSmoother smoother(samples);
-    const CursorSettings settings;
+}
+
+// An hour at 60 Hz: every 20 s the pointer glides for half a second to the next of four spots
+// and rests there.
+const QPointF restSpots[] = {{0.25, 0.3}, {0.7, 0.35}, {0.6, 0.75}, {0.3, 0.7}};
+
+std::vector<CursorEvent> hoppingPointerHour()
+{
+    std::vector<CursorEvent> samples;
+    for (int i = 0; i < 216'000; ++i) {
+        const double t = i / 60.0;
+        const int hop = int(t / 20);
+        const double s = std::clamp((t - hop * 20) / 0.5, 0.0, 1.0);
+        const QPointF from = restSpots[(hop + 3) % 4];
+        const QPointF to = restSpots[hop % 4];
+        const QPointF p = from + (to - from) * (s * s * (3 - 2 * s));
+        samples.push_back({t, p.x(), p.y(), CursorType::arrow, CursorEventKind::move});
+    }
+    return samples;
+}
+
+ZoomEvent hourLongThresholdZoom()
+{
     ZoomEvent e = thresholdZoom();
     e.start = 0.5;
     e.peak = 1800;
     e.end = 3599.5;
     e.holdDuration = 3598;
     e.motionBlurIntensity = 0.2;
-    const ZoomEngine engine({e}, TimelineMapper());
+    return e;
+}
 
-    long reads = 0;
+TEST(ThresholdFollowing, TheCentreStillFollowsTheRestingPointerAnHourIn)
+{
+    const CursorSmoother smoother(hoppingPointerHour());
+    const CursorSettings settings;
+    const ZoomEngine engine({hourLongThresholdZoom()}, TimelineMapper());
+    // The centre settles where three look-ahead samples agree within this, near the end of a glide.
+    const double settleTolerance = 0.25 * 0.1375;
+    for (int hop : {3, 40, 120, 170, 176, 179}) {
+        SCOPED_TRACE(hop);
+        const QPointF spot = restSpots[hop % 4];
+        const QPointF before = restSpots[(hop + 3) % 4];
+        // Settled on the previous spot just before the hop, on the new one a few seconds after it.
+        const ZoomFrameState resting = engine.renderState(hop * 20 - 0.5, smoother, settings, 3600);
+        EXPECT_LT(distance(resting.state.center, before), settleTolerance);
+        const ZoomFrameState arrived = engine.renderState(hop * 20 + 5, smoother, settings, 3600);
+        EXPECT_LT(distance(arrived.state.center, spot), settleTolerance);
+        EXPECT_EQ(arrived.blur.previousZoomState.center, arrived.state.center);
+        // On the way, and blurred by the move.
+        const ZoomFrameState moving = engine.renderState(hop * 20 + 0.5, smoother, settings, 3600);
+        EXPECT_GT(distance(moving.state.center, before), 0.05);
+        EXPECT_GT(distance(moving.state.center, spot), 0.05);
+        EXPECT_GT(distance(moving.state.center, moving.blur.previousZoomState.center), 0);
+        // The preview's own pointer function gives the same frames.
+        EXPECT_EQ(engine.previewState(hop * 20 + 0.5, recordedPointer(smoother, settings, 3600)), moving);
+    }
+}
+
+TEST(ThresholdFollowing, FramesReadAtMostTheBudgetAndAgreeInAnyOrderAndOnAnyThread)
+{
+    const CursorSmoother smoother(hoppingPointerHour());
+    const CursorSettings settings;
+    const PointerSourceKey key = recordedPointerKey(smoother, settings, 3600);
+    std::atomic<long> reads = 0;
     const PointerSource counted = [&](double t) {
         ++reads;
         return smoother.position(t, settings, 3600);
     };
-    long most = 0;
-    std::vector<QPointF> lateCentres;
-    for (double t = 1; t < 3599; t += 7.3) {
+    std::vector<double> times;
+    for (double t = 1; t < 3599; t += 7.3)
+        times.push_back(t);
+
+    // In order, as an export asks: each frame reads at most the budget, from the first one on.
+    const ZoomEngine inOrder({hourLongThresholdZoom()}, TimelineMapper());
+    std::vector<ZoomFrameState> expected;
+    for (double t : times) {
         reads = 0;
-        const ZoomFrameState state = engine.previewState(t, counted);
-        most = std::max(most, reads);
+        expected.push_back(inOrder.previewState(t, counted, key));
         EXPECT_LE(reads, ZoomEngine::thresholdSampleBudget) << t;
-        EXPECT_EQ(state, engine.renderState(t, smoother, settings, 3600)) << t;
-        if (t > 1800)
-            lateCentres.push_back(state.state.center);
     }
-    EXPECT_EQ(most, ZoomEngine::thresholdSampleBudget);
-    // Once the budget is spent the centre stays where the replay got to, however the pointer moves.
-    for (const QPointF& c : lateCentres)
-        EXPECT_EQ(c, lateCentres.front());
+    // Once the hour has been replayed, any frame does, whatever came before it.
+    std::mt19937 rng(4);
+    std::vector<std::size_t> shuffled(times.size());
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (std::size_t i : shuffled) {
+        reads = 0;
+        EXPECT_EQ(inOrder.previewState(times[i], counted, key), expected[i]) << times[i];
+        EXPECT_LE(reads, ZoomEngine::thresholdSampleBudget) << times[i];
+    }
+
+    // Backwards from a cold start, with no key, and from four threads at once: the same frames.
+    const ZoomEngine backwards({hourLongThresholdZoom()}, TimelineMapper());
+    for (std::size_t i = times.size(); i-- > 0;)
+        ASSERT_EQ(backwards.renderState(times[i], smoother, settings, 3600), expected[i]) << times[i];
+    for (std::size_t i = 0; i < times.size(); i += 41)
+        EXPECT_EQ(inOrder.previewState(times[i], recordedPointer(smoother, settings, 3600)), expected[i]);
+    const ZoomEngine shared({hourLongThresholdZoom()}, TimelineMapper());
+    std::vector<ZoomFrameState> threaded(times.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t first = 0; first < 4; ++first)
+            threads.emplace_back([&, first] {
+                for (std::size_t k = first; k < shuffled.size(); k += 4)
+                    threaded[shuffled[k]] = shared.renderState(times[shuffled[k]], smoother, settings, 3600);
+            });
+    }
+    EXPECT_EQ(threaded, expected);
+}
+
+TEST(ThresholdCenters, HugePointerPositionsGiveFiniteCentres)
+{
+    const double top = std::numeric_limits<double>::max();
+    // Rests at the ends of the double range for 3 s at a time, gliding between them.
+    const PointerSource wild = [top](double t) {
+        const QPointF spots[] = {{0.5, 0.5}, {top, -top}, {-1e308, 1e308}, {-top, -top}};
+        const int k = int(std::floor(t / 3));
+        const double s = std::clamp(t - 3 * k, 0.0, 1.0);
+        return std::optional<QPointF>(spots[(k + 3) % 4] * (1 - s) + spots[k % 4] * s);
+    };
+    ZoomEvent e = thresholdZoom();
+    e.motionBlurIntensity = 1;
+    const ZoomEngine engine({e}, TimelineMapper());
+    auto finite = [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    for (double t = 1.01; t < 30; t += 0.073) {
+        const ThresholdCenters centers = ZoomEngine::thresholdCenters(e, t, 1.0 / 60, wild);
+        EXPECT_TRUE(finite(centers.current) && finite(centers.previous)) << t;
+        const ZoomFrameState frame = engine.previewState(t, wild);
+        EXPECT_TRUE(finite(frame.state.center) && finite(frame.blur.previousZoomState.center)) << t;
+    }
 }
 
 TEST(ThresholdPath, FollowsTheRouteWithinTheBudgetAndFallsBackToAStraightLine)

@@ -67,6 +67,25 @@ TEST(ImageCache, ReplacesKeysAndRefusesWhatCanNeverFit)
     EXPECT_EQ(cache.usedBytes(), 0);
 }
 
+TEST(ImageCache, AnEntryLimitEvictsTheLeastRecentlyUsedWithBudgetToSpare)
+{
+    ImageCache cache(1'000 * ImageCache::costOf(tagged(0)), 2);
+    cache.insert("a", tagged(1));
+    cache.insert("b", tagged(2));
+    ASSERT_TRUE(cache.find("a"));
+    cache.insert("b", tagged(3)); // replacing a key does not count as a new entry
+    EXPECT_TRUE(cache.find("a"));
+    cache.insert("c", tagged(4)); // a was used after b
+    EXPECT_FALSE(cache.find("b"));
+    EXPECT_EQ(tagOf(*cache.find("a")), 1);
+    EXPECT_EQ(tagOf(*cache.find("c")), 4);
+    EXPECT_EQ(cache.count(), 2);
+
+    ImageCache none(1'000 * ImageCache::costOf(tagged(0)), 0);
+    none.insert("a", tagged(1));
+    EXPECT_FALSE(none.find("a"));
+}
+
 TEST(ImageCache, StaysWithinBudgetAndKeepsRecencyUnderConcurrentUse)
 {
     // Each writer inserts its own keys in order. Whatever the interleaving, a writer's newer

@@ -36,6 +36,13 @@ ZoomMotionBlurEffect CursorSmoother::motionBlurEffect(QPointF position, QPointF 
     const double echoDistance = r * (0.75 + 0.65 * fadeIn - 0.1 * saturation);
     const double opacity = trailOpacity * 4.8 * fadeIn;
     const double echoOpacity = opacity > 0 ? std::min(opacity, 1.0) : 0;
+    if (!std::isfinite(d)) {
+        // A step past the double range: the blur is at its cap, and halved coordinates give the direction.
+        const double hx = position.x() / 2 - trailPosition.x() / 2;
+        const double hy = position.y() / 2 - trailPosition.y() / 2;
+        const double h = std::hypot(hx, hy);
+        return {r, std::atan2(-hy, hx), QPointF(-hx / h * echoDistance, hy / h * echoDistance), echoOpacity};
+    }
     return {r, std::atan2(-dy, dx), QPointF(-dx / d * echoDistance, dy / d * echoDistance), echoOpacity};
 }
 

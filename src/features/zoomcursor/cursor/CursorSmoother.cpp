@@ -3,6 +3,7 @@
 #include "project/TimeOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -64,7 +65,44 @@ double distance(QPointF a, QPointF b)
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
+constexpr double largest = std::numeric_limits<double>::max();
+
+// (t - t0) / (t1 - t0) for t0 < t1, also where the differences overflow (halving is exact).
+double shareOfSpan(double t, double t0, double t1)
+{
+    const double into = t - t0;
+    const double span = t1 - t0;
+    if (std::isfinite(into) && std::isfinite(span))
+        return into / span;
+    return (t / 2 - t0 / 2) / (t1 / 2 - t0 / 2);
+}
+
+// a + (b - a) * s, finite for any finite a and b and any s but NaN: a difference that overflows is
+// blended instead, and an extrapolation past the double range stops at its end.
+double along(double a, double b, double s)
+{
+    const double d = b - a;
+    if (d == 0 || std::isnan(s))
+        return a + d * s;
+    if (std::isfinite(d))
+        return std::clamp(a + d * s, -largest, largest);
+    if (s >= 0 && s <= 1)
+        return a * (1 - s) + b * s; // b - a overflowed, so a and b have opposite signs
+    return (s > 1) == (d > 0) ? largest : -largest;
+}
+
+QPointF along(QPointF a, QPointF b, double s)
+{
+    return {along(a.x(), b.x(), s), along(a.y(), b.y(), s)};
+}
+
 } // namespace
+
+std::uint64_t CursorSmoother::ContentId::fresh()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 CursorSmoother::CursorSmoother(std::span<const CursorEvent> events)
 {
@@ -144,7 +182,7 @@ QPointF CursorSmoother::interpolatedInSegment(std::size_t low, double t) const
     const QPointF a = samplePosition(low);
     if (!(span > 0))
         return a;
-    return a + (samplePosition(high) - a) * ((t - m_times[low]) / span);
+    return along(a, samplePosition(high), shareOfSpan(t, m_times[low], m_times[high]));
 }
 
 QPointF CursorSmoother::interpolatedPosition(double t) const
@@ -185,7 +223,8 @@ std::optional<QPointF> CursorSmoother::smoothedPosition(double t, CursorSmoothin
         return p;
     const QPointF a = clampedPositionNear(low, t - window.halfWindowSeconds);
     const QPointF b = clampedPositionNear(low, t + window.halfWindowSeconds);
-    return p + ((2 * p + a + b) / 4 - p) * window.weight;
+    // (2p + a + b) / 4, scaled first so that no sum overflows.
+    return along(p, p / 2 + a / 4 + b / 4, window.weight);
 }
 
 QPointF CursorSmoother::loopedBack(QPointF p, double t, const CursorSettings& settings, double duration) const
@@ -203,7 +242,7 @@ QPointF CursorSmoother::loopedBack(QPointF p, double t, const CursorSettings& se
         return p;
     const double s = std::clamp((t - (duration - stretch)) / stretch, 0.0, 1.0);
     const double e = s * s * (3 - 2 * s);
-    return p + (samplePosition(0) - p) * e;
+    return along(p, samplePosition(0), e);
 }
 
 std::optional<QPointF> CursorSmoother::position(double t, const CursorSettings& settings, double duration) const
@@ -259,7 +298,7 @@ double CursorSmoother::stationaryDuration(double t) const
     double total = 0;
     double previousTime = t;
     while (true) {
-        total += previousTime - m_times[std::size_t(i)];
+        total = std::min(total + (previousTime - m_times[std::size_t(i)]), largest);
         previousTime = m_times[std::size_t(i)];
         if (i == 0 || total >= restSearchLimitSeconds || !(distance(samplePosition(std::size_t(i - 1)), p) <= restRadius))
             return total;

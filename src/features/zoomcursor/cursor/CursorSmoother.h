@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pal {
@@ -35,6 +36,9 @@ public:
     explicit CursorSmoother(std::span<const CursorEvent> events);
 
     const std::vector<CursorEvent>& moveSamples() const { return m_samples; }
+    // Names these samples: copies share it; every other smoother, a moved-from one included, has
+    // its own. Lets callers keep work done with one pointer path for the next frame.
+    std::uint64_t contentId() const { return m_contentId.value; }
     bool isEmpty() const { return m_samples.empty(); }
 
     // Linear between the two samples around t, extrapolated past either end. Needs a sample.
@@ -70,12 +74,27 @@ private:
     QPointF clampedPositionNear(std::size_t hint, double t) const;
     QPointF loopedBack(QPointF p, double t, const CursorSettings& settings, double duration) const;
 
+    struct ContentId {
+        static std::uint64_t fresh();
+        ContentId() = default;
+        ContentId(const ContentId&) = default;
+        ContentId& operator=(const ContentId&) = default;
+        ContentId(ContentId&& other) noexcept : value(std::exchange(other.value, fresh())) {}
+        ContentId& operator=(ContentId&& other) noexcept
+        {
+            value = std::exchange(other.value, fresh());
+            return *this;
+        }
+        std::uint64_t value = fresh();
+    };
+
     std::vector<CursorEvent> m_samples;
     std::vector<double> m_times; // the samples' timestamps, kept apart for the searches
     // Where each of equal time slices starts, so most searches only step a sample or two.
     std::vector<std::uint32_t> m_sliceSegments;
     double m_sliceOrigin = 0;
     double m_slicesPerSecond = 0;
+    ContentId m_contentId;
 };
 
 } // namespace pal

@@ -1,5 +1,6 @@
 #include "features/zoomcursor/zoom/ZoomEngine.h"
 
+#include "features/zoomcursor/zoom/ThresholdCheckpoints.h"
 #include "project/ScreenProjection.h"
 
 #include <algorithm>
@@ -44,9 +45,17 @@ PointerSource recordedPointer(const CursorSmoother& smoother, const CursorSettin
     return [&smoother, &settings, trimEnd](double t) { return smoother.position(t, settings, trimEnd); };
 }
 
+PointerSourceKey recordedPointerKey(const CursorSmoother& smoother, const CursorSettings& settings, double trimEnd)
+{
+    return {smoother.contentId(), settings.effectiveSmoothingLevel(), settings.effectiveLoopPosition(), trimEnd};
+}
+
+ZoomEngine::ZoomEngine() : m_checkpoints(std::make_shared<ThresholdCheckpointStore>(0)) {}
+
 ZoomEngine::ZoomEngine(std::vector<ZoomEvent> events, const TimelineMapper& mapper)
     : m_events(std::move(events))
 {
+    m_checkpoints = std::make_shared<ThresholdCheckpointStore>(m_events.size());
     const auto& runs = mapper.contentRuns();
     if (runs.empty())
         return;
@@ -100,24 +109,44 @@ ZoomState ZoomEngine::trackedEventState(const ZoomEvent& event, double t, const 
         return eventState(event, event.centerSpace.value_or(ZoomCenterSpace::source), t, stored);
     case ZoomTrackingMode::followLine:
         return eventState(event, event.centerSpace.value_or(ZoomCenterSpace::source), t, followLineCenter(event, t));
-    case ZoomTrackingMode::threshold:
-        return eventState(event, ZoomCenterSpace::source, t, thresholdCenters(event, t, 0, pointer).current);
+    case ZoomTrackingMode::threshold: {
+        ThresholdCheckpoints replayed;
+        return eventState(event, ZoomCenterSpace::source, t,
+                          thresholdCentersFromCheckpoints(event, t, 0, pointer, replayed).current);
+    }
     }
     return ZoomState::identity();
 }
 
-ZoomFrameState ZoomEngine::previewState(double t, const PointerSource& pointer) const
+ThresholdCenters ZoomEngine::followedCenters(const ZoomEvent& event, double t, double dt, const PointerSource& pointer,
+                                             const std::optional<PointerSourceKey>& key) const
+{
+    if (!key || !m_checkpoints) {
+        ThresholdCheckpoints replayed;
+        return thresholdCentersFromCheckpoints(event, t, dt, pointer, replayed);
+    }
+    const std::size_t zoom = std::size_t(&event - m_events.data());
+    const std::shared_ptr<ThresholdCheckpoints> kept = m_checkpoints->forZoom(zoom, *key);
+    return thresholdCentersFromCheckpoints(event, t, dt, pointer, *kept);
+}
+
+ZoomFrameState ZoomEngine::previewState(double t, const PointerSource& pointer,
+                                        const std::optional<PointerSourceKey>& key) const
 {
     const ZoomEvent* event = activeEvent(t);
     if (!event)
         return {};
-    const double intensity = event->effectiveMotionBlurIntensity();
-    if (event->effectiveTrackingMode() != ZoomTrackingMode::threshold || !(intensity > 0))
+    if (event->effectiveTrackingMode() != ZoomTrackingMode::threshold)
         return {trackedEventState(*event, t, pointer), ZoomMotionBlurSample::none()};
+    const double intensity = event->effectiveMotionBlurIntensity();
+    const bool blurred = intensity > 0;
     if (!(event->start < t && t < event->end))
-        return {ZoomState::identity(), {ZoomState::identity(), intensity}};
-    const ThresholdCenters centers = thresholdCenters(*event, t, motionBlurStepSeconds, pointer);
+        return {ZoomState::identity(), blurred ? ZoomMotionBlurSample{ZoomState::identity(), intensity}
+                                               : ZoomMotionBlurSample::none()};
+    const ThresholdCenters centers = followedCenters(*event, t, blurred ? motionBlurStepSeconds : 0, pointer, key);
     const ZoomState state = eventState(*event, ZoomCenterSpace::source, t, centers.current);
+    if (!blurred)
+        return {state, ZoomMotionBlurSample::none()};
     ZoomState previous = state;
     previous.center = centers.previous;
     return {state, {previous, intensity}};
@@ -126,7 +155,7 @@ ZoomFrameState ZoomEngine::previewState(double t, const PointerSource& pointer) 
 ZoomFrameState ZoomEngine::renderState(double t, const CursorSmoother& smoother, const CursorSettings& settings,
                                        double trimEnd) const
 {
-    return previewState(t, recordedPointer(smoother, settings, trimEnd));
+    return previewState(t, recordedPointer(smoother, settings, trimEnd), recordedPointerKey(smoother, settings, trimEnd));
 }
 
 } // namespace pal

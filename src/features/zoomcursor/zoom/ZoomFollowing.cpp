@@ -1,5 +1,6 @@
 // The centres of the followLine and threshold tracking modes.
 
+#include "features/zoomcursor/zoom/ThresholdCheckpoints.h"
 #include "features/zoomcursor/zoom/ZoomEngine.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ScreenProjection.h"
@@ -37,24 +38,64 @@ double thresholdRadius(double scale)
     return std::clamp(0.5 / scale * 0.55, 0.03, 0.3);
 }
 
+// Replays stay within this many samples of a checkpoint: past the last one kept a frame reads at
+// most this, plus one step and the route of the move under way.
+constexpr std::int64_t checkpointSpacingReads = 250;
+
+// The pointer held within the coordinate limit, so that no distance, mean or speed of a replay
+// overflows however far out a position lies.
+std::optional<QPointF> limitedPointer(const PointerSource& pointer, double t)
+{
+    std::optional<QPointF> p = pointer(t);
+    if (p)
+        *p = {std::clamp(p->x(), -cursorCoordinateLimit, cursorCoordinateLimit),
+              std::clamp(p->y(), -cursorCoordinateLimit, cursorCoordinateLimit)};
+    return p;
+}
+
 // Reads the pointer while budget remains; a spent budget reads as no position.
 class BudgetedPointer {
 public:
-    explicit BudgetedPointer(const PointerSource& pointer) : m_pointer(pointer) {}
+    BudgetedPointer(const PointerSource& pointer, std::int64_t reads) : m_pointer(pointer), m_reads(reads) {}
 
     std::optional<QPointF> operator()(double t)
     {
         if (m_budget <= 0)
             return std::nullopt;
         --m_budget;
-        return m_pointer(t);
+        ++m_reads;
+        return limitedPointer(m_pointer, t);
     }
     bool spent() const { return m_budget <= 0; }
     int& budget() { return m_budget; }
+    std::int64_t reads() const { return m_reads; }
+    void renew() { m_budget = ZoomEngine::thresholdSampleBudget; }
 
 private:
     const PointerSource& m_pointer;
     int m_budget = ZoomEngine::thresholdSampleBudget;
+    std::int64_t m_reads = 0; // since the hold start
+};
+
+// Keeps the state between two steps whenever it lies checkpointSpacingReads past the last one kept;
+// the budget starts afresh there, as it does for a replay resumed from it.
+class CheckpointRecorder {
+public:
+    explicit CheckpointRecorder(std::int64_t lastReads) : m_lastReads(lastReads) {}
+
+    void offer(const ThresholdReplayState& state, BudgetedPointer& read)
+    {
+        if (state.reads - m_lastReads < checkpointSpacingReads)
+            return;
+        m_states.push_back(state);
+        m_lastReads = state.reads;
+        read.renew();
+    }
+    std::span<const ThresholdReplayState> states() const { return m_states; }
+
+private:
+    std::int64_t m_lastReads;
+    std::vector<ThresholdReplayState> m_states;
 };
 
 struct Move {
@@ -142,7 +183,7 @@ std::vector<QPointF> ZoomEngine::thresholdPath(QPointF a, QPointF b, double t0, 
     std::vector<QPointF> points{a};
     for (int i = 0; i <= n && budget > 0; ++i) {
         --budget;
-        if (const auto p = pointer(t0 + (t1 - t0) * i / n))
+        if (const auto p = limitedPointer(pointer, t0 + (t1 - t0) * i / n))
             points.push_back(*p);
     }
     points.push_back(b);
@@ -152,19 +193,36 @@ std::vector<QPointF> ZoomEngine::thresholdPath(QPointF a, QPointF b, double t0, 
     return ZoomLinePath::chaikinSmoothed(kept);
 }
 
-ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, double dt, const PointerSource& pointer)
+namespace {
+
+// One step reads at most the two scan samples, the settle window's look-aheads and its end sample.
+constexpr int maximumStepReads = 2 + 3 * (int(settleWindowSeconds / settleStepSeconds) + 2) + 1;
+static_assert(checkpointSpacingReads + maximumStepReads + maximumPathIntervals + 1 < ZoomEngine::thresholdSampleBudget,
+              "a replay resumed from a checkpoint must never spend its budget");
+
+ThresholdReplayState replayStart(const ZoomEvent& event, BudgetedPointer& read)
+{
+    const double holdStart = std::max(event.start, event.peak - event.effectiveHoldDuration() / 2);
+    const QPointF c = read(holdStart).value_or(QPointF(event.centerX, event.centerY));
+    return {c, holdStart, true, 0, read.reads()};
+}
+
+// The simulation from `from` (whose time is before t) until the centres at t are known. States
+// between steps are offered to the recorder, when there is one.
+ThresholdCenters replay(const ZoomEvent& event, const ThresholdReplayState& from, double t, double dt,
+                        const PointerSource& pointer, BudgetedPointer& read, CheckpointRecorder* recorder)
 {
     const double r = thresholdRadius(event.scale);
     const double tolerance = std::max(0.25 * r, 0.02);
-    const double holdStart = std::max(event.start, event.peak - event.effectiveHoldDuration() / 2);
-    BudgetedPointer read(pointer);
+    QPointF c = from.center;
+    double tau = from.time;
+    bool atRest = from.atRest;
+    double carriedSpeed = from.carriedSpeed;
+    auto betweenSteps = [&] {
+        if (recorder)
+            recorder->offer({c, tau, atRest, carriedSpeed, read.reads()}, read);
+    };
 
-    QPointF c = read(holdStart).value_or(QPointF(event.centerX, event.centerY));
-    double tau = holdStart;
-    bool atRest = true;
-    double carriedSpeed = 0;
-    if (!(tau < t))
-        return {c, c};
     while (true) {
         Move move;
         bool straightPath = false;
@@ -173,6 +231,7 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
             while (true) {
                 if (!(tau < t) || read.spent())
                     return {c, c};
+                betweenSteps();
                 const double tau1 = std::min(tau + scanStepSeconds, t);
                 const auto q = read(tau1);
                 if (!q || distance(*q, c) <= r) {
@@ -181,8 +240,8 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
                 }
                 if (read.spent()) {
                     // The outside sample took the last unit: move towards where the pointer is
-                    // 2 s on, along a straight line.
-                    const auto atWindowEnd = read(tau1 + settleWindowSeconds);
+                    // 2 s on, along a straight line. That one position is read beyond the budget.
+                    const auto atWindowEnd = limitedPointer(pointer, tau1 + settleWindowSeconds);
                     move = {tau1, tau1 + settleWindowSeconds, atWindowEnd.value_or(c), true};
                     straightPath = true;
                     break;
@@ -200,6 +259,7 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
                 continue;
             }
         } else {
+            betweenSteps();
             move = settleSearch(read, tau, c, tolerance);
         }
 
@@ -213,7 +273,8 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
         if (move.start + duration >= t) {
             const std::vector<QPointF> path =
                 straightPath ? std::vector<QPointF>{c, move.target}
-                             : thresholdPath(c, move.target, move.start, move.pointerEnd, r, pointer, read.budget());
+                             : ZoomEngine::thresholdPath(c, move.target, move.start, move.pointerEnd, r, pointer,
+                                                         read.budget());
             const double f = duration > 0 ? (t - move.start) / duration : 1;
             const double f0 = duration > 0 ? (std::max(t - std::max(dt, 0.0), move.start) - move.start) / duration : 1;
             const double pathLength = ZoomLinePath::length(path);
@@ -221,8 +282,8 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
             if (startSpeed > 0 && duration > 0 && pathLength > 0)
                 s0 = std::min(startSpeed * duration / pathLength, move.open ? openMoveSlopeCap : settledMoveSlopeCap);
             const double s1 = move.open ? 1 : 0;
-            return {ZoomLinePath::pointAtFraction(path, thresholdEase(f, s0, s1)),
-                    ZoomLinePath::pointAtFraction(path, thresholdEase(f0, s0, s1))};
+            return {ZoomLinePath::pointAtFraction(path, ZoomEngine::thresholdEase(f, s0, s1)),
+                    ZoomLinePath::pointAtFraction(path, ZoomEngine::thresholdEase(f0, s0, s1))};
         }
         c = move.target;
         tau = move.start + duration;
@@ -231,6 +292,35 @@ ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, 
         if (read.spent())
             return {c, c};
     }
+}
+
+} // namespace
+
+ThresholdCenters ZoomEngine::thresholdCenters(const ZoomEvent& event, double t, double dt, const PointerSource& pointer)
+{
+    BudgetedPointer read(pointer, 0);
+    const ThresholdReplayState start = replayStart(event, read);
+    if (!(start.time < t))
+        return {start.center, start.center};
+    return replay(event, start, t, dt, pointer, read, nullptr);
+}
+
+ThresholdCenters thresholdCentersFromCheckpoints(const ZoomEvent& event, double t, double dt,
+                                                 const PointerSource& pointer, ThresholdCheckpoints& checkpoints)
+{
+    std::optional<ThresholdReplayState> from = checkpoints.latestBefore(t);
+    BudgetedPointer read(pointer, from ? from->reads : 0);
+    if (!from) {
+        const ThresholdReplayState start = replayStart(event, read);
+        checkpoints.extend({&start, 1});
+        if (!(start.time < t))
+            return {start.center, start.center};
+        from = start;
+    }
+    CheckpointRecorder recorder(from->reads);
+    const ThresholdCenters centers = replay(event, *from, t, dt, pointer, read, &recorder);
+    checkpoints.extend(recorder.states());
+    return centers;
 }
 
 } // namespace pal

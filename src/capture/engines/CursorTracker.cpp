@@ -1,0 +1,153 @@
+#include "capture/engines/CursorTracker.h"
+
+#include "project/CursorEventBuffer.h"
+#include "project/TimeOrder.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <thread>
+
+namespace pal {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, CursorType>, 30> cursorNames{{
+    {"hand1", CursorType::pointingHand}, {"hand2", CursorType::pointingHand}, {"pointer", CursorType::pointingHand},
+    {"pointing_hand", CursorType::pointingHand}, {"xterm", CursorType::iBeam}, {"text", CursorType::iBeam},
+    {"ibeam", CursorType::iBeam}, {"vertical-text", CursorType::iBeam}, {"sb_h_double_arrow", CursorType::resizeLeftRight},
+    {"h_double_arrow", CursorType::resizeLeftRight}, {"ew-resize", CursorType::resizeLeftRight},
+    {"col-resize", CursorType::resizeLeftRight}, {"left_side", CursorType::resizeLeftRight},
+    {"right_side", CursorType::resizeLeftRight}, {"size_hor", CursorType::resizeLeftRight},
+    {"e-resize", CursorType::resizeLeftRight}, {"w-resize", CursorType::resizeLeftRight},
+    {"sb_v_double_arrow", CursorType::resizeUpDown}, {"v_double_arrow", CursorType::resizeUpDown},
+    {"ns-resize", CursorType::resizeUpDown}, {"row-resize", CursorType::resizeUpDown}, {"top_side", CursorType::resizeUpDown},
+    {"bottom_side", CursorType::resizeUpDown}, {"size_ver", CursorType::resizeUpDown}, {"n-resize", CursorType::resizeUpDown},
+    {"s-resize", CursorType::resizeUpDown}, {"left_ptr", CursorType::arrow}, {"default", CursorType::arrow},
+    {"arrow", CursorType::arrow}, {"top_left_arrow", CursorType::arrow},
+}};
+
+} // namespace
+
+CursorType resolveCursorType(const std::optional<std::string>& cursorName)
+{
+    if (!cursorName)
+        return CursorType::arrow;
+    const auto found = std::ranges::find(cursorNames, std::string_view(*cursorName), &std::pair<std::string_view, CursorType>::first);
+    return found != cursorNames.end() ? found->second : CursorType::other;
+}
+
+struct CursorTracker::State {
+    SourceRect sourceRect;
+    double sampleInterval;
+    std::shared_ptr<CaptureTimelineClock> clock;
+    std::unique_ptr<PointerSampler> sampler;
+    std::mutex lock; // the buffer and the button state: samples and the origin, one at a time
+    CursorEventBuffer buffer;
+    bool wasDown = false;
+    std::jthread thread;
+
+    void sample()
+    {
+        if (!(sourceRect.width > 0) || !(sourceRect.height > 0))
+            return;
+        // The tick's time, taken before the round trip to the server, stamps the sample.
+        const auto now = clock ? clock->now() : monotonicNow();
+        const auto pointer = sampler->sample();
+        if (!pointer)
+            return;
+        double raw = now.seconds();
+        if (clock) {
+            const auto mapped = clock->mapped(now);
+            if (!mapped)
+                return;
+            raw = mapped->seconds();
+        }
+        const double x = (pointer->x - sourceRect.x) / sourceRect.width;
+        const double y = (pointer->y - sourceRect.y) / sourceRect.height;
+        const auto type = resolveCursorType(pointer->cursorName);
+        const std::scoped_lock guard(lock);
+        buffer.append(CursorEvent{0, x, y, type, CursorEventKind::move}, raw);
+        if (pointer->leftButtonDown && !wasDown)
+            buffer.append(CursorEvent{0, x, y, type, CursorEventKind::leftClick}, raw);
+        wasDown = pointer->leftButtonDown;
+    }
+
+    void run(std::stop_token stop)
+    {
+        // Steady ticks on absolute deadlines: a late tick never shifts the ones after it.
+        const auto interval = std::int64_t(sampleInterval * 1e9);
+        timespec next{};
+        ::clock_gettime(CLOCK_MONOTONIC, &next);
+        while (!stop.stop_requested()) {
+            sample();
+            auto nanoseconds = std::int64_t(next.tv_sec) * 1'000'000'000 + next.tv_nsec + interval;
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const auto nowNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+            if (nanoseconds < nowNs) // missed ticks are skipped, not made up
+                nanoseconds = nowNs + interval - (nowNs - nanoseconds) % interval;
+            next = {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+            }
+        }
+    }
+};
+
+CursorTracker::CursorTracker(SourceRect sourceRect, double sampleInterval, std::shared_ptr<CaptureTimelineClock> timelineClock,
+                             std::unique_ptr<PointerSampler> sampler)
+    : m_state(std::make_shared<State>())
+{
+    m_state->sourceRect = sourceRect;
+    m_state->sampleInterval = sampleInterval > 0 ? sampleInterval : defaultSampleInterval;
+    m_state->clock = std::move(timelineClock);
+    m_state->sampler = std::move(sampler);
+}
+
+CursorTracker::~CursorTracker()
+{
+    stop();
+}
+
+void CursorTracker::start()
+{
+    if (m_state->thread.joinable() || !m_state->sampler)
+        return;
+    m_state->thread = std::jthread([state = m_state](std::stop_token stop) {
+        // The pointer's timing matters more than the encoder's: ask for a real-time slot when allowed.
+        sched_param priority{};
+        priority.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        state->run(stop);
+    });
+}
+
+void CursorTracker::setOrigin(double seconds)
+{
+    const std::scoped_lock guard(m_state->lock);
+    m_state->buffer.setOrigin(seconds);
+}
+
+void CursorTracker::sampleOnce()
+{
+    if (m_state->sampler)
+        m_state->sample();
+}
+
+std::vector<CursorEvent> CursorTracker::stop()
+{
+    if (m_state->thread.joinable()) {
+        m_state->thread.request_stop();
+        m_state->thread.join();
+    }
+    const std::scoped_lock guard(m_state->lock);
+    auto events = m_state->buffer.finalized;
+    std::ranges::stable_sort(events, [](const CursorEvent& a, const CursorEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); });
+    return events;
+}
+
+} // namespace pal

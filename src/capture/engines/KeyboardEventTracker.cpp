@@ -1,0 +1,85 @@
+#include "capture/engines/KeyboardEventTracker.h"
+
+#include "capture/engines/RecordedKeyCodes.h"
+#include "platform/log/AppLog.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace pal {
+
+struct KeyboardEventTracker::State {
+    std::shared_ptr<CaptureTimelineClock> clock;
+    std::mutex lock;
+    std::optional<double> origin;
+    std::vector<KeyboardEvent> events;
+    std::atomic<std::size_t> handled = 0;
+};
+
+KeyboardEventTracker::KeyboardEventTracker(std::shared_ptr<CaptureTimelineClock> timelineClock, MonitorFactory monitorFactory)
+    : m_state(std::make_shared<State>())
+    , m_monitorFactory(monitorFactory ? std::move(monitorFactory)
+                                      : [](std::function<void(const KeyPress&)> onPress) { return startX11KeyMonitor(std::move(onPress)); })
+{
+    m_state->clock = std::move(timelineClock);
+}
+
+KeyboardEventTracker::~KeyboardEventTracker() = default;
+
+void KeyboardEventTracker::start()
+{
+    if (m_monitor)
+        return;
+    auto monitor = m_monitorFactory([this](const KeyPress& press) { handleKeyDown(press); });
+    if (!monitor) {
+        AppLog::error(LogCategory::keyboard, "Failed to observe key presses (input monitoring not available?): %{public}s", {monitor.error()});
+        return;
+    }
+    m_monitor = std::move(*monitor);
+    AppLog::info(LogCategory::keyboard, "Key press observer installed on the X display");
+}
+
+void KeyboardEventTracker::setOrigin(double seconds)
+{
+    const std::scoped_lock guard(m_state->lock);
+    m_state->origin = seconds;
+}
+
+std::size_t KeyboardEventTracker::handledPresses() const
+{
+    return m_state->handled.load();
+}
+
+void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
+{
+    struct CountOnReturn {
+        std::atomic<std::size_t>& count;
+        ~CountOnReturn() { ++count; }
+    } counted{m_state->handled};
+    const auto mapped = m_state->clock->mapped(m_state->clock->now());
+    if (!mapped) {
+        AppLog::info(LogCategory::keyboard, "Key-down received but timelineClock.mapped(_:) returned nil, dropping");
+        return;
+    }
+    const auto keyCode = recordedKeyCode(press.keysym, press.keycode);
+    KeyboardEvent event{Uuid::random(), 0, keyCode, recordedKeyLabel(keyCode, press.text),
+                        RecordedKeyModifiers(press.modifiers), press.isRepeat};
+    const double t = mapped->seconds();
+    const std::scoped_lock guard(m_state->lock);
+    if (!m_state->origin || *m_state->origin > t) {
+        AppLog::info(LogCategory::keyboard, "Key-down received but origin not yet set (or before origin), dropping");
+        return;
+    }
+    event.timestamp = t - *m_state->origin;
+    m_state->events.push_back(std::move(event));
+}
+
+std::vector<KeyboardEvent> KeyboardEventTracker::stop()
+{
+    m_monitor.reset(); // joins the monitor's thread: no press arrives after this
+    const std::scoped_lock guard(m_state->lock);
+    return m_state->events;
+}
+
+} // namespace pal

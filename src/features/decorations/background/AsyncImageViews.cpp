@@ -1,0 +1,106 @@
+#include "features/decorations/background/AsyncImageViews.h"
+
+#include <QFutureWatcher>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace pal {
+namespace {
+
+// Gray at 0.3 for files, black at 0.3 for background tiles.
+constexpr QColor filePlaceholder{128, 128, 128, 77};
+constexpr QColor tilePlaceholder{0, 0, 0, 77};
+
+// The part of the picture that covers the target with its aspect ratio kept, centred.
+QRectF coveringSource(QSizeF picture, QSizeF target)
+{
+    const double scale = std::max(target.width() / picture.width(), target.height() / picture.height());
+    const QSizeF used(target.width() / scale, target.height() / scale);
+    return {(picture.width() - used.width()) / 2, (picture.height() - used.height()) / 2, used.width(),
+            used.height()};
+}
+
+} // namespace
+
+AsyncImageView::AsyncImageView(QColor placeholder, EditorImageCache& cache, QWidget* parent)
+    : QWidget(parent)
+    , placeholder_(placeholder)
+    , cache_(cache)
+{
+}
+
+AsyncImageView::~AsyncImageView() = default;
+
+void AsyncImageView::present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
+{
+    if (key == key_ && (watcher_ || !image_.isNull()))
+        return;
+    key_ = key;
+    const QFuture<EditorImageCache::Result> load = startLoad();
+    delete watcher_; // its load, if any, is for the old identity
+    watcher_ = nullptr;
+    const bool hadImage = !image_.isNull();
+    image_ = {};
+    if (load.isFinished()) {
+        finish(load);
+        return;
+    }
+    if (hadImage) {
+        update();
+        emit imageChanged();
+    }
+    watcher_ = new QFutureWatcher<EditorImageCache::Result>(this);
+    connect(watcher_, &QFutureWatcherBase::finished, this, [this, watcher = watcher_] {
+        if (watcher != watcher_)
+            return;
+        watcher_ = nullptr;
+        watcher->deleteLater();
+        finish(watcher->future());
+    });
+    watcher_->setFuture(load);
+}
+
+void AsyncImageView::finish(const QFuture<EditorImageCache::Result>& load)
+{
+    const EditorImageCache::Result result = load.isValid() && load.resultCount() > 0 ? load.result() : std::nullopt;
+    image_ = result ? *result : QImage();
+    update();
+    emit imageChanged();
+}
+
+void AsyncImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (image_.isNull() || image_.width() <= 0 || image_.height() <= 0) {
+        painter.fillRect(rect(), placeholder_);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), image_, coveringSource(image_.size(), size()));
+}
+
+AsyncEditorFileImage::AsyncEditorFileImage(EditorImageCache& cache, QWidget* parent)
+    : AsyncImageView(filePlaceholder, cache, parent)
+{
+}
+
+void AsyncEditorFileImage::setFile(const std::filesystem::path& file)
+{
+    file_ = file;
+    present(EditorImageCache::fileKey(file), [&] { return cache().image(file); });
+}
+
+AsyncBackgroundThumbnail::AsyncBackgroundThumbnail(EditorImageCache& cache, QWidget* parent)
+    : AsyncImageView(tilePlaceholder, cache, parent)
+{
+}
+
+void AsyncBackgroundThumbnail::setBackground(const CanvasBackground& background,
+                                             const std::optional<std::filesystem::path>& file)
+{
+    present(EditorImageCache::backgroundThumbnailKey(background, file),
+         [&] { return cache().backgroundThumbnail(background, file); });
+}
+
+} // namespace pal

@@ -1,0 +1,80 @@
+#pragma once
+// Small views that show a picture loaded off the main thread through the editor image cache:
+// a placeholder colour until it arrives, then the picture covering the view (centred, the
+// overflow cut off). A view shows only the picture of what it currently shows: changing that
+// clears the old picture at once, and a load that finishes for an earlier identity is dropped.
+
+#include "features/decorations/background/EditorImageCache.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+template <typename T>
+class QFutureWatcher;
+
+namespace pal {
+
+class AsyncImageView : public QWidget {
+    Q_OBJECT
+public:
+    // The picture on show; null while loading or when there is none.
+    const QImage& image() const { return image_; }
+    // Whether a load for the current identity is still running.
+    bool isLoading() const { return watcher_ != nullptr; }
+
+signals:
+    void imageChanged();
+
+protected:
+    AsyncImageView(QColor placeholder, EditorImageCache& cache, QWidget* parent);
+    ~AsyncImageView() override;
+
+    EditorImageCache& cache() const { return cache_; }
+    // Starts showing what the key names, loading it with startLoad; the same key as now keeps the
+    // current picture or load.
+    void present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad);
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void finish(const QFuture<EditorImageCache::Result>& load);
+
+    QColor placeholder_;
+    EditorImageCache& cache_;
+    QString key_;
+    QImage image_;
+    QFutureWatcher<EditorImageCache::Result>* watcher_ = nullptr;
+};
+
+// The picture of an image-overlay file.
+class AsyncEditorFileImage : public AsyncImageView {
+    Q_OBJECT
+public:
+    explicit AsyncEditorFileImage(EditorImageCache& cache = EditorImageCache::shared(), QWidget* parent = nullptr);
+
+    void setFile(const std::filesystem::path& file);
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+// A background tile: the picture file when one is given, else the background's own picture.
+class AsyncBackgroundThumbnail : public AsyncImageView {
+    Q_OBJECT
+public:
+    explicit AsyncBackgroundThumbnail(EditorImageCache& cache = EditorImageCache::shared(),
+                                      QWidget* parent = nullptr);
+
+    void setBackground(const CanvasBackground& background,
+                       const std::optional<std::filesystem::path>& file = std::nullopt);
+
+    QSize sizeHint() const override { return backgroundThumbnailSize; }
+};
+
+} // namespace pal

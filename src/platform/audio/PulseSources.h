@@ -1,0 +1,34 @@
+#pragma once
+// The sound server's recording sources, asked once over a short-lived connection: what the
+// microphone list and the microphone permission probe are built from.
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace pal {
+
+struct PulseSourceInfo {
+    std::string name; // the server's identifier of the source
+    std::string description; // the name people see
+    bool isMonitor = false; // records what a sink plays, not a microphone
+    bool operator==(const PulseSourceInfo&) const = default;
+};
+
+struct PulseSourceList {
+    std::string defaultSourceName;
+    std::vector<PulseSourceInfo> sources; // in the server's order
+};
+
+// Fails with a readable reason when no server answers within the timeout.
+std::expected<PulseSourceList, std::string> queryPulseSources(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
+} // namespace pal
+
+namespace pal {
+
+// A sound server that answers and has at least one source that is a real input (not a monitor).
+std::expected<void, std::string> probeMicrophone();
+
+} // namespace pal

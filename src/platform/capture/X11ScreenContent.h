@@ -1,0 +1,63 @@
+#pragma once
+// What the X server shows right now: its monitors (RandR) and its top-level windows with the
+// properties needed to decide which of them can be recorded. Plain snapshots, so the decisions
+// about them are made (and tested) without a server.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pal {
+
+// Rectangles in root-window pixels.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+struct MonitorSnapshot {
+    std::string name; // RandR monitor name, e.g. "HDMI-1"; "screen" when RandR lists none
+    bool primary = false;
+    PixelRect bounds;
+    bool operator==(const MonitorSnapshot&) const = default;
+};
+
+struct WindowSnapshot {
+    std::uint32_t id = 0; // the client window
+    std::optional<std::string> title; // _NET_WM_NAME, else WM_NAME
+    std::optional<std::string> className; // the class half of WM_CLASS
+    std::optional<int> processID; // _NET_WM_PID
+    std::optional<std::string> executableName; // basename of /proc/<pid>/exe
+    PixelRect frame; // the client area in root coordinates
+    bool viewable = false;
+    bool overrideRedirect = false;
+    bool hidden = false; // _NET_WM_STATE_HIDDEN (minimised)
+    std::vector<std::string> types; // _NET_WM_WINDOW_TYPE names without the prefix: "NORMAL", "DOCK"…
+    bool operator==(const WindowSnapshot&) const = default;
+};
+
+struct ScreenContentSnapshot {
+    std::vector<MonitorSnapshot> monitors; // primary first, then in RandR's order
+    std::vector<WindowSnapshot> windows; // top-most first
+    double devicePixelRatio = 1.0; // root pixels per point
+};
+
+// Reads the monitors and top-level windows of $DISPLAY (or the given display). Top-level windows are
+// the window manager's client list in stacking order, or, without a window manager, the root's
+// mapped children.
+std::expected<ScreenContentSnapshot, std::string> readScreenContent(const char* display = nullptr,
+                                                                    double devicePixelRatio = 1.0);
+
+// A display's stable identifier: FNV-1a (32-bit) of its monitor name, the same on every launch.
+std::uint32_t displayIdentifier(std::string_view monitorName);
+
+// The executable's file name of a process, from /proc/<pid>/exe.
+std::optional<std::string> executableName(int processID);
+
+} // namespace pal

@@ -1,0 +1,143 @@
+#include "capture/engines/CursorTracker.h"
+#include "capture/engines/KeyboardEventTracker.h"
+#include "support/XTestInput.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<PointerSampler> x11Sampler()
+{
+    auto sampler = openX11PointerSampler();
+    EXPECT_TRUE(sampler.has_value());
+    return sampler ? std::move(*sampler) : nullptr;
+}
+
+TEST(TrackersOnXServer, APointerMovedAlongAPathIsSampledAtSixtyHertzRelativeToTheSource)
+{
+    test::XTestInput input;
+    input.movePointer(100, 100);
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    CursorTracker tracker({100, 100, 400, 200}, CursorTracker::defaultSampleInterval, clock, x11Sampler());
+    tracker.setOrigin(clock->now().seconds());
+    tracker.start();
+    // 1 s along a diagonal that leaves the source at the end.
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step <= 50; ++step) {
+        input.movePointer(100 + step * 10, 100 + step * 5);
+        std::this_thread::sleep_until(start + step * 20ms);
+    }
+    input.pressButton();
+    std::this_thread::sleep_for(100ms);
+    input.releaseButton();
+    std::this_thread::sleep_for(50ms);
+    const auto events = tracker.stop();
+
+    std::vector<CursorEvent> moves;
+    int clicks = 0;
+    for (const auto& e : events)
+        (e.event == CursorEventKind::move ? (void)moves.push_back(e) : (void)++clicks);
+    EXPECT_EQ(clicks, 1);
+    // Never more than 60 a second; a busy machine may skip a tick now and then, never most of them.
+    const double span = moves.back().timestamp - moves.front().timestamp;
+    EXPECT_LE(double(moves.size()), 60.0 * span + 2);
+    EXPECT_GE(double(moves.size()), 45.0 * span);
+    EXPECT_GT(span, 1.0);
+    for (const auto& e : moves) {
+        // Every sample lies on the path: y moves half as far as x.
+        EXPECT_NEAR(e.y * 200, (e.x * 400) / 2, 0.6) << e.timestamp;
+    }
+    EXPECT_NEAR(moves.back().x, 500.0 / 400.0, 1e-9); // outside the source: not clamped
+    EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+}
+
+TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
+{
+    test::XTestInput input;
+    input.movePointer(5, 5); // over the root window, whose cursor xsetroot sets
+    auto sampler = x11Sampler();
+    struct Case {
+        const char* name;
+        CursorType type;
+    };
+    for (const auto& c : {Case{"hand2", CursorType::pointingHand}, Case{"xterm", CursorType::iBeam},
+                          Case{"sb_h_double_arrow", CursorType::resizeLeftRight}, Case{"crosshair", CursorType::other},
+                          Case{"left_ptr", CursorType::arrow}}) {
+        ASSERT_EQ(QProcess::execute("xsetroot", {"-cursor_name", c.name}), 0);
+        std::optional<PointerSample> sample;
+        for (int tries = 0; tries < 50; ++tries) {
+            sample = sampler->sample();
+            if (sample && resolveCursorType(sample->cursorName) == c.type)
+                break;
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(sample.has_value());
+        EXPECT_EQ(resolveCursorType(sample->cursorName), c.type) << c.name << " read as " << sample->cursorName.value_or("(none)");
+    }
+}
+
+TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
+{
+    test::XTestInput input;
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    KeyboardEventTracker tracker(clock);
+    tracker.start();
+    tracker.setOrigin(clock->now().seconds());
+    std::this_thread::sleep_for(50ms);
+
+    input.pressKey(XKB_KEY_Shift_L);
+    input.tapKey(XKB_KEY_a);
+    input.releaseKey(XKB_KEY_Shift_L);
+    input.tapKey(XKB_KEY_Left);
+    input.tapKey(XKB_KEY_F5);
+    input.pressKey(XKB_KEY_Control_L);
+    input.pressKey(XKB_KEY_Super_L);
+    input.pressKey(XKB_KEY_Shift_L);
+    input.tapKey(XKB_KEY_4);
+    input.releaseKey(XKB_KEY_Shift_L);
+    input.releaseKey(XKB_KEY_Super_L);
+    input.releaseKey(XKB_KEY_Control_L);
+    // The monitor's thread may lag behind the server on a busy machine: wait until it has seen each press.
+    const auto waitForPresses = [&](std::size_t count) {
+        for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(tracker.handledPresses(), count);
+    };
+    waitForPresses(4);
+    clock->pause();
+    input.tapKey(XKB_KEY_b);
+    waitForPresses(5);
+    clock->resume();
+    input.tapKey(XKB_KEY_Return);
+    waitForPresses(6);
+    const auto events = tracker.stop();
+
+    struct Expected {
+        std::int64_t code;
+        const char* label;
+        std::int64_t modifiers;
+    };
+    const std::vector<Expected> expected = {{0, "A", 8}, {123, "\u2190", 0}, {96, "Key 96", 0}, {21, "$", 13}, {36, "Return", 0}};
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].keyCode, expected[i].code) << i;
+        EXPECT_EQ(events[i].keyLabel, expected[i].label) << i;
+        EXPECT_EQ(events[i].modifiers.rawValue, expected[i].modifiers) << i;
+        EXPECT_FALSE(events[i].isRepeat);
+        EXPECT_GE(events[i].timestamp, 0.0);
+    }
+}
+
+} // namespace
+} // namespace pal
