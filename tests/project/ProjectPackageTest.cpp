@@ -3,7 +3,7 @@
 #include "project/PackagePath.h"
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
-#include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 #include <QTemporaryDir>
 
@@ -209,7 +209,7 @@ TEST(ProjectPackageService, DuplicateRefusesWhatWouldLoseData)
     // A copy that can't be written (a cap on file size here) fails; the destination keeps what it
     // had and nothing staged is left beside it.
     writeText(source / "media" / "large.bin", std::string(200000, 'x'));
-    EXPECT_TRUE(testing::inChildProcess({.fileSizeLimit = 100000}, [&] {
+    EXPECT_TRUE(test::passesWithFileSizeLimit(100000, [&] {
         const auto result = ProjectPackageService::duplicate(source, destination);
         if (result) {
             std::fprintf(stderr, "a copy past the file size limit succeeded\n");

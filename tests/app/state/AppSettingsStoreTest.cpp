@@ -287,7 +287,7 @@ TEST_F(AppSettingsStoreTest, AFolderWithoutWritePermissionIsRefused)
     fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(locked, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(open, fs::perms::all);
-    EXPECT_TRUE(testing::inChildProcess({.unprivileged = true}, [&] {
+    EXPECT_TRUE(test::passesAsUnprivilegedUser([&] {
         const bool lockedRefused = !isUsableDirectory(locked) && !isUsableDirectory(locked / "missing" / "deeper");
         const bool openAccepted = isUsableDirectory(open) && isUsableDirectory(open / "missing");
         if (!lockedRefused || !openAccepted)

@@ -231,7 +231,7 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverReplaced)
     ::chmod(fs::path(m_dir.path().toStdString()).c_str(), 0777);
     ::chmod(file().parent_path().c_str(), 0777);
 
-    EXPECT_TRUE(testing::inChildProcess({.unprivileged = true}, [&] {
+    EXPECT_TRUE(test::passesAsUnprivilegedUser([&] {
         NotificationCenter center;
         ProblemsToldToTheUser told(center);
         SettingsStore store(file(), center);
