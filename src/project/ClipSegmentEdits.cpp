@@ -29,8 +29,6 @@ bool hasFiniteTimes(const ClipSegment& p)
            && (!p.timelineStart || std::isfinite(*p.timelineStart));
 }
 
-bool allFinite(const Segments& segments) { return std::ranges::all_of(segments, hasFiniteTimes); }
-
 template <class... T>
 bool finite(T... values)
 {
@@ -162,11 +160,13 @@ Segments normalizedSegments(Segments segments, const TrimRange& trim)
     return segments;
 }
 
-std::optional<SplitResult> split(Segments segments, const TrimRange& trim, double timelineTime)
+namespace {
+
+// The split of a normalized list, made in place; the list stays as it was when none is possible.
+std::optional<Uuid> splitNormalized(Segments& list, const TrimRange& trim, double timelineTime)
 {
     if (!std::isfinite(timelineTime))
         return std::nullopt;
-    Segments list = normalizedSegments(std::move(segments), trim);
     const TimelineMapper mapper(list, trim.start, trim.end);
     const auto runIndex = mapper.runIndexAtTimeline(timelineTime);
     if (!runIndex)
@@ -203,13 +203,25 @@ std::optional<SplitResult> split(Segments segments, const TrimRange& trim, doubl
         first.screenMotion3D = ScreenMotion3D{start, middle};
         second.screenMotion3D = ScreenMotion3D{middle, end};
     }
+    // The rest of a normalized list is finite, so the two halves decide.
+    if (!hasFiniteTimes(first) || !hasFiniteTimes(second))
+        return std::nullopt;
     const Uuid firstID = first.id;
     list[*k] = std::move(first);
     list.insert(list.begin() + std::ptrdiff_t(*k) + 1, std::move(second));
     list = sortedByTimeline(std::move(list));
-    if (!allFinite(list))
+    return firstID;
+}
+
+} // namespace
+
+std::optional<SplitResult> split(Segments segments, const TrimRange& trim, double timelineTime)
+{
+    Segments list = normalizedSegments(std::move(segments), trim);
+    const auto firstID = splitNormalized(list, trim, timelineTime);
+    if (!firstID)
         return std::nullopt;
-    return SplitResult{std::move(list), firstID};
+    return SplitResult{std::move(list), *firstID};
 }
 
 Segments setSpeed(Segments segments, const Uuid& id, const TrimRange& trim, double speed)
@@ -239,6 +251,7 @@ Segments setSpeed(Segments segments, const Uuid& id, const TrimRange& trim, doub
 Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart, double rangeEnd, double speed)
 {
     Segments list = normalizedSegments(std::move(segments), trim);
+    list.reserve(list.size() + 2); // room for the two splits, so neither moves the list
     for (const double boundary : {rangeStart, rangeEnd}) {
         const auto holder = std::ranges::find_if(list, [boundary](const ClipSegment& p) {
             return p.sourceStart + cutToleranceSeconds < boundary && boundary < p.sourceEnd - cutToleranceSeconds;
@@ -246,8 +259,7 @@ Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart,
         if (holder == list.end() || !holder->timelineStart)
             continue;
         const double t = *holder->timelineStart + (boundary - holder->sourceStart) / divisorSpeed(*holder);
-        if (auto done = split(list, trim, t))
-            list = std::move(done->segments);
+        splitNormalized(list, trim, t);
     }
     std::unordered_set<Uuid> inside;
     for (const auto& p : list) {
