@@ -142,21 +142,25 @@ void driveLikeTheCoordinator(const char* fileName, DeviceID device)
     QCoro::waitFor(capture.cancel());
     EXPECT_FALSE(std::filesystem::exists(file));
 
+    const HostTime started = monotonicNow();
     ASSERT_TRUE(QCoro::waitFor(capture.start(device, file)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // held back: no origin yet
     const HostTime origin = monotonicNow();
     capture.setOrigin(origin);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const HostTime broken = monotonicNow();
     input.breakDevice();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto stopped = QCoro::waitFor(capture.stop());
     ASSERT_TRUE(stopped) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 1);
 
-    // The file starts at the origin, not at the start: about a second, not 1.3.
+    // The file starts at the origin, not at the start: it lasts from the origin to the break, measured
+    // here rather than assumed, since a busy machine stretches the sleeps.
     const auto info = probeMedia(file);
     ASSERT_TRUE(info) << mediaErrorDescription(info.error());
-    EXPECT_NEAR(info->duration->seconds(), 1.0, 0.1);
+    EXPECT_NEAR(info->duration->seconds(), (broken - origin).seconds(), 0.1);
+    EXPECT_LT(info->duration->seconds(), (broken - started).seconds() - 0.2);
 
     // A cancelled recording leaves nothing behind.
     const std::filesystem::path abandoned = file.parent_path() / ("abandoned-" + file.filename().string());
