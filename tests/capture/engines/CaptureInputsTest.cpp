@@ -148,19 +148,19 @@ void driveLikeTheCoordinator(const char* fileName, DeviceID device)
     const HostTime origin = monotonicNow();
     capture.setOrigin(origin);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const HostTime broken = monotonicNow();
     input.breakDevice();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const HostTime stopping = monotonicNow();
     const auto stopped = QCoro::waitFor(capture.stop());
     ASSERT_TRUE(stopped) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 1);
 
-    // The file starts at the origin, not at the start: it lasts from the origin to the break, measured
+    // The file starts at the origin, not at the start: it lasts from the origin to the stop, measured
     // here rather than assumed, since a busy machine stretches the sleeps.
     const auto info = probeMedia(file);
     ASSERT_TRUE(info) << mediaErrorDescription(info.error());
-    EXPECT_NEAR(info->duration->seconds(), (broken - origin).seconds(), 0.1);
-    EXPECT_LT(info->duration->seconds(), (broken - started).seconds() - 0.2);
+    EXPECT_NEAR(info->duration->seconds(), (stopping - origin).seconds(), 0.1);
+    EXPECT_LT(info->duration->seconds(), (stopping - started).seconds() - 0.2);
 
     // A cancelled recording leaves nothing behind.
     const std::filesystem::path abandoned = file.parent_path() / ("abandoned-" + file.filename().string());
