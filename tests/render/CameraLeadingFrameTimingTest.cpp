@@ -9,12 +9,8 @@ namespace pal {
 namespace {
 
 using test::MediaFixtures;
+constexpr auto ms = test::milliseconds;
 using Error = CameraLeadingFrameTiming::Error;
-
-MediaTime ms(std::int64_t value)
-{
-    return MediaTime{value, 1000};
-}
 
 TEST(CameraLeadingFrameTiming, FirstSampleTimeIsTheLaterOfTheSampleAndItsEdit)
 {
@@ -53,6 +49,7 @@ TEST(CameraLeadingFrameTiming, NoSampleNoVideoAndCancellation)
     const auto empty = fixtures.emptyVideoTrack("empty.mp4");
     const auto tone = fixtures.sineTone("tone.m4a", 0.5, 48000, 440, 0.5, 0.5);
     const auto clip = fixtures.colourCodedVideo("clip.mov", 10, 5, 5);
+    const auto text = fixtures.textFile("notes.mov", "not a movie");
     ASSERT_FALSE(empty.empty() || tone.empty() || clip.empty());
 
     const auto none = CameraLeadingFrameTiming::read(empty);
@@ -61,6 +58,7 @@ TEST(CameraLeadingFrameTiming, NoSampleNoVideoAndCancellation)
     EXPECT_EQ(CameraLeadingFrameTiming::read(tone).error(), Error{Error::Kind::fileReadCorruptFile});
     EXPECT_EQ(CameraLeadingFrameTiming::read(fixtures.folder() / "missing.mov").error(),
               (Error{Error::Kind::platform, MediaError::fileMissing}));
+    EXPECT_EQ(CameraLeadingFrameTiming::read(text).error(), (Error{Error::Kind::platform, MediaError::notMedia}));
 
     std::stop_source stop;
     stop.request_stop();

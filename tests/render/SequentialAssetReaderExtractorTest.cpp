@@ -10,12 +10,8 @@ namespace {
 
 using test::colourCodedFrameIndex;
 using test::MediaFixtures;
+constexpr auto ms = test::milliseconds;
 using Reader = SequentialAssetReaderExtractor;
-
-MediaTime ms(std::int64_t value)
-{
-    return MediaTime{value, 1000};
-}
 
 std::string describe(const Reader::Error& error)
 {

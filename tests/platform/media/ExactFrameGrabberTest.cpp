@@ -14,12 +14,8 @@ namespace {
 
 using test::colourCodedFrameIndex;
 using test::MediaFixtures;
+constexpr auto ms = test::milliseconds;
 using Tolerance = ExactFrameGrabber::Tolerance;
-
-MediaTime ms(std::int64_t value)
-{
-    return MediaTime{value, 1000};
-}
 
 // Ten frames 0.1 s apart, the first shown at 0.12 s: frame n starts at 120 + 100 n ms.
 TEST(ExactFrameGrabber, GivesTheFrameOnScreenOrTheFirstOneStartingFromTheTime)

@@ -9,11 +9,7 @@ namespace pal {
 namespace {
 
 using test::MediaFixtures;
-
-MediaTime ms(std::int64_t value)
-{
-    return MediaTime{value, 1000};
-}
+constexpr auto ms = test::milliseconds;
 
 // Colour-coded clips 0.1 s a frame whose first frame shows at 0.12 s, with the edit list changed.
 TEST(LeadingVideoSample, ReportsTheFirstSampleAndTheEditThatShowsIt)
@@ -50,29 +46,6 @@ TEST(LeadingVideoSample, ReportsTheFirstSampleAndTheEditThatShowsIt)
         EXPECT_EQ((*sample)->firstShownEditStart, c.editStart) << c.name;
         EXPECT_EQ((*sample)->duration, ms(100)) << c.name;
     }
-}
-
-TEST(LeadingVideoSample, EmptyTracksFilesWithoutVideoAndStops)
-{
-    MediaFixtures fixtures;
-    const auto empty = fixtures.emptyVideoTrack("empty.mp4");
-    const auto tone = fixtures.sineTone("tone.m4a", 0.5, 48000, 440, 0.5, 0.5);
-    const auto text = fixtures.textFile("notes.mov", "not a movie");
-    const auto clip = fixtures.colourCodedVideo("clip.mov", 10, 5, 5);
-    ASSERT_FALSE(empty.empty() || tone.empty() || clip.empty());
-
-    const auto none = readLeadingVideoSample(empty);
-    ASSERT_TRUE(none.has_value()) << mediaErrorDescription(none.error());
-    EXPECT_FALSE(none->has_value());
-    EXPECT_EQ(readLeadingVideoSample(tone).error(), MediaError::noVideoTrack);
-    EXPECT_EQ(readLeadingVideoSample(text).error(), MediaError::notMedia);
-    EXPECT_EQ(readLeadingVideoSample(fixtures.folder() / "missing.mov").error(), MediaError::fileMissing);
-
-    std::stop_source stop;
-    stop.request_stop();
-    MediaOpenOptions options;
-    options.stopToken = stop.get_token();
-    EXPECT_EQ(readLeadingVideoSample(clip, options).error(), MediaError::cancelled);
 }
 
 } // namespace

@@ -45,17 +45,8 @@ std::int64_t headerTimescale(const QByteArray& bytes, const char* type)
 std::filesystem::path timedColourCodedVideo(MediaFixtures& fixtures, const std::string& name, int fps, int frameCount,
                                             double startSeconds, int keyFrameInterval)
 {
-    if (frameCount > maxColourCodedFrames) {
-        ADD_FAILURE() << "colour codes run out after " << maxColourCodedFrames << " frames";
-        return {};
-    }
-    const QString source = QStringLiteral("color=black:s=64x48:r=%1,format=yuv420p,geq=lum='16+%2*N':cb=128:cr=128")
-                               .arg(fps)
-                               .arg(lumaStepPerFrame);
-    return fixtures.make(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v",
-                                "libx264", "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval),
-                                "-pix_fmt", "yuv420p", "-output_ts_offset", number(startSeconds),
-                                "-video_track_timescale", "1000"});
+    return fixtures.colourCodedVideo(name, fps, frameCount, keyFrameInterval,
+                                     {"-output_ts_offset", number(startSeconds), "-video_track_timescale", "1000"});
 }
 
 std::filesystem::path withLeadingEdit(MediaFixtures& fixtures, const std::filesystem::path& source,

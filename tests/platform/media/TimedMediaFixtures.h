@@ -8,11 +8,18 @@
 #include <QSize>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 
 namespace pal::test {
+
+// Times of the fixtures below, which count in milliseconds.
+inline MediaTime milliseconds(std::int64_t value)
+{
+    return MediaTime{value, 1000};
+}
 
 // Colour-coded frames (frame n a grey as colourCodedFrameIndex reads it) presented from
 // `startSeconds` on, 1/fps apart, with reordered frames. The track counts in milliseconds, so times
