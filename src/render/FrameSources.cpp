@@ -46,12 +46,14 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
 {
     const auto readOptions = [&](QSize size) {
         VideoReadOptions read;
+        read.open.stopToken = options.stop;
         read.outputSize = size;
         read.decoderThreadCount = options.decoderThreadCount;
         return read;
     };
     const auto grabOptions = [&](QSize size) {
         FrameGrabOptions grab;
+        grab.open.stopToken = options.stop;
         grab.outputSize = size;
         grab.decoderThreadCount = options.decoderThreadCount;
         return grab;
@@ -79,7 +81,7 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
         if (overlay.effect || !MediaOverlayEngine::isVideoPath(overlay.mediaPath))
             continue;
         if (const auto path = packageMedia(package, overlay.mediaPath))
-            m_overlayGenerators.insert_or_assign(overlay.mediaPath, ExactFrameGrabber(*path));
+            m_overlayGenerators.insert_or_assign(overlay.mediaPath, ExactFrameGrabber(*path, grabOptions(QSize())));
     }
 }
 

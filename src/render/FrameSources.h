@@ -33,19 +33,20 @@
 
 namespace pal {
 
-struct FrameSourceOptions {
-    // Upright pixel sizes the recordings' frames are delivered at, scaled while they are converted;
-    // empty keeps each file's own size.
-    QSize screenFrameSize;
-    QSize cameraFrameSize;
-    // Decoder threads of each recording's reader.
-    int decoderThreadCount = 0;
-    // Stops the camera timing read at construction (the job then goes on without it).
-    std::stop_token stop;
-};
-
 // Threads worth giving one recording's decoder on this machine.
 int defaultDecoderThreadCount();
+
+struct FrameSourceOptions {
+    // Upright pixel sizes the recordings' frames are delivered at, scaled while they are converted;
+    // empty keeps each file's own size. Overlay videos keep theirs.
+    QSize screenFrameSize;
+    QSize cameraFrameSize;
+    // Decoder threads of each movie's reader and grabber.
+    int decoderThreadCount = defaultDecoderThreadCount();
+    // Stops every read: the camera timing at construction (the job then goes on without it) and
+    // each decode after, which then fails as cancelled.
+    std::stop_token stop;
+};
 
 class FrameSources {
 public:

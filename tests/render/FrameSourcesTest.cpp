@@ -157,6 +157,33 @@ TEST(FrameSources, NoCameraPictureWithoutACameraRecording)
     }
 }
 
+TEST(FrameSources, AStoppedJobReadsNothingMore)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.colourCodedVideo("screen.mov", 10, 20, 5).empty());
+    ASSERT_FALSE(test::timedColourCodedVideo(package, "camera.mov", 10, 5, 0.1).empty());
+    RecordingProject project;
+    project.media.camera = "camera.mov";
+    std::stop_source stop;
+    FrameSourceOptions options;
+    options.stop = stop.get_token();
+    FrameSources sources(project, package.folder(), 0.0, options);
+    ASSERT_TRUE(sources.cameraLeadingFrameTiming().has_value());
+    EXPECT_EQ(frameIndex(sources.screenFrame(0.1, true)), 1);
+
+    stop.request_stop();
+    // Far enough on that the decoder must read the file again.
+    for (const bool sequential : {true, false}) {
+        const auto frame = sources.screenFrame(1.9, sequential);
+        ASSERT_FALSE(frame.has_value());
+        EXPECT_EQ(frame.error(), MediaError::cancelled);
+    }
+    EXPECT_FALSE(sources.cameraFrame(0.2, true));
+    // Built after the stop: without the camera's timing.
+    FrameSources late(project, package.folder(), 0.0, options);
+    EXPECT_FALSE(late.cameraLeadingFrameTiming());
+}
+
 MediaOverlay overlayOf(std::string path, double start)
 {
     MediaOverlay overlay;
