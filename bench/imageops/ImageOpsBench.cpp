@@ -6,6 +6,8 @@
 #include "render/imageops/MotionBlur.h"
 #include "render/imageops/ParallelRows.h"
 
+#include "support/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
@@ -48,8 +50,7 @@ void motion(benchmark::State& state)
     state.SetLabel("radius " + std::to_string(state.range(0)) + " angle " + std::to_string(state.range(1)));
 }
 
-// The machine is shared: the fastest repetition is the figure least disturbed by other work.
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+using bench::fastest;
 
 BENCHMARK(gaussian)
     ->ArgNames({"sigma", "w", "h"})
@@ -69,10 +70,5 @@ BENCHMARK(motion)
 
 int main(int argc, char** argv)
 {
-    if (const char* threads = std::getenv("PAL_IMAGEOPS_THREADS"))
-        pal::imageops::setThreadLimit(std::atoi(threads));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pal::bench::runImageBenchmarks(argc, argv);
 }

@@ -11,7 +11,6 @@ namespace {
 // The bubble's edge keeps a 4% margin to the canvas edge.
 constexpr double nearEdgeFraction = 0.04;
 constexpr double farEdgeFraction = 0.96;
-constexpr double rectangleHeightFactor = 0.5625; // a rectangle bubble is 16:9
 constexpr double matchTolerance = 0.01;
 
 } // namespace
@@ -61,9 +60,8 @@ Json writeJson(const CameraSettings& c)
 
 QPointF cameraCenter(CameraPosition position, CameraShape shape, double sizeFraction, double canvasAspectRatio)
 {
-    const double heightFactor = shape == CameraShape::rectangle ? rectangleHeightFactor : 1.0;
     const double halfWidth = sizeFraction * 0.5;
-    const double halfHeight = heightFactor * sizeFraction * canvasAspectRatio * 0.5;
+    const double halfHeight = cameraHeightFraction(shape, sizeFraction, canvasAspectRatio) * 0.5;
     const double left = nearEdgeFraction + halfWidth;
     const double right = farEdgeFraction - halfWidth;
     const double top = nearEdgeFraction + halfHeight;

@@ -24,6 +24,14 @@ struct CameraStyle {
     bool operator==(const CameraStyle&) const = default;
 };
 
+// The bubble's height as a fraction of the canvas height (canvasAspectRatio = width / height): a
+// rectangle is a 16:9 landscape bubble, a square or circle has equal sides in points.
+constexpr double cameraHeightFraction(CameraShape shape, double sizeFraction, double canvasAspectRatio)
+{
+    const double shapeFactor = shape == CameraShape::rectangle ? 0.5625 : 1.0;
+    return sizeFraction * shapeFactor * canvasAspectRatio;
+}
+
 void readJson(const Json& j, CameraStyle& out);
 Json writeJson(const CameraStyle& style);
 

@@ -137,6 +137,42 @@ TEST(MorphologyMaximum, GrowsShapesByADiscOfTheRadiusAndPastTheSource)
         }
 }
 
+// The fast row-window search against a plain look at every pixel of the disc, on a noisy picture
+// and a region that reaches past it.
+TEST(MorphologyMaximum, MatchesAPlainDiscSearch)
+{
+    QImage source = makeImage(QSize(37, 23));
+    std::uint32_t state = 12345;
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int a = int(state >> 24);
+            source.setPixel(x, y, qPremultiply(qRgba(int(state >> 8) & 255, int(state >> 16) & 255, a, a)));
+        }
+    const QRect region = source.rect().adjusted(-6, -3, 9, 4);
+    for (const double radius : {0.0, 1.0, 2.5, 4.0, 7.3, 16.0}) {
+        const QImage grown = morphologyMaximum(source, radius, region);
+        const int reach = int(radius);
+        int wrong = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x) {
+                int best[4] = {0, 0, 0, 0};
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        if (dx * dx + dy * dy > radius * radius || !source.rect().contains(x + dx, y + dy))
+                            continue;
+                        const QRgb p = source.pixel(x + dx, y + dy);
+                        best[0] = std::max(best[0], qRed(p));
+                        best[1] = std::max(best[1], qGreen(p));
+                        best[2] = std::max(best[2], qBlue(p));
+                        best[3] = std::max(best[3], qAlpha(p));
+                    }
+                wrong += grown.pixel(x - region.left(), y - region.top()) != qRgba(best[0], best[1], best[2], best[3]);
+            }
+        EXPECT_EQ(wrong, 0) << "radius " << radius;
+    }
+}
+
 TEST(Noise, DependsOnlyOnSeedAndPosition)
 {
     const QImage whole = noiseImage(QRect(-50, 20, 300, 200), 7);

@@ -3,6 +3,7 @@
 // give it. Each call reaches the server before it returns.
 
 #include "platform/capture/X11Connection.h"
+#include "platform/input/GlobalKeyGrabs.h"
 
 #include <xcb/xtest.h>
 
@@ -36,19 +37,10 @@ public:
     // The server's key code that types the symbol at its first level or shifted.
     std::uint8_t keycode(std::uint32_t keysym)
     {
-        const auto* setup = xcb_get_setup(m_x.get());
-        const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-        const XcbReply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
-            m_x.get(), xcb_get_keyboard_mapping(m_x.get(), setup->min_keycode, count), nullptr));
-        if (!map)
-            throw std::runtime_error("no keyboard mapping");
-        const auto* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        const int perKey = map->keysyms_per_keycode;
-        for (int key = 0; key < count; ++key)
-            for (int level = 0; level < std::min(perKey, 2); ++level)
-                if (syms[key * perKey + level] == keysym)
-                    return std::uint8_t(setup->min_keycode + key);
-        throw std::runtime_error("no key types this symbol");
+        const auto code = keycodeForSymbol(m_x, keysym, 2);
+        if (!code)
+            throw std::runtime_error("no key types this symbol");
+        return *code;
     }
 
 private:

@@ -40,4 +40,11 @@ QImage toImageFormat(const QImage& image)
     return image.convertToFormat(imageFormat);
 }
 
+QImage toImageFormat(QImage&& image)
+{
+    if (image.isNull() || image.format() == imageFormat)
+        return std::move(image);
+    return std::move(image).convertToFormat(imageFormat);
+}
+
 } // namespace pal

@@ -50,5 +50,7 @@ QImage makeUnclearedImage(QSize size);
 
 // The image in imageFormat; the same shared image when it already is.
 QImage toImageFormat(const QImage& image);
+// The same, converting in the image's own memory where the two formats allow it.
+QImage toImageFormat(QImage&& image);
 
 } // namespace pal

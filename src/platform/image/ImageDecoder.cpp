@@ -90,7 +90,7 @@ std::expected<QImage, ImageError> decodeWithQt(const QString& path, DecodeOption
     QImage image = (*reader)->read();
     if (image.isNull())
         return std::unexpected(ImageError::damaged);
-    image = toImageFormat(image);
+    image = toImageFormat(std::move(image));
     if (image.isNull())
         return std::unexpected(ImageError::tooLarge);
     return image;

@@ -98,9 +98,9 @@ void applyVignette(QImage& image, QPointF centre, double radius, double intensit
     });
 }
 
-QImage maskToAlpha(const QImage& mask)
+QImage maskToAlpha(QImage mask)
 {
-    QImage result = toImageFormat(mask);
+    QImage result = toImageFormat(std::move(mask));
     if (result.isNull())
         return result;
     result.detach();

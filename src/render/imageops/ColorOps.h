@@ -53,7 +53,8 @@ void applyVignette(QImage& image, QPointF centre, double radius, double intensit
 double vignetteScale(double distance, double radius, double intensity, double falloff);
 
 // A grey-scale mask turned into coverage: white where the mask is white, its alpha the mask's
-// Rec. 709 luma (so black becomes transparent). The result has the mask's size.
-QImage maskToAlpha(const QImage& mask);
+// Rec. 709 luma (so black becomes transparent). The result has the mask's size; a mask handed over
+// with std::move is turned in its own memory.
+QImage maskToAlpha(QImage mask);
 
 } // namespace pal::imageops

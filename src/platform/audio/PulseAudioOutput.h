@@ -1,0 +1,25 @@
+#pragma once
+// The output on the sound server: one playback stream, fed from the server's own thread, which is
+// where the mix is made.
+
+#include "platform/audio/AudioOutput.h"
+
+namespace pal {
+
+class PulseAudioOutput final : public AudioOutput {
+public:
+    // Fails within a second or two when no server answers.
+    static std::expected<std::unique_ptr<PulseAudioOutput>, std::string> open();
+    ~PulseAudioOutput() override;
+
+    double latencySeconds() const override;
+    std::int64_t underruns() const override { return m_underruns.load(); }
+
+private:
+    PulseAudioOutput();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::atomic<std::int64_t> m_underruns{0};
+};
+
+} // namespace pal
