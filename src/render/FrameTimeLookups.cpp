@@ -24,6 +24,14 @@ CropRegion cropOfPiece(const RecordingProject& project, const std::optional<Uuid
 
 } // namespace
 
+CameraStyleInterpolator::LayerResult cameraLayers(const RecordingProject& project,
+                                                  std::span<const TimelineMapper::Run> runs, double t,
+                                                  double canvasAspectRatio)
+{
+    return CameraStyleInterpolator::layers(t, runs, CameraStyleInterpolator::projectStyleLookup(project),
+                                           canvasAspectRatio);
+}
+
 CropRegion cropRegion(const RecordingProject& project, const TimelineMapper::Run& run)
 {
     return cropOfPiece(project, run.segmentID);

@@ -1,8 +1,9 @@
 #pragma once
-// What the clip pieces ask of one output frame at a timeline time: the crop in force and the 3-D
-// pose of the screen card, blended across cuts between touching pieces. The rules live with the
-// project model; these answer them for a project's own pieces.
+// What the pieces ask of one output frame at a timeline time: the camera bubble, the crop in force
+// and the 3-D pose of the screen card, each blended across cuts between touching pieces. The rules
+// live with the project model and the camera bubble; these answer them for a project's own pieces.
 
+#include "features/decorations/camera/CameraStyleInterpolator.h"
 #include "project/CropRegion.h"
 #include "project/RecordingProject.h"
 #include "project/ScreenMotion.h"
@@ -12,6 +13,12 @@
 #include <span>
 
 namespace pal::FrameTimeLookups {
+
+// The camera bubble at timeline time t over the camera track's runs (at most one layer), and how
+// much the camera fills the canvas (0...1), for a canvas of the aspect ratio (width / height).
+CameraStyleInterpolator::LayerResult cameraLayers(const RecordingProject& project,
+                                                  std::span<const TimelineMapper::Run> runs, double t,
+                                                  double canvasAspectRatio);
 
 // The crop of the piece behind the run: the first clip piece with the run's id, when it has a crop
 // of its own; in every other case (a gap, no such piece, a piece without a crop) the project's.
