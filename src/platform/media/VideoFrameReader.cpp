@@ -1,6 +1,7 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/PicturePool.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,6 +64,7 @@ struct VideoFrameReader::Impl {
     QSize outputSize;
     media_detail::SwsContextPtr scaler;
     ScalerKey scalerKey;
+    media_detail::PicturePool pictures;
     // Decoded past an exact grab and not yet handed out.
     FramePtr pending;
     MediaTime lastTime{0, 1};
@@ -93,8 +95,10 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFr
         scalerKey = key;
     }
 
-    // swscale writes straight alpha; opaque pictures are already premultiplied.
-    QImage image(output, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    // swscale writes straight alpha; opaque pictures are already premultiplied. Those are written
+    // into a pooled picture; straight alpha is converted afterwards in a picture of its own.
+    QImage straight = hasAlpha ? QImage(output, QImage::Format_ARGB32) : QImage();
+    QImage& image = hasAlpha ? straight : pictures.acquire(output, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return std::unexpected(MediaError::outOfMemory);
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -105,7 +109,7 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFr
 
     if (const auto time = decoder.frameTime(frame))
         lastTime = *time;
-    return VideoFrame{std::move(image), lastTime};
+    return VideoFrame{image, lastTime};
 }
 
 VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
