@@ -18,9 +18,10 @@ std::expected<std::optional<LeadingVideoSample>, MediaError> readLeadingVideoSam
     if (!input)
         return std::unexpected(input.error());
     AVFormatContext* format = input->format.get();
-    const int index = media_detail::firstStreamOfType(format, MediaType::video);
-    if (index < 0)
-        return std::unexpected(MediaError::noVideoTrack);
+    const auto chosen = media_detail::readableStream(format, MediaType::video);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    const int index = *chosen;
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVStream* stream = format->streams[index];
@@ -35,7 +36,7 @@ std::expected<std::optional<LeadingVideoSample>, MediaError> readLeadingVideoSam
         if (read == AVERROR_EOF)
             return std::nullopt;
         if (read < 0)
-            return std::unexpected(media_detail::mediaErrorFromAv(read, MediaError::damaged));
+            return std::unexpected(media_detail::demuxerError(read));
         if (packet->stream_index == index)
             break;
         av_packet_unref(packet.get());

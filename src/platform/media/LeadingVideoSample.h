@@ -25,7 +25,8 @@ struct LeadingVideoSample {
 };
 
 // Nothing when the video track holds no sample. Fails with noVideoTrack for a file without video,
-// cancelled when the options' stop token asks for it, or as opening the file fails.
+// with the reason the media layer refuses a track it doesn't read (unsupportedCodec,
+// pictureTooLarge), cancelled when the options' stop token asks for it, or as opening fails.
 std::expected<std::optional<LeadingVideoSample>, MediaError> readLeadingVideoSample(const std::filesystem::path& path,
                                                                                    const MediaOpenOptions& options = {});
 
