@@ -111,35 +111,41 @@ TEST(FrameSources, AScreenRecordingThatIsMissingOrOutsideThePackageFailsTheFrame
     EXPECT_EQ(frameIndex(sources.screenFrame(0.2, true)), 2);
 }
 
-// A camera recording whose first picture shows at 0.1 s, 0.1 s after the camera's first content time.
+// Camera recordings whose first picture shows at 0.1 s, 0.1 s after the camera's first content time:
+// one made by the ffmpeg tool and one written as the recorder writes its camera movies.
 TEST(FrameSources, CameraTimesBeforeItsFirstPictureShowThatPicture)
 {
     MediaFixtures package;
     ASSERT_FALSE(test::timedColourCodedVideo(package, "camera.mov", 10, 10, 0.1).empty());
+    ASSERT_FALSE(test::recordedColourCodedMovie(package, "recorded-camera.mov", 10, 10, 0.1).empty());
     ASSERT_FALSE(package.colourCodedVideo("screen.mov", 10, 5, 5).empty());
-    RecordingProject project;
-    project.media.camera = "camera.mov";
 
-    FrameSources exporting(project, package.folder(), 0.0, smallFrames());
-    ASSERT_TRUE(exporting.cameraLeadingFrameTiming().has_value());
-    EXPECT_EQ(exporting.cameraLeadingFrameTiming()->firstSampleTime, (MediaTime{100, 1000}));
-    for (const double c : {0.0, 0.05, 0.099})
-        EXPECT_EQ(frameIndex(exporting.cameraFrame(c, true)), 0) << c;
-    EXPECT_EQ(frameIndex(exporting.cameraFrame(0.15, true)), 0);
-    EXPECT_EQ(frameIndex(exporting.cameraFrame(0.25, true)), 1);
-    ASSERT_NE(exporting.cameraReader(), nullptr);
-    EXPECT_EQ(exporting.cameraReader()->restartCount(), 0);
+    for (const char* camera : {"camera.mov", "recorded-camera.mov"}) {
+        SCOPED_TRACE(camera);
+        RecordingProject project;
+        project.media.camera = camera;
 
-    // One frame at a time: the first request before the picture decodes it, later ones reuse it.
-    FrameSources single(project, package.folder(), 0.0, smallFrames());
-    const auto first = single.cameraFrame(0.02, false);
-    const auto again = single.cameraFrame(0.07, false);
-    ASSERT_TRUE(first && again);
-    EXPECT_EQ(frameIndex(first), 0);
-    EXPECT_EQ(first->cacheKey(), again->cacheKey());
-    EXPECT_EQ(frameIndex(single.cameraFrame(0.1, false)), 0);
-    EXPECT_EQ(frameIndex(single.cameraFrame(0.25, false)), 1);
-    EXPECT_EQ(single.cameraReader()->decodedSampleCount(), 0);
+        FrameSources exporting(project, package.folder(), 0.0, smallFrames());
+        ASSERT_TRUE(exporting.cameraLeadingFrameTiming().has_value());
+        EXPECT_EQ(exporting.cameraLeadingFrameTiming()->firstSampleTime, (MediaTime{1, 10}));
+        for (const double c : {0.0, 0.05, 0.099})
+            EXPECT_EQ(frameIndex(exporting.cameraFrame(c, true)), 0) << c;
+        EXPECT_EQ(frameIndex(exporting.cameraFrame(0.15, true)), 0);
+        EXPECT_EQ(frameIndex(exporting.cameraFrame(0.25, true)), 1);
+        ASSERT_NE(exporting.cameraReader(), nullptr);
+        EXPECT_EQ(exporting.cameraReader()->restartCount(), 0);
+
+        // One frame at a time: the first request before the picture decodes it, later ones reuse it.
+        FrameSources single(project, package.folder(), 0.0, smallFrames());
+        const auto first = single.cameraFrame(0.02, false);
+        const auto again = single.cameraFrame(0.07, false);
+        ASSERT_TRUE(first && again);
+        EXPECT_EQ(frameIndex(first), 0);
+        EXPECT_EQ(first->cacheKey(), again->cacheKey());
+        EXPECT_EQ(frameIndex(single.cameraFrame(0.1, false)), 0);
+        EXPECT_EQ(frameIndex(single.cameraFrame(0.25, false)), 1);
+        EXPECT_EQ(single.cameraReader()->decodedSampleCount(), 0);
+    }
 }
 
 TEST(FrameSources, NoCameraPictureWithoutACameraRecording)

@@ -1,5 +1,7 @@
 #include "platform/media/TimedMediaFixtures.h"
 
+#include "platform/media/MediaTrackWriterBackend.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -7,6 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace pal::test {
 namespace {
@@ -74,6 +79,43 @@ std::filesystem::path withLeadingEdit(MediaFixtures& fixtures, const std::filesy
                            + std::llround(skippedSeconds * double(mediaScale));
     writeBig(bytes, second + field, field, std::uint64_t(mediaTime));
     return fixtures.textFile(name, bytes.toStdString());
+}
+
+std::filesystem::path recordedColourCodedMovie(MediaFixtures& fixtures, const std::string& name, int fps,
+                                               int frameCount, double firstFrameSeconds)
+{
+    constexpr int width = 64;
+    constexpr int height = 48;
+    const std::filesystem::path path = fixtures.folder() / name;
+    auto writer = openMediaTrackWriterBackend(path, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                                              h264OutputSettings(width, height, fps));
+    if (!writer) {
+        ADD_FAILURE() << "couldn't write " << name << ": " << writer.error().description();
+        return {};
+    }
+    (*writer)->startSession(0);
+    for (int n = 0; n < frameCount; ++n) {
+        // The full-range grey whose video-range luma codes frame n.
+        const auto grey = std::uint8_t(std::lround(lumaStepPerFrame * n * 255.0 / 219.0));
+        MediaTrackWriterVideoFrame frame{width, height, width * 4, std::vector<std::uint8_t>(width * height * 4, grey)};
+        for (std::size_t alpha = 3; alpha < frame.bgra.size(); alpha += 4)
+            frame.bgra[alpha] = 255;
+        MediaTrackWriterSample sample;
+        sample.presentationTimeNs = std::llround((firstFrameSeconds + double(n) / fps) * 1e9);
+        sample.payload = std::make_shared<const MediaTrackWriterPayload>(std::move(frame));
+        while (!(*writer)->isReadyForMoreData())
+            std::this_thread::yield();
+        if (!(*writer)->append(sample)) {
+            ADD_FAILURE() << "the writer refused frame " << n << " of " << name;
+            return {};
+        }
+    }
+    (*writer)->finish();
+    if ((*writer)->status() != MediaTrackWriterBackendStatus::completed) {
+        ADD_FAILURE() << "writing " << name << " failed: " << (*writer)->errorDescription();
+        return {};
+    }
+    return path;
 }
 
 std::filesystem::path colourBarVideo(MediaFixtures& fixtures, const std::string& name, QSize size,

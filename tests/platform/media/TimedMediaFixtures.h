@@ -33,6 +33,11 @@ std::filesystem::path timedColourCodedVideo(MediaFixtures& fixtures, const std::
 std::filesystem::path withLeadingEdit(MediaFixtures& fixtures, const std::filesystem::path& source,
                                       const std::string& name, double emptySeconds, double skippedSeconds);
 
+// Colour-coded frames written the way the recorder writes a camera movie (our track writer, in
+// fragments), the first one `firstFrameSeconds` after the start of the recording's timeline.
+std::filesystem::path recordedColourCodedMovie(MediaFixtures& fixtures, const std::string& name, int fps,
+                                               int frameCount, double firstFrameSeconds);
+
 struct YCbCr {
     int y = 16;
     int cb = 128;
