@@ -136,7 +136,7 @@ double restartMilliseconds(const std::filesystem::path& path, const Input& input
 // Frames per second of the grabber asked for every frame in order.
 double grabberRate(const std::filesystem::path& path, const Input& input, int frames, int threads)
 {
-    FrameGrabOptions options;
+    VideoReadOptions options;
     options.outputSize = outputSize;
     options.decoderThreadCount = threads;
     ExactFrameGrabber grabber(path, options);

@@ -51,16 +51,9 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
         read.decoderThreadCount = options.decoderThreadCount;
         return read;
     };
-    const auto grabOptions = [&](QSize size) {
-        FrameGrabOptions grab;
-        grab.open.stopToken = options.stop;
-        grab.outputSize = size;
-        grab.decoderThreadCount = options.decoderThreadCount;
-        return grab;
-    };
 
     if (const auto screen = packageMedia(package, project.media.screen.value_or(defaultScreenFileName))) {
-        m_screenGenerator.emplace(*screen, grabOptions(options.screenFrameSize));
+        m_screenGenerator.emplace(*screen, readOptions(options.screenFrameSize));
         // A movie the reader refuses (no video, a turned picture) is grabbed frame by frame.
         if (auto reader = SequentialAssetReaderExtractor::open(*screen, readOptions(options.screenFrameSize)))
             m_screenReader = std::move(*reader);
@@ -68,7 +61,7 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
 
     if (project.media.camera) {
         if (const auto camera = packageMedia(package, *project.media.camera)) {
-            m_cameraGenerator.emplace(*camera, grabOptions(options.cameraFrameSize));
+            m_cameraGenerator.emplace(*camera, readOptions(options.cameraFrameSize));
             if (auto reader = SequentialAssetReaderExtractor::open(*camera, readOptions(options.cameraFrameSize)))
                 m_cameraReader = std::move(*reader);
             if (auto timing = CameraLeadingFrameTiming::read(*camera, options.stop); timing && *timing)
@@ -81,7 +74,7 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
         if (overlay.effect || !MediaOverlayEngine::isVideoPath(overlay.mediaPath))
             continue;
         if (const auto path = packageMedia(package, overlay.mediaPath))
-            m_overlayGenerators.insert_or_assign(overlay.mediaPath, ExactFrameGrabber(*path, grabOptions(QSize())));
+            m_overlayGenerators.insert_or_assign(overlay.mediaPath, ExactFrameGrabber(*path, readOptions(QSize())));
     }
 }
 

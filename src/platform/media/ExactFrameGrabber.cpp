@@ -34,7 +34,7 @@ struct ExactFrameGrabber::Open {
     bool atEnd = false;
 };
 
-ExactFrameGrabber::ExactFrameGrabber(std::filesystem::path path, FrameGrabOptions options)
+ExactFrameGrabber::ExactFrameGrabber(std::filesystem::path path, VideoReadOptions options)
     : m_path(std::move(path)), m_options(std::move(options))
 {
 }
@@ -52,11 +52,10 @@ std::expected<void, MediaError> ExactFrameGrabber::open()
         return std::unexpected(MediaError::noVideoTrack);
     const int quarterTurns = int(std::lround(info->videoTracks.front().rotationDegrees / 90.0)) % 4;
 
-    VideoReadOptions options;
-    options.open = m_options.open;
-    options.decoderThreadCount = m_options.decoderThreadCount;
+    VideoReadOptions options = m_options;
     // The reader scales the stored picture, which a quarter turn later stands on its side.
-    options.outputSize = quarterTurns % 2 == 1 ? m_options.outputSize.transposed() : m_options.outputSize;
+    if (quarterTurns % 2 == 1)
+        options.outputSize = m_options.outputSize.transposed();
     auto reader = VideoFrameReader::open(m_path, options);
     if (!reader)
         return std::unexpected(reader.error());

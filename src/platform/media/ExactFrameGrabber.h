@@ -12,21 +12,11 @@
 #include "platform/media/MediaTime.h"
 #include "platform/media/VideoFrameReader.h"
 
-#include <QSize>
-
 #include <expected>
 #include <filesystem>
 #include <memory>
 
 namespace pal {
-
-struct FrameGrabOptions {
-    MediaOpenOptions open;
-    // Upright pixel size of the pictures; empty keeps the track's own (turned upright).
-    QSize outputSize;
-    // 0 lets the decoder choose.
-    int decoderThreadCount = 0;
-};
 
 class ExactFrameGrabber {
 public:
@@ -39,7 +29,8 @@ public:
         anyLater,
     };
 
-    explicit ExactFrameGrabber(std::filesystem::path path, FrameGrabOptions options = {});
+    // The options' output size is the upright size of the pictures (empty keeps the track's own).
+    explicit ExactFrameGrabber(std::filesystem::path path, VideoReadOptions options = {});
     ExactFrameGrabber(ExactFrameGrabber&&) noexcept;
     ExactFrameGrabber& operator=(ExactFrameGrabber&&) noexcept;
     ~ExactFrameGrabber();
@@ -57,7 +48,7 @@ private:
     VideoFrame upright(const VideoFrame& frame) const;
 
     std::filesystem::path m_path;
-    FrameGrabOptions m_options;
+    VideoReadOptions m_options;
     std::unique_ptr<Open> m_open;
 };
 

@@ -18,12 +18,10 @@ std::expected<std::optional<LeadingVideoSample>, MediaError> readLeadingVideoSam
     if (!input)
         return std::unexpected(input.error());
     AVFormatContext* format = input->format.get();
-    const auto chosen = media_detail::readableStream(format, MediaType::video);
+    const auto chosen = media_detail::readOnlyStream(format, MediaType::video);
     if (!chosen)
         return std::unexpected(chosen.error());
     const int index = *chosen;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVStream* stream = format->streams[index];
 
     const media_detail::PacketPtr packet(av_packet_alloc());

@@ -79,9 +79,9 @@ TEST(ExactFrameGrabber, TurnsPicturesUprightAtTheSizeAskedFor)
     const auto stored = fixtures.patternVideo("stored.mov", 30, 1.0);
     const auto turned = fixtures.rotatedVideo("turned.mov", 90); // the same pattern, shown turned
     ASSERT_FALSE(stored.empty() || turned.empty());
-    FrameGrabOptions storedSize;
+    VideoReadOptions storedSize;
     storedSize.outputSize = QSize(32, 24);
-    FrameGrabOptions uprightSize;
+    VideoReadOptions uprightSize;
     uprightSize.outputSize = QSize(24, 32);
 
     const auto plain = ExactFrameGrabber(stored, storedSize).copyImage(ms(500));

@@ -16,7 +16,7 @@ std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double 
     const auto time = MediaTime::fromSeconds(seconds);
     if (!time)
         return std::nullopt;
-    FrameGrabOptions options;
+    VideoReadOptions options;
     options.open.stopToken = stop;
     auto frame = ExactFrameGrabber(video, options).copyImage(*time);
     if (!frame || frame->image.isNull())
