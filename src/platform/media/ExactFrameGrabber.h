@@ -8,7 +8,6 @@
 // it afresh. One grabber is used by one thread at a time.
 
 #include "platform/media/MediaError.h"
-#include "platform/media/MediaOpenOptions.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -36,8 +35,6 @@ public:
     ~ExactFrameGrabber();
 
     std::expected<VideoFrame, MediaError> copyImage(MediaTime time, Tolerance tolerance = Tolerance::none);
-
-    const std::filesystem::path& path() const { return m_path; }
 
 private:
     struct Open;
