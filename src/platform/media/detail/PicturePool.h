@@ -13,8 +13,10 @@ namespace pal::media_detail {
 class PicturePool {
 public:
     // A picture of the size and format that only the pool holds, to be written and then handed out
-    // as a copy (which shares it). A new one when every kept picture is still held elsewhere.
-    QImage& acquire(QSize size, QImage::Format format)
+    // as a copy (which shares it). A new one from `make(size, format)` when every kept picture is
+    // still held elsewhere; it may be null when there is no memory.
+    template <typename Make>
+    QImage& acquire(QSize size, QImage::Format format, Make&& make)
     {
         for (QImage& kept : m_pictures) {
             if (!kept.isNull() && kept.isDetached() && kept.size() == size && kept.format() == format)
@@ -22,7 +24,7 @@ public:
         }
         QImage& slot = m_pictures[m_next];
         m_next = (m_next + 1) % m_pictures.size();
-        slot = QImage(size, format);
+        slot = make(size, format);
         return slot;
     }
 
