@@ -81,14 +81,6 @@ int interruptRequested(void* opaque)
     return static_cast<const InterruptState*>(opaque)->stopToken.stop_requested() ? 1 : 0;
 }
 
-void quietenLibraryLog()
-{
-    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
-    // (damaged packets, decoders a probe is not allowed to open) would only repeat it.
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 bool isPlainDemuxerName(const std::string& name)
 {
     if (name.empty())
@@ -134,6 +126,14 @@ std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path
 }
 
 } // namespace
+
+void quietenLibraryLog()
+{
+    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
+    // (damaged packets, decoders a probe is not allowed to open) would only repeat it.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
 
 bool pictureFits(int width, int height)
 {

@@ -18,6 +18,9 @@ struct AVStream;
 
 namespace pal::media_detail {
 
+// Failures reach callers as error values; libav's own messages on stderr would only repeat them.
+void quietenLibraryLog();
+
 // On the heap, so the format context's interrupt callback can keep pointing at it while the
 // owning object moves.
 struct InterruptState {
