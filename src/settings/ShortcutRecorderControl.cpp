@@ -27,6 +27,11 @@ QFont pillFont()
     return Theme::font(12, QFont::Medium, Theme::FontDesign::rounded);
 }
 
+QString modifiersOnlyMessage()
+{
+    return QStringLiteral("Hold one or more modifier keys, then let go.");
+}
+
 QString alreadyUsedMessage(ShortcutAction other)
 {
     return QStringLiteral("Already used by “%1”.").arg(shortcutTitle(other));
@@ -187,7 +192,7 @@ void ShortcutRecorderControl::recordPress(const QKeyEvent& event)
         return;
     }
     if (recordsScrollModifiers()) {
-        setMessage(QStringLiteral("Hold one or more modifier keys, then let go."));
+        setMessage(modifiersOnlyMessage());
         return;
     }
     const auto binding = bindingFromKeyEvent(event);
@@ -256,7 +261,7 @@ void ShortcutRecorderControl::offerScrollModifiers(ShortcutModifiers modifiers)
     if (const auto taken = actionUsing(ModifierScrollShortcutBinding{modifiers}))
         setMessage(alreadyUsedMessage(*taken));
     else
-        setMessage(QStringLiteral("Hold one or more modifier keys, then let go."));
+        setMessage(modifiersOnlyMessage());
 }
 
 bool ShortcutRecorderControl::restoreDefault()
