@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -139,15 +140,6 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
-QTextLayout::FormatRange colouredRange(int start, int length, const QColor& color)
-{
-    QTextLayout::FormatRange range;
-    range.start = start;
-    range.length = length;
-    range.format.setForeground(color);
-    return range;
-}
-
 double opacityAt(const std::vector<RunRange>& runs, int index)
 {
     for (const RunRange& run : runs)
@@ -234,34 +226,34 @@ double textBlockHeight(std::string_view text, const QFont& font, double width)
 namespace {
 
 // The runs set in lines of a box: the lines shown whole from the layout of the whole text, and,
-// when text is left over, a last line of its own that ends in an ellipsis.
+// when text is left over, a last line of its own that ends in an ellipsis. Lines are broken and
+// glyphs placed on the plain text; the runs only colour them, so how far a text has been typed
+// never moves a glyph or a line break.
 struct SetText {
+    std::vector<RunRange> runs;
     std::unique_ptr<QTextLayout> layout;
     int wholeLines = 0;
     std::unique_ptr<QTextLayout> cutLine;
+    std::vector<RunRange> cutLineRuns;
     double cutLineY = 0;
 };
 
-SetText setText(std::span<const OverlayTextSegment> runs, const QFont& font, OverlayTextAlignment alignment,
-                const QColor& color, QSizeF box)
+SetText setText(std::span<const OverlayTextSegment> segments, const QFont& font, OverlayTextAlignment alignment,
+                QSizeF box)
 {
+    SetText set;
     QString text;
-    std::vector<RunRange> ranges;
-    QList<QTextLayout::FormatRange> formats;
-    for (const OverlayTextSegment& run : runs) {
-        const QString part = layoutString(run.text);
-        ranges.push_back({int(text.size()), int(part.size()), run.opacity});
-        formats.push_back(colouredRange(int(text.size()), int(part.size()), withOpacity(color, run.opacity)));
+    for (const OverlayTextSegment& segment : segments) {
+        const QString part = layoutString(segment.text);
+        set.runs.push_back({int(text.size()), int(part.size()), segment.opacity});
         text += part;
     }
-    SetText set;
     if (text.isEmpty())
         return set;
     const double width = box.width();
     const Qt::Alignment align = qtAlignment(alignment);
     set.layout = std::make_unique<QTextLayout>(text, font, textDevice());
     QTextLayout& layout = *set.layout;
-    layout.setFormats(formats);
     layOut(layout, width, align);
 
     int shown = 0;
@@ -277,7 +269,8 @@ SetText setText(std::span<const OverlayTextSegment> runs, const QFont& font, Ove
     }
     set.wholeLines = shown - 1;
 
-    // The last line shown: what is left of its paragraph, cut to fit with an ellipsis.
+    // The last line shown: what is left of its paragraph, cut to fit with an ellipsis that takes
+    // the look of the first character it replaces.
     const QTextLine last = layout.lineAt(shown - 1);
     const int start = last.textStart();
     int end = int(text.indexOf(QChar::LineSeparator, start));
@@ -285,19 +278,35 @@ SetText setText(std::span<const OverlayTextSegment> runs, const QFont& font, Ove
         end = int(text.size());
     const QString rest = text.mid(start, end - start);
     const int kept = fittingPrefixLength(rest, QFontMetricsF(font, textDevice()), width);
-    QList<QTextLayout::FormatRange> lineFormats;
-    for (const RunRange& run : ranges) {
+    for (const RunRange& run : set.runs) {
         const int from = std::max(run.start, start) - start;
         const int to = std::min(run.start + run.length, start + kept) - start;
         if (to > from)
-            lineFormats.push_back(colouredRange(from, to - from, withOpacity(color, run.opacity)));
+            set.cutLineRuns.push_back({from, to - from, run.opacity});
     }
-    lineFormats.push_back(colouredRange(kept, 1, withOpacity(color, opacityAt(ranges, start + kept))));
+    set.cutLineRuns.push_back({kept, 1, opacityAt(set.runs, start + kept)});
     set.cutLine = std::make_unique<QTextLayout>(rest.left(kept) + ellipsis, font, textDevice());
-    set.cutLine->setFormats(lineFormats);
     layOut(*set.cutLine, width, align, 1);
     set.cutLineY = last.y();
     return set;
+}
+
+// Draws the runs' part of one laid-out line, each run in the colour at its opacity.
+void drawLine(QPainter& painter, QPointF origin, const QTextLine& line, const std::vector<RunRange>& runs,
+              const QColor& color)
+{
+    const int lineStart = line.textStart();
+    const int lineEnd = lineStart + line.textLength();
+    for (const RunRange& run : runs) {
+        const int from = std::max(run.start, lineStart);
+        const int to = std::min(run.start + run.length, lineEnd);
+        const QColor shade = withOpacity(color, run.opacity);
+        if (to <= from || shade.alpha() == 0)
+            continue;
+        painter.setPen(shade);
+        for (const QGlyphRun& glyphs : line.glyphRuns(from, to - from))
+            painter.drawGlyphRun(origin, glyphs);
+    }
 }
 
 QString lineText(const QTextLayout& layout, const QTextLine& line)
@@ -312,16 +321,18 @@ QString lineText(const QTextLayout& layout, const QTextLine& line)
 void drawTextRuns(QPainter& painter, const QRectF& rect, std::span<const OverlayTextSegment> runs, const QFont& font,
                   OverlayTextAlignment alignment, const QColor& color)
 {
-    const SetText set = setText(runs, font, alignment, color, rect.size());
+    const SetText set = setText(runs, font, alignment, rect.size());
+    painter.save();
     for (int i = 0; i < set.wholeLines; ++i)
-        set.layout->lineAt(i).draw(&painter, rect.topLeft());
+        drawLine(painter, rect.topLeft(), set.layout->lineAt(i), set.runs, color);
     if (set.cutLine && set.cutLine->lineCount() > 0)
-        set.cutLine->lineAt(0).draw(&painter, rect.topLeft() + QPointF(0, set.cutLineY));
+        drawLine(painter, rect.topLeft() + QPointF(0, set.cutLineY), set.cutLine->lineAt(0), set.cutLineRuns, color);
+    painter.restore();
 }
 
 std::vector<QString> shownTextLines(std::span<const OverlayTextSegment> runs, const QFont& font, QSizeF box)
 {
-    const SetText set = setText(runs, font, OverlayTextAlignment::leading, Qt::black, box);
+    const SetText set = setText(runs, font, OverlayTextAlignment::leading, box);
     std::vector<QString> lines;
     for (int i = 0; i < set.wholeLines; ++i)
         lines.push_back(lineText(*set.layout, set.layout->lineAt(i)));

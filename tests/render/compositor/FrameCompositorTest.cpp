@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace pal {
 namespace {
@@ -432,6 +434,51 @@ TEST(FrameCompositor, DeviceFrameScaleGrowsAboutItsCentreAndIsCutAtTheCard)
         EXPECT_TRUE(colourAt(frame, int(card.left()) - 2, y, c.justOutside, 3)) << c.scale;
         EXPECT_TRUE(colourAt(frame, int(card.center().x()), y, blue, 3)) << c.scale; // the screen shows
     }
+}
+
+TEST(FrameCompositor, InstancesOnSeveralThreadsDrawTheSameFrames)
+{
+    // Everything a frame can share between instances: background, shadows, glyphs, fonts, text sizes.
+    CanvasSettings canvas = solidCanvas(QColor(30, 30, 40), 60);
+    canvas.background = {CanvasBackground::Mesh{{3, {{0.8, 0.3, 0.5, 1}, {0.2, 0.4, 0.9, 1}}, 0.7, 0.2, 0.1, 0.2}}};
+    canvas.cornerRadius = 20;
+    canvas.shadowEnabled = true;
+    canvas.shadowOpacity = 0.5;
+    CursorSettings cursor;
+    cursor.style = CursorStyleID::classic;
+    const auto inputsAt = [](int i) {
+        FrameInputs in = withScreen(testing::sampleDesktop({640, 360}));
+        in.screenPose.tiltY = 5 + i;
+        in.zoom = {1.3, QPointF(0.4, 0.5), ZoomCenterSpace::source, 2, 0};
+        in.cursor.position = QPointF(0.3 + 0.05 * i, 0.4);
+        in.overlays = {textOverlay({0.1, 0.7, 0.5, 0.15}, {0.1, 0.1, 0.1, 0.7}),
+                       overlayOf(OverlayEffect{OverlayEffect::Blur{0.4}}, {0.6, 0.1, 0.3, 0.3})};
+        in.cameraImage = testing::sampleCamera();
+        in.cameraShadowEnabled = true;
+        in.cameraLayers = {{{0.2, 0.2, 0.85, 0.8, 30}, 1}};
+        in.keyboardLabel = "⌘C";
+        return in;
+    };
+    constexpr int frames = 4;
+    std::vector<QImage> expected;
+    {
+        FrameCompositor alone({480, 270}, canvas, cursor, {});
+        for (int i = 0; i < frames; ++i)
+            expected.push_back(alone.compose(inputsAt(i)));
+    }
+    std::vector<std::vector<QImage>> drawn(4);
+    std::vector<std::thread> workers;
+    for (auto& mine : drawn)
+        workers.emplace_back([&, &mine = mine] {
+            FrameCompositor own({480, 270}, canvas, cursor, {});
+            for (int i = 0; i < frames; ++i)
+                mine.push_back(own.compose(inputsAt(i)));
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (const auto& mine : drawn)
+        for (int i = 0; i < frames; ++i)
+            EXPECT_EQ(mine[std::size_t(i)], expected[std::size_t(i)]) << i;
 }
 
 } // namespace
