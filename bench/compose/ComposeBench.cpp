@@ -3,7 +3,10 @@
 //   flat   a flat card with rounded corners and its shadow on a background made once (a mesh);
 //   worst  a mesh background, a tilted card, a zoom moving with its motion blur, a blur overlay,
 //          two text overlays, a cursor with its motion blur and a camera bubble with its shadow.
-// Each frame moves the pointer, the zoom centre and the tilt a little, as an export does. The
+// Each frame moves the pointer, the zoom centre and the tilt a little, as an export does. Both the
+// wall-clock time and the process's CPU time are given: on a machine shared with other work the
+// CPU time is the steadier figure of what one frame costs (Qt spreads some large fills over its
+// own threads, so the process's time counts them too). The
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
 // the card's size. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -125,7 +129,23 @@ FrameInputs worstFrame(const QImage& screen, const QImage& face, int i)
 struct Figures {
     double p50 = 0;
     double p95 = 0;
+    double cpuP50 = 0;
+    double cpuP95 = 0;
 };
+
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The value below which a share of the sorted times lies.
+double percentile(std::vector<double> times, double share)
+{
+    std::sort(times.begin(), times.end());
+    return times[std::min(times.size() - 1, std::size_t(share * double(times.size())))];
+}
 
 template <class MakeFrame>
 Figures measure(FrameCompositor& compositor, int frames, MakeFrame&& make)
@@ -133,16 +153,17 @@ Figures measure(FrameCompositor& compositor, int frames, MakeFrame&& make)
     QImage frame;
     for (int i = 0; i < 5; ++i) // backgrounds, shadows and fonts made once
         compositor.composeInto(frame, make(i));
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < frames; ++i) {
         const FrameInputs in = make(i);
+        const double cpuStart = processMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         compositor.composeInto(frame, in);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(processMilliseconds() - cpuStart);
     }
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double share) { return times[std::min(times.size() - 1, std::size_t(share * times.size()))]; };
-    return {at(0.5), at(0.95)};
+    return {percentile(wall, 0.5), percentile(wall, 0.95), percentile(cpu, 0.5), percentile(cpu, 0.95)};
 }
 
 } // namespace
@@ -166,7 +187,8 @@ int main(int argc, char** argv)
             if (line.rfind(only, 0) != 0)
                 return;
             const Figures f = run();
-            std::printf("%-18s p50 %7.2f ms  p95 %7.2f ms\n", (line + ":").c_str(), f.p50, f.p95);
+            std::printf("%-18s wall p50 %7.2f ms  p95 %7.2f ms   cpu p50 %7.2f ms  p95 %7.2f ms\n",
+                        (line + ":").c_str(), f.p50, f.p95, f.cpuP50, f.cpuP95);
         };
         CursorSettings cursor;
         FrameCompositor flat(canvas, meshCanvas(), cursor, {});

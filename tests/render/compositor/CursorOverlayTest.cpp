@@ -1,4 +1,5 @@
 #include "render/compositor/CursorOverlay.h"
+#include "support/PointerEvents.h"
 
 #include "project/ScreenProjection.h"
 
@@ -10,15 +11,8 @@
 namespace pal {
 namespace {
 
-CursorEvent move(double t, double x, double y, CursorType type = CursorType::arrow)
-{
-    return {t, x, y, type, CursorEventKind::move};
-}
-
-CursorEvent click(double t, double x, double y)
-{
-    return {t, x, y, CursorType::arrow, CursorEventKind::leftClick};
-}
+using testing::click;
+using testing::move;
 
 // A pointer that jumps to (0.5, 0.5) at 1 s and rests there, sampled at 60 Hz.
 std::vector<CursorEvent> restingPointer()
