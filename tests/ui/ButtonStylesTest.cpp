@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "UiTestSupport.h"
 #include "ui/controls/ButtonLooks.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/tokens/Theme.h"
@@ -19,10 +20,7 @@ QImage renderTransparent(QWidget& widget)
 {
     if (widget.size() != widget.sizeHint() && widget.sizeHint().isValid() && widget.minimumSize() != widget.maximumSize())
         widget.resize(widget.sizeHint());
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return test::renderAlone(widget);
 }
 
 void expectPixelNear(QRgb actual, int red, int green, int blue, int alpha, int tolerance = 2)
@@ -69,42 +67,93 @@ struct PrimarySamples {
     QRgb glow;
 };
 
-PrimarySamples samplePrimary(PrimaryButton& button)
-{
-    button.resize(button.sizeHint());
-    const QImage image = renderTransparent(button);
-    const QRectF capsule = QRectF(button.rect()).marginsRemoved(QMarginsF(PrimaryButton::glowMargins()));
-    // Inside the left end of the capsule, clear of the border and the label.
-    const QPoint fillPoint(qRound(capsule.left() + capsule.height() / 2), qRound(capsule.center().y()));
-    // Under the capsule, where only the glow reaches.
-    const QPoint glowPoint(qRound(capsule.center().x()), qRound(capsule.bottom() + 4));
-    return {image.pixel(fillPoint), image.pixel(glowPoint)};
-}
+// A primary button shown in a container with room around it for its glow.
+struct PrimaryScene {
+    QWidget container;
+    PrimaryButton* button;
+
+    explicit PrimaryScene(const QColor& tint, bool enabled = true)
+        : button(new PrimaryButton("Export", tint))
+    {
+        auto* layout = new QHBoxLayout(&container);
+        layout->setContentsMargins(30, 30, 30, 30);
+        layout->addWidget(button);
+        button->setEnabled(enabled);
+        container.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&container));
+    }
+
+    PrimarySamples samples()
+    {
+        // The capsule alone (the glow lies under it), inside its left end, clear of border and label.
+        const QImage capsule = test::renderAlone(*button);
+        const QPoint fillPoint(capsule.height() / 2, capsule.height() / 2);
+        // Under the capsule, outside the button, where only the glow reaches.
+        const QImage around = test::renderAlone(container);
+        const QRect shape = button->geometry();
+        const QPoint glowPoint(shape.center().x(), shape.bottom() + 4);
+        return {capsule.pixel(fillPoint), around.pixel(glowPoint)};
+    }
+};
 
 TEST(PrimaryButton, DisabledPaintsAtFortyPercentWithoutGlow)
 {
     const QColor tint = Theme::danger();
-    PrimaryButton enabled("Export", tint);
-    const PrimarySamples lit = samplePrimary(enabled);
+    PrimaryScene enabled(tint);
+    const PrimarySamples lit = enabled.samples();
     expectPixelNear(lit.fill, tint.red(), tint.green(), tint.blue(), 255);
     EXPECT_GT(qAlpha(lit.glow), 20) << "the tint's glow shows under an enabled button";
     EXPECT_GT(qRed(lit.glow), qBlue(lit.glow)) << "the glow takes the tint's colour";
 
-    PrimaryButton disabled("Export", tint);
-    disabled.setEnabled(false);
-    const PrimarySamples dim = samplePrimary(disabled);
+    PrimaryScene disabled(tint, false);
+    const PrimarySamples dim = disabled.samples();
     expectPixelNear(dim.fill, qRound(tint.red() * 0.4), qRound(tint.green() * 0.4), qRound(tint.blue() * 0.4),
                     qRound(255 * 0.4));
     EXPECT_EQ(qAlpha(dim.glow), 0);
 }
 
+// Where a picture is mostly opaque within the columns from `left` to `right` (a glow never is).
+QRect opaqueBounds(const QImage& image, int left, int right)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x <= right; ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+TEST(PrimaryButton, SitsInARowByItsCapsuleWithItsGlowBeyondIt)
+{
+    QWidget container;
+    auto* row = new QHBoxLayout(&container);
+    row->setContentsMargins(30, 30, 30, 30);
+    row->setSpacing(10);
+    auto* cancel = new SecondaryButton("Cancel");
+    auto* primary = new PrimaryButton("Export");
+    row->addWidget(cancel);
+    row->addWidget(primary);
+    container.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+    // The capsules as they are seen: the opaque parts left and right of the row's middle.
+    const QImage image = test::renderAlone(container);
+    const int middle = (cancel->geometry().right() + primary->x()) / 2;
+    const QRect cancelSeen = opaqueBounds(image, 0, middle);
+    const QRect primarySeen = opaqueBounds(image, middle + 1, image.width() - 1);
+    EXPECT_NEAR(primarySeen.left() - cancelSeen.right() - 1, 10, 1) << "the row's own spacing, no glow margin";
+    EXPECT_NEAR(primarySeen.center().y(), cancelSeen.center().y(), 1) << "the capsules share a centre line";
+    EXPECT_EQ(primarySeen.height(), primary->height()) << "the button is its capsule";
+
+    const QRgb below = image.pixel(primarySeen.center().x(), primarySeen.bottom() + 5);
+    EXPECT_GT(qAlpha(below), 20) << "the glow still shows under the button";
+    EXPECT_GT(qBlue(below), qRed(below));
+}
+
 TEST(PrimaryButton, HoldingItDownSettlesAtThePressedOpacity)
 {
-    const QColor tint = Theme::accent();
-    PrimaryButton button("Export", tint);
-    button.resize(button.sizeHint());
-    button.show();
-    const auto fillAlpha = [&] { return qAlpha(samplePrimary(button).fill); };
+    PrimaryScene scene(Theme::accent());
+    PrimaryButton& button = *scene.button;
+    const auto fillAlpha = [&] { return qAlpha(scene.samples().fill); };
     QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
     // The spring settles on the pressed opacity and stays there.
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(fillAlpha() - qRound(0.85 * 255)) <= 2; }, 5000));
@@ -148,7 +197,7 @@ TEST(SecondaryButton, FillsTheOfferedWidthOnlyWhenAskedTo)
 
 TEST(GhostIconButton, PressedWhileHoveredShowsThePressedFill)
 {
-    GhostIconButton button("xmark", 28);
+    GhostIconButton button("xmark", 28, "Close");
     button.show();
     QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
     QCoreApplication::sendEvent(&button, &enter);
@@ -172,10 +221,10 @@ TEST(GhostIconButton, PressedWhileHoveredShowsThePressedFill)
 
 TEST(GlassIconButton, ActiveAndDisabledKeepsTheActiveLookDimmed)
 {
-    GlassIconButton enabled("scissors", 32, true);
-    GlassIconButton disabled("scissors", 32, true);
+    GlassIconButton enabled("scissors", 32, "Cut", true);
+    GlassIconButton disabled("scissors", 32, "Cut", true);
     disabled.setEnabled(false);
-    GlassIconButton idle("scissors", 32, false);
+    GlassIconButton idle("scissors", 32, "Cut", false);
     const QPoint fill(5, 16);
     const QRgb active = renderTransparent(enabled).pixel(fill);
     const QRgb dimmed = renderTransparent(disabled).pixel(fill);

@@ -6,7 +6,9 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include "UiTestSupport.h"
 #include "ui/controls/ElegantScrollBar.h"
+#include "ui/tokens/Theme.h"
 
 namespace pal {
 namespace {
@@ -37,21 +39,9 @@ TEST(ElegantScrollBar, KnobIsThinCentredAndShortenedAtItsEnds)
 
 int paintedWidthAcross(ElegantScrollBar& bar)
 {
-    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    // Across the middle of the knob the style places for the current value.
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.pageStep = bar.pageStep();
-    option.singleStep = bar.singleStep();
-    const QRect knob = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
-    const int row = knob.center().y();
+    const QImage image = test::renderAlone(bar);
+    // Across the middle of the knob for the current value.
+    const int row = bar.knobRect().center().y();
     int painted = 0;
     for (int x = 0; x < image.width(); ++x)
         painted += qAlpha(image.pixel(x, row)) > 35 ? 1 : 0;  // more than half covered
@@ -76,6 +66,64 @@ TEST(ElegantScrollBar, WidensWhileThePointerIsOverIt)
     QCoreApplication::sendEvent(&bar, &enter);
     EXPECT_TRUE(bar.isPointerInside());
     EXPECT_EQ(paintedWidthAcross(bar), 6);
+}
+
+// A list taller than its scroll area, with elegant bars, shown.
+struct ScrollScene {
+    QScrollArea area;
+    ElegantScrollBar* bar = nullptr;
+
+    ScrollScene()
+    {
+        auto* list = new QWidget;
+        list->setFixedSize(200, 1000);
+        area.setWidget(list);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(220, 160);
+        installElegantScrollBars(area);
+        bar = qobject_cast<ElegantScrollBar*>(area.verticalScrollBar());
+        area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();  // the area places its bars a turn after the range is known
+    }
+};
+
+TEST(ElegantScrollBar, LiesOverTheContentAndItsKnobRunsTheWholeLength)
+{
+    ScrollScene scene;
+    ASSERT_NE(scene.bar, nullptr);
+    ASSERT_TRUE(scene.bar->isVisible());
+    EXPECT_EQ(scene.area.viewport()->width(), 220) << "no gutter beside the content";
+    const QRect barInArea(scene.bar->mapTo(&scene.area, QPoint(0, 0)), scene.bar->size());
+    EXPECT_EQ(barInArea.right(), 219);
+    EXPECT_TRUE(scene.area.viewport()->geometry().contains(barInArea)) << "over the content";
+
+    scene.bar->setValue(scene.bar->minimum());
+    EXPECT_EQ(scene.bar->knobRect().top(), 0);
+    scene.bar->setValue(scene.bar->maximum());
+    EXPECT_EQ(scene.bar->knobRect().bottom(), scene.bar->height() - 1) << "no arrow buttons at the ends";
+    // Where arrow buttons used to be, a click pages like anywhere else on the track.
+    QTest::mouseClick(scene.bar, Qt::LeftButton, {}, QPoint(scene.bar->width() / 2, 2));
+    EXPECT_EQ(scene.bar->value(), scene.bar->maximum() - scene.bar->pageStep());
+}
+
+TEST(ElegantScrollBar, FadesWhenIdleAndComesBackOnScrollingOrUnderThePointer)
+{
+    ScrollScene scene;
+    EXPECT_EQ(scene.bar->visibility(), 1.0) << "shown when it appears";
+    EXPECT_GT(paintedWidthAcross(*scene.bar), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::meanAlpha(test::renderAlone(*scene.bar)) == 0; }, 3000))
+        << "faded away when idle";
+
+    scene.bar->setValue(scene.bar->value() + 40);
+    EXPECT_EQ(scene.bar->visibility(), 1.0) << "back at once while scrolling";
+    EXPECT_GT(paintedWidthAcross(*scene.bar), 0);
+
+    QEnterEvent enter(QPointF(5, 50), QPointF(5, 50), QPointF(5, 50));
+    QCoreApplication::sendEvent(scene.bar, &enter);
+    QTest::qWait(ElegantScrollBar::idleMilliseconds + 2 * Theme::easeQuick().durationMs);
+    EXPECT_EQ(paintedWidthAcross(*scene.bar), 6) << "stays, widened, under the pointer";
 }
 
 TEST(ElegantScrollBar, InstallingTwiceAddsNothingAndSwitchedOffDirectionsGetNone)

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
+#include "UiTestSupport.h"
+#include "ui/controls/ButtonStyles.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/GlassMaterial.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -21,14 +26,7 @@ QImage solid(QSize size, QColor colour)
     return image;
 }
 
-// The widget's own painting, without the window background a top-level widget would get.
-QImage renderAlone(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using test::renderAlone;
 
 qint64 alphaSum(const QImage& image)
 {
@@ -110,6 +108,150 @@ TEST(GlassPanel, ShowsSiblingsStackedBeneathIt)
     beneath->stackUnder(scene.panel);
     const QColor seen = scene.render().pixelColor(scene.panelCentre());
     EXPECT_GT(seen.green(), 3 * seen.red());
+}
+
+// A widget that paints itself in one colour, the way a backdrop does (not through its palette).
+class Painted : public QWidget {
+public:
+    explicit Painted(QColor colour, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , colour_(colour)
+    {
+    }
+    void setColour(QColor colour)
+    {
+        colour_ = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+QWidget* plainContainer(QWidget* parent)
+{
+    auto* container = new QWidget(parent);
+    container->setGeometry(parent->rect());
+    return container;
+}
+
+bool isMostlyRed(QColor c)
+{
+    return c.red() > 3 * c.green() && c.red() > 3 * c.blue();
+}
+
+TEST(GlassPanel, ShowsWhatReallyLiesBehindItThroughOrdinaryContainers)
+{
+    // The window's own background is grey: a panel that samples only its parent's palette
+    // shows a grey slab instead of the red that is really behind it.
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget& window)> behind;  // returns where the panel goes
+    };
+    const Case cases[] = {
+        {"on a painted parent", [](QWidget& window) { return new Painted(Qt::red, &window); }},
+        {"in a container on a painted parent",
+         [](QWidget& window) { return plainContainer(new Painted(Qt::red, &window)); }},
+        {"in containers over a painted sibling",
+         [](QWidget& window) {
+             auto* beneath = new Painted(Qt::red, &window);
+             beneath->setGeometry(window.rect());
+             return plainContainer(plainContainer(&window));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QPalette grey = window.palette();
+        grey.setColor(QPalette::Window, QColor(128, 128, 128));
+        window.setPalette(grey);
+        window.resize(300, 200);
+        QWidget* host = c.behind(window);
+        host->setGeometry(window.rect());
+        for (QWidget* w = host; w && w != &window; w = w->parentWidget())
+            w->setGeometry(window.rect());
+        auto* panel = new GlassPanel(Theme::radiusPanel, 0.0, 0, host);
+        panel->setGeometry(40, 30, 220, 140);
+        const QImage image = test::grabWindow(window);
+        const QColor seen = image.pixelColor(panel->mapTo(&window, panel->panelRect().center().toPoint()));
+        EXPECT_TRUE(isMostlyRed(seen)) << seen.name().toStdString();
+    }
+}
+
+// A panel on a painted window with a small button on it, shown on screen.
+struct ShownPanel {
+    Painted window{Qt::red};
+    GlassPanel* panel;
+    GhostIconButton* button;
+
+    ShownPanel()
+    {
+        window.resize(300, 200);
+        auto* container = plainContainer(&window);
+        panel = new GlassPanel(Theme::radiusPanel, 0.0, 0, container);
+        panel->setGeometry(40, 30, 220, 140);
+        auto* row = new QHBoxLayout(panel);
+        button = new GhostIconButton("xmark", 22, "Close");
+        row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignTop);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QColor centre() { return test::grabWindow(window).pixelColor(panel->mapTo(&window, QPoint(110, 100))); }
+};
+
+TEST(GlassPanel, RepaintingAChildKeepsTheBlurredBackdropUntilWhatLiesBehindChanges)
+{
+    ShownPanel scene;
+    const int blurs = scene.panel->material().blurCount();
+    ASSERT_GE(blurs, 1);
+    for (int i = 0; i < 5; ++i)
+        scene.button->repaint();
+    scene.panel->repaint();
+    EXPECT_EQ(scene.panel->material().blurCount(), blurs) << "nothing behind the panel changed";
+    EXPECT_TRUE(isMostlyRed(scene.centre()));
+
+    scene.window.setColour(Qt::blue);
+    scene.window.repaint();
+    EXPECT_EQ(scene.panel->material().blurCount(), blurs + 1);
+    const QColor seen = scene.centre();
+    EXPECT_GT(seen.blue(), 3 * seen.red()) << "the panel shows the new colour behind it";
+}
+
+TEST(GlassPanel, ChildrenAreCutToTheRoundedCorners)
+{
+    Painted window(Qt::red);
+    window.resize(300, 200);
+    auto* panel = new GlassPanel(Theme::radiusPanel, 1.0, 0, &window);
+    panel->setGeometry(40, 30, 220, 140);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* fill = new QWidget;
+    fill->setAutoFillBackground(true);
+    QPalette white = fill->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    fill->setPalette(white);
+    layout->addWidget(fill);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A child added after the panel was shown is cut too.
+    auto* late = new QWidget(panel);
+    late->setAutoFillBackground(true);
+    late->setPalette(white);
+    late->setGeometry(panel->panelRect().toRect());
+    late->show();
+
+    const QImage image = test::grabWindow(window);
+    const QRect body = panel->panelRect().toRect().translated(panel->pos());
+    for (const QPoint corner : {body.topLeft() + QPoint(1, 1), body.topRight() + QPoint(-1, 1),
+                                body.bottomLeft() + QPoint(1, -1), body.bottomRight() + QPoint(-1, -1)}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        EXPECT_EQ(QColor(image.pixel(corner)), QColor(Qt::red)) << "what lies behind shows in the corner";
+    }
+    EXPECT_EQ(QColor(image.pixel(body.center())), QColor(Qt::white)) << "the child itself still shows";
 }
 
 TEST(GlassPanel, WithoutAnythingBehindItUsesTheFallbackFill)

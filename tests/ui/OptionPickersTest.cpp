@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "UiTestSupport.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/tokens/Theme.h"
 
@@ -94,6 +95,30 @@ TEST(OptionTileGrid, ClickWritesTheTilesValueEvenWhenAlreadyChosen)
     EXPECT_TRUE(third->isSelected());
     EXPECT_TRUE(third->isChecked());
     EXPECT_FALSE(grid.tiles()[0]->isSelected());
+}
+
+TEST(OptionTileGrid, AClickEasesTheTilesIntoTheirNewLookWhileTheModelsOwnChangeJumps)
+{
+    OptionTileGrid grid(numbered(3), 3, 0);
+    grid.resize(420, grid.sizeHint().height());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    OptionTile* first = grid.tiles()[0];
+    OptionTile* last = grid.tiles()[2];
+    const QImage selectedLook = test::renderAlone(*first);
+
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_LT(last->selectedAmount(), 1.0) << "the new choice lights up over time";
+    EXPECT_GT(first->selectedAmount(), 0.0) << "and the old one fades";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last->selectedAmount() == 1.0 && first->selectedAmount() == 0.0; }, 3000));
+    // Settled, the new choice looks as the old one did: inside the chip, clear of the label.
+    const QPoint inside(8, last->height() / 2);
+    EXPECT_EQ(test::renderAlone(*last).pixel(inside), selectedLook.pixel(inside));
+
+    grid.setSelection(1);
+    EXPECT_EQ(grid.tiles()[1]->selectedAmount(), 1.0) << "the model's change shows at once";
+    EXPECT_EQ(last->selectedAmount(), 0.0);
 }
 
 TEST(SegmentedGlass, ClickChoosesTheSegmentAndTheMarkerGlidesThere)

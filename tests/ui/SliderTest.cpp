@@ -228,7 +228,7 @@ TEST(SettingSlider, ResetIsDisabledNearItsValueAndRestoresItWithoutEndingADrag)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(7, slider->height() / 2));
     EXPECT_EQ(row.value(), 0.0);
     EXPECT_EQ(row.formattedValue(), "0%");
-    EXPECT_EQ(row.accessibleDescription(), "0%");
+    EXPECT_EQ(row.slider()->valueText(), "0%");
     EXPECT_TRUE(reset->isEnabled());
     EXPECT_EQ(ended.count(), 1);
 }
@@ -238,7 +238,7 @@ TEST(SettingSlider, HasNoResetWithoutAResetValue)
     SettingSlider row("Speed", {0.25, 4}, percent);
     EXPECT_EQ(row.resetButton(), nullptr);
     EXPECT_TRUE(row.findChildren<QAbstractButton*>().isEmpty());
-    EXPECT_EQ(row.accessibleName(), "Speed");
+    EXPECT_EQ(row.slider()->accessibleName(), "Speed");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "UiTestSupport.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"
@@ -13,13 +14,7 @@
 namespace pal {
 namespace {
 
-QImage renderAlone(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using test::renderAlone;
 
 void setHovering(QWidget& widget, bool inside)
 {
@@ -113,14 +108,6 @@ TEST(SelectableRow, LongTitleIsCutInTheMiddleAndLongSubtitleAtItsEnd)
     EXPECT_TRUE(shownSubtitle.startsWith("A subtitle"));
 }
 
-QLabel* titleOf(SettingToggle& toggle, const QString& title)
-{
-    for (QLabel* label : toggle.findChildren<QLabel*>())
-        if (label->text() == title)
-            return label;
-    return nullptr;
-}
-
 TEST(SettingToggle, CaptionStartsUnderTheTitleWithOrWithoutASymbol)
 {
     for (const bool withIcon : {false, true}) {
@@ -130,8 +117,8 @@ TEST(SettingToggle, CaptionStartsUnderTheTitleWithOrWithoutASymbol)
         toggle.resize(320, toggle.sizeHint().height());
         toggle.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
-        QLabel* title = titleOf(toggle, "Show clicks");
-        ASSERT_NE(title, nullptr);
+        ElidedLabel* title = toggle.titleLabel();
+        ASSERT_EQ(title->text(), "Show clicks");
         QLabel* caption = toggle.captionLabel();
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(title->x(), withIcon ? 26 : 0);
@@ -146,14 +133,14 @@ TEST(SettingToggle, FlippingTheSwitchWritesTheValueAndRecoloursOnlyTheSymbol)
     toggle.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
     EXPECT_EQ(toggle.symbol()->color(), Theme::textTertiary());
-    const QColor titleColour = titleOf(toggle, "Show clicks")->palette().color(QPalette::WindowText);
+    const QColor titleColour = toggle.titleLabel()->color();
 
     QTest::mouseClick(toggle.toggleSwitch(), Qt::LeftButton);
     ASSERT_EQ(edited.count(), 1);
     EXPECT_TRUE(edited.at(0).at(0).toBool());
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(toggle.symbol()->color(), Theme::accentHighlight());
-    EXPECT_EQ(titleOf(toggle, "Show clicks")->palette().color(QPalette::WindowText), titleColour);
+    EXPECT_EQ(toggle.titleLabel()->color(), titleColour);
 
     toggle.setOn(false);
     EXPECT_EQ(toggle.symbol()->color(), Theme::textTertiary());

@@ -1,6 +1,9 @@
 #pragma once
 // Decoded sound of a file's first audio track, resampled to interleaved 32-bit float at the rate and
-// channel count asked for. One reader is used by one thread at a time; it may move between threads.
+// channel count asked for. Sound is placed by its timestamps: a stretch the file lacks (a damaged
+// packet, a gap in its timing) reads as silence, so everything after it stays at its own time, and
+// nothing is read past the end the file states (the encoder's padding). One reader is used by one
+// thread at a time; it may move between threads.
 
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaOpenOptions.h"
@@ -28,7 +31,8 @@ struct AudioSamples {
 struct AudioReadOptions {
     MediaOpenOptions open;
     int sampleRate = 48000;
-    // 1 is mono, 2 stereo; more follow the usual default layouts.
+    // 1 is mono, 2 stereo; more follow the usual default layouts. When the file has exactly this many
+    // channels they are kept as they are, none mixed into another.
     int channelCount = 2;
     // Reading starts exactly here; earlier sound is decoded and dropped.
     MediaTime start{0, MediaTime::preferredTimescale};

@@ -290,12 +290,10 @@ private:
         const int channels = chunk.channelCount;
         const int rate = chunk.sampleRate;
         std::int64_t skip = 0;
-        // The encoder's priming delays decoded sound by initial_padding samples, and a fragmented file
-        // has no edit list to hide that; leaving out the timeline's first that-many samples instead
-        // keeps every later sample at its own time.
+        // Every sample is kept: the encoder's priming comes out before time 0 and the file's edit list
+        // hides it.
         const std::int64_t position = av_rescale_q_rnd(offsetNs, nanosecondBase, AVRational{1, rate},
-                                                       AVRounding(AV_ROUND_NEAR_INF))
-            - m_codec->initial_padding;
+                                                       AVRounding(AV_ROUND_NEAR_INF));
         const std::int64_t tolerance = av_rescale_q(audioJoinToleranceNs, nanosecondBase, AVRational{1, rate});
         const std::int64_t gap = position - m_assembledFrames;
         if (gap > tolerance)
@@ -393,10 +391,7 @@ private:
             // Close the fragment and hand it to the kernel before the next one begins.
             av_write_frame(m_format.get(), nullptr);
             avio_flush(m_format->pb);
-            m_fragmentStart = packet->dts;
         }
-        if (!m_fragmentHasSamples)
-            m_fragmentStart = packet->dts;
         const int result = av_write_frame(m_format.get(), packet);
         av_packet_unref(packet);
         if (result < 0) {
@@ -407,14 +402,19 @@ private:
         return true;
     }
 
-    bool startsNewFragment(const AVPacket& packet) const
+    bool startsNewFragment(const AVPacket& packet)
     {
-        // Video fragments start at key frames, which the encoder places at least every 2 seconds;
-        // sound has a key frame in every packet, so it is cut by length.
+        // Video fragments start at key frames, which the encoder places at least every 2 seconds.
         if (m_mediaType == MediaTrackMediaType::video)
             return (packet.flags & AV_PKT_FLAG_KEY) != 0;
-        const std::int64_t length = av_rescale_q(packet.dts - m_fragmentStart, m_stream->time_base, nanosecondBase);
-        return length >= fragmentDurationNs;
+        // Sound has a key frame in every packet; it is cut at the first packet from each 2-second
+        // mark of the file's timeline on, so a cut-off file ends just past such a mark.
+        const std::int64_t startNs = av_rescale_q(packet.dts, m_stream->time_base, nanosecondBase);
+        if (startNs < m_nextAudioCutNs)
+            return false;
+        while (m_nextAudioCutNs <= startNs)
+            m_nextAudioCutNs += fragmentDurationNs;
+        return true;
     }
 
     std::filesystem::path m_path;
@@ -432,7 +432,7 @@ private:
     std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
     std::int64_t m_encodedAudioFrames = 0;
     bool m_fragmentHasSamples = false;
-    std::int64_t m_fragmentStart = 0;
+    std::int64_t m_nextAudioCutNs = fragmentDurationNs;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -527,8 +527,9 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
         return std::unexpected(makeError(Kind::cannotCreateFile, "A file already exists there"));
 
     const char* muxer = fileType == MediaTrackFileType::quickTimeMovie ? "mov" : "ipod";
+    const std::string pathText = outputPath.string();
     AVFormatContext* rawFormat = nullptr;
-    if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, nullptr); result < 0)
+    if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, pathText.c_str()); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
     FormatContextPtr format(rawFormat);
 
@@ -547,14 +548,15 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
     avcodec_parameters_from_context(stream->codecpar, codec->get());
     stream->time_base = (*codec)->time_base;
 
-    const std::string pathText = outputPath.string();
     if (const int result = avio_open(&format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
 
-    // An empty index up front and self-contained fragments that we close ourselves: every flushed
-    // fragment can be read back even if the trailer is never written.
+    // Self-contained fragments that we close ourselves: every flushed fragment can be read back even
+    // if the trailer is never written. The index is written with the first fragment, so that it can
+    // carry an edit list: for a movie, the one that keeps a late first picture (a camera frame after
+    // the origin) at its time; for sound, the one that skips the encoder's priming.
     AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "movflags", "frag_custom+empty_moov+default_base_moof", 0);
+    av_dict_set(&rawOptions, "movflags", "frag_custom+delay_moov+default_base_moof", 0);
     std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> muxerOptions(&rawOptions, av_dict_free);
     if (const int result = avformat_write_header(format.get(), muxerOptions.get()); result < 0) {
         format.reset();

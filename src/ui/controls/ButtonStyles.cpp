@@ -1,6 +1,10 @@
 #include "ui/controls/ButtonStyles.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/Blur.h"
+#include "ui/surfaces/Halo.h"
 #include "ui/surfaces/Layer.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Motion.h"
@@ -8,6 +12,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -24,18 +29,28 @@ constexpr qreal primaryBorderOpacity = 0.28;
 constexpr qreal labelSymbolSpacing = 6;
 constexpr qreal ghostSymbolPerSize = 0.44;
 constexpr qreal glassSymbolPerSize = 0.42;
+constexpr qreal primarySidePadding = Theme::spaceL;
+constexpr qreal secondarySidePadding = Theme::spaceM + 2;
+constexpr qreal verticalPadding = Theme::spaceS + 2;
 
-QColor mix(const QColor& from, const QColor& to, qreal amount)
-{
-    const auto lerp = [amount](float a, float b) { return a + (b - a) * static_cast<float>(amount); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
-QSize textSize(const QFont& font, const QString& text)
+QSize labelledSize(const QFont& font, const QString& text, qreal sidePadding)
 {
     const QFontMetricsF metrics(font);
-    return QSizeF(metrics.horizontalAdvance(text), metrics.height()).toSize();
+    return QSizeF(std::ceil(metrics.horizontalAdvance(text) + 2 * sidePadding),
+                  std::ceil(metrics.height() + 2 * verticalPadding))
+        .toSize();
+}
+
+// Room a label keeps however tight its row: a short label stays whole while a long one beside
+// it gives way (a layout squeezes every item by the same amount).
+constexpr qreal shortestLabelRoom = 80;
+
+// The narrowest a labelled button gets: the whole of a short label, a cut long one.
+QSize labelledMinimumSize(const QFont& font, const QString& text, qreal sidePadding)
+{
+    const QSize full = labelledSize(font, text, sidePadding);
+    const int shortest = static_cast<int>(std::ceil(shortestLabelRoom + 2 * sidePadding));
+    return {std::min(full.width(), shortest), full.height()};
 }
 
 }  // namespace
@@ -46,6 +61,11 @@ KitButton::KitButton(const Theme::MotionToken& pressMotion, QWidget* parent)
     , hover_(new StateAnimator(this, Theme::easeQuick()))
 {
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] {
+        const QRectF shape = shapeRect();
+        return FocusRingShape{shape, std::min(shape.width(), shape.height()) / 2};
+    });
 }
 
 qreal KitButton::pressAmount() const
@@ -68,6 +88,13 @@ void KitButton::paintEvent(QPaintEvent*)
     paintButton(painter);
 }
 
+void KitButton::keyPressEvent(QKeyEvent* event)
+{
+    if (clickOnEnter(*this, *event))
+        return;
+    QAbstractButton::keyPressEvent(event);
+}
+
 void KitButton::enterEvent(QEnterEvent* event)
 {
     hovering_ = true;
@@ -87,35 +114,52 @@ bool KitButton::hitButton(const QPoint& pos) const
     return Shapes::capsule(shapeRect()).contains(QPointF(pos));
 }
 
+QString KitButton::shownText() const
+{
+    const qreal room = shapeRect().width() - 2 * labelPadding();
+    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, std::max(room, 0.0));
+}
+
 void KitButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& color, const QString& symbol,
                            qreal symbolSize) const
 {
     const QPixmap glyph =
         symbol.isEmpty() ? QPixmap() : tintedSymbol(symbol, symbolSize, color, devicePixelRatioF());
+    const QString shown = shownText();
     const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(text());
+    const qreal textWidth = metrics.horizontalAdvance(shown);
     const qreal glyphWidth = glyph.isNull() ? 0.0 : glyph.deviceIndependentSize().width();
-    const qreal gap = (glyph.isNull() || text().isEmpty()) ? 0.0 : labelSymbolSpacing;
-    qreal x = rect.center().x() - (glyphWidth + gap + textWidth) / 2;
-    if (!glyph.isNull()) {
-        painter.drawPixmap(QPointF(x, rect.center().y() - glyph.deviceIndependentSize().height() / 2), glyph);
-        x += glyphWidth + gap;
-    }
-    if (!text().isEmpty()) {
+    const qreal gap = (glyph.isNull() || shown.isEmpty()) ? 0.0 : labelSymbolSpacing;
+    const qreal start = rect.center().x() - (glyphWidth + gap + textWidth) / 2;
+    // The symbol leads: on the left, or on the right in a right-to-left window.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    const qreal glyphX = mirrored ? start + textWidth + gap : start;
+    const qreal textX = mirrored ? start : start + glyphWidth + gap;
+    if (!glyph.isNull())
+        painter.drawPixmap(QPointF(glyphX, rect.center().y() - glyph.deviceIndependentSize().height() / 2), glyph);
+    if (!shown.isEmpty()) {
         painter.setFont(font());
         painter.setPen(color);
-        painter.drawText(QRectF(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        drawTextLine(painter, QRectF(textX, rect.top(), textWidth + 1, rect.height()), shown,
+                     Qt::AlignHCenter | Qt::AlignVCenter, layoutDirection());
     }
 }
 
 PrimaryButton::PrimaryButton(const QString& text, const QColor& tint, QWidget* parent)
     : KitButton(Theme::springSnappy(), parent)
     , tint_(tint)
+    , glow_(new Halo(Halo::Layer::below, glowMargins(),
+                     [this](QPainter& painter, const QRectF& capsule) { paintGlow(painter, capsule); }))
 {
     setText(text);
     setFont(Theme::font(primaryFontSize, QFont::DemiBold));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    glow_->setTarget(this);
+}
+
+PrimaryButton::~PrimaryButton()
+{
+    delete glow_.data();
 }
 
 void PrimaryButton::setTint(const QColor& tint)
@@ -126,33 +170,51 @@ void PrimaryButton::setTint(const QColor& tint)
 
 QMargins PrimaryButton::glowMargins()
 {
-    // Two deviations of the glow's blur; beyond that it is too faint to matter.
-    const int reach = static_cast<int>(std::ceil(primaryGlowRadius));
-    const int offset = static_cast<int>(primaryGlowOffsetY);
+    // One and a half blur radii; beyond that the glow is too faint to matter.
+    const int reach = static_cast<int>(std::ceil(shadowReach(primaryGlowRadius)));
+    const int offset = static_cast<int>(std::ceil(primaryGlowOffsetY));
     return {reach, reach - offset, reach, reach + offset};
 }
 
 QSize PrimaryButton::sizeHint() const
 {
-    const QSize label = textSize(font(), text());
-    const QMargins glow = glowMargins();
-    return {label.width() + 2 * static_cast<int>(Theme::spaceL) + glow.left() + glow.right(),
-            label.height() + 2 * static_cast<int>(Theme::spaceS + 2) + glow.top() + glow.bottom()};
+    return labelledSize(font(), text(), primarySidePadding);
 }
 
-QRectF PrimaryButton::shapeRect() const
+QSize PrimaryButton::minimumSizeHint() const
 {
-    return QRectF(rect()).marginsRemoved(QMarginsF(glowMargins()));
+    return labelledMinimumSize(font(), text(), primarySidePadding);
+}
+
+qreal PrimaryButton::labelPadding() const
+{
+    return primarySidePadding;
+}
+
+void PrimaryButton::paintGlow(QPainter& painter, const QRectF& capsule) const
+{
+    const ButtonAppearance look = buttonAppearance(primaryButtonLook, isEnabled(), pressAmount());
+    const QColor glow = Theme::withOpacity(tint_, primaryGlowOpacity(isEnabled()));
+    if (glow.alpha() == 0)
+        return;
+    paintGroup(painter, capsule.marginsAdded(QMarginsF(glowMargins())), look.opacity, look.scale, [&](QPainter& p) {
+        paintShadow(p, Shapes::capsule(capsule), glow, primaryGlowRadius, {0, primaryGlowOffsetY});
+    }, capsule.center());
 }
 
 void PrimaryButton::paintButton(QPainter& painter)
 {
     const ButtonAppearance look = buttonAppearance(primaryButtonLook, isEnabled(), pressAmount());
+    // The glow fades and shrinks with the capsule; repaint it only when its look changes, since
+    // each repaint of the glow repaints the button above it.
+    const GlowLook glowLook{isEnabled() ? look.opacity : 0.0, look.scale, tint_.rgba()};
+    if (glow_ && glowLook != glowShown_) {
+        glowShown_ = glowLook;
+        glow_->update();
+    }
     const QRectF shape = shapeRect();
     paintGroup(painter, rect(), look.opacity, look.scale, [&](QPainter& p) {
         const QPainterPath capsule = Shapes::capsule(shape);
-        paintShadow(p, capsule, Theme::withOpacity(tint_, primaryGlowOpacity(isEnabled())), primaryGlowRadius,
-                    {0, primaryGlowOffsetY});
         p.fillPath(capsule, tint_);
         p.setCompositionMode(QPainter::CompositionMode_Plus);
         Shapes::strokeInsideCapsule(p, shape, QColor::fromRgbF(1, 1, 1, primaryBorderOpacity));
@@ -166,14 +228,22 @@ SecondaryButton::SecondaryButton(const QString& text, bool fillsWidth, QWidget* 
 {
     setText(text);
     setFont(Theme::font(secondaryFontSize, QFont::DemiBold));
-    setSizePolicy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize SecondaryButton::sizeHint() const
 {
-    const QSize label = textSize(font(), text());
-    return {label.width() + 2 * static_cast<int>(Theme::spaceM + 2),
-            label.height() + 2 * static_cast<int>(Theme::spaceS + 2)};
+    return labelledSize(font(), text(), secondarySidePadding);
+}
+
+QSize SecondaryButton::minimumSizeHint() const
+{
+    return labelledMinimumSize(font(), text(), secondarySidePadding);
+}
+
+qreal SecondaryButton::labelPadding() const
+{
+    return secondarySidePadding;
 }
 
 void SecondaryButton::paintButton(QPainter& painter)
@@ -190,7 +260,7 @@ void SecondaryButton::paintButton(QPainter& painter)
     });
 }
 
-GhostIconButton::GhostIconButton(const QString& symbol, qreal size, QWidget* parent)
+GhostIconButton::GhostIconButton(const QString& symbol, qreal size, const QString& name, QWidget* parent)
     : KitButton(Theme::easeQuick(), parent)
     , symbol_(symbol)
     , size_(size)
@@ -198,6 +268,8 @@ GhostIconButton::GhostIconButton(const QString& symbol, qreal size, QWidget* par
     const int side = qRound(size);
     setFixedSize(side, side);
     setFont(Theme::font(size * ghostSymbolPerSize, QFont::Medium));
+    setAccessibleName(name);
+    setToolTip(name);
 }
 
 void GhostIconButton::paintButton(QPainter& painter)
@@ -211,13 +283,13 @@ void GhostIconButton::paintButton(QPainter& painter)
             p.fillPath(disc, Theme::hairlineStrong());
         else if (hoverAmount() > 0)
             p.fillPath(disc, Theme::withOpacity(Theme::controlFill(), std::clamp(hoverAmount(), 0.0, 1.0)));
-        const QColor foreground =
-            mix(Theme::textSecondary(), Theme::textPrimary(), std::clamp(hoverAmount(), 0.0, 1.0));
+        const QColor foreground = Theme::mixColors(Theme::textSecondary(), Theme::textPrimary(), hoverAmount());
         paintLabel(p, shape, foreground, symbol_, size_ * ghostSymbolPerSize);
     });
 }
 
-GlassIconButton::GlassIconButton(const QString& symbol, qreal size, bool isActive, QWidget* parent)
+GlassIconButton::GlassIconButton(const QString& symbol, qreal size, const QString& name, bool isActive,
+                                 QWidget* parent)
     : KitButton(Theme::easeQuick(), parent)
     , symbol_(symbol)
     , size_(size)
@@ -226,6 +298,10 @@ GlassIconButton::GlassIconButton(const QString& symbol, qreal size, bool isActiv
     const int side = qRound(size);
     setFixedSize(side, side);
     setFont(Theme::font(size * glassSymbolPerSize, QFont::DemiBold));
+    setAccessibleName(name);
+    setToolTip(name);
+    setCheckable(true);
+    setChecked(isActive);
 }
 
 void GlassIconButton::setActive(bool isActive)
@@ -233,6 +309,7 @@ void GlassIconButton::setActive(bool isActive)
     if (isActive_ == isActive)
         return;
     isActive_ = isActive;
+    setChecked(isActive);
     update();
 }
 

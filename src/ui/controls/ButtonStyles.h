@@ -3,20 +3,25 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
+#include <QPointer>
 
 #include "ui/controls/ButtonLooks.h"
 #include "ui/tokens/Theme.h"
 
 namespace pal {
 
+class Halo;
 class StateAnimator;
 
 // Shared behaviour of the kit's buttons: the press is animated with the style's motion and
-// the pointer's presence is tracked for styles that show hover. Each style paints itself.
+// the pointer's presence is tracked for styles that show hover. Space and Enter click a
+// focused button, which shows the kit's focus ring. Each style paints itself.
 class KitButton : public QAbstractButton {
     Q_OBJECT
 public:
     bool isHovering() const { return hovering_; }
+    // The label as it shows at the current width (cut with an ellipsis when it does not fit).
+    QString shownText() const;
 
 protected:
     KitButton(const Theme::MotionToken& pressMotion, QWidget* parent);
@@ -26,11 +31,15 @@ protected:
     // The visible shape of the button inside the widget (which may keep room for a glow).
     virtual QRectF shapeRect() const { return rect(); }
     virtual void paintButton(QPainter& painter) = 0;
-    // Paints the symbol (when set) and the text centred in `rect` in one colour.
+    // Room between the shape's ends and the label.
+    virtual qreal labelPadding() const { return 0; }
+    // Paints the symbol (when set) and the text centred in `rect` in one colour; the text gives
+    // way to an ellipsis when short of room.
     void paintLabel(QPainter& painter, const QRectF& rect, const QColor& color, const QString& symbol,
                     qreal symbolSize) const;
 
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -42,23 +51,38 @@ private:
 };
 
 // The filled call to action: a `tint` capsule with a brightening border and a glow of the tint.
+// The widget is the capsule alone, so it lines up with other buttons in a row; the glow is
+// painted around it, beyond its rectangle. A long label is cut rather than widening the button
+// past the room it is given.
 class PrimaryButton : public KitButton {
     Q_OBJECT
 public:
     explicit PrimaryButton(const QString& text, const QColor& tint = Theme::accent(), QWidget* parent = nullptr);
+    ~PrimaryButton() override;
 
     QColor tint() const { return tint_; }
     void setTint(const QColor& tint);
     QSize sizeHint() const override;
-    // The room kept around the capsule for the glow.
+    QSize minimumSizeHint() const override;
+    // How far the glow reaches beyond the capsule on each side.
     static QMargins glowMargins();
 
 protected:
-    QRectF shapeRect() const override;
+    qreal labelPadding() const override;
     void paintButton(QPainter& painter) override;
 
 private:
+    struct GlowLook {
+        double opacity = -1;
+        double scale = 1;
+        QRgb tint = 0;
+        bool operator==(const GlowLook&) const = default;
+    };
+    void paintGlow(QPainter& painter, const QRectF& capsule) const;
+
     QColor tint_;
+    QPointer<Halo> glow_;
+    GlowLook glowShown_;
 };
 
 // The quiet grey pill; with `fillsWidth` it takes the whole width offered, label centred.
@@ -68,16 +92,19 @@ public:
     explicit SecondaryButton(const QString& text, bool fillsWidth = false, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    qreal labelPadding() const override;
     void paintButton(QPainter& painter) override;
 };
 
-// A round icon button that shows its fill only under the pointer or while pressed.
+// A round icon button that shows its fill only under the pointer or while pressed. `name` is
+// what screen readers announce and the tooltip shows, since the icon has no words.
 class GhostIconButton : public KitButton {
     Q_OBJECT
 public:
-    GhostIconButton(const QString& symbol, qreal size, QWidget* parent = nullptr);
+    GhostIconButton(const QString& symbol, qreal size, const QString& name, QWidget* parent = nullptr);
 
 protected:
     void paintButton(QPainter& painter) override;
@@ -87,17 +114,21 @@ private:
     qreal size_;
 };
 
-// A round icon toggle; `isActive` shows the accent look. The caller's model owns the state.
+// A round icon toggle; `isActive` shows the accent look, and screen readers hear it as checked.
+// The caller's model owns the state; `name` is announced and shown as the tooltip.
 class GlassIconButton : public KitButton {
     Q_OBJECT
 public:
-    GlassIconButton(const QString& symbol, qreal size, bool isActive = false, QWidget* parent = nullptr);
+    GlassIconButton(const QString& symbol, qreal size, const QString& name, bool isActive = false,
+                    QWidget* parent = nullptr);
 
     bool isActive() const { return isActive_; }
     void setActive(bool isActive);
 
 protected:
     void paintButton(QPainter& painter) override;
+    // A click reports the press; the model decides whether the toggle turns.
+    void nextCheckState() override {}
 
 private:
     QString symbol_;

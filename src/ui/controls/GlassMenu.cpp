@@ -1,11 +1,16 @@
 #include "ui/controls/GlassMenu.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
+#include "ui/surfaces/Layer.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -33,20 +38,51 @@ GlassMenu::GlassMenu(const QString& title, std::optional<QString> icon, ItemBuil
     , buildItems_(std::move(buildItems))
     , menu_(new QMenu(this))
 {
+    // Before the title is set: that reports to assistive technology, which would settle on the
+    // stock button interface for good.
+    installKitAccessibility();
     setText(title);
     setFont(titleFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::pressed, this, &GlassMenu::openMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
+    connect(this, &QAbstractButton::pressed, this, [this] { openMenu(Opening::pointer); });
 }
 
-void GlassMenu::openMenu()
+void GlassMenu::openMenu(Opening opening)
 {
     menu_->clear();
     if (buildItems_)
         buildItems_(*menu_);
     // The menu takes the pointer from here on, so the pill does not stay pressed.
     setDown(false);
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    // Under the pill, lined up with its leading edge.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    const int x = mirrored ? width() - menu_->sizeHint().width() : 0;
+    menu_->popup(mapToGlobal(QPoint(x, height())));
+    if (opening == Opening::keyboard) {
+        for (QAction* action : menu_->actions()) {
+            if (action->isEnabled() && !action->isSeparator() && action->isVisible()) {
+                menu_->setActiveAction(action);
+                break;
+            }
+        }
+    }
+}
+
+void GlassMenu::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        if (!event->isAutoRepeat())
+            openMenu(Opening::keyboard);
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 GlassMenu::Parts GlassMenu::parts() const
@@ -65,6 +101,13 @@ GlassMenu::Parts GlassMenu::parts() const
     const qreal lineHeight = QFontMetricsF(font()).height();
     const qreal wanted = QFontMetricsF(font()).horizontalAdvance(text());
     parts.title = QRectF(x, centreY - lineHeight / 2, std::clamp(titleEnd - x, 0.0, wanted), lineHeight);
+    if (layoutDirection() == Qt::RightToLeft) {
+        const auto mirror = [w = width()](const QRectF& r) { return QRectF(w - r.right(), r.top(), r.width(), r.height()); };
+        if (parts.symbol)
+            parts.symbol = mirror(*parts.symbol);
+        parts.chevron = mirror(parts.chevron);
+        parts.title = mirror(parts.title);
+    }
     return parts;
 }
 
@@ -93,22 +136,24 @@ void GlassMenu::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassInset(painter, rect(), Theme::radiusPanel, Theme::surfaceRaised());
-    const Parts p = parts();
+    const Parts parts = this->parts();
     const qreal ratio = devicePixelRatioF();
-    const auto drawSymbol = [&](const QString& symbol, const QRectF& box, qreal size) {
-        const QPixmap glyph = tintedSymbol(symbol, size, Theme::textTertiary(), ratio);
-        if (glyph.isNull())
-            return;
-        const QSizeF s = glyph.deviceIndependentSize();
-        painter.drawPixmap(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), glyph);
-    };
-    if (p.symbol && icon_)
-        drawSymbol(*icon_, *p.symbol, symbolSize);
-    painter.setFont(font());
-    painter.setPen(Theme::textPrimary());
-    painter.drawText(p.title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
-    drawSymbol(QStringLiteral("chevron.down"), p.chevron, chevronSize);
+    paintGroup(painter, rect(), stateOpacity(*this), 1.0, [&](QPainter& p) {
+        paintGlassInset(p, rect(), Theme::radiusPanel, Theme::surfaceRaised());
+        const auto drawSymbol = [&](const QString& symbol, const QRectF& box, qreal size) {
+            const QPixmap glyph = tintedSymbol(symbol, size, Theme::textTertiary(), ratio);
+            if (glyph.isNull())
+                return;
+            const QSizeF s = glyph.deviceIndependentSize();
+            p.drawPixmap(QPointF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2), glyph);
+        };
+        if (parts.symbol && icon_)
+            drawSymbol(*icon_, *parts.symbol, symbolSize);
+        p.setFont(font());
+        p.setPen(Theme::textPrimary());
+        drawTextLine(p, parts.title, shownTitle(), Qt::AlignLeading | Qt::AlignVCenter, layoutDirection());
+        drawSymbol(QStringLiteral("chevron.down"), parts.chevron, chevronSize);
+    });
 }
 
 }  // namespace pal

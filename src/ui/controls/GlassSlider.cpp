@@ -1,11 +1,15 @@
 #include "ui/controls/GlassSlider.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Layer.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Motion.h"
 #include "ui/tokens/Theme.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +19,6 @@
 namespace pal {
 namespace {
 
-constexpr double disabledOpacity = 0.4;
 constexpr double draggingKnobScale = 1.18;
 constexpr double fillGlowRadius = 5;
 constexpr double knobShadowRadius = 3;
@@ -35,6 +38,43 @@ GlassSlider::GlassSlider(SliderRange range, double trackHeight, double knob, QWi
     setFixedHeight(static_cast<int>(std::ceil(knob_)) + 2 * verticalPaintMargin(knob_));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    installKitAccessibility();
+    enableFocusRing(*this, [this] {
+        const QRectF knob(knobCentreX() - knob_ / 2, height() / 2.0 - knob_ / 2, knob_, knob_);
+        return FocusRingShape{knob, knob_ / 2};
+    });
+}
+
+double GlassSlider::knobCentreX() const
+{
+    const double x = sliderKnobCentreX(value_, range_, width(), knob_);
+    return layoutDirection() == Qt::RightToLeft ? width() - x : x;
+}
+
+double GlassSlider::alongTrack(double x) const
+{
+    return layoutDirection() == Qt::RightToLeft ? width() - x : x;
+}
+
+QString GlassSlider::valueText() const
+{
+    return valueText_.isEmpty() ? QString::number(value_) : valueText_;
+}
+
+void GlassSlider::setValueText(const QString& text)
+{
+    if (valueText_ == text)
+        return;
+    valueText_ = text;
+    announceValue();
+}
+
+void GlassSlider::announceValue()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
 }
 
 int GlassSlider::verticalPaintMargin(double knob)
@@ -59,6 +99,7 @@ void GlassSlider::setValue(double value)
         return;
     value_ = value;
     update();
+    announceValue();
 }
 
 void GlassSlider::setRange(SliderRange range)
@@ -82,10 +123,17 @@ void GlassSlider::decrement()
         edit(sliderDecremented(value_, range_));
 }
 
+void GlassSlider::setValueFromAssistant(double value)
+{
+    if (isEnabled() && std::isfinite(value))
+        edit(std::clamp(value, range_.lower, range_.upper));
+}
+
 void GlassSlider::edit(double value)
 {
     value_ = value;
     update();
+    announceValue();
     emit valueEdited(value);
 }
 
@@ -95,7 +143,7 @@ void GlassSlider::dragTo(double pointerX)
         dragging_ = true;
         knobScale_->animateTo(draggingKnobScale);
     }
-    edit(sliderValueAt(pointerX, range_, width(), knob_));
+    edit(sliderValueAt(alongTrack(pointerX), range_, width(), knob_));
 }
 
 void GlassSlider::endDrag()
@@ -130,14 +178,20 @@ void GlassSlider::mouseReleaseEvent(QMouseEvent* event)
 
 void GlassSlider::keyPressEvent(QKeyEvent* event)
 {
+    // Left and right follow the track's direction on screen.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
     switch (event->key()) {
-    case Qt::Key_Right:
     case Qt::Key_Up:
         increment();
         break;
-    case Qt::Key_Left:
     case Qt::Key_Down:
         decrement();
+        break;
+    case Qt::Key_Right:
+        mirrored ? decrement() : increment();
+        break;
+    case Qt::Key_Left:
+        mirrored ? increment() : decrement();
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -159,7 +213,12 @@ void GlassSlider::paintEvent(QPaintEvent*)
     const double w = width();
     const double centreY = height() / 2.0;
     const double knobX = sliderKnobCentreX(value_, range_, w, knob_);
-    paintGroup(painter, rect(), isEnabled() ? 1.0 : disabledOpacity, 1.0, [&](QPainter& p) {
+    // Drawn left to right and mirrored as a whole in a right-to-left window, gradient included.
+    if (layoutDirection() == Qt::RightToLeft) {
+        painter.translate(w, 0);
+        painter.scale(-1, 1);
+    }
+    paintGroup(painter, rect(), stateOpacity(*this), 1.0, [&](QPainter& p) {
         const QRectF track(0, centreY - trackHeight_ / 2, w, trackHeight_);
         p.fillPath(Shapes::capsule(track), Theme::surfaceRaised());
         Shapes::strokeInsideCapsule(p, track, QColor::fromRgbF(0, 0, 0, 0.3f));

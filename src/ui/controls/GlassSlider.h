@@ -12,7 +12,9 @@ class StateAnimator;
 // white knob that grows while dragged. A press anywhere starts a drag; the value follows the
 // pointer continuously. The value belongs to the caller: `valueEdited` reports every change
 // the user makes and `setValue` shows the model's value without reporting it back.
-// A disabled slider is dimmed and ignores drags and adjustments.
+// A disabled slider is dimmed and ignores drags and adjustments. In a right-to-left window the
+// slider runs from right to left. Screen readers hear a slider with its range, its value (as
+// `valueText` words it) and its accessible name; they can set the value or step it.
 class GlassSlider : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,14 @@ public:
     // The accessibility adjustments: a twentieth of the range; no drag end is reported.
     void increment();
     void decrement();
+    // A value set by assistive technology: held to the range and reported like an adjustment.
+    void setValueFromAssistant(double value);
+
+    // How the value is spoken; the number itself when not set.
+    QString valueText() const;
+    void setValueText(const QString& text);
+    // The knob's centre along the control, in its own coordinates (mirrored right to left).
+    double knobCentreX() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,12 +63,16 @@ private:
     void dragTo(double pointerX);
     void endDrag();
     void edit(double value);
+    void announceValue();
+    // The pointer's distance from the lower end of the track.
+    double alongTrack(double x) const;
 
     SliderRange range_;
     double value_ = 0.0;
     double trackHeight_;
     double knob_;
     bool dragging_ = false;
+    QString valueText_;
     StateAnimator* knobScale_;
 };
 

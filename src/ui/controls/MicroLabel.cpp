@@ -4,21 +4,22 @@
 
 namespace pal {
 namespace {
+
 constexpr qreal microLabelTrackingPixels = 0.8;
+
+QFont captionFont(qreal size)
+{
+    QFont font = Theme::font(size, QFont::DemiBold, Theme::FontDesign::rounded);
+    font.setCapitalization(QFont::AllUppercase);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, microLabelTrackingPixels);
+    return font;
 }
 
+}  // namespace
+
 MicroLabel::MicroLabel(const QString& text, qreal size, const QColor& color, QWidget* parent)
-    : QLabel(parent)
+    : ElidedLabel(text, captionFont(size), color, Qt::ElideRight, 1.0, parent)
 {
-    setTextFormat(Qt::PlainText);
-    QFont captionFont = Theme::font(size, QFont::DemiBold, Theme::FontDesign::rounded);
-    captionFont.setCapitalization(QFont::AllUppercase);
-    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, microLabelTrackingPixels);
-    setFont(captionFont);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, color);
-    setPalette(colours);
-    setText(text);
 }
 
 }  // namespace pal

@@ -1,15 +1,21 @@
 #include "ui/controls/OptionPickers.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
+#include "ui/surfaces/Layer.h"
 #include "ui/surfaces/SelectionBadge.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Motion.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,29 +42,31 @@ QFont optionFont()
     return Theme::font(11, QFont::DemiBold, Theme::FontDesign::rounded);
 }
 
-// The parts of an option's label and the width they need unshrunk.
+// The parts of an option's label and the width they need unshrunk. The badge takes its room
+// by `badgeAmount` while it appears or goes.
 struct OptionLabel {
     QPixmap symbol;
     qreal badgeSize = 0;
+    qreal badgeAmount = 0;
 
     qreal fixedWidth() const
     {
         qreal width = 0;
         if (!symbol.isNull())
             width += symbol.deviceIndependentSize().width() + labelSpacing;
-        if (badgeSize > 0)
-            width += labelSpacing + badgeSize;
+        width += (labelSpacing + badgeSize) * badgeAmount;
         return width;
     }
 };
 
 OptionLabel optionLabel(const SegmentOption& option, qreal symbolSize, const QColor& color, qreal ratio,
-                        qreal badgeSize)
+                        qreal badgeSize, qreal badgeAmount)
 {
     OptionLabel label;
     if (option.icon)
         label.symbol = tintedSymbol(*option.icon, symbolSize, color, ratio);
     label.badgeSize = badgeSize;
+    label.badgeAmount = std::clamp(badgeAmount, 0.0, 1.0);
     return label;
 }
 
@@ -72,33 +80,43 @@ qreal idealLabelWidth(const SegmentOption& option, qreal symbolSize, qreal badge
     return width;
 }
 
-// Symbol, title and badge side by side, centred in `area`; the title gives way when short of room.
+// Symbol, title and badge side by side from the leading edge, centred in `area`; the title
+// gives way when short of room.
 void paintOptionLabel(QPainter& painter, const QRectF& area, const SegmentOption& option, const OptionLabel& parts,
-                      const QColor& color, qreal minimumScale)
+                      const QColor& color, qreal minimumScale, Qt::LayoutDirection direction)
 {
     const QFont font = optionFont();
     const FittedText title =
         fitText(option.title, font, std::max(area.width() - parts.fixedWidth(), 0.0), minimumScale, Qt::ElideRight);
     const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(title.text) * title.scale;
-    qreal x = area.center().x() - (parts.fixedWidth() + titleWidth) / 2;
     const qreal centreY = area.center().y();
+    qreal x = area.center().x() - (parts.fixedWidth() + titleWidth) / 2;
+    // Positions are worked out left to right and mirrored about the area for right to left.
+    const auto place = [&](qreal left, qreal width) {
+        return direction == Qt::RightToLeft ? area.left() + area.right() - left - width : left;
+    };
     if (!parts.symbol.isNull()) {
         const QSizeF s = parts.symbol.deviceIndependentSize();
-        painter.drawPixmap(QPointF(x, centreY - s.height() / 2), parts.symbol);
+        painter.drawPixmap(QPointF(place(x, s.width()), centreY - s.height() / 2), parts.symbol);
         x += s.width() + labelSpacing;
     }
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.translate(x, centreY);
+    painter.translate(place(x, titleWidth), centreY);
     painter.scale(title.scale, title.scale);
     const qreal lineHeight = QFontMetricsF(font).height();
-    painter.drawText(QRectF(0, -lineHeight / 2, titleWidth / title.scale + 1, lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, title.text);
+    drawTextLine(painter, QRectF(0, -lineHeight / 2, titleWidth / title.scale + 1, lineHeight), title.text,
+                 Qt::AlignLeading | Qt::AlignVCenter, direction);
     painter.restore();
     x += titleWidth;
-    if (parts.badgeSize > 0)
-        paintSelectionBadge(painter, QPointF(x + labelSpacing + parts.badgeSize / 2, centreY), parts.badgeSize);
+    if (parts.badgeAmount > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * parts.badgeAmount);
+        const qreal badgeLeft = place(x + labelSpacing * parts.badgeAmount, parts.badgeSize);
+        paintSelectionBadge(painter, QPointF(badgeLeft + parts.badgeSize / 2, centreY), parts.badgeSize);
+        painter.restore();
+    }
 }
 
 QRectF lerpRect(const QRectF& from, const QRectF& to, qreal t)
@@ -140,6 +158,24 @@ SegmentedGlass::SegmentedGlass(std::vector<SegmentOption> options, QVariant sele
     , glide_(new StateAnimator(this, Theme::springSnappy(), 1.0))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    installKitAccessibility();
+    enableFocusRing(*this, [this] { return FocusRingShape{rect(), height() / 2.0}; });
+}
+
+std::vector<QRectF> SegmentedGlass::frames() const
+{
+    std::vector<QRectF> result = segmentFrames(size(), options_.size());
+    if (layoutDirection() == Qt::RightToLeft)
+        for (QRectF& frame : result)
+            frame.moveLeft(width() - frame.right());
+    return result;
+}
+
+QRectF SegmentedGlass::segmentRect(std::size_t index) const
+{
+    const std::vector<QRectF> all = frames();
+    return index < all.size() ? all[index] : QRectF();
 }
 
 QSize SegmentedGlass::sizeHint() const
@@ -160,7 +196,7 @@ QSize SegmentedGlass::minimumSizeHint() const
     return {static_cast<int>(2 * segmentInsetPadding), sizeHint().height()};
 }
 
-std::optional<std::size_t> SegmentedGlass::chosenSegment() const
+std::optional<std::size_t> SegmentedGlass::chosenIndex() const
 {
     for (std::size_t i = 0; i < options_.size(); ++i)
         if (options_[i].value == selection_)
@@ -170,10 +206,10 @@ std::optional<std::size_t> SegmentedGlass::chosenSegment() const
 
 std::optional<QRectF> SegmentedGlass::markerRect() const
 {
-    const std::optional<std::size_t> chosen = chosenSegment();
+    const std::optional<std::size_t> chosen = chosenIndex();
     if (!chosen)
         return std::nullopt;
-    const QRectF target = segmentFrames(size(), options_.size())[*chosen];
+    const QRectF target = segmentRect(*chosen);
     if (!glideFrom_)
         return target;
     return lerpRect(*glideFrom_, target, glide_->value());
@@ -197,13 +233,81 @@ void SegmentedGlass::choose(const QVariant& selection)
         glide_->animateTo(1.0);
     }
     update();
+    announceChoice();
+}
+
+void SegmentedGlass::announceChoice()
+{
+    if (!QAccessible::isActive())
+        return;
+    const std::optional<std::size_t> chosen = chosenIndex();
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(this);
+    if (!chosen || !control)
+        return;
+    QAccessibleInterface* segment = control->child(static_cast<int>(*chosen));
+    if (!segment)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent checkedEvent(segment, changed);
+    QAccessible::updateAccessibility(&checkedEvent);
+    if (hasFocus()) {
+        QAccessibleEvent focusEvent(segment, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focusEvent);
+    }
+}
+
+void SegmentedGlass::chooseOption(std::size_t index)
+{
+    if (index >= options_.size())
+        return;
+    const QVariant value = options_[index].value;
+    if (value != selection_)
+        choose(value);
+    emit selectionEdited(value);
+}
+
+void SegmentedGlass::keyPressEvent(QKeyEvent* event)
+{
+    if (options_.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::size_t last = options_.size() - 1;
+    const std::optional<std::size_t> chosen = chosenIndex();
+    // Without a choice, stepping forward starts at the first option and back at the last.
+    const std::size_t next = chosen ? std::min(*chosen + 1, last) : 0;
+    const std::size_t previous = chosen ? (*chosen > 0 ? *chosen - 1 : 0) : last;
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        chooseOption(mirrored ? previous : next);
+        break;
+    case Qt::Key_Left:
+        chooseOption(mirrored ? next : previous);
+        break;
+    case Qt::Key_Down:
+        chooseOption(next);
+        break;
+    case Qt::Key_Up:
+        chooseOption(previous);
+        break;
+    case Qt::Key_Home:
+        chooseOption(0);
+        break;
+    case Qt::Key_End:
+        chooseOption(last);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 std::optional<std::size_t> SegmentedGlass::segmentAt(QPointF point) const
 {
-    const std::vector<QRectF> frames = segmentFrames(size(), options_.size());
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        if (frames[i].contains(point))
+    const std::vector<QRectF> all = frames();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].contains(point))
             return i;
     return std::nullopt;
 }
@@ -220,51 +324,69 @@ void SegmentedGlass::mouseReleaseEvent(QMouseEvent* event)
     const std::optional<std::size_t> released = segmentAt(event->position());
     const bool clicked = pressed_ && released == pressed_ && event->button() == Qt::LeftButton;
     pressed_.reset();
-    if (!clicked)
-        return;
-    const QVariant value = options_[*released].value;
-    if (value != selection_)
-        choose(value);
-    emit selectionEdited(value);
+    if (clicked)
+        chooseOption(*released);
 }
 
 void SegmentedGlass::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassInset(painter, rect(), insetRadius, Theme::surfaceRaised());
-    if (const std::optional<QRectF> marker = markerRect()) {
-        painter.fillPath(Shapes::capsule(*marker), Theme::controlFill());
-        Shapes::strokeInsideCapsule(painter, *marker, Theme::hairlineStrong());
-    }
-    const std::vector<QRectF> frames = segmentFrames(size(), options_.size());
-    for (std::size_t i = 0; i < options_.size(); ++i) {
-        const bool chosen = options_[i].value == selection_;
-        const QColor color = chosen ? Theme::textPrimary() : Theme::textSecondary();
-        const OptionLabel parts = optionLabel(options_[i], segmentSymbolSize, color, devicePixelRatioF(), 0);
-        paintOptionLabel(painter, frames[i], options_[i], parts, color, 1.0);
-    }
+    paintGroup(painter, rect(), stateOpacity(*this), 1.0, [&](QPainter& p) {
+        paintGlassInset(p, rect(), insetRadius, Theme::surfaceRaised());
+        if (const std::optional<QRectF> marker = markerRect()) {
+            p.fillPath(Shapes::capsule(*marker), Theme::controlFill());
+            Shapes::strokeInsideCapsule(p, *marker, Theme::hairlineStrong());
+        }
+        const std::vector<QRectF> all = frames();
+        for (std::size_t i = 0; i < options_.size(); ++i) {
+            const bool chosen = options_[i].value == selection_;
+            const QColor color = chosen ? Theme::textPrimary() : Theme::textSecondary();
+            const OptionLabel parts = optionLabel(options_[i], segmentSymbolSize, color, devicePixelRatioF(), 0, 0);
+            paintOptionLabel(p, all[i], options_[i], parts, color, 1.0, layoutDirection());
+        }
+    });
 }
 
 OptionTile::OptionTile(SegmentOption option, bool isSelected, QWidget* parent)
     : QAbstractButton(parent)
     , option_(std::move(option))
     , selected_(isSelected)
+    , look_(new StateAnimator(this, Theme::easeQuick(), isSelected ? 1.0 : 0.0))
 {
     setText(option_.title);
     // Checked is how the chosen tile is announced; the grid decides it, not the click.
     setCheckable(true);
     setChecked(isSelected);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
 }
 
-void OptionTile::setSelected(bool isSelected)
+void OptionTile::setSelected(bool isSelected, bool animated)
 {
-    if (selected_ == isSelected)
-        return;
-    selected_ = isSelected;
-    setChecked(isSelected);
+    if (selected_ != isSelected) {
+        selected_ = isSelected;
+        setChecked(isSelected);
+        updateGeometry();
+    }
+    if (animated)
+        look_->animateTo(isSelected ? 1.0 : 0.0);
+    else
+        look_->jumpTo(isSelected ? 1.0 : 0.0);
     update();
+}
+
+qreal OptionTile::selectedAmount() const
+{
+    return std::clamp(look_->value(), 0.0, 1.0);
+}
+
+void OptionTile::keyPressEvent(QKeyEvent* event)
+{
+    if (clickOnEnter(*this, *event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize OptionTile::sizeHint() const
@@ -283,11 +405,14 @@ void OptionTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassChip(painter, rect(), Theme::radiusPanel, selected_);
-    const QColor color = selected_ ? Theme::textPrimary() : Theme::textSecondary();
-    const OptionLabel parts =
-        optionLabel(option_, tileSymbolSize, color, devicePixelRatioF(), selected_ ? tileBadgeSize : 0);
-    paintOptionLabel(painter, rect(), option_, parts, color, tileTitleMinimumScale);
+    const qreal amount = selectedAmount();
+    paintGroup(painter, rect(), stateOpacity(*this), 1.0, [&](QPainter& p) {
+        paintGlassChip(p, rect(), Theme::radiusPanel, amount);
+        const QColor color = Theme::mixColors(Theme::textSecondary(), Theme::textPrimary(), amount);
+        const OptionLabel parts =
+            optionLabel(option_, tileSymbolSize, color, devicePixelRatioF(), tileBadgeSize, amount);
+        paintOptionLabel(p, rect(), option_, parts, color, tileTitleMinimumScale, layoutDirection());
+    });
 }
 
 OptionTileGrid::OptionTileGrid(std::vector<SegmentOption> options, int columns, QVariant selection, QWidget* parent)
@@ -306,7 +431,10 @@ OptionTileGrid::OptionTileGrid(std::vector<SegmentOption> options, int columns, 
             row->addWidget(tile, 1);
             tiles_.push_back(tile);
             connect(tile, &QAbstractButton::clicked, this, [this, tile] {
-                setSelection(tile->option().value);
+                // A click eases the tiles into their new look; the model's own changes jump.
+                selection_ = tile->option().value;
+                for (OptionTile* each : tiles_)
+                    each->setSelected(each->option().value == selection_, true);
                 emit selectionEdited(tile->option().value);
             });
         }

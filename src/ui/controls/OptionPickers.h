@@ -32,6 +32,9 @@ std::vector<QRectF> segmentFrames(const QSizeF& size, std::size_t count);
 // A pill of segments side by side on a dark inset; the chosen one sits on a raised capsule that
 // glides to a newly chosen segment. A click writes the segment's value (again, if it is the
 // chosen one already) and reports it; `setSelection` shows the caller's value without report.
+// With focus, the arrow keys choose the neighbouring segment (left and right as they lie on
+// screen) and Home and End the first and last. In a right-to-left window the first option is
+// on the right.
 class SegmentedGlass : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +45,12 @@ public:
     const std::vector<SegmentOption>& options() const { return options_; }
     // Where the marker is drawn now (it moves while it glides); none without a chosen segment.
     std::optional<QRectF> markerRect() const;
+    // The option that is chosen now, if any.
+    std::optional<std::size_t> chosenIndex() const;
+    // Where the segment of option `index` lies in the control.
+    QRectF segmentRect(std::size_t index) const;
+    // Chooses option `index` as a click on its segment does.
+    void chooseOption(std::size_t index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,11 +62,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<std::size_t> segmentAt(QPointF point) const;
-    std::optional<std::size_t> chosenSegment() const;
+    std::vector<QRectF> frames() const;
     void choose(const QVariant& selection);
+    void announceChoice();
 
     std::vector<SegmentOption> options_;
     QVariant selection_;
@@ -67,7 +78,7 @@ private:
     StateAnimator* glide_;
 };
 
-// One tile of an OptionTileGrid.
+// One tile of an OptionTileGrid. Space and Enter click a focused tile.
 class OptionTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -75,18 +86,23 @@ public:
 
     const SegmentOption& option() const { return option_; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool isSelected);
+    // `animated` eases the tile's colours and check badge to the new state, as a click does.
+    void setSelected(bool isSelected, bool animated = false);
+    // How selected the tile looks now: 0 idle, 1 selected, in between while it changes.
+    qreal selectedAmount() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Clicking never changes the selection: the grid sets it.
     void nextCheckState() override {}
 
 private:
     SegmentOption option_;
     bool selected_;
+    StateAnimator* look_;
 };
 
 // The options as rows of glass tiles, `columns` per row; the chosen tile is lit and carries a

@@ -1,12 +1,14 @@
 #include "ui/controls/SettingSlider.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace pal {
@@ -24,6 +26,15 @@ PlainTextButton::PlainTextButton(const QString& text, QWidget* parent)
     setText(text);
     setFont(Theme::font(11, QFont::Medium, Theme::FontDesign::rounded));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] { return FocusRingShape{rect(), 4}; });
+}
+
+void PlainTextButton::keyPressEvent(QKeyEvent* event)
+{
+    if (clickOnEnter(*this, *event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize PlainTextButton::sizeHint() const
@@ -37,7 +48,7 @@ void PlainTextButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(isEnabled() ? Theme::textSecondary() : Theme::textTertiary());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    drawTextLine(painter, rect(), text(), Qt::AlignCenter, layoutDirection());
 }
 
 SettingSlider::SettingSlider(const QString& title, SliderRange range, Formatter format,
@@ -54,12 +65,13 @@ SettingSlider::SettingSlider(const QString& title, SliderRange range, Formatter 
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
-    QLabel* titleLabel = makePlainLabel(title_, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded),
-                                        Theme::textSecondary(), this);
-    valueLabel_ = makePlainLabel(QString(), Theme::font(11, QFont::Medium, Theme::FontDesign::monospaced),
-                                 Theme::textPrimary(), this);
-    titleRow->addWidget(titleLabel);
-    titleRow->addStretch(1);
+    titleLabel_ = new ElidedLabel(title_, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded),
+                                  Theme::textSecondary(), Qt::ElideRight, 1.0, this);
+    valueLabel_ = new ElidedLabel(QString(), Theme::font(11, QFont::Medium, Theme::FontDesign::monospaced),
+                                  Theme::textPrimary(), Qt::ElideRight, 1.0, this);
+    // The value is never cut; the title gives way first.
+    valueLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    titleRow->addWidget(titleLabel_, 1);
     titleRow->addWidget(valueLabel_);
     column->addLayout(titleRow);
 
@@ -84,8 +96,8 @@ SettingSlider::SettingSlider(const QString& title, SliderRange range, Formatter 
     });
     connect(slider_, &GlassSlider::dragEnded, this, &SettingSlider::dragEnded);
 
-    // One accessibility element: the title, spoken with the formatted value.
-    setAccessibleName(title_);
+    // Screen readers land on the slider: it carries the title and speaks the formatted value.
+    slider_->setAccessibleName(title_);
     showValue();
 }
 
@@ -109,7 +121,7 @@ void SettingSlider::showValue()
 {
     const QString text = formattedValue();
     valueLabel_->setText(text);
-    setAccessibleDescription(text);
+    slider_->setValueText(text);
     if (reset_)
         reset_->setEnabled(!isAtResetValue(slider_->value(), *resetValue_));
 }

@@ -8,13 +8,13 @@
 
 #include "ui/controls/SliderGeometry.h"
 
-class QLabel;
-
 namespace pal {
 
+class ElidedLabel;
 class GlassSlider;
 
 // A text-only button in the plain style: secondary text when enabled, tertiary when disabled.
+// Space and Enter click it while it has focus.
 class PlainTextButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,11 +23,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The setting row of the side panels: the title with the formatted value at the right, and
 // below it a GlassSlider with, when there is a reset value, a "Reset" button that is disabled
 // while the value is within 0.0001 of it. The value belongs to the caller, as with GlassSlider.
+// Screen readers reach the row through its slider, named by the title and spoken as the
+// formatted value. A long title gives way to the value with an ellipsis.
 class SettingSlider : public QWidget {
     Q_OBJECT
 public:
@@ -55,7 +58,8 @@ private:
     Formatter format_;
     std::optional<double> resetValue_;
     GlassSlider* slider_;
-    QLabel* valueLabel_;
+    ElidedLabel* titleLabel_;
+    ElidedLabel* valueLabel_;
     PlainTextButton* reset_ = nullptr;
 };
 

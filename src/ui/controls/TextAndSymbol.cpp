@@ -1,10 +1,15 @@
 #include "ui/controls/TextAndSymbol.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/tokens/SymbolIcons.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -19,6 +24,20 @@ QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& col
     colours.setColor(QPalette::WindowText, color);
     label->setPalette(colours);
     return label;
+}
+
+Qt::LayoutDirection textDirection(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment alignment,
+                  Qt::LayoutDirection direction)
+{
+    QTextOption option(QStyle::visualAlignment(direction, alignment) | Qt::AlignAbsolute);
+    option.setTextDirection(textDirection(text));
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(rect, text, option);
 }
 
 FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode)
@@ -41,6 +60,7 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& c
 {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    installKitAccessibility();
 }
 
 void ElidedLabel::setText(const QString& text)
@@ -50,6 +70,10 @@ void ElidedLabel::setText(const QString& text)
     text_ = text;
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ElidedLabel::setColor(const QColor& color)
@@ -84,12 +108,13 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(stateOpacity(*this));
     painter.setFont(font());
     painter.setPen(color_);
     const FittedText fitted = fitText(text_, font(), width(), minimumScale_, elideMode_);
     painter.scale(fitted.scale, fitted.scale);
-    painter.drawText(QRectF(0, 0, width() / fitted.scale, height() / fitted.scale), Qt::AlignLeft | Qt::AlignVCenter,
-                     fitted.text);
+    drawTextLine(painter, QRectF(0, 0, width() / fitted.scale, height() / fitted.scale),
+                 fitted.text, Qt::AlignLeading | Qt::AlignVCenter, layoutDirection());
 }
 
 SymbolLabel::SymbolLabel(const QString& symbol, qreal size, const QColor& color, int frameWidth, QWidget* parent)
@@ -122,6 +147,7 @@ void SymbolLabel::paintEvent(QPaintEvent*)
     if (glyph.isNull())
         return;
     QPainter painter(this);
+    painter.setOpacity(stateOpacity(*this));
     const QSizeF drawn = glyph.deviceIndependentSize();
     painter.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), glyph);
 }

@@ -5,11 +5,23 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 namespace pal {
 
-// A plain-text label in the given font and colour, as the kit's rows show titles and captions.
+// A plain-text label in the given font and colour, as the kit's rows show wrapped captions.
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+
+// The direction a piece of text reads in by its own letters: right to left when its first
+// strong letter is, left to right otherwise. Text without letters (a resolution "2560 × 1600",
+// "45%") keeps its left-to-right order in a right-to-left window, as stock labels do.
+Qt::LayoutDirection textDirection(const QString& text);
+
+// One line of `text` in `rect`, in the painter's font and pen, read in its own direction
+// (textDirection) and placed by `alignment` in the widget's `direction`: leading is the right
+// edge in a right-to-left window.
+void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment alignment,
+                  Qt::LayoutDirection direction);
 
 // How one line of text shows in `width`: first shrunk down to `minimumScale` of its size, then
 // cut with an ellipsis where `elideMode` says. `text` is what to draw at `scale`.
@@ -20,7 +32,8 @@ struct FittedText {
 FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode);
 
 // One line of text that never wraps: it first shrinks down to `minimumScale` of its font size,
-// then cuts the rest with an ellipsis where `elideMode` says.
+// then cuts the rest with an ellipsis where `elideMode` says. It starts at the leading edge and
+// reads in its own direction (drawTextLine); disabled, it is dimmed.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +42,7 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
+    QColor color() const { return color_; }
     void setColor(const QColor& color);
     // The text as it shows at the current width.
     QString shownText() const;
@@ -48,7 +62,8 @@ private:
     qreal minimumScale_;
 };
 
-// A system symbol drawn in one colour at `size`, centred in a frame `frameWidth` wide.
+// A system symbol drawn in one colour at `size`, centred in a frame `frameWidth` wide; dimmed
+// while disabled.
 class SymbolLabel : public QWidget {
     Q_OBJECT
 public:

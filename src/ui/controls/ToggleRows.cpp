@@ -1,12 +1,16 @@
 #include "ui/controls/ToggleRows.h"
 
+#include "ui/controls/ControlStates.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/TextAndSymbol.h"
+#include "ui/surfaces/Layer.h"
 #include "ui/surfaces/SelectionBadge.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Motion.h"
 #include "ui/tokens/Theme.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -35,6 +39,21 @@ ToggleSwitch::ToggleSwitch(QWidget* parent)
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] {
+        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        return FocusRingShape{track, track.height() / 2};
+    });
+}
+
+QRectF ToggleSwitch::knobRect() const
+{
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal diameter = track.height() - 2 * switchKnobInset;
+    const qreal travel = track.width() - 2 * switchKnobInset - diameter;
+    const qreal along = travel * knob_->value();
+    const qreal left = layoutDirection() == Qt::RightToLeft ? track.right() - switchKnobInset - diameter - along
+                                                             : track.left() + switchKnobInset + along;
+    return {left, track.top() + switchKnobInset, diameter, diameter};
 }
 
 QSize ToggleSwitch::sizeHint() const
@@ -53,17 +72,14 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const qreal on = std::clamp(knob_->value(), 0.0, 1.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath capsule = Shapes::capsule(track);
-    painter.fillPath(capsule, Theme::controlFill());
-    painter.fillPath(capsule, Theme::withOpacity(Theme::accent(), on));
-    Shapes::strokeInsideCapsule(painter, track, Theme::hairline());
-    const qreal diameter = track.height() - 2 * switchKnobInset;
-    const qreal travel = track.width() - 2 * switchKnobInset - diameter;
-    const QRectF knob(track.left() + switchKnobInset + travel * knob_->value(), track.top() + switchKnobInset,
-                      diameter, diameter);
-    painter.fillPath(Shapes::circle(knob), Qt::white);
+    paintGroup(painter, rect(), stateOpacity(*this), 1.0, [&](QPainter& p) {
+        const QPainterPath capsule = Shapes::capsule(track);
+        p.fillPath(capsule, Theme::controlFill());
+        p.fillPath(capsule, Theme::withOpacity(Theme::accent(), on));
+        Shapes::strokeInsideCapsule(p, track, Theme::hairline());
+        p.fillPath(Shapes::circle(knobRect()), Qt::white);
+    });
 }
 
 SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QString> icon,
@@ -82,9 +98,10 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
         symbol_ = new SymbolLabel(*icon, rowSymbolSize, symbolColor(isOn), symbolFrameWidth, this);
         row->addWidget(symbol_);
     }
-    row->addWidget(makePlainLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded),
-                              Theme::textPrimary(), this));
-    row->addStretch(1);
+    title_ = new ElidedLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded), Theme::textPrimary(),
+                             Qt::ElideRight, 1.0, this);
+    row->addWidget(title_, 1);
+    row->addSpacing(static_cast<int>(Theme::spaceS));
     // The title beside it is the switch's only visible label.
     switch_->setAccessibleName(title);
     row->addWidget(switch_);
@@ -94,9 +111,15 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
         caption_ = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), this);
         caption_->setWordWrap(true);
         caption_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        // Under the title: past the symbol's frame and the spacing after it.
-        caption_->setContentsMargins(icon ? symbolFrameWidth + static_cast<int>(Theme::spaceS) : 0, 0, 0, 0);
-        column->addWidget(caption_);
+        // Under the title: past the symbol's frame and the spacing after it, on the leading side.
+        auto* indented = new QHBoxLayout;
+        indented->setContentsMargins(0, 0, 0, 0);
+        indented->setSpacing(0);
+        if (icon)
+            indented->addSpacing(symbolFrameWidth + static_cast<int>(Theme::spaceS));
+        indented->addWidget(caption_, 1);
+        column->addLayout(indented);
+        alignCaption();
     }
 
     switch_->setChecked(isOn);
@@ -104,6 +127,20 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
         showState();
         emit isOnEdited(checked);
     });
+}
+
+void SettingToggle::alignCaption()
+{
+    // Under the title, at the window's leading edge; the words keep their own direction.
+    if (caption_)
+        caption_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop);
+}
+
+void SettingToggle::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignCaption();
+    QWidget::changeEvent(event);
 }
 
 bool SettingToggle::isOn() const
@@ -137,6 +174,8 @@ SelectableRow::SelectableRow(const QString& icon, const QString& title, std::opt
     setCheckable(true);
     setChecked(isSelected);
     setText(title);
+    setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
 
     auto* row = new QHBoxLayout(this);
     const int side = static_cast<int>(Theme::spaceM);
@@ -193,19 +232,29 @@ void SelectableRow::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void SelectableRow::keyPressEvent(QKeyEvent* event)
+{
+    if (clickOnEnter(*this, *event))
+        return;
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SelectableRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    // Selection wins over hover.
-    if (selected_) {
-        painter.fillPath(Shapes::roundedRect(area, Theme::radiusPanel), Theme::accentWash());
-        Shapes::strokeInside(painter, area, Theme::radiusPanel, Theme::withOpacity(Theme::accent(), 0.4));
-        paintSelectionBadge(painter, QRectF(badge_->geometry()).center(), rowBadgeSize);
-    } else if (hovering_) {
-        painter.fillPath(Shapes::roundedRect(area, Theme::radiusPanel), Theme::controlFill());
-    }
+    // The symbol, texts and trailing widget dim themselves while disabled.
+    paintGroup(painter, area, stateOpacity(*this), 1.0, [&](QPainter& p) {
+        // Selection wins over hover.
+        if (selected_) {
+            p.fillPath(Shapes::roundedRect(area, Theme::radiusPanel), Theme::accentWash());
+            Shapes::strokeInside(p, area, Theme::radiusPanel, Theme::withOpacity(Theme::accent(), 0.4));
+            paintSelectionBadge(p, QRectF(badge_->geometry()).center(), rowBadgeSize);
+        } else if (hovering_ && isEnabled()) {
+            p.fillPath(Shapes::roundedRect(area, Theme::radiusPanel), Theme::controlFill());
+        }
+    });
 }
 
 }  // namespace pal

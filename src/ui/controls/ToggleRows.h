@@ -13,12 +13,15 @@ class ElidedLabel;
 class StateAnimator;
 class SymbolLabel;
 
-// The small on/off switch of setting rows: an accent capsule with a white knob when on.
+// The small on/off switch of setting rows: an accent capsule with a white knob when on. The knob
+// travels towards the trailing edge, so right to left it moves to the left.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ToggleSwitch(QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Where the knob is drawn now, in the switch's coordinates.
+    QRectF knobRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,23 +45,29 @@ public:
     ToggleSwitch* toggleSwitch() const { return switch_; }
     // Null without an icon or a caption.
     SymbolLabel* symbol() const { return symbol_; }
+    ElidedLabel* titleLabel() const { return title_; }
     QLabel* captionLabel() const { return caption_; }
 
 signals:
     void isOnEdited(bool isOn);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showState();
+    void alignCaption();
 
     ToggleSwitch* switch_;
     SymbolLabel* symbol_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     QLabel* caption_ = nullptr;
 };
 
 // One entry of a pick list: symbol, title (cut in the middle when long), optional subtitle,
 // the caller's trailing widget and, when selected, a check badge. Hover and selection show on
-// a rounded background; a click anywhere on the row emits `clicked` and changes nothing else:
-// the caller decides the selection.
+// a rounded background; a click anywhere on the row (or Space or Enter while it has focus)
+// emits `clicked` and changes nothing else: the caller decides the selection.
 class SelectableRow : public QAbstractButton {
     Q_OBJECT
 public:
@@ -77,6 +86,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Clicking never changes the selection: the caller sets it.
     void nextCheckState() override {}
 

@@ -5,6 +5,10 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <array>
+
+#include "ui/surfaces/GlassMaterial.h"
+
 class QPainter;
 
 namespace pal {
@@ -13,12 +17,14 @@ namespace pal {
 // dark at the top edge and faintly lit at the bottom edge.
 void paintGlassInset(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill);
 
-// The small selectable tile surface: accent wash and accent border when active.
-void paintGlassChip(QPainter& painter, const QRectF& rect, qreal radius, bool isActive);
+// The small selectable tile surface: accent wash and accent border when active. `activeAmount`
+// runs from 0 (idle) to 1 (active) while a change of selection animates.
+void paintGlassChip(QPainter& painter, const QRectF& rect, qreal radius, qreal activeAmount);
 
 // A floating glass panel: material, a `Theme::surface` tint of `tintOpacity` and a shadow set
 // by `elevation`. The widget keeps a transparent margin around the panel for the shadow
-// (its contents margins); layouts placed on it lay out inside the panel.
+// (its contents margins); layouts placed on it lay out inside the panel. Children are cut to
+// the panel's rounded corners.
 class GlassPanel : public QWidget {
     Q_OBJECT
 public:
@@ -33,14 +39,26 @@ public:
     QRectF panelRect() const;
     // The margin the shadow needs around a panel of `elevation`.
     static QMargins shadowMargins(qreal elevation);
+    const GlassMaterial& material() const { return material_; }
+
+    // What the panel paints outside its rounded shape (its shadow over what lies behind it), so
+    // that the corner covers can paint it over children reaching into the corners.
+    void paintOutsideShape(QPainter& painter, const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void placeCorners();
+    void paintShadowOnly(QPainter& painter) const;
+
     qreal radius_;
     qreal tintOpacity_;
     qreal elevation_;
+    GlassMaterial material_;
+    std::array<QWidget*, 4> corners_{};
 };
 
 // A container drawn as a `paintGlassInset` well.

@@ -2,6 +2,8 @@
 
 #include "ui/tokens/Motion.h"
 
+#include <algorithm>
+
 namespace pal::Theme {
 namespace {
 
@@ -57,6 +59,14 @@ QColor withOpacity(const QColor& color, qreal opacity)
     QColor result = color;
     result.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return result;
+}
+
+QColor mixColors(const QColor& from, const QColor& to, qreal amount)
+{
+    const float t = static_cast<float>(std::clamp(amount, 0.0, 1.0));
+    const auto lerp = [t](float a, float b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
 const MotionToken& springSnappy()

@@ -42,6 +42,10 @@ QLinearGradient accentGradient(const QRectF& rect);
 // A colour token at another opacity (the token's own alpha is multiplied).
 QColor withOpacity(const QColor& color, qreal opacity);
 
+// The colour `amount` of the way from `from` to `to` (components and opacity alike), for
+// animated changes between two tokens; the amount is held to 0...1.
+QColor mixColors(const QColor& from, const QColor& to, qreal amount);
+
 // Spacing ladder (logical pixels). There is no 16: the ladder goes 12, 20.
 inline constexpr qreal spaceXS = 4;
 inline constexpr qreal spaceS = 8;

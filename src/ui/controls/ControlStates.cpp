@@ -1,0 +1,22 @@
+#include "ui/controls/ControlStates.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+namespace pal {
+
+double stateOpacity(const QWidget& widget)
+{
+    return widget.isEnabled() ? 1.0 : disabledControlOpacity;
+}
+
+bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter)
+        return false;
+    if (!event.isAutoRepeat())
+        button.animateClick();
+    return true;
+}
+
+}  // namespace pal

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "ui/controls/GlassMenu.h"
+#include "ui/controls/OptionPickers.h"
+#include "ui/controls/ToggleRows.h"
+#include "ui/tokens/Theme.h"
+
+namespace pal {
+namespace {
+
+std::vector<SegmentOption> threeOptions()
+{
+    return {{QString("fit"), "Fit", std::nullopt},
+            {QString("fill"), "Fill", std::nullopt},
+            {QString("stretch"), "Stretch", std::nullopt}};
+}
+
+TEST(SegmentedGlass, ArrowsHomeAndEndChooseSegmentsAsTheyLieOnScreen)
+{
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection direction;
+        QVariant start;
+        Qt::Key key;
+        QVariant chosen;
+    };
+    const Case cases[] = {
+        {"right goes to the next", Qt::LeftToRight, "fit", Qt::Key_Right, "fill"},
+        {"left goes back", Qt::LeftToRight, "fill", Qt::Key_Left, "fit"},
+        {"no wrapping past the end", Qt::LeftToRight, "stretch", Qt::Key_Right, "stretch"},
+        {"no wrapping before the start", Qt::LeftToRight, "fit", Qt::Key_Left, "fit"},
+        {"down is next", Qt::LeftToRight, "fit", Qt::Key_Down, "fill"},
+        {"up is previous", Qt::LeftToRight, "stretch", Qt::Key_Up, "fill"},
+        {"home", Qt::LeftToRight, "stretch", Qt::Key_Home, "fit"},
+        {"end", Qt::LeftToRight, "fit", Qt::Key_End, "stretch"},
+        {"nothing chosen, forward starts at the first", Qt::LeftToRight, "other", Qt::Key_Right, "fit"},
+        {"nothing chosen, back starts at the last", Qt::LeftToRight, "other", Qt::Key_Left, "stretch"},
+        {"right to left, right goes back", Qt::RightToLeft, "fill", Qt::Key_Right, "fit"},
+        {"right to left, left goes on", Qt::RightToLeft, "fill", Qt::Key_Left, "stretch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentedGlass control(threeOptions(), c.start);
+        control.setLayoutDirection(c.direction);
+        QSignalSpy edited(&control, &SegmentedGlass::selectionEdited);
+        control.resize(300, control.sizeHint().height());
+        ASSERT_TRUE(test::showActive(control));
+        ASSERT_TRUE(control.hasFocus()) << "the control takes keyboard focus";
+        QTest::keyClick(&control, c.key);
+        EXPECT_EQ(control.selection(), c.chosen);
+        ASSERT_EQ(edited.count(), 1) << "each key press writes the choice, as a click does";
+        EXPECT_EQ(edited.at(0).at(0), c.chosen);
+    }
+}
+
+TEST(KeyboardActivation, SpaceAndEnterActivateTilesAndRows)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QTest::toString(key));
+        OptionTileGrid grid(threeOptions(), 3, QString("fit"));
+        QSignalSpy chosen(&grid, &OptionTileGrid::selectionEdited);
+        grid.resize(360, grid.sizeHint().height());
+        ASSERT_TRUE(test::showActive(grid));
+        OptionTile* last = grid.tiles()[2];
+        last->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(last, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 1; }, 2000));
+        EXPECT_EQ(grid.selection(), QVariant(QString("stretch")));
+
+        SelectableRow row("display", "Built-in Display", std::nullopt, false);
+        QSignalSpy clicked(&row, &QAbstractButton::clicked);
+        ASSERT_TRUE(test::showActive(row));
+        QTest::keyClick(&row, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 2000));
+        EXPECT_FALSE(row.isSelected()) << "the caller decides the selection";
+    }
+}
+
+TEST(KeyboardActivation, GlassMenuOpensOnSpaceEnterOrDownReadyForTheArrowKeys)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        SCOPED_TRACE(QTest::toString(key));
+        QString picked;
+        GlassMenu menu("Quality", std::nullopt, [&](QMenu& items) {
+            items.addAction("Off")->setEnabled(false);
+            for (const char* name : {"High", "Low"})
+                QObject::connect(items.addAction(name), &QAction::triggered, [&picked, name] { picked = name; });
+        });
+        menu.resize(200, menu.sizeHint().height());
+        ASSERT_TRUE(test::showActive(menu));
+        QTest::keyClick(&menu, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.menu()->isVisible(); }, 2000));
+        ASSERT_NE(menu.menu()->activeAction(), nullptr);
+        EXPECT_EQ(menu.menu()->activeAction()->text(), "High") << "the first item that can be chosen";
+        QTest::keyClick(menu.menu(), Qt::Key_Down);
+        QTest::keyClick(menu.menu(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picked == "Low"; }, 2000));
+        menu.menu()->close();
+    }
+}
+
+}  // namespace
+}  // namespace pal
