@@ -5,6 +5,7 @@
 #include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
 #include "platform/image/ImageBuffer.h"
 #include "render/compositor/FrameCompositor.h"
+#include "render/compositor/RenderedPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,25 @@ TEST(FrameCompositor, RenderedDeviceReplacesTheCardAndIgnoresEdgeSnap)
     FrameCompositor compositor(fullHD, solidCanvas(red), CursorSettings{}, {}, std::move(model));
     EXPECT_TRUE(colourAt(compositor.compose(FrameInputs{}), 960, 540, red));
     EXPECT_EQ(fake.calls, 0);
+}
+
+TEST(FrameCompositor, RenderedPhoneStandsWhereTheCardWouldBe)
+{
+    const QSize canvas(480, 270);
+    auto phone = RenderedPhone::create(canvas, 1);
+    ASSERT_TRUE(phone);
+    FrameCompositor withPhone(canvas, solidCanvas(red, 20), CursorSettings{}, {}, std::move(phone));
+    FrameCompositor flat(canvas, solidCanvas(red, 20), CursorSettings{}, {});
+    FrameInputs in = withScreen(uniformImage({590, 1280}, blue));
+    in.contentAspectRatio = 590.0 / 1280.0;
+    in.screenPose.tiltY = 20;
+    const QImage frame = withPhone.compose(in);
+    testing::saveScreenshot(frame, "rendered-phone");
+    // The phone shows the screen near the card's middle and hides nothing beyond its own body.
+    const QRectF card = flat.contentRect(in);
+    EXPECT_GT(at(frame, int(card.center().x()), int(card.center().y())).b, 150);
+    EXPECT_TRUE(colourAt(frame, 5, 135, red));
+    EXPECT_NE(frame, flat.compose(in));
 }
 
 TEST(FrameCompositor, DeviceFrameScaleGrowsAboutItsCentreAndIsCutAtTheCard)
