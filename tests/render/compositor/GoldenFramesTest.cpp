@@ -1,5 +1,6 @@
 // Whole frames compared with stored pictures, so that any change in how a frame looks shows up in
-// review. Each frame is also written to the screenshot folder. To store new pictures after a
+// review. Each frame is also written to the screenshot folder (with the stored picture beside it
+// when they differ). To store new pictures after a
 // deliberate change in look, run with PAL_UPDATE_GOLDEN=1 and look at every one before committing.
 #include "SamplePictures.h"
 
@@ -271,6 +272,8 @@ TEST_P(GoldenFrames, LookAsStored)
     const Difference difference = compare(frame, expected, 24);
     EXPECT_LT(difference.changedShare, 0.002) << scene.name;
     EXPECT_LT(difference.meanChannel, 1.0) << scene.name;
+    if (difference.changedShare >= 0.002 || difference.meanChannel >= 1.0)
+        testing::saveScreenshot(expected, "golden-" + scene.name + "-stored");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, GoldenFrames, ::testing::ValuesIn(scenes()),

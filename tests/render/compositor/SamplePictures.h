@@ -78,14 +78,14 @@ inline QImage uniformImage(QSize size, QColor color, QImage::Format format = QIm
     return image;
 }
 
-// Where pictures a person should look at are written; empty when the run gives no folder.
+// Where pictures a person should look at are written: PAL_SCREENSHOT_DIR, else the build's folder.
 inline std::filesystem::path screenshotFolder()
 {
-    const char* folder = std::getenv("PAL_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        return {};
-    std::filesystem::create_directories(folder);
-    return folder;
+    const char* chosen = std::getenv("PAL_SCREENSHOT_DIR");
+    const std::filesystem::path folder = chosen && *chosen ? chosen : PAL_COMPOSITOR_FRAMES_DIR;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error ? std::filesystem::path() : folder;
 }
 
 inline void saveScreenshot(const QImage& image, const std::string& name)
