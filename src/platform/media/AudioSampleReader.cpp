@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <vector>
 
 namespace pal {
 
@@ -110,7 +111,14 @@ std::expected<void, MediaError> AudioSampleReader::Impl::prepareResampler(const 
     const int made = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inputLayout,
                                          AVSampleFormat(inputFormat), inputRate, 0, nullptr);
     resampler.reset(context);
-    if (made < 0 || swr_init(resampler.get()) < 0) {
+    // A mono file sounds as loud in every channel as it was recorded; the resampler's own upmix would
+    // lower it by 3 dB.
+    bool matrixSet = true;
+    if (made >= 0 && inputLayout.nb_channels == 1 && channelCount > 1) {
+        const std::vector<double> everyChannelFull(std::size_t(channelCount), 1.0);
+        matrixSet = swr_set_matrix(resampler.get(), everyChannelFull.data(), 1) >= 0;
+    }
+    if (made < 0 || !matrixSet || swr_init(resampler.get()) < 0) {
         resampler.reset();
         return std::unexpected(MediaError::unsupportedCodec);
     }

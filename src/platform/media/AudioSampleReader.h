@@ -32,7 +32,8 @@ struct AudioReadOptions {
     MediaOpenOptions open;
     int sampleRate = 48000;
     // 1 is mono, 2 stereo; more follow the usual default layouts. When the file has exactly this many
-    // channels they are kept as they are, none mixed into another.
+    // channels they are kept as they are, none mixed into another; a mono file plays at its own level
+    // in every channel.
     int channelCount = 2;
     // Reading starts exactly here; earlier sound is decoded and dropped.
     MediaTime start{0, MediaTime::preferredTimescale};
