@@ -314,6 +314,88 @@ AudioMixer::MixdownFormat AudioMixdown::format() const { return m_impl->format; 
 std::int64_t AudioMixdown::frameCount() const { return m_impl->frameCount; }
 std::int64_t AudioMixdown::position() const { return m_impl->position; }
 
+namespace {
+
+// A track's file inside the package and what its header says; nothing when it can't be opened.
+std::optional<std::pair<std::filesystem::path, MediaAssetInfo>> probeTrack(const AudioTrack& track,
+                                                                          const std::filesystem::path& package,
+                                                                          const MediaOpenOptions& open)
+{
+    const auto path = resolvePackagePath(package, track.mediaPath);
+    if (!path)
+        return std::nullopt;
+    auto info = probeMedia(*path, open);
+    if (!info)
+        return std::nullopt;
+    return std::pair{*path, std::move(*info)};
+}
+
+struct TrackMeasures {
+    std::unordered_map<Uuid, double> assetDurations;
+    std::unordered_map<Uuid, AudioActivityEnvelope> envelopes;
+};
+
+// How long the files are, and when their voices speak. A later track of the same id overrides an
+// earlier one's entries (the plan keeps only the first track's pieces).
+std::expected<TrackMeasures, MixerError> measureTracks(std::span<const AudioTrack> tracks,
+                                                      const std::filesystem::path& package, const MediaOpenOptions& open)
+{
+    TrackMeasures measures;
+    for (const AudioTrack& track : tracks) {
+        if (open.stopToken.stop_requested())
+            return std::unexpected(cancelled());
+        const auto probed = probeTrack(track, package, open);
+        if (!probed)
+            continue;
+        const double duration = probed->second.duration ? probed->second.duration->seconds() : std::nan("");
+        if (!std::isfinite(duration) || !(duration > 0))
+            continue;
+        measures.assetDurations[track.id] = duration;
+        if (track.role == AudioTrackRole::voice) {
+            auto envelope = AudioActivityEnvelope::analyze(probed->first, open.stopToken);
+            if (!envelope)
+                return std::unexpected(cancelled());
+            measures.envelopes[track.id] = std::move(*envelope);
+        }
+    }
+    return measures;
+}
+
+// Where a track's file plays and how loud; nothing when none of it plays.
+std::optional<TrackSource> placeTrack(const AudioTrack& track, const std::filesystem::path& file, double assetDuration,
+                                      const TimelineMapper& mapper, const AudioTimelineEngine::DerivedPlan& plan,
+                                      std::span<const AudioMixer::DuckingStep> ducking, const TrackMeasures& measures,
+                                      MixdownFormat format)
+{
+    const auto pieces = plan.effectiveClipsByTrackID.find(track.id);
+    const std::span<const AudioClip> clips =
+        pieces == plan.effectiveClipsByTrackID.end() ? std::span<const AudioClip>() : pieces->second;
+    const bool captured = track.timeBase == AudioTimeBase::sourceLocked;
+    const auto ranges = captured ? AudioMixer::insertCapturedRanges(clips, mapper, assetDuration)
+                                 : AudioMixer::insertAddedRanges(clips, assetDuration, mapper.timelineDuration());
+    if (ranges.empty())
+        return std::nullopt;
+
+    TrackSource source;
+    source.file = file;
+    source.skipMessage = captured ? "Skipping captured audio range: %{public}s" : "Skipping added audio range: %{public}s";
+    for (const auto& range : ranges)
+        source.ranges.emplace_back(range, format);
+    std::stable_sort(source.ranges.begin(), source.ranges.end(),
+                     [](const RangeSource& a, const RangeSource& b) { return a.startFrame() < b.startFrame(); });
+    const double rate = format.sampleRate;
+    for (const auto& ramp : AudioMixer::volumeAutomation(track, ducking, mapper, assetDuration, measures.envelopes, plan)) {
+        const double slope = ramp.duration > 0 ? (double(ramp.endVolume) - ramp.startVolume) / (ramp.duration * rate) : 0;
+        source.ramps.push_back(FrameRamp{frameAt(ramp.start + ramp.duration, format.sampleRate), ramp.start * rate,
+                                         ramp.startVolume, slope, ramp.endVolume});
+    }
+    if (source.ramps.empty())
+        source.ramps.push_back(FrameRamp{});
+    return source;
+}
+
+} // namespace
+
 std::expected<AudioMixdown, MixerError> AudioMixdown::prepare(const RecordingProject& project,
                                                               const std::filesystem::path& package,
                                                               const TimelineMapper& mapper,
@@ -336,84 +418,34 @@ std::expected<AudioMixdown, MixerError> AudioMixdown::prepare(const RecordingPro
     auto clicks = AudioMixer::addClickSoundTracks(project, package, mapper, format, roots);
     auto keys = AudioMixer::addKeySoundTracks(project, package, mapper, format, roots);
 
-    // First pass: which files can be read, how long they are, and when their voices speak.
-    struct ReadableFile {
-        std::filesystem::path path;
-        bool hasAudio = false;
-    };
-    std::unordered_map<Uuid, ReadableFile> files;
-    std::unordered_map<Uuid, double> assetDurations;
-    std::unordered_map<Uuid, AudioActivityEnvelope> envelopes;
     MediaOpenOptions open;
     open.allowedDemuxers = audioFileDemuxers();
     open.stopToken = stop;
-    for (const AudioTrack& track : project.audioTracks) {
-        if (stop.stop_requested())
-            return std::unexpected(cancelled());
-        const auto path = resolvePackagePath(package, track.mediaPath);
-        if (!path)
-            continue;
-        const auto info = probeMedia(*path, open);
-        if (!info) {
-            if (info.error() == MediaError::cancelled)
-                return std::unexpected(cancelled());
-            continue;
-        }
-        const double duration = info->duration ? info->duration->seconds() : std::nan("");
-        if (!std::isfinite(duration) || !(duration > 0))
-            continue;
-        assetDurations.emplace(track.id, duration);
-        files.emplace(track.id, ReadableFile{*path, info->hasTrack(MediaType::audio)});
-        if (track.role == AudioTrackRole::voice && !envelopes.contains(track.id)) {
-            auto envelope = AudioActivityEnvelope::analyze(*path, stop);
-            if (!envelope)
-                return std::unexpected(cancelled());
-            envelopes.emplace(track.id, std::move(*envelope));
-        }
-    }
-
+    const auto measures = measureTracks(project.audioTracks, package, open);
+    if (!measures)
+        return std::unexpected(measures.error());
     const auto plan = AudioTimelineEngine::derivePlan(project.audioTracks, project.clipSegments, mapper.sourceExtent(),
-                                                      assetDurations);
-    bool anyAudio = !clicks.empty() || !keys.empty();
+                                                      measures->assetDurations);
     const auto ducking = AudioMixer::duckingCurve(project.audioTracks, project.audioDuckingSettings, mapper,
-                                                  assetDurations, envelopes, plan.effectiveClipsByTrackID);
+                                                  measures->assetDurations, measures->envelopes,
+                                                  plan.effectiveClipsByTrackID);
 
-    // Second pass: where each track's file plays and how loud.
     for (const AudioTrack& track : project.audioTracks) {
         if (stop.stop_requested())
             return std::unexpected(cancelled());
-        const auto file = files.find(track.id);
-        if (file == files.end() || !file->second.hasAudio)
+        const auto duration = measures->assetDurations.find(track.id);
+        if (duration == measures->assetDurations.end())
             continue;
-        const double duration = assetDurations.at(track.id);
-        const auto pieces = plan.effectiveClipsByTrackID.find(track.id);
-        const std::span<const AudioClip> clips =
-            pieces == plan.effectiveClipsByTrackID.end() ? std::span<const AudioClip>() : pieces->second;
-        const bool captured = track.timeBase == AudioTimeBase::sourceLocked;
-        const auto ranges = captured ? AudioMixer::insertCapturedRanges(clips, mapper, duration)
-                                     : AudioMixer::insertAddedRanges(clips, duration, mapper.timelineDuration());
-        if (ranges.empty())
+        const auto probed = probeTrack(track, package, open);
+        if (!probed || !probed->second.hasTrack(MediaType::audio))
             continue;
-        anyAudio = true;
-
-        TrackSource source;
-        source.file = file->second.path;
-        source.skipMessage = captured ? "Skipping captured audio range: %{public}s" : "Skipping added audio range: %{public}s";
-        for (const auto& range : ranges)
-            source.ranges.emplace_back(range, format);
-        std::stable_sort(source.ranges.begin(), source.ranges.end(),
-                         [](const RangeSource& a, const RangeSource& b) { return a.startFrame() < b.startFrame(); });
-        const double rate = format.sampleRate;
-        for (const auto& ramp : AudioMixer::volumeAutomation(track, ducking, mapper, duration, envelopes, plan)) {
-            const double slope = ramp.duration > 0 ? (double(ramp.endVolume) - ramp.startVolume) / (ramp.duration * rate) : 0;
-            source.ramps.push_back(FrameRamp{frameAt(ramp.start + ramp.duration, format.sampleRate), ramp.start * rate,
-                                             ramp.startVolume, slope, ramp.endVolume});
-        }
-        if (source.ramps.empty())
-            source.ramps.push_back(FrameRamp{});
-        impl->tracks.push_back(std::move(source));
+        if (auto source = placeTrack(track, probed->first, duration->second, mapper, plan, ducking, *measures, format))
+            impl->tracks.push_back(std::move(*source));
     }
-    if (!anyAudio)
+    // A stop during the last probe made it look like a file that can't be read.
+    if (stop.stop_requested())
+        return std::unexpected(cancelled());
+    if (impl->tracks.empty() && clicks.empty() && keys.empty())
         return std::unexpected(MixerError{MixerError::Kind::noAudioTracks, {}});
 
     for (auto* placements : {&clicks, &keys}) {

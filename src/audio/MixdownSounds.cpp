@@ -22,6 +22,9 @@ namespace {
 // Click and key sounds are short; a longer file is not held in memory for each mix.
 constexpr double longestSoundSeconds = 30.0;
 
+// A sound never plays louder than its file; a volume that isn't a number is silence.
+float soundVolume(double volume) { return volume > 0 ? float(std::min(volume, 1.0)) : 0.0f; }
+
 template <class Event, class Read>
 std::vector<Event> readEvents(const std::filesystem::path& package, const std::optional<std::string>& name, Read read)
 {
@@ -92,7 +95,7 @@ std::vector<SoundPlacement> addClickSoundTracks(const RecordingProject& project,
     if (!sound)
         return {};
 
-    const auto volume = float(project.cursor.effectiveClickSoundVolume());
+    const float volume = soundVolume(project.cursor.effectiveClickSoundVolume());
     std::vector<SoundPlacement> placements;
     for (const auto& insertion : ClickSoundScheduler::insertions(events, mapper, soundTrackCount, (*sound)->duration))
         placements.push_back(SoundPlacement{*sound, insertion.timelineTime, volume, insertion.trackIndex});
@@ -163,7 +166,7 @@ std::vector<SoundPlacement> addKeySoundTracks(const RecordingProject& project, c
         }
         if (!sound)
             sound = generalSounds[generalCounter++ % generalSounds.size()];
-        placements.push_back(SoundPlacement{std::move(sound), insertion.timelineTime, float(insertion.volume),
+        placements.push_back(SoundPlacement{std::move(sound), insertion.timelineTime, soundVolume(insertion.volume),
                                             insertion.trackIndex});
     }
     return placements;
