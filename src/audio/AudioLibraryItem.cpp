@@ -1,7 +1,7 @@
 #include "audio/AudioLibraryItem.h"
 
+#include "platform/system/RegularFile.h"
 #include "platform/system/ResourceLocator.h"
-#include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 
 namespace pal {
@@ -69,7 +69,8 @@ std::vector<AudioLibraryItem> AudioLibraryItem::loadManifest(std::span<const std
     const auto manifest = findMusicResource(manifestFileName, roots);
     if (!manifest)
         return {};
-    const auto text = readWholeFile(*manifest);
+    constexpr std::uint64_t manifestByteLimit = std::uint64_t(4) << 20; // a short list among the resources
+    const auto text = readRegularFile(*manifest, manifestByteLimit);
     if (!text)
         return {};
     auto items = decodeJsonText<std::vector<AudioLibraryItem>>(*text);

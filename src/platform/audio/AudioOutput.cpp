@@ -70,6 +70,7 @@ std::expected<std::shared_ptr<const SoundClip>, std::string> loadSoundClip(const
 
 AudioVoice::AudioVoice(std::shared_ptr<const SoundClip> clip)
     : m_clip(std::move(clip))
+    , m_position(m_clip->frames()) // silent until played
 {
 }
 

@@ -1,5 +1,7 @@
 #include "platform/media/VideoFrameReader.h"
 
+#include <cstdlib>
+
 #include "platform/media/detail/MediaInput.h"
 #include "platform/media/detail/StoppableWorker.h"
 
@@ -19,6 +21,9 @@ namespace {
 
 // Larger than any picture the editor composes; beyond it an image would be a mistake, not a frame.
 constexpr int maxOutputSidePixels = 16384;
+
+// More than the widest block swscale writes at once (16 pixels of 4 bytes) past a row's end.
+constexpr std::size_t scalerOverrunBytes = 256;
 
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
@@ -98,10 +103,19 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
         scalerKey = key;
     }
 
-    // swscale writes straight alpha; opaque pictures are already premultiplied.
-    QImage image(output, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    // swscale writes straight alpha; opaque pictures are already premultiplied. Its SIMD paths write
+    // whole blocks of pixels, past the end of a row whose width isn't a multiple of the block, so the
+    // picture gets room beyond its last row.
+    const qsizetype bytesPerLine = qsizetype(output.width()) * 4;
+    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(output.height()) + scalerOverrunBytes));
+    if (!pixels)
         return std::unexpected(MediaError::outOfMemory);
+    QImage image(pixels, output.width(), output.height(), bytesPerLine,
+                 hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    if (image.isNull()) {
+        std::free(pixels);
+        return std::unexpected(MediaError::outOfMemory);
+    }
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
