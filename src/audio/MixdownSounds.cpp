@@ -55,26 +55,14 @@ std::optional<std::shared_ptr<const MixdownSound>> loadMixdownSound(const std::f
     options.open = open;
     options.sampleRate = format.sampleRate;
     options.channelCount = format.channelCount;
-    auto reader = AudioSampleReader::open(file, options);
-    if (!reader)
+    const auto maxFrames = std::size_t(longestSoundSeconds * format.sampleRate);
+    auto samples = readWholeSound(file, options, maxFrames);
+    if (!samples || samples->frameCount() > maxFrames)
         return std::nullopt;
     auto sound = std::make_shared<MixdownSound>();
     sound->file = file;
+    sound->samples = std::move(samples->samples);
     sound->duration = duration;
-    for (;;) {
-        auto run = reader->readNext();
-        if (!run)
-            return std::nullopt;
-        if (!*run)
-            break;
-        // Runs follow each other; a late one is placed after silence.
-        const auto at = std::size_t(std::max<std::int64_t>((*run)->time.value, 0)) * std::size_t(format.channelCount);
-        if (sound->samples.size() < at)
-            sound->samples.resize(at, 0.0f);
-        sound->samples.insert(sound->samples.end(), (*run)->samples.begin(), (*run)->samples.end());
-        if (double(sound->samples.size()) > longestSoundSeconds * format.sampleRate * format.channelCount)
-            return std::nullopt;
-    }
     return sound;
 }
 

@@ -266,4 +266,31 @@ std::expected<std::optional<AudioSamples>, MediaError> AudioSampleReader::readNe
     return std::nullopt;
 }
 
+std::expected<AudioSamples, MediaError> readWholeSound(const std::filesystem::path& path,
+                                                       const AudioReadOptions& options, std::size_t maxFrames)
+{
+    auto reader = AudioSampleReader::open(path, options);
+    if (!reader)
+        return std::unexpected(reader.error());
+    AudioSamples sound;
+    sound.channelCount = options.channelCount;
+    sound.sampleRate = options.sampleRate;
+    sound.time = options.start;
+    const auto channels = std::size_t(options.channelCount);
+    const std::int64_t first = sampleIndexAt(options.start, options.sampleRate);
+    while (sound.frameCount() <= maxFrames) {
+        auto run = reader->readNext();
+        if (!run)
+            return std::unexpected(run.error());
+        if (!*run)
+            break;
+        // Runs follow each other; one that starts late is placed after silence.
+        const auto at = std::size_t(std::max<std::int64_t>((*run)->time.value - first, 0)) * channels;
+        if (sound.samples.size() < at)
+            sound.samples.resize(std::min(at, (maxFrames + 1) * channels), 0.0f);
+        sound.samples.insert(sound.samples.end(), (*run)->samples.begin(), (*run)->samples.end());
+    }
+    return sound;
+}
+
 } // namespace pal

@@ -57,4 +57,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The whole sound of a short file, from time 0 (silence before a late first sample), for sounds held
+// in memory. Reading stops once more than `maxFrames` frames are in: a result longer than that is a
+// file too long for the caller.
+std::expected<AudioSamples, MediaError> readWholeSound(const std::filesystem::path& path,
+                                                       const AudioReadOptions& options, std::size_t maxFrames);
+
 } // namespace pal
