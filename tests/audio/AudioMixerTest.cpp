@@ -272,19 +272,25 @@ TEST(AudioMixer, MusicIsLoweredWhileTheVoiceSpeaks)
     EXPECT_NEAR(amplitudeAt(slice(left, 1.1, 1.9), 300), 0.3, 0.01);
 }
 
-// A project whose only sound is the click of one left click at source 1 s.
-RecordingProject clickProject(const fs::path& package, std::optional<double> volume)
+// A project whose only sounds are the clicks of left clicks at the source times.
+RecordingProject clickProject(const fs::path& package, std::optional<double> volume, std::vector<double> clicks = {1.0})
 {
     RecordingProject project = projectOf({}, 3);
     project.cursor.clickSoundOption = ClickSoundOption::classic;
     project.cursor.clickSoundVolume = volume;
     project.media.cursorEvents = std::string(cursorEventsFileName);
+    std::vector<CursorEvent> events;
     CursorEvent move;
     move.timestamp = 0.5;
-    CursorEvent click;
-    click.timestamp = 1.0;
-    click.event = CursorEventKind::leftClick;
-    EXPECT_TRUE(writeCursorEventsFile(package / cursorEventsFileName, {move, click}));
+    events.push_back(move);
+    for (const double time : clicks) {
+        CursorEvent click;
+        click.timestamp = time;
+        click.event = CursorEventKind::leftClick;
+        events.push_back(click);
+    }
+    fs::remove(package / cursorEventsFileName);
+    EXPECT_TRUE(writeCursorEventsFile(package / cursorEventsFileName, events));
     return project;
 }
 
@@ -297,21 +303,33 @@ TEST(AudioMixer, ClicksSoundAtTheirTimeAndVolume)
     ASSERT_FALSE(sound.empty());
 
     struct Case {
+        std::string name;
         std::optional<double> volume;
+        std::vector<double> clicks;
         double heard;
     };
-    for (const Case c : {Case{std::nullopt, 0.8}, Case{0.3, 0.3}}) {
-        SCOPED_TRACE(c.heard);
-        const auto project = clickProject(media.folder(), c.volume);
+    const Case cases[] = {
+        {"volume unset", std::nullopt, {1.0}, 0.8},
+        {"volume set", 0.3, {1.0}, 0.3},
+        // Closer together than the sound lasts: each plays whole, over the others.
+        {"overlapping clicks", 0.3, {1.0, 1.03, 1.06}, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = clickProject(media.folder(), c.volume, c.clicks);
         const auto mixed = render(project, media.folder(), mapperOf(project));
         ASSERT_TRUE(mixed) << mixed.error().description();
         const auto left = channel(*mixed);
         EXPECT_EQ(peakOf(slice(left, 0, 1.0)), 0.0);
-        const auto heard = slice(left, 1.0, 1.0 + double(sound.size()) / rate);
-        ASSERT_EQ(heard.size(), sound.size());
+        std::vector<double> expected(left.size(), 0.0);
+        for (const double time : c.clicks) {
+            const auto at = std::size_t(std::llround(time * rate));
+            for (std::size_t i = 0; i < sound.size() && at + i < expected.size(); ++i)
+                expected[at + i] += c.heard * sound[i];
+        }
         double largestDifference = 0;
-        for (std::size_t i = 0; i < sound.size(); ++i)
-            largestDifference = std::max(largestDifference, std::abs(double(heard[i]) - c.heard * sound[i]));
+        for (std::size_t i = 0; i < left.size(); ++i)
+            largestDifference = std::max(largestDifference, std::abs(double(left[i]) - expected[i]));
         EXPECT_LT(largestDifference, 1e-6);
     }
 
@@ -383,9 +401,11 @@ TEST(AudioMixer, KeyPressesTakeTheirKeysSoundOrTheGeneralSoundsInTurn)
         EXPECT_EQ(placed[i].volume, 0.5f) << i;
     }
 
-    // Without any general sound the pack is silent, category sounds or not.
-    for (const char* name : {"key-1.wav", "key-2.wav"})
+    // Without a general sound that can be read the pack is silent, category sounds or not.
+    for (const char* name : {"key-1.wav", "key-2.wav"}) {
         fs::remove(roots[0] / "KeySounds/brown" / name);
+        std::ofstream(roots[0] / "KeySounds/brown" / name) << "not a sound";
+    }
     EXPECT_TRUE(AudioMixer::addKeySoundTracks(project, media.folder(), mapperOf(project), AudioMixer::exportFormat, roots)
                     .empty());
 }
@@ -437,15 +457,20 @@ QString probeText(const fs::path& file)
     return QString::fromUtf8(ffprobe.readAllStandardOutput());
 }
 
+// A recording `recorded` seconds long whose one captured track is a 440 Hz tone file of `seconds`.
+RecordingProject toneProject(MediaFixtures& media, double seconds, int sampleRate, double recorded, AudioTrackRole role)
+{
+    EXPECT_FALSE(media.make("tone.wav", {"-f", "lavfi", "-i",
+                                         QStringLiteral("sine=frequency=440:sample_rate=%1:d=%2").arg(sampleRate).arg(seconds),
+                                         "-c:a", "pcm_s16le"})
+                     .empty());
+    return projectOf({audioTrack("tone.wav", AudioTrackKind::system, role, AudioTimeBase::sourceLocked)}, recorded);
+}
+
 TEST(AudioMixer, WritesOneAacTrackInAnM4aAsLongAsTheTimeline)
 {
     MediaFixtures media;
-    ASSERT_FALSE(media.make("sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:d=3", "-c:a",
-                                         "pcm_s16le"})
-                     .empty());
-    const auto project = projectOf({audioTrack("sine.wav", AudioTrackKind::system, AudioTrackRole::program,
-                                               AudioTimeBase::sourceLocked)},
-                                   2);
+    const auto project = toneProject(media, 3, 44100, 2, AudioTrackRole::program);
     const auto file = media.folder() / "audio.m4a";
     std::vector<double> progress;
     AudioMixer::MixOptions options;
@@ -469,12 +494,7 @@ TEST(AudioMixer, WritesOneAacTrackInAnM4aAsLongAsTheTimeline)
 TEST(AudioMixer, CancellingEndsTheMixAsCancelledAndLeavesNoFile)
 {
     MediaFixtures media;
-    ASSERT_FALSE(media.make("long.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=60", "-c:a",
-                                         "pcm_s16le"})
-                     .empty());
-    const auto project = projectOf({audioTrack("long.wav", AudioTrackKind::system, AudioTrackRole::voice,
-                                               AudioTimeBase::sourceLocked)},
-                                   60);
+    const auto project = toneProject(media, 60, 48000, 60, AudioTrackRole::voice);
     const auto mapper = mapperOf(project);
 
     std::stop_source beforeStart;
