@@ -23,7 +23,7 @@ MixerError exportError(const AudioFileWriteError& error)
     case AudioFileWriteError::Kind::writeFailed: break;
     }
     return MixerError{MixerError::Kind::exportFailed,
-                      error.detail.empty() ? std::string(exportFailedMessage) : error.description()};
+                      error.detail.empty() ? std::string(exportFailedMessage) : error.detail};
 }
 
 std::expected<void, MixerError> mix(const RecordingProject& project, const std::filesystem::path& package,
