@@ -1,11 +1,13 @@
 #include "platform/media/MediaTrackWriterBackend.h"
 
+#include "platform/media/VideoPictureConverter.h"
+#include "platform/media/detail/AacEncoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -51,14 +53,10 @@ struct FrameFreer {
 struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 std::string ffmpegErrorText(int code)
 {
@@ -77,7 +75,8 @@ public:
     FfmpegTrackWriter(std::filesystem::path path, FormatContextPtr format, CodecContextPtr codec, AVStream* stream,
                       MediaTrackMediaType mediaType)
         : m_path(std::move(path)), m_format(std::move(format)), m_codec(std::move(codec)), m_stream(stream),
-          m_mediaType(mediaType), m_packet(av_packet_alloc()), m_frame(av_frame_alloc())
+          m_mediaType(mediaType), m_packet(av_packet_alloc()),
+          m_converter(m_codec->width, m_codec->height, PictureFit::stretch)
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -180,6 +179,8 @@ private:
     bool fitsTrack(const MediaTrackWriterPayload& payload) const
     {
         if (m_mediaType == MediaTrackMediaType::video) {
+            if (const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(&payload))
+                return yuv->isWellFormed() && yuv->width == m_codec->width && yuv->height == m_codec->height;
             const auto* frame = std::get_if<MediaTrackWriterVideoFrame>(&payload);
             return frame && frame->width > 0 && frame->height > 0 && frame->bytesPerRow >= frame->width * 4
                 && frame->bgra.size() >= std::size_t(frame->bytesPerRow) * std::size_t(frame->height);
@@ -228,7 +229,7 @@ private:
                 continue; // a failure ended writing; keep emptying the queue
             const std::int64_t offsetNs = *sample.presentationTimeNs - sessionStart;
             if (m_mediaType == MediaTrackMediaType::video)
-                encodeVideo(std::get<MediaTrackWriterVideoFrame>(*sample.payload), offsetNs);
+                encodeVideo(sample.payload, offsetNs);
             else
                 assembleAudio(std::get<MediaTrackWriterAudioChunk>(*sample.payload), offsetNs);
         }
@@ -236,47 +237,53 @@ private:
 
     // --- video ---
 
-    void encodeVideo(const MediaTrackWriterVideoFrame& picture, std::int64_t offsetNs)
+    void encodeVideo(std::shared_ptr<const MediaTrackWriterPayload> payload, std::int64_t offsetNs)
     {
         if (offsetNs < 0)
             return; // before the file's start
-        if (!m_scaler || m_scalerSourceWidth != picture.width || m_scalerSourceHeight != picture.height) {
-            m_scaler.reset(sws_getContext(picture.width, picture.height, AV_PIX_FMT_BGRA, m_codec->width, m_codec->height,
-                                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!m_scaler) {
-                fail("Couldn't set up the picture conversion");
+        if (const auto* picture = std::get_if<MediaTrackWriterVideoFrame>(payload.get())) {
+            auto converted = m_converter.convert(picture->bgra.data(), picture->width, picture->height, picture->bytesPerRow);
+            if (!converted) {
+                fail(converted.error());
                 return;
             }
-            // Screen pixels are full-range sRGB; the movie is BT.709 limited range, as it is tagged.
-            const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(m_scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-            m_scalerSourceWidth = picture.width;
-            m_scalerSourceHeight = picture.height;
+            payload = std::move(*converted);
         }
-        AVFrame* frame = m_frame.get();
-        if (!frame->data[0]) {
-            frame->format = AV_PIX_FMT_YUV420P;
-            frame->width = m_codec->width;
-            frame->height = m_codec->height;
-            if (const int result = av_frame_get_buffer(frame, 0); result < 0) {
-                fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
-                return;
-            }
-        }
-        if (const int result = av_frame_make_writable(frame); result < 0) {
-            fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
+        const auto& yuv = std::get<MediaTrackWriterYuvFrame>(*payload);
+        // The encoder reads the planes where they are; the buffer keeps the payload alive until it is done.
+        auto* keeper = new std::shared_ptr<const MediaTrackWriterPayload>(payload);
+        AVBufferRef* buffer = av_buffer_create(
+            const_cast<std::uint8_t*>(yuv.planes.data()), yuv.planes.size(),
+            [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const MediaTrackWriterPayload>*>(opaque); },
+            keeper, AV_BUFFER_FLAG_READONLY);
+        if (!buffer) {
+            delete keeper;
+            fail("Couldn't allocate a picture");
             return;
         }
-        const std::uint8_t* sourcePlanes[1] = {picture.bgra.data()};
-        const int sourceStrides[1] = {picture.bytesPerRow};
-        sws_scale(m_scaler.get(), sourcePlanes, sourceStrides, 0, picture.height, frame->data, frame->linesize);
+        FramePtr frame(av_frame_alloc());
+        if (!frame) {
+            av_buffer_unref(&buffer);
+            fail("Couldn't allocate a picture");
+            return;
+        }
+        frame->buf[0] = buffer;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = yuv.width;
+        frame->height = yuv.height;
+        frame->data[0] = buffer->data;
+        frame->data[1] = buffer->data + yuv.lumaBytes();
+        frame->data[2] = buffer->data + yuv.lumaBytes() + yuv.chromaBytes();
+        frame->linesize[0] = yuv.lumaStride;
+        frame->linesize[1] = yuv.chromaStride;
+        frame->linesize[2] = yuv.chromaStride;
 
         std::int64_t pts = av_rescale_q(offsetNs, nanosecondBase, m_codec->time_base);
         if (m_lastVideoPts && pts <= *m_lastVideoPts)
             pts = *m_lastVideoPts + 1; // the encoder needs strictly rising times
         m_lastVideoPts = pts;
         frame->pts = pts;
-        if (const int result = avcodec_send_frame(m_codec.get(), frame); result < 0) {
+        if (const int result = avcodec_send_frame(m_codec.get(), frame.get()); result < 0) {
             fail("Couldn't encode a picture: " + ffmpegErrorText(result));
             return;
         }
@@ -423,10 +430,7 @@ private:
     AVStream* m_stream = nullptr;
     MediaTrackMediaType m_mediaType;
     PacketPtr m_packet;
-    FramePtr m_frame;
-    ScalerPtr m_scaler;
-    int m_scalerSourceWidth = 0;
-    int m_scalerSourceHeight = 0;
+    VideoPictureConverter m_converter; // for BGRA pictures; YUV frames go to the encoder as they are
     std::optional<std::int64_t> m_lastVideoPts;
     std::vector<std::vector<float>> m_pending; // planar sound not yet encoded
     std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
@@ -483,21 +487,10 @@ std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(co
 
 std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeAudioEncoder(const AacOutputSettings& settings)
 {
-    using Kind = MediaTrackWriterBackendError::Kind;
-    if (settings.formatID != aacFormatID || settings.channelCount < 1 || settings.channelCount > 8
-        || !(settings.sampleRate >= 8000.0 && settings.sampleRate <= 96000.0) || settings.sampleRate != std::floor(settings.sampleRate)
-        || settings.encoderBitRate <= 0)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The audio settings can't be encoded"));
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!encoder)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The AAC encoder is missing"));
-    CodecContextPtr codec(avcodec_alloc_context3(encoder));
-    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    codec->sample_rate = int(settings.sampleRate);
-    av_channel_layout_default(&codec->ch_layout, int(settings.channelCount));
-    codec->bit_rate = settings.encoderBitRate;
-    codec->time_base = AVRational{1, codec->sample_rate};
-    return codec;
+    auto codec = media_detail::makeAacEncoder(settings);
+    if (!codec)
+        return std::unexpected(makeError(MediaTrackWriterBackendError::Kind::cannotAddInput, codec.error()));
+    return CodecContextPtr(codec->release());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "platform/media/VideoFrameReader.h"
 
+#include <cstdlib>
+
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/PicturePool.h"
 #include "platform/media/detail/StoppableWorker.h"
 
 extern "C" {
@@ -19,6 +22,24 @@ namespace {
 
 // Larger than any picture the editor composes; beyond it an image would be a mistake, not a frame.
 constexpr int maxOutputSidePixels = 16384;
+
+// More than the widest block swscale writes at once (16 pixels of 4 bytes) past a row's end.
+constexpr std::size_t scalerOverrunBytes = 256;
+
+// A picture for swscale to write: its SIMD paths write whole blocks of pixels, past the end of a row
+// whose width isn't a multiple of the block, so the picture has room beyond its last row. Null when
+// there is no memory for it.
+QImage scalerPicture(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(size.height()) + scalerOverrunBytes));
+    if (!pixels)
+        return {};
+    QImage image(pixels, size.width(), size.height(), bytesPerLine, format, std::free, pixels);
+    if (image.isNull())
+        std::free(pixels);
+    return image;
+}
 
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
@@ -64,6 +85,7 @@ struct Decoding {
     QSize outputSize;
     media_detail::SwsContextPtr scaler;
     ScalerKey scalerKey;
+    media_detail::PicturePool pictures;
     // Decoded past an exact grab and not yet handed out.
     FramePtr pending;
     MediaTime lastTime{0, 1};
@@ -98,8 +120,11 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
         scalerKey = key;
     }
 
-    // swscale writes straight alpha; opaque pictures are already premultiplied.
-    QImage image(output, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    // swscale writes straight alpha; opaque pictures are already premultiplied. Those are written
+    // into a pooled picture; straight alpha is converted afterwards in a picture of its own.
+    QImage straight = hasAlpha ? scalerPicture(output, QImage::Format_ARGB32) : QImage();
+    QImage& image = hasAlpha ? straight
+                             : pictures.acquire(output, QImage::Format_ARGB32_Premultiplied, scalerPicture);
     if (image.isNull())
         return std::unexpected(MediaError::outOfMemory);
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -110,7 +135,7 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
 
     if (const auto time = decoder.frameTime(frame))
         lastTime = *time;
-    return VideoFrame{std::move(image), lastTime};
+    return VideoFrame{image, lastTime};
 }
 
 } // namespace

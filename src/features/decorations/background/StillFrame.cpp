@@ -1,8 +1,7 @@
 #include "features/decorations/background/StillFrame.h"
 
+#include "platform/media/ExactFrameGrabber.h"
 #include "platform/media/MediaProbe.h"
-#include "platform/media/VideoFrameReader.h"
-#include "render/imageops/Compose.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,20 +36,20 @@ std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double 
         return std::nullopt;
     VideoReadOptions options;
     options.open.stopToken = stop;
-    const auto info = probeMedia(video, options.open);
-    if (!info || info->videoTracks.empty())
-        return std::nullopt;
-    const VideoTrackInfo& track = info->videoTracks.front();
-    options.outputSize = boundedSize(track.width, track.height, maxPixelSize);
-    auto reader = VideoFrameReader::open(video, options);
-    if (!reader)
-        return std::nullopt;
-    auto frame = reader->frameAt(*time);
+    if (maxPixelSize > 0) {
+        const auto info = probeMedia(video, options.open);
+        if (!info || info->videoTracks.empty())
+            return std::nullopt;
+        const VideoTrackInfo& track = info->videoTracks.front();
+        const QSize bounded = boundedSize(track.width, track.height, maxPixelSize);
+        // The grabber wants the upright size; a quarter turn swaps the sides.
+        const bool sideways = int(std::lround(track.rotationDegrees / 90.0)) % 2 != 0;
+        options.outputSize = sideways ? bounded.transposed() : bounded;
+    }
+    auto frame = ExactFrameGrabber(video, options).copyImage(*time);
     if (!frame || frame->image.isNull())
         return std::nullopt;
-    // The probe gives the clockwise turn; quarter turns count counter-clockwise.
-    const int clockwiseQuarters = int(std::lround(track.rotationDegrees / 90.0));
-    return imageops::rotateQuarterTurns(frame->image, -clockwiseQuarters);
+    return std::move(frame->image);
 }
 
 QFuture<std::optional<QImage>> stillFrameImage(std::filesystem::path video, double seconds, std::stop_token stop)
