@@ -1,11 +1,13 @@
 // Opening the projects screen on a recordings folder of 500 packages (project.json of about
-// 30 KB each, a 1080p screen movie and, for half of them, a thumbnail picture): the scan alone,
-// the time from showing the screen to its first paint with cards, the longest stall of the main
-// thread meanwhile, the time until the pictures in view follow (cold and warm cache), and the
+// 20 KB each, a 1080p screen movie and, for half of them, a thumbnail picture): the scan alone,
+// the time from showing the screen to its first picture (the loading state) and to its first
+// paint with cards, with the main thread's own processor time until then (the machine may be
+// busy with other work), the longest stall of the main thread meanwhile, the time until the pictures in view follow (cold and warm cache), and the
 // cost of scrolling through the whole grid a wheel step at a time.
 // Runs on the offscreen platform at one pixel per point unless QT_QPA_PLATFORM / QT_SCALE_FACTOR
 // say otherwise:
 //   taskset -c 2,3 build/bench/library/bench_library [packages]
+#include "library/ProjectsStateViews.h"
 #include "library/ScreenFixture.h"
 #include "support/Timing.h"
 
@@ -16,7 +18,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +34,34 @@ double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// Processor time of the calling thread: what the main thread itself spent, whatever else the
+// (shared) machine was doing meanwhile.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Notes when a widget first paints.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* widget, Clock::time_point start) : m_start(start) { widget->installEventFilter(this); }
+    std::optional<double> ms() const { return m_ms; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_ms)
+            m_ms = millisecondsSince(m_start);
+        return false;
+    }
+
+private:
+    Clock::time_point m_start;
+    std::optional<double> m_ms;
+};
 
 // The longest gap between turns of the main thread's event loop while it lives.
 class StallMeter {
@@ -120,6 +152,8 @@ bool cardsInViewHavePictures(ProjectsView& view)
 
 struct OpenFigures {
     double firstPaintMs = 0;
+    double firstPaintCpuMs = 0;
+    double loadingPaintMs = 0; // the window's first picture: the loading state, before the folder is read
     double longestStallMs = 0;
     double picturesMs = 0;
     int cards = 0;
@@ -134,17 +168,30 @@ OpenFigures openScreen(fixtures::ScreenFixture& fixture, StillFrameThumbnailProv
     OpenFigures figures;
     StallMeter stalls;
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMilliseconds();
+    const FirstPaint loading(view->findChild<ProjectsLoadingState*>(), start);
     view->show();
     while (view->content() != ProjectsContent::grid || view->grid()->builtCardCount() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     view->repaint();
     figures.firstPaintMs = millisecondsSince(start);
+    figures.firstPaintCpuMs = threadCpuMilliseconds() - cpuStart;
+    figures.loadingPaintMs = loading.ms().value_or(-1);
     figures.cards = view->grid()->builtCardCount();
     while (!cardsInViewHavePictures(*view) && millisecondsSince(start) < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     figures.picturesMs = millisecondsSince(start);
     figures.longestStallMs = stalls.longestMs();
     return figures;
+}
+
+void print(const char* kind, const OpenFigures& figures)
+{
+    std::printf("%s: window first painted (loading state):  %8.1f ms\n", kind, figures.loadingPaintMs);
+    std::printf("%s: first paint with %d cards:             %8.1f ms\n", kind, figures.cards, figures.firstPaintMs);
+    std::printf("%s: main-thread processor time until then:  %8.1f ms\n", kind, figures.firstPaintCpuMs);
+    std::printf("%s: pictures in view follow at:            %8.1f ms\n", kind, figures.picturesMs);
+    std::printf("%s: longest main-thread stall:             %8.1f ms\n", kind, figures.longestStallMs);
 }
 
 } // namespace
@@ -169,16 +216,12 @@ int main(int argc, char** argv)
     {
         StillFrameThumbnailProvider cold(cache);
         const OpenFigures figures = openScreen(fixture, cold);
-        std::printf("cold cache: first paint with %d cards:             %8.1f ms\n", figures.cards, figures.firstPaintMs);
-        std::printf("cold cache: pictures in view follow at:            %8.1f ms\n", figures.picturesMs);
-        std::printf("cold cache: longest main-thread stall:             %8.1f ms\n", figures.longestStallMs);
+        print("cold cache", figures);
     }
     {
         StillFrameThumbnailProvider warm(cache); // pictures on disk, none in memory
         const OpenFigures figures = openScreen(fixture, warm);
-        std::printf("disk cache: first paint with %d cards:             %8.1f ms\n", figures.cards, figures.firstPaintMs);
-        std::printf("disk cache: pictures in view follow at:            %8.1f ms\n", figures.picturesMs);
-        std::printf("disk cache: longest main-thread stall:             %8.1f ms\n", figures.longestStallMs);
+        print("disk cache", figures);
 
         // Scrolling: one wheel step (120 px) at a time through the whole grid, each step painted.
         ProjectsViewServices services;

@@ -2,6 +2,7 @@
 // A recordings folder in a temporary directory, filled with packages the way recordings leave
 // them (or the way damage leaves them).
 
+#include "library/ProjectSummary.h"
 #include "project/ProjectFixtures.h"
 #include "project/ProjectStore.h"
 
@@ -16,8 +17,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace pal::testing {
+
+// The projects' names, in their order.
+inline std::vector<QString> namesOf(const std::vector<ProjectSummary>& projects)
+{
+    std::vector<QString> names;
+    for (const ProjectSummary& project : projects)
+        names.push_back(project.name);
+    return names;
+}
 
 class LibraryFolder {
 public:

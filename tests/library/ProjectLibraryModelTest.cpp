@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using testing::LibraryFolder;
+using testing::namesOf;
 using Kind = ProjectLibraryModel::LibraryError::Kind;
 
 const ProjectSummary* find(const std::vector<ProjectSummary>& projects, const QString& name)
@@ -29,14 +30,6 @@ const ProjectSummary* find(const std::vector<ProjectSummary>& projects, const QS
         if (project.name == name)
             return &project;
     return nullptr;
-}
-
-std::vector<QString> namesOf(const std::vector<ProjectSummary>& projects)
-{
-    std::vector<QString> names;
-    for (const ProjectSummary& project : projects)
-        names.push_back(project.name);
-    return names;
 }
 
 TEST(ProjectLibraryScan, ListsEveryPackageFolderAndOnlyThose)

@@ -2,6 +2,8 @@
 #include "library/ProjectsScreenRules.h"
 #include "library/RelativeAge.h"
 
+#include "library/LibraryFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,14 +21,6 @@ ProjectSummary project(const QString& name, ProjectAvailability availability = P
     summary.name = name;
     summary.availability = availability;
     return summary;
-}
-
-std::vector<QString> names(const std::vector<ProjectSummary>& projects)
-{
-    std::vector<QString> result;
-    for (const auto& p : projects)
-        result.push_back(p.name);
-    return result;
 }
 
 TEST(ProjectsScreenRules, SearchMatchesTheNameAsTypedIgnoringCase)
@@ -47,7 +41,7 @@ TEST(ProjectsScreenRules, SearchMatchesTheNameAsTypedIgnoringCase)
         {"report ", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(names(filteredProjects(library, c.query)), c.shown) << c.query.toStdString();
+        EXPECT_EQ(testing::namesOf(filteredProjects(library, c.query)), c.shown) << c.query.toStdString();
 }
 
 TEST(ProjectsScreenRules, SummaryLineCountsTheLibraryOrTheSelection)
@@ -89,7 +83,7 @@ TEST(ProjectsScreenRules, SelectAllActsOnTheShownProjectsAndTrashOffersEverySele
     EXPECT_EQ(toggledSelectAll({}, all), all);
 
     // In the library's order, hidden ones included, vanished ones left out.
-    EXPECT_EQ(names(selectedProjects(library, all)), (std::vector<QString>{"alpha", "beta", "alps"}));
+    EXPECT_EQ(testing::namesOf(selectedProjects(library, all)), (std::vector<QString>{"alpha", "beta", "alps"}));
     EXPECT_EQ(toggledSelection(all, library[0].id), (ProjectIDs{library[1].id, library[2].id, "/videos/gone.pallastrome"}));
     EXPECT_EQ(toggledSelection({}, library[3].id), ProjectIDs{library[3].id});
 }

@@ -47,19 +47,27 @@ void blurPass(const QImage& from, QImage& to, const std::vector<float>& kernel, 
                                                            : reinterpret_cast<const QRgb*>(from.constScanLine(i))[l];
         for (int i = 0; i < length; ++i) {
             float a = 0, r = 0, g = 0, b = 0;
-            for (int k = -reach; k <= reach; ++k) {
-                int j = i + k;
-                if (j < 0 || j >= length) {
-                    if (edge == BlurEdge::transparent)
-                        continue;
-                    j = std::clamp(j, 0, length - 1);
-                }
-                const QRgb p = line[static_cast<std::size_t>(j)];
-                const float w = kernel[static_cast<std::size_t>(k + reach)];
+            const auto add = [&](QRgb p, float w) {
                 a += w * qAlpha(p);
                 r += w * qRed(p);
                 g += w * qGreen(p);
                 b += w * qBlue(p);
+            };
+            if (i >= reach && i + reach < length) {
+                // Away from the ends every tap is inside the line: no edge rule to apply.
+                const QRgb* from = line.data() + (i - reach);
+                for (std::size_t k = 0; k < kernel.size(); ++k)
+                    add(from[k], kernel[k]);
+            } else {
+                for (int k = -reach; k <= reach; ++k) {
+                    int j = i + k;
+                    if (j < 0 || j >= length) {
+                        if (edge == BlurEdge::transparent)
+                            continue;
+                        j = std::clamp(j, 0, length - 1);
+                    }
+                    add(line[static_cast<std::size_t>(j)], kernel[static_cast<std::size_t>(k + reach)]);
+                }
             }
             const auto byte = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
             const int alpha = byte(a);
