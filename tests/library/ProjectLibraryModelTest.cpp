@@ -226,11 +226,19 @@ class ProjectLibraryModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dataHome = qgetenv("XDG_DATA_HOME");
+        if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+            m_dataHome = qgetenv("XDG_DATA_HOME");
         fs::create_directories(library.root() / "data");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((library.root() / "data").string()));
     }
-    void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
+    // An unset variable is unset again: an empty one would point the data folder at the working folder.
+    void TearDown() override
+    {
+        if (m_dataHome)
+            qputenv("XDG_DATA_HOME", *m_dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
 
     ProjectLibraryModel::Services services()
     {
@@ -251,7 +259,7 @@ protected:
     std::optional<fs::path> openInEditor;
 
 private:
-    QByteArray m_dataHome;
+    std::optional<QByteArray> m_dataHome;
 };
 
 TEST_F(ProjectLibraryModelTest, ReloadRunsTheRecoveryPassFirstAndDropsAReloadAskedForMeanwhile)
