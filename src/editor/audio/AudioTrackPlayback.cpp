@@ -128,7 +128,7 @@ void AudioTrackPlayback::refreshAudioPlans(const TimelineMapper& mapper)
     m_planSignature = std::move(signature);
 }
 
-void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek)
+void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek, double)
 {
     const TimelineMapper& mapper = m_context.screenMapper();
     refreshAudioPlans(mapper);

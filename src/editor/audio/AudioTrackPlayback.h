@@ -42,7 +42,8 @@ public:
     void syncAudioTrackPlayers();
     // Places every player at a timeline time: seeks when forced or when it has drifted too far, sets
     // its volume and, while playing, its rate. Each call also moves the music's gain one tick along.
-    void updateAudioPlayback(double timelineTime, bool forceSeek);
+    // The players seek to the sample, so any tolerance is met; it is taken for the callers' sake.
+    void updateAudioPlayback(double timelineTime, bool forceSeek, double toleranceSeconds = 0);
     // Playback starts: every player runs at the rate (the update that follows gives each its own).
     void setRateOfAllPlayers(double rate);
     void pauseAllPlayers();
