@@ -122,13 +122,4 @@ void SoundSchedules::resetSoundSchedules(double t)
     m_nextKey = firstScheduleIndex<ScheduledKey>(m_keys, t);
 }
 
-void SoundSchedules::preloadKeySoundPack()
-{
-    const KeySoundPack pack = m_context.project().keyboardOverlaySettings.keySoundPack.value_or(KeySoundPack::none);
-    if (m_preloadedPack == pack)
-        return;
-    m_preloadedPack = pack;
-    m_effects.preloadKeySounds(pack);
-}
-
 } // namespace pal

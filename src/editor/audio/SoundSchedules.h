@@ -47,8 +47,6 @@ public:
     void playDueKeySounds(double t);
     // After a jump to t: nothing before or at t plays.
     void resetSoundSchedules(double t);
-    // Preloads the project's key-sound pack when it differs from the last one preloaded.
-    void preloadKeySoundPack();
 
     const std::vector<ScheduledClick>& scheduledClicks() const { return m_clicks; }
     const std::vector<ScheduledKey>& scheduledKeys() const { return m_keys; }
@@ -92,7 +90,6 @@ private:
     std::optional<double> m_lastClickCheck;
     std::optional<double> m_lastKeyCheck;
     std::optional<Signature> m_signature;
-    std::optional<KeySoundPack> m_preloadedPack;
 };
 
 template <class Entry>

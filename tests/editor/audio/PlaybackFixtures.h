@@ -155,14 +155,12 @@ struct PlayedSound {
 class RecordingSoundEffects final : public EditorSoundEffects {
 public:
     std::vector<PlayedSound> played;
-    std::vector<KeySoundPack> preloaded;
 
     void playClick(ClickSoundOption option, double volume) override { played.push_back({"click", volume, int(option)}); }
     void playKey(const std::string& keyLabel, KeySoundPack pack, double volume) override
     {
         played.push_back({keyLabel, volume, int(pack)});
     }
-    void preloadKeySounds(KeySoundPack pack) override { preloaded.push_back(pack); }
 };
 
 // Runs the event loop until the condition holds (results of pool threads come back through it).

@@ -189,15 +189,5 @@ TEST_F(SoundSchedulesTest, AnEditKeepsTheSoundsAlreadyPlayedBehindThePlayhead)
     EXPECT_EQ(clicksPlayed(), 2) << "the 3 s click moved to 2 s, behind the playhead";
 }
 
-TEST_F(SoundSchedulesTest, PreloadsEachNewPackOnce)
-{
-    auto schedules = make({});
-    schedules.preloadKeySoundPack();
-    schedules.preloadKeySoundPack();
-    context.project_.keyboardOverlaySettings.keySoundPack = KeySoundPack::blue;
-    schedules.preloadKeySoundPack();
-    EXPECT_EQ(effects.preloaded, (std::vector{KeySoundPack::brown, KeySoundPack::blue}));
-}
-
 } // namespace
 } // namespace pal

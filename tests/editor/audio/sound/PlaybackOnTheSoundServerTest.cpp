@@ -108,7 +108,9 @@ TEST(PlaybackOnTheSoundServer, TheClickSoundsWhereTheRecordingHasIt)
     system.isDetached = false;
     context.project_.audioTracks = std::vector{system};
 
-    LiveEditorSoundEffects effects(*output);
+    LiveClickSoundPlayer clicks(*output);
+    LiveKeySoundPlayer keys(*output);
+    LiveEditorSoundEffects effects(clicks, keys);
     EditorPlaybackFollowers followers(context, soundOutputTrackPlayers(*output), OverlayMoviePlayer::factory(), effects,
                                       {clickSeconds}, {});
     followers.audio().syncAudioTrackPlayers();
