@@ -25,8 +25,9 @@ public:
     // A jump of the playhead (seek, scrub step, composition swap): every player brought to the time,
     // and nothing at or before it sounds afterwards.
     void jump(double time, double toleranceSeconds);
-    // Playback starts at the model's rate, or stops.
+    // Playback starts, or its speed changes while it plays: every player at the model's rate.
     void play(double time);
+    // Playback stops: the players stay where they are.
     void pause(double time);
 
     // The pieces, for the callers that drive them one by one.

@@ -1,5 +1,6 @@
 #include "editor/audio/AudioTrackPlayback.h"
 
+#include "audio/AudioTestPieces.h"
 #include "editor/audio/PlaybackFixtures.h"
 #include "project/PieceFixtures.h"
 
@@ -23,11 +24,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 AudioClip clip(double timelineStart, double timelineEnd, double sourceStart, bool loops = false)
 {
-    AudioClip c;
-    c.id = Uuid::random();
-    c.timelineStart = timelineStart;
-    c.timelineEnd = timelineEnd;
-    c.sourceStart = sourceStart;
+    AudioClip c = audio_test::clip(timelineStart, timelineEnd, sourceStart);
     c.loops = loops;
     return c;
 }
@@ -35,13 +32,10 @@ AudioClip clip(double timelineStart, double timelineEnd, double sourceStart, boo
 AudioTrack track(std::string mediaPath, AudioTrackKind kind, AudioTrackRole role, AudioTimeBase timeBase,
                  std::vector<AudioClip> clips)
 {
-    AudioTrack t;
-    t.id = Uuid::random();
+    AudioTrack t = audio_test::track(timeBase, std::move(clips));
     t.mediaPath = std::move(mediaPath);
     t.kind = kind;
     t.role = role;
-    t.timeBase = timeBase;
-    t.clips = std::move(clips);
     return t;
 }
 
@@ -469,7 +463,9 @@ TEST_F(AudioTrackPlaybackTest, AfterTearDownNothingIsMadeOrPlayed)
     playback.syncAudioTrackPlayers();
     EXPECT_EQ(players.made.size(), 1u);
     analyzer.open = true;
-    QCoreApplication::processEvents();
+    // The cancelled decoding ends on its own thread; the stub it calls must outlive it.
+    EXPECT_TRUE(processEventsUntil([&] { return analyzer.finished == 1; }));
+    EXPECT_TRUE(playback.analysis().waveformPeaks().empty()) << "a cancelled analysis publishes nothing";
 }
 
 } // namespace
