@@ -17,6 +17,10 @@ namespace {
 
 // A volume change glides over 10 ms: fast enough to follow a 30 Hz update, slow enough not to click.
 constexpr int rampFrames = audioOutputSampleRate / 100;
+// Rates outside this range would need a long chain of stretching stages for sound nobody can follow;
+// they play silence.
+constexpr double minimumTempo = 1.0 / 64;
+constexpr double maximumTempo = 10000;
 // With the queue full the decoder looks again this often; the queue holds about half a second.
 constexpr auto refillInterval = std::chrono::milliseconds(10);
 
@@ -259,7 +263,7 @@ void AudioFilePlayer::decode(std::stop_token stop)
             pendingHead = 0;
             framesIn = framesOut = 0;
             ended = endQueued = false;
-            silent = !(tempo >= AudioTempoFilter::minimumTempo && tempo <= AudioTempoFilter::maximumTempo);
+            silent = !(tempo >= minimumTempo && tempo <= maximumTempo);
             if (!silent) {
                 AudioReadOptions options;
                 options.open = m_open;
@@ -271,7 +275,7 @@ void AudioFilePlayer::decode(std::stop_token stop)
                 else
                     fail(opened.error());
                 if (reader && tempo != 1) {
-                    if (auto made = AudioTempoFilter::create(tempo, audioOutputSampleRate, audioOutputChannels))
+                    if (auto made = AudioTempoFilter::open(tempo, audioOutputSampleRate, audioOutputChannels))
                         stretch.emplace(std::move(*made));
                     else
                         fail(made.error());
@@ -303,7 +307,7 @@ void AudioFilePlayer::decode(std::stop_token stop)
                 } else {
                     framesIn += std::int64_t((*chunk)->frameCount());
                     if (stretch) {
-                        if (auto done = stretch->process((*chunk)->samples, pending); !done)
+                        if (auto done = stretch->push((*chunk)->samples, pending); !done)
                             fail(done.error());
                     } else {
                         pending.insert(pending.end(), (*chunk)->samples.begin(), (*chunk)->samples.end());

@@ -12,90 +12,110 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace pal {
 
 namespace {
 
-// The library's own stage takes tempos in this range; others are made of several stages.
-constexpr double stageMinimum = 0.5;
-constexpr double stageMaximum = 100.0;
+// One atempo instance reaches factors within these bounds; others are made of several.
+constexpr double smallestStep = 0.5;
+constexpr double largestStep = 100.0;
+constexpr int maxChannelCount = 8;
+// Input is handed to the filter in frames of at most this many samples.
+constexpr int inputFrameSamples = 4096;
 
-struct GraphDeleter {
+struct GraphFreer {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
 };
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
+using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFreer>;
 
-// Factors within the stage range whose product is the tempo.
-std::vector<double> stageTempos(double tempo)
+struct InOutFreer {
+    void operator()(AVFilterInOut* inOut) const { avfilter_inout_free(&inOut); }
+};
+using InOutPtr = std::unique_ptr<AVFilterInOut, InOutFreer>;
+
+std::string number(double value)
 {
-    std::vector<double> stages;
-    while (tempo < stageMinimum) {
-        stages.push_back(stageMinimum);
-        tempo /= stageMinimum;
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc{} ? std::string(text, end) : std::string("1");
+}
+
+// "atempo=tempo=0.5,atempo=tempo=0.5,atempo=tempo=0.8" for 0.2.
+std::string tempoChain(double speed)
+{
+    std::string chain;
+    const auto add = [&](double step) {
+        if (!chain.empty())
+            chain += ',';
+        chain += "atempo=tempo=" + number(step);
+    };
+    while (speed < smallestStep) {
+        add(smallestStep);
+        speed /= smallestStep;
     }
-    while (tempo > stageMaximum) {
-        stages.push_back(stageMaximum);
-        tempo /= stageMaximum;
+    while (speed > largestStep) {
+        add(largestStep);
+        speed /= largestStep;
     }
-    stages.push_back(tempo);
-    return stages;
+    add(speed);
+    return chain + ",aformat=sample_fmts=flt";
 }
 
 } // namespace
 
 struct AudioTempoFilter::Impl {
     GraphPtr graph;
-    AVFilterContext* source = nullptr;
+    AVFilterContext* source = nullptr; // owned by the graph
     AVFilterContext* sink = nullptr;
-    media_detail::FramePtr frame{av_frame_alloc()};
-    double tempo = 1;
-    int sampleRate = 0;
+    media_detail::FramePtr received{av_frame_alloc()};
     int channelCount = 0;
+    int sampleRate = 0;
     std::int64_t samplesIn = 0;
     bool finished = false;
 
-    // Moves every frame the sink has ready into out.
-    std::expected<void, MediaError> drain(std::vector<float>& out)
-    {
-        while (true) {
-            const int got = av_buffersink_get_frame(sink, frame.get());
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return {};
-            if (got < 0)
-                return std::unexpected(media_detail::mediaErrorFromAv(got, MediaError::decodingFailed));
-            const auto* data = reinterpret_cast<const float*>(frame->data[0]);
-            out.insert(out.end(), data, data + std::size_t(frame->nb_samples) * std::size_t(channelCount));
-            av_frame_unref(frame.get());
-        }
-    }
+    std::expected<void, MediaError> collect(std::vector<float>& output);
 };
+
+std::expected<void, MediaError> AudioTempoFilter::Impl::collect(std::vector<float>& output)
+{
+    for (;;) {
+        const int result = av_buffersink_get_frame(sink, received.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return {};
+        if (result < 0)
+            return std::unexpected(media_detail::mediaErrorFromAv(result, MediaError::decodingFailed));
+        const auto* samples = reinterpret_cast<const float*>(received->data[0]);
+        output.insert(output.end(), samples, samples + std::size_t(received->nb_samples) * std::size_t(channelCount));
+        av_frame_unref(received.get());
+    }
+}
 
 AudioTempoFilter::AudioTempoFilter(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 AudioTempoFilter::AudioTempoFilter(AudioTempoFilter&&) noexcept = default;
 AudioTempoFilter& AudioTempoFilter::operator=(AudioTempoFilter&&) noexcept = default;
 AudioTempoFilter::~AudioTempoFilter() = default;
 
-double AudioTempoFilter::tempo() const { return m_impl->tempo; }
+int AudioTempoFilter::channelCount() const { return m_impl->channelCount; }
 
-std::expected<AudioTempoFilter, MediaError> AudioTempoFilter::create(double tempo, int sampleRate, int channelCount)
+std::expected<AudioTempoFilter, MediaError> AudioTempoFilter::open(double speed, int sampleRate, int channelCount)
 {
-    if (!(tempo >= minimumTempo && tempo <= maximumTempo) || sampleRate < 1000 || sampleRate > 768000 || channelCount < 1
-        || channelCount > 8)
+    if (!std::isfinite(speed) || !(speed > 0) || sampleRate < 1000 || sampleRate > 768000 || channelCount < 1
+        || channelCount > maxChannelCount)
         return std::unexpected(MediaError::invalidRequest);
     media_detail::quietenLibraryLog();
 
     auto impl = std::make_unique<Impl>();
-    impl->tempo = tempo;
-    impl->sampleRate = sampleRate;
     impl->channelCount = channelCount;
+    impl->sampleRate = sampleRate;
     impl->graph.reset(avfilter_graph_alloc());
-    if (!impl->graph || !impl->frame)
+    if (!impl->graph || !impl->received)
         return std::unexpected(MediaError::outOfMemory);
-    // The stretch needs no more than one thread; the player runs one of these per track.
+    // The filter's own threads would only contend with the mix that calls it.
     impl->graph->nb_threads = 1;
 
     AVChannelLayout layout{};
@@ -103,78 +123,73 @@ std::expected<AudioTempoFilter, MediaError> AudioTempoFilter::create(double temp
     char layoutName[64] = {};
     av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
     av_channel_layout_uninit(&layout);
-
     const std::string sourceArguments = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate="
-                                        + std::to_string(sampleRate) + ":sample_fmt=flt:channel_layout=" + layoutName;
-    auto* graph = impl->graph.get();
+        + std::to_string(sampleRate) + ":sample_fmt=flt:channel_layout=" + layoutName;
     if (avfilter_graph_create_filter(&impl->source, avfilter_get_by_name("abuffer"), "in", sourceArguments.c_str(),
-                                     nullptr, graph)
-        < 0)
-        return std::unexpected(MediaError::invalidRequest);
-    AVFilterContext* previous = impl->source;
-    int index = 0;
-    for (const double stage : stageTempos(tempo)) {
-        AVFilterContext* stretch = nullptr;
-        char arguments[64];
-        std::snprintf(arguments, sizeof arguments, "tempo=%.17g", stage);
-        const std::string name = "tempo" + std::to_string(index++);
-        if (avfilter_graph_create_filter(&stretch, avfilter_get_by_name("atempo"), name.c_str(), arguments, nullptr, graph)
-                < 0
-            || avfilter_link(previous, 0, stretch, 0) < 0)
-            return std::unexpected(MediaError::invalidRequest);
-        previous = stretch;
-    }
-    // The stages may pick another sample format inside; what comes out is what went in.
-    AVFilterContext* format = nullptr;
-    const std::string formatArguments = "sample_fmts=flt:sample_rates=" + std::to_string(sampleRate)
-                                        + ":channel_layouts=" + layoutName;
-    if (avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"), "format", formatArguments.c_str(),
-                                     nullptr, graph)
-            < 0
-        || avfilter_link(previous, 0, format, 0) < 0)
-        return std::unexpected(MediaError::invalidRequest);
-    if (avfilter_graph_create_filter(&impl->sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph) < 0
-        || avfilter_link(format, 0, impl->sink, 0) < 0)
-        return std::unexpected(MediaError::invalidRequest);
-    if (avfilter_graph_config(graph, nullptr) < 0)
-        return std::unexpected(MediaError::invalidRequest);
+                                     nullptr, impl->graph.get()) < 0
+        || avfilter_graph_create_filter(&impl->sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                        impl->graph.get()) < 0)
+        return std::unexpected(MediaError::unsupportedCodec);
+
+    // Named from the chain's side: its input is fed by "in", its output feeds "out".
+    InOutPtr chainInput(avfilter_inout_alloc());
+    InOutPtr chainOutput(avfilter_inout_alloc());
+    if (!chainInput || !chainOutput)
+        return std::unexpected(MediaError::outOfMemory);
+    chainInput->name = av_strdup("in");
+    chainInput->filter_ctx = impl->source;
+    chainOutput->name = av_strdup("out");
+    chainOutput->filter_ctx = impl->sink;
+    AVFilterInOut* outputs = chainInput.release();
+    AVFilterInOut* inputs = chainOutput.release();
+    const std::string chain = tempoChain(speed);
+    const int parsed = avfilter_graph_parse_ptr(impl->graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (parsed < 0 || avfilter_graph_config(impl->graph.get(), nullptr) < 0)
+        return std::unexpected(MediaError::unsupportedCodec);
     return AudioTempoFilter(std::move(impl));
 }
 
-std::expected<void, MediaError> AudioTempoFilter::process(std::span<const float> interleaved, std::vector<float>& out)
+std::expected<void, MediaError> AudioTempoFilter::push(std::span<const float> interleaved, std::vector<float>& output)
 {
     Impl& impl = *m_impl;
-    if (impl.finished)
+    if (impl.finished || interleaved.size() % std::size_t(impl.channelCount) != 0)
         return std::unexpected(MediaError::invalidRequest);
-    const auto frames = interleaved.size() / std::size_t(impl.channelCount);
-    if (frames == 0)
-        return {};
-    media_detail::FramePtr input(av_frame_alloc());
-    if (!input)
-        return std::unexpected(MediaError::outOfMemory);
-    input->format = AV_SAMPLE_FMT_FLT;
-    input->sample_rate = impl.sampleRate;
-    input->nb_samples = int(frames);
-    input->pts = impl.samplesIn;
-    av_channel_layout_default(&input->ch_layout, impl.channelCount);
-    if (av_frame_get_buffer(input.get(), 0) < 0)
-        return std::unexpected(MediaError::outOfMemory);
-    std::memcpy(input->data[0], interleaved.data(), frames * std::size_t(impl.channelCount) * sizeof(float));
-    impl.samplesIn += std::int64_t(frames);
-    if (const int added = av_buffersrc_add_frame(impl.source, input.get()); added < 0)
-        return std::unexpected(media_detail::mediaErrorFromAv(added, MediaError::decodingFailed));
-    return impl.drain(out);
+    const std::size_t channels = std::size_t(impl.channelCount);
+    for (std::size_t offset = 0; offset < interleaved.size();) {
+        const int count = int(std::min<std::size_t>((interleaved.size() - offset) / channels, inputFrameSamples));
+        media_detail::FramePtr frame(av_frame_alloc());
+        if (!frame)
+            return std::unexpected(MediaError::outOfMemory);
+        frame->format = AV_SAMPLE_FMT_FLT;
+        frame->nb_samples = count;
+        frame->sample_rate = impl.sampleRate;
+        av_channel_layout_default(&frame->ch_layout, impl.channelCount);
+        frame->pts = impl.samplesIn;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return std::unexpected(MediaError::outOfMemory);
+        std::copy_n(interleaved.begin() + std::ptrdiff_t(offset), std::size_t(count) * channels,
+                    reinterpret_cast<float*>(frame->data[0]));
+        if (const int added = av_buffersrc_add_frame_flags(impl.source, frame.get(), 0); added < 0)
+            return std::unexpected(media_detail::mediaErrorFromAv(added, MediaError::decodingFailed));
+        impl.samplesIn += count;
+        offset += std::size_t(count) * channels;
+        if (auto collected = impl.collect(output); !collected)
+            return collected;
+    }
+    return {};
 }
 
-std::expected<void, MediaError> AudioTempoFilter::finish(std::vector<float>& out)
+std::expected<void, MediaError> AudioTempoFilter::finish(std::vector<float>& output)
 {
     Impl& impl = *m_impl;
     if (impl.finished)
         return {};
     impl.finished = true;
-    if (const int ended = av_buffersrc_add_frame(impl.source, nullptr); ended < 0)
-        return std::unexpected(media_detail::mediaErrorFromAv(ended, MediaError::decodingFailed));
-    return impl.drain(out);
+    if (const int closed = av_buffersrc_add_frame_flags(impl.source, nullptr, 0); closed < 0)
+        return std::unexpected(media_detail::mediaErrorFromAv(closed, MediaError::decodingFailed));
+    return impl.collect(output);
 }
 
 } // namespace pal

@@ -1,7 +1,7 @@
 #pragma once
-// Plays sound faster or slower without changing its pitch: interleaved float samples at a fixed rate
-// and channel count go in, the same kind comes out, `tempo` times shorter. One filter serves one
-// continuous stretch of sound (a seek starts a new one); one thread at a time uses it.
+// Plays interleaved float sound faster or slower while keeping its pitch (libavfilter's "atempo",
+// chained where one instance can't reach the factor). The output lasts about input ÷ speed; callers
+// that need an exact length cut or pad it. One filter is used by one thread at a time.
 
 #include "platform/media/MediaError.h"
 
@@ -14,22 +14,19 @@ namespace pal {
 
 class AudioTempoFilter {
 public:
-    // Tempos outside this range would need a long chain of stages for sound nobody can follow.
-    static constexpr double minimumTempo = 1.0 / 64;
-    static constexpr double maximumTempo = 10000;
-
-    // invalidRequest for a tempo outside the range (or not a number) or a format the filter can't take.
-    static std::expected<AudioTempoFilter, MediaError> create(double tempo, int sampleRate, int channelCount);
+    // speed: input seconds per output second, finite and positive.
+    static std::expected<AudioTempoFilter, MediaError> open(double speed, int sampleRate, int channelCount);
 
     AudioTempoFilter(AudioTempoFilter&&) noexcept;
     AudioTempoFilter& operator=(AudioTempoFilter&&) noexcept;
     ~AudioTempoFilter();
 
-    double tempo() const;
-    // Feeds samples in; whatever the filter has ready is appended to `out`.
-    std::expected<void, MediaError> process(std::span<const float> interleaved, std::vector<float>& out);
-    // The stretch has ended: the rest comes out. Nothing more may be fed afterwards.
-    std::expected<void, MediaError> finish(std::vector<float>& out);
+    // Feeds sound in order; whatever output is ready is appended to `output`.
+    std::expected<void, MediaError> push(std::span<const float> interleaved, std::vector<float>& output);
+    // Ends the input and appends the rest of the output. Nothing may be pushed afterwards.
+    std::expected<void, MediaError> finish(std::vector<float>& output);
+
+    int channelCount() const;
 
 private:
     struct Impl;
