@@ -285,11 +285,22 @@ std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(con
     return std::move(reader.events);
 }
 
-std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
-                                                          std::vector<CursorEvent> events)
+std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEvents(std::string_view text)
 {
-    if (events.empty())
-        return false;
+    CursorEventsReader reader;
+    bool complete = false;
+    try {
+        complete = Json::sax_parse(text, &reader, Json::input_format_t::json, /*strict=*/true);
+    } catch (const std::exception& e) {
+        reader.error = e.what();
+    }
+    if (!complete)
+        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
+    return std::move(reader.events);
+}
+
+std::expected<std::string, EventFileError> encodeCursorEvents(std::vector<CursorEvent> events)
+{
     // Finite times only past this point, so the sort sees a strict order.
     for (std::size_t i = 0; i < events.size(); ++i) {
         for (const double value : {events[i].timestamp, events[i].x, events[i].y})
@@ -327,17 +338,25 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
         text += '}';
     }
     text += ']';
-    if (auto written = writeEventFile(file, text, sharedFileMode); !written)
+    return text;
+}
+
+std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
+                                                          std::vector<CursorEvent> events)
+{
+    if (events.empty())
+        return false;
+    const auto text = encodeCursorEvents(std::move(events));
+    if (!text)
+        return std::unexpected(text.error());
+    if (auto written = writeEventFile(file, *text, sharedFileMode); !written)
         return std::unexpected(written.error());
     return true;
 }
 
-std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
+std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(std::string_view text)
 {
-    const auto text = readRegularFile(file, keyboardEventsByteLimit);
-    if (!text)
-        return std::unexpected(readError(file, text.error()));
-    auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
+    auto presses = decodeJsonText<std::vector<KeyboardEvent>>(text);
     if (!presses) {
         const JsonError& e = presses.error();
         return std::unexpected(
@@ -346,20 +365,36 @@ std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile
     return std::move(*presses);
 }
 
-std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesystem::path& file,
-                                                            std::vector<KeyboardEvent> presses)
+std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
 {
-    if (presses.empty())
-        return false;
+    const auto text = readRegularFile(file, keyboardEventsByteLimit);
+    if (!text)
+        return std::unexpected(readError(file, text.error()));
+    return decodeKeyboardEvents(*text);
+}
+
+std::expected<std::string, EventFileError> encodeKeyboardEvents(std::vector<KeyboardEvent> presses)
+{
     for (std::size_t i = 0; i < presses.size(); ++i)
         if (!std::isfinite(presses[i].timestamp))
             return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                   "press " + std::to_string(i) + " has a non-finite time"});
     std::stable_sort(presses.begin(), presses.end(),
                      [](const KeyboardEvent& a, const KeyboardEvent& b) { return a.timestamp < b.timestamp; });
-    const auto text = encodeJsonText(presses, JsonLayout::compact);
+    auto text = encodeJsonText(presses, JsonLayout::compact);
     if (!text)
         return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed, text.error().description()});
+    return std::move(*text);
+}
+
+std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesystem::path& file,
+                                                            std::vector<KeyboardEvent> presses)
+{
+    if (presses.empty())
+        return false;
+    const auto text = encodeKeyboardEvents(std::move(presses));
+    if (!text)
+        return std::unexpected(text.error());
     if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
         return std::unexpected(written.error());
     return true;

@@ -44,6 +44,13 @@ std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(con
 std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
                                                           std::vector<CursorEvent> events);
 
+// The files' text, also used for the journals a recording keeps while it runs: encoding sorts the
+// events by time and refuses what the decoder would refuse.
+std::expected<std::string, EventFileError> encodeCursorEvents(std::vector<CursorEvent> events);
+std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEvents(std::string_view text);
+std::expected<std::string, EventFileError> encodeKeyboardEvents(std::vector<KeyboardEvent> presses);
+std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(std::string_view text);
+
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file);
 
 // As for pointer events. The file can hold typed passwords, so it is created readable by its owner only.

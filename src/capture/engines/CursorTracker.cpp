@@ -138,6 +138,15 @@ void CursorTracker::sampleOnce()
         m_state->sample();
 }
 
+std::vector<CursorEvent> CursorTracker::eventsSince(std::size_t first) const
+{
+    const std::scoped_lock guard(m_state->lock);
+    const auto& events = m_state->buffer.finalized;
+    if (first >= events.size())
+        return {};
+    return {events.begin() + std::ptrdiff_t(first), events.end()};
+}
+
 std::vector<CursorEvent> CursorTracker::stop()
 {
     if (m_state->thread.joinable()) {

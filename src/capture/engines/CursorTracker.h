@@ -36,6 +36,9 @@ public:
     void setOrigin(double seconds);
     // Stops sampling and returns the events timed from the origin, in time order (none without an origin).
     std::vector<CursorEvent> stop();
+    // The events timed from the origin so far, from the `first`-th on, in the order they were taken:
+    // what a journal has not written yet.
+    std::vector<CursorEvent> eventsSince(std::size_t first) const;
 
     // One sample, as the thread takes it each tick; public for tests that drive it by hand.
     void sampleOnce();

@@ -75,6 +75,15 @@ void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
     m_state->events.push_back(std::move(event));
 }
 
+std::vector<KeyboardEvent> KeyboardEventTracker::eventsSince(std::size_t first) const
+{
+    const std::scoped_lock guard(m_state->lock);
+    const auto& events = m_state->events;
+    if (first >= events.size())
+        return {};
+    return {events.begin() + std::ptrdiff_t(first), events.end()};
+}
+
 std::vector<KeyboardEvent> KeyboardEventTracker::stop()
 {
     m_monitor.reset(); // joins the monitor's thread: no press arrives after this

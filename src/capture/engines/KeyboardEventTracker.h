@@ -29,6 +29,8 @@ public:
     void setOrigin(double seconds);
     // Stops observing and returns the presses in the order they were recorded.
     std::vector<KeyboardEvent> stop();
+    // The presses recorded so far from the `first`-th on: what a journal has not written yet.
+    std::vector<KeyboardEvent> eventsSince(std::size_t first) const;
 
     // One press as the monitor reports it; public for tests that drive the tracker by hand.
     void handleKeyDown(const KeyPress& press);
