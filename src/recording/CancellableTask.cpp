@@ -62,7 +62,10 @@ private:
 
 QCoro::Task<bool> sleepFor(Scheduler& scheduler, QObject* context, std::chrono::milliseconds delay, std::stop_token stop)
 {
-    co_return co_await SleepAwaiter(scheduler, context, delay, std::move(stop));
+    // A named awaiter: GCC 12 destroys an awaiter made inside the co_await expression twice.
+    SleepAwaiter awaiter(scheduler, context, delay, std::move(stop));
+    const bool completed = co_await awaiter;
+    co_return completed;
 }
 
 } // namespace pal

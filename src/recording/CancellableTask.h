@@ -62,10 +62,12 @@ private:
     // Detached: its frame keeps the task alive until the body has ended and every waiter has run.
     static QCoro::Task<> run(std::shared_ptr<CancellableTask> self, QCoro::Task<T> body)
     {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await body;
-        else
-            self->m_value.emplace(co_await body);
+        } else {
+            auto value = co_await body;
+            self->m_value.emplace(std::move(value));
+        }
         self->m_finished = true;
         for (const auto waiter : std::exchange(self->m_waiters, {}))
             waiter.resume();

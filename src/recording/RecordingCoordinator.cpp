@@ -278,8 +278,12 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
 
     const auto microphoneStartup = m_microphoneStartupTask;
     const auto cameraStartup = m_cameraStartupTask;
-    const bool microphoneStarted = microphoneStartup ? co_await microphoneStartup->result() : false;
-    const bool cameraStarted = cameraStartup ? co_await cameraStartup->result() : false;
+    bool microphoneStarted = false;
+    if (microphoneStartup)
+        microphoneStarted = co_await microphoneStartup->result();
+    bool cameraStarted = false;
+    if (cameraStartup)
+        cameraStarted = co_await cameraStartup->result();
     if (token != m_sessionToken)
         co_return;
     m_microphoneStartupTask.reset();
@@ -314,7 +318,8 @@ QCoro::Task<> RecordingCoordinator::countDown(QPointer<RecordingCoordinator> sel
     for (int remaining = seconds; remaining >= 2; --remaining) {
         if (stop.stop_requested() || !self)
             co_return;
-        if (!co_await sleepFor(*self->m_services.scheduler, self, std::chrono::seconds(1), stop) || !self)
+        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, std::chrono::seconds(1), stop);
+        if (!slept || !self)
             co_return;
         self->setState({State::Countdown{remaining - 1}});
     }
@@ -498,7 +503,8 @@ QCoro::Task<> RecordingCoordinator::runElapsedTimer(QPointer<RecordingCoordinato
     for (;;) {
         if (stop.stop_requested() || !self)
             co_return;
-        if (!co_await sleepFor(*self->m_services.scheduler, self, elapsedTimeInterval, stop) || !self)
+        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, elapsedTimeInterval, stop);
+        if (!slept || !self)
             co_return;
         if (self->m_state.is<State::Recording>())
             self->setState({State::Recording{self->elapsedTime()}});
@@ -520,7 +526,8 @@ QCoro::Task<> RecordingCoordinator::runDiskMonitor(QPointer<RecordingCoordinator
             co_return;
         const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::nanoseconds(std::int64_t(self->m_diskMonitorIntervalNanoseconds)));
-        if (!co_await sleepFor(*self->m_services.scheduler, self, interval, stop) || !self)
+        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, interval, stop);
+        if (!slept || !self)
             co_return;
         // A paused recording is not examined; a full disk is found at the first check after it resumes.
         if (!self->m_state.is<State::Recording>() || !self->m_packageURL)
@@ -550,7 +557,8 @@ QCoro::Task<> RecordingCoordinator::runJournal(QPointer<RecordingCoordinator> se
     for (;;) {
         if (stop.stop_requested() || !self)
             co_return;
-        if (!co_await sleepFor(*self->m_services.scheduler, self, self->m_services.journalInterval, stop))
+        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, self->m_services.journalInterval, stop);
+        if (!slept)
             co_return;
         auto cursorEvents = cursor.lock() ? cursor.lock()->eventsSince(cursorWritten) : std::vector<CursorEvent>{};
         auto keyboardEvents = keyboard.lock() ? keyboard.lock()->eventsSince(keyboardWritten) : std::vector<KeyboardEvent>{};
@@ -558,10 +566,12 @@ QCoro::Task<> RecordingCoordinator::runJournal(QPointer<RecordingCoordinator> se
             continue;
         cursorWritten += cursorEvents.size();
         keyboardWritten += keyboardEvents.size();
-        const auto appended = co_await QtConcurrent::run(
+        // The future is named: GCC 12 destroys a lambda made inside a co_await expression twice.
+        auto appending = QtConcurrent::run(
             [journal, cursorEvents = std::move(cursorEvents), keyboardEvents = std::move(keyboardEvents)]() mutable {
                 return journal->append(std::move(cursorEvents), std::move(keyboardEvents));
             });
+        const auto appended = co_await appending;
         if (!appended && !failureLogged) {
             failureLogged = true;
             AppLog::error(LogCategory::project, "Couldn't journal recorded events: %{public}s", {appended.error().description()});
