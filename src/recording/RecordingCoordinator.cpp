@@ -706,6 +706,10 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
     }
     setState({State::Stopping{}});
     const Uuid token = m_sessionToken;
+    // The recording ends now for every track: what the engines capture while they close is left out
+    // as in a pause, so the movie, the sound files, the camera and the events all end together.
+    if (m_timelineClock)
+        m_timelineClock->pause();
 
     if (!m_primarySession || !m_packageURL || !m_activeSource) {
         // Nothing can be finalized, but whatever still records is ended rather than left running.
