@@ -142,6 +142,7 @@ void driveLikeTheCoordinator(const char* fileName, DeviceID device)
     QCoro::waitFor(capture.cancel());
     EXPECT_FALSE(std::filesystem::exists(file));
 
+    const HostTime started = monotonicNow();
     ASSERT_TRUE(QCoro::waitFor(capture.start(device, file)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // held back: no origin yet
     const HostTime origin = monotonicNow();
@@ -149,14 +150,17 @@ void driveLikeTheCoordinator(const char* fileName, DeviceID device)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     input.breakDevice();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const HostTime stopping = monotonicNow();
     const auto stopped = QCoro::waitFor(capture.stop());
     ASSERT_TRUE(stopped) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 1);
 
-    // The file starts at the origin, not at the start: about a second, not 1.3.
+    // The file starts at the origin, not at the start: it lasts from the origin to the stop, measured
+    // here rather than assumed, since a busy machine stretches the sleeps.
     const auto info = probeMedia(file);
     ASSERT_TRUE(info) << mediaErrorDescription(info.error());
-    EXPECT_NEAR(info->duration->seconds(), 1.0, 0.1);
+    EXPECT_NEAR(info->duration->seconds(), (stopping - origin).seconds(), 0.1);
+    EXPECT_LT(info->duration->seconds(), (stopping - started).seconds() - 0.2);
 
     // A cancelled recording leaves nothing behind.
     const std::filesystem::path abandoned = file.parent_path() / ("abandoned-" + file.filename().string());

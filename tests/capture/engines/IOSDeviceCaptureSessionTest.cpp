@@ -43,7 +43,13 @@ public:
     }
     void stopRunning() override { running = false; }
     bool isRunning() const override { return running; }
-    void startRecording(const std::filesystem::path&) override {}
+    // The movie reports its start a little after it is asked to record, unless the test reports it by hand.
+    bool reportsStart = true;
+    void startRecording(const std::filesystem::path&) override
+    {
+        if (reportsStart)
+            QTimer::singleShot(10, [this] { reportStarted(); });
+    }
     void stopRecording() override
     {
         ++stopRecordingCalls;
@@ -79,7 +85,6 @@ struct Fixture {
 TEST(IOSDeviceCaptureSession, StartsWhenTheDeviceReportsTheRecordingAndStopsCleanly)
 {
     Fixture f;
-    QTimer::singleShot(50, [&] { f.device->reportStarted(); });
     const auto started = QCoro::waitFor(f.session->start("udid", "/tmp/screen.mov"));
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(f.session->movieState(), State::recording);
@@ -95,6 +100,7 @@ TEST(IOSDeviceCaptureSession, StartsWhenTheDeviceReportsTheRecordingAndStopsClea
 TEST(IOSDeviceCaptureSession, AStopWhileStartingWaitsAndEndsTheRecordingOnceItStarts)
 {
     Fixture f;
+    f.device->reportsStart = false;
     std::optional<std::expected<void, IOSDeviceCaptureError>> started;
     auto starting = [&]() -> QCoro::Task<> { started = co_await f.session->start("udid", "/tmp/screen.mov"); };
     auto startTask = starting();
@@ -132,7 +138,6 @@ TEST(IOSDeviceCaptureSession, ACancelWhilePreparingFailsTheStartAndStopsTheDevic
 TEST(IOSDeviceCaptureSession, AMovieEndingWithAnErrorIsReportedUnlessItIsCompleteOrStopped)
 {
     Fixture f;
-    QTimer::singleShot(10, [&] { f.device->reportStarted(); });
     ASSERT_TRUE(QCoro::waitFor(f.session->start("udid", "/tmp/screen.mov")));
     // The movie ends by itself, flagged complete: not an error of the file, but the recording did stop.
     f.device->events.recordingFinished("disk full", true);
@@ -141,7 +146,6 @@ TEST(IOSDeviceCaptureSession, AMovieEndingWithAnErrorIsReportedUnlessItIsComplet
 
     Fixture g;
     g.device->finishError = "write failed";
-    QTimer::singleShot(10, [&] { g.device->reportStarted(); });
     ASSERT_TRUE(QCoro::waitFor(g.session->start("udid", "/tmp/screen.mov")));
     g.device->events.runtimeError(std::nullopt);
     g.device->events.disconnected();
