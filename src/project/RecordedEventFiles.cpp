@@ -40,6 +40,16 @@ std::expected<void, EventFileError> writeEventFile(const std::filesystem::path& 
     return {};
 }
 
+std::expected<bool, EventFileError> writeEncoded(const std::filesystem::path& file,
+                                                 const std::expected<std::string, EventFileError>& text, mode_t mode)
+{
+    if (!text)
+        return std::unexpected(text.error());
+    if (auto written = writeEventFile(file, *text, mode); !written)
+        return std::unexpected(written.error());
+    return true;
+}
+
 bool appendNumber(std::string& out, double value)
 {
     if (!std::isfinite(value))
@@ -346,12 +356,7 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
 {
     if (events.empty())
         return false;
-    const auto text = encodeCursorEvents(std::move(events));
-    if (!text)
-        return std::unexpected(text.error());
-    if (auto written = writeEventFile(file, *text, sharedFileMode); !written)
-        return std::unexpected(written.error());
-    return true;
+    return writeEncoded(file, encodeCursorEvents(std::move(events)), sharedFileMode);
 }
 
 std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(std::string_view text)
@@ -392,12 +397,7 @@ std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesyste
 {
     if (presses.empty())
         return false;
-    const auto text = encodeKeyboardEvents(std::move(presses));
-    if (!text)
-        return std::unexpected(text.error());
-    if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
-        return std::unexpected(written.error());
-    return true;
+    return writeEncoded(file, encodeKeyboardEvents(std::move(presses)), ownerOnlyFileMode);
 }
 
 } // namespace pal

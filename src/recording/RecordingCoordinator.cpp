@@ -366,19 +366,9 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     cursor->stop();
     if (keyboard)
         keyboard->stop();
-    if (started) {
-        // Overtaken by a discard or a quit: end what this start made; the rest is theirs.
-        co_await session->cancel();
-        if (m_primarySession == session)
-            m_primarySession.reset();
+    const bool failed = co_await closeUnusedPrimarySession(session, bool(started), token);
+    if (!failed)
         co_return;
-    }
-    if (token != m_sessionToken)
-        co_return;
-    co_await session->cancel();
-    if (token != m_sessionToken)
-        co_return;
-    m_primarySession.reset();
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
     co_await abortStart(package, microphone, camera, screenCaptureFailedMessage, token);
 }
@@ -397,22 +387,34 @@ QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::sh
         beginRecording(session);
         co_return;
     }
-    if (started) {
-        co_await session->cancel();
-        if (m_primarySession == session)
-            m_primarySession.reset();
+    const bool failed = co_await closeUnusedPrimarySession(session, bool(started), token);
+    if (!failed)
         co_return;
-    }
-    if (token != m_sessionToken)
-        co_return;
-    co_await session->cancel();
-    if (token != m_sessionToken)
-        co_return;
-    m_primarySession.reset();
     AppLog::error(LogCategory::iosDevice, "Failed to start iOS device capture: %{public}s", {started.error().description});
     co_await abortStart(package, microphone, camera,
                         started.error().screenMirroringUnavailable ? deviceScreenUnavailableMessage : deviceCaptureFailedMessage,
                         token);
+}
+
+// A primary session whose start was not taken up is closed. True when its start failed and this
+// start still owns the recording (the caller reports it); false when a discard or a quit overtook
+// the start, whether or not it succeeded: the rest is theirs.
+QCoro::Task<bool> RecordingCoordinator::closeUnusedPrimarySession(std::shared_ptr<StartablePrimaryVideoSession> session,
+                                                                  bool started, Uuid token)
+{
+    if (started) {
+        co_await session->cancel();
+        if (m_primarySession == session)
+            m_primarySession.reset();
+        co_return false;
+    }
+    if (token != m_sessionToken)
+        co_return false;
+    co_await session->cancel();
+    if (token != m_sessionToken)
+        co_return false;
+    m_primarySession.reset();
+    co_return true;
 }
 
 QCoro::Task<> RecordingCoordinator::abortStart(std::filesystem::path package, std::shared_ptr<MicrophoneCapturing> microphone,
@@ -590,40 +592,41 @@ void RecordingCoordinator::handlePrimaryUnexpectedStop(const PrimaryVideoError& 
 }
 
 void RecordingCoordinator::handleMicrophoneRuntimeError(const CaptureInputError& error,
-                                                        std::weak_ptr<MicrophoneCapturing> weakMicrophone, Uuid token)
+                                                        std::weak_ptr<MicrophoneCapturing> microphone, Uuid token)
 {
-    const auto microphone = weakMicrophone.lock();
-    if (token != m_sessionToken || !m_state.is<State::Recording>() || !microphone || microphone != m_microphoneCapture)
-        return;
-    AppLog::error(LogCategory::audio, "Microphone disconnected; continuing primary recording: %{public}s", {error.description});
-    m_microphoneCapture.reset();
-    m_interruptedMicrophoneCapture = microphone;
-    m_completionReport.issues.insert(Issue::microphoneInterrupted);
-    auto warnings = m_activeInputWarnings;
-    warnings.insert(Issue::microphoneInterrupted);
-    setActiveInputWarnings(std::move(warnings));
-    m_microphoneStopTask = CancellableTask<void>::start(
-        [self = QPointer<RecordingCoordinator>(this), input = std::weak_ptr<CaptureInputControl>(microphone)](std::stop_token) {
-            return closeInterruptedInput(self, input, LogCategory::audio);
-        });
+    dropLostInput(error, microphone.lock(), token, m_microphoneCapture, m_interruptedMicrophoneCapture, m_microphoneStopTask,
+                  Issue::microphoneInterrupted, LogCategory::audio,
+                  "Microphone disconnected; continuing primary recording: %{public}s");
 }
 
-void RecordingCoordinator::handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> weakCamera,
+void RecordingCoordinator::handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> camera,
                                                     Uuid token)
 {
-    const auto camera = weakCamera.lock();
-    if (token != m_sessionToken || !m_state.is<State::Recording>() || !camera || camera != m_cameraCapture)
+    dropLostInput(error, camera.lock(), token, m_cameraCapture, m_interruptedCameraCapture, m_cameraStopTask,
+                  Issue::cameraInterrupted, LogCategory::camera, "Camera disconnected; continuing primary recording: %{public}s");
+}
+
+// An input that broke while recording leaves the recording, which goes on; its file is closed at once
+// and the interface warns about it. Reports of an earlier start, of an input already dropped and
+// those that come while paused change nothing.
+template <class Input>
+void RecordingCoordinator::dropLostInput(const CaptureInputError& error, const std::shared_ptr<Input>& input, Uuid token,
+                                         std::shared_ptr<Input>& running, std::shared_ptr<Input>& interrupted,
+                                         std::shared_ptr<CancellableTask<void>>& closing, Issue issue, LogCategory category,
+                                         const char* logFormat)
+{
+    if (token != m_sessionToken || !m_state.is<State::Recording>() || !input || input != running)
         return;
-    AppLog::error(LogCategory::camera, "Camera disconnected; continuing primary recording: %{public}s", {error.description});
-    m_cameraCapture.reset();
-    m_interruptedCameraCapture = camera;
-    m_completionReport.issues.insert(Issue::cameraInterrupted);
+    AppLog::error(category, logFormat, {error.description});
+    running.reset();
+    interrupted = input;
+    m_completionReport.issues.insert(issue);
     auto warnings = m_activeInputWarnings;
-    warnings.insert(Issue::cameraInterrupted);
+    warnings.insert(issue);
     setActiveInputWarnings(std::move(warnings));
-    m_cameraStopTask = CancellableTask<void>::start(
-        [self = QPointer<RecordingCoordinator>(this), input = std::weak_ptr<CaptureInputControl>(camera)](std::stop_token) {
-            return closeInterruptedInput(self, input, LogCategory::camera);
+    closing = CancellableTask<void>::start(
+        [self = QPointer<RecordingCoordinator>(this), weak = std::weak_ptr<CaptureInputControl>(input), category](std::stop_token) {
+            return closeInterruptedInput(self, weak, category);
         });
 }
 
@@ -814,37 +817,41 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
     AppLog::info(LogCategory::keyboard, "Keyboard capture stopped with %{public}ld event(s)",
                  {std::int64_t(snapshot.keyboardEvents.size())});
 
-    if (const auto closing = std::exchange(m_microphoneStopTask, nullptr)) {
-        co_await closing->result();
-        if (token != m_sessionToken)
-            co_return;
-    }
-    if (const auto microphone = std::exchange(m_microphoneCapture, nullptr)) {
-        const auto finished = co_await microphone->stop();
-        if (token != m_sessionToken)
-            co_return;
-        if (!finished) {
-            m_completionReport.issues.insert(Issue::microphoneInterrupted);
-            AppLog::error(LogCategory::audio, "Failed to finalize microphone recording: %{public}s", {finished.error().description});
-        }
-    }
+    const bool microphoneClosed = co_await closeInput(token, m_microphoneStopTask, m_microphoneCapture,
+                                                      Issue::microphoneInterrupted, LogCategory::audio,
+                                                      "Failed to finalize microphone recording: %{public}s");
+    if (!microphoneClosed)
+        co_return;
     m_interruptedMicrophoneCapture.reset();
+    const bool cameraClosed = co_await closeInput(token, m_cameraStopTask, m_cameraCapture, Issue::cameraInterrupted,
+                                                  LogCategory::camera, "Failed to finalize camera recording: %{public}s");
+    if (!cameraClosed)
+        co_return;
+    m_interruptedCameraCapture.reset();
+}
 
-    if (const auto closing = std::exchange(m_cameraStopTask, nullptr)) {
+// One optional input at stop: the file of an input lost earlier is waited for, then the running
+// input's file is finished. False when a discard took over meanwhile.
+template <class Input>
+QCoro::Task<bool> RecordingCoordinator::closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                                   std::shared_ptr<Input>& running, Issue issue, LogCategory category,
+                                                   const char* failureFormat)
+{
+    if (const auto closing = std::exchange(lostInputClosing, nullptr)) {
         co_await closing->result();
         if (token != m_sessionToken)
-            co_return;
+            co_return false;
     }
-    if (const auto camera = std::exchange(m_cameraCapture, nullptr)) {
-        const auto finished = co_await camera->stop();
+    if (const auto input = std::exchange(running, nullptr)) {
+        const auto finished = co_await input->stop();
         if (token != m_sessionToken)
-            co_return;
+            co_return false;
         if (!finished) {
-            m_completionReport.issues.insert(Issue::cameraInterrupted);
-            AppLog::error(LogCategory::camera, "Failed to finalize camera recording: %{public}s", {finished.error().description});
+            m_completionReport.issues.insert(issue);
+            AppLog::error(category, failureFormat, {finished.error().description});
         }
     }
-    m_interruptedCameraCapture.reset();
+    co_return true;
 }
 
 // What a stop does when it finds no session, package or source to finalize: every engine still
@@ -868,6 +875,20 @@ QCoro::Task<> RecordingCoordinator::cancelEngines()
 }
 
 // --- Discard, quit and retry ---------------------------------------------------------------------
+
+// One optional input at a discard: the running one is cancelled, then the closing of a lost one and
+// a start still under way (already told to stop) are waited for.
+template <class Input>
+QCoro::Task<> RecordingCoordinator::dropInput(std::shared_ptr<Input>& running, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                              std::shared_ptr<CancellableTask<bool>>& startup)
+{
+    if (const auto input = std::exchange(running, nullptr))
+        co_await input->cancel();
+    if (const auto closing = std::exchange(lostInputClosing, nullptr))
+        co_await closing->result();
+    if (const auto starting = std::exchange(startup, nullptr))
+        co_await starting->result();
+}
 
 QCoro::Task<> RecordingCoordinator::discardRecording()
 {
@@ -894,20 +915,9 @@ QCoro::Task<> RecordingCoordinator::discardRecording()
     if (const auto keyboard = std::exchange(m_keyboardTracker, nullptr))
         keyboard->stop();
 
-    if (const auto microphone = std::exchange(m_microphoneCapture, nullptr))
-        co_await microphone->cancel();
-    if (const auto closing = std::exchange(m_microphoneStopTask, nullptr))
-        co_await closing->result();
-    if (const auto startup = std::exchange(m_microphoneStartupTask, nullptr))
-        co_await startup->result();
+    co_await dropInput(m_microphoneCapture, m_microphoneStopTask, m_microphoneStartupTask);
     m_interruptedMicrophoneCapture.reset();
-
-    if (const auto camera = std::exchange(m_cameraCapture, nullptr))
-        co_await camera->cancel();
-    if (const auto closing = std::exchange(m_cameraStopTask, nullptr))
-        co_await closing->result();
-    if (const auto startup = std::exchange(m_cameraStartupTask, nullptr))
-        co_await startup->result();
+    co_await dropInput(m_cameraCapture, m_cameraStopTask, m_cameraStartupTask);
     m_interruptedCameraCapture.reset();
 
     // A stop that was closing its engines finishes the file it is on before the package goes.

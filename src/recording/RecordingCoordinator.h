@@ -176,6 +176,7 @@ private:
                                      std::shared_ptr<CameraCapturing> camera, std::filesystem::path package, Uuid token);
     QCoro::Task<> startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,
                                      std::shared_ptr<CameraCapturing> camera, std::filesystem::path package, Uuid token);
+    QCoro::Task<bool> closeUnusedPrimarySession(std::shared_ptr<StartablePrimaryVideoSession> session, bool started, Uuid token);
     QCoro::Task<> abortStart(std::filesystem::path package, std::shared_ptr<MicrophoneCapturing> microphone,
                              std::shared_ptr<CameraCapturing> camera, std::string message, Uuid token);
     QCoro::Task<> removePackage(std::filesystem::path package);
@@ -190,10 +191,20 @@ private:
     void handlePrimaryUnexpectedStop(const PrimaryVideoError& error, Uuid token);
     void handleMicrophoneRuntimeError(const CaptureInputError& error, std::weak_ptr<MicrophoneCapturing> microphone, Uuid token);
     void handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> camera, Uuid token);
+    template <class Input>
+    void dropLostInput(const CaptureInputError& error, const std::shared_ptr<Input>& input, Uuid token,
+                       std::shared_ptr<Input>& running, std::shared_ptr<Input>& interrupted,
+                       std::shared_ptr<CancellableTask<void>>& closing, Issue issue, LogCategory category, const char* logFormat);
 
     QCoro::Task<> resumeAndStop();
     QCoro::Task<> closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot);
+    template <class Input>
+    QCoro::Task<bool> closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                 std::shared_ptr<Input>& running, Issue issue, LogCategory category, const char* failureFormat);
     QCoro::Task<> cancelEngines();
+    template <class Input>
+    QCoro::Task<> dropInput(std::shared_ptr<Input>& running, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                            std::shared_ptr<CancellableTask<bool>>& startup);
 
     // Background work: each holds the coordinator weakly and ends once it is gone.
     static QCoro::Task<> countDown(QPointer<RecordingCoordinator> self, int seconds, std::stop_token stop);

@@ -52,7 +52,10 @@ TEST(CursorTracker, ClicksAreEdgesOfTheLeftButtonAndPausesLeaveNoSamples)
     tick(); // pressed while paused: nothing
     clock->resume(time.now);
     tick(); // still down after the pause, up before it: a click
+    const auto unjournalled = tracker.eventsSince(8); // what a journal that has written eight still needs
     const auto events = tracker.stop();
+    EXPECT_EQ(unjournalled, std::vector<CursorEvent>(events.begin() + 8, events.end()));
+    EXPECT_TRUE(tracker.eventsSince(events.size()).empty());
 
     std::vector<std::pair<CursorEventKind, CursorType>> kinds;
     for (const auto& e : events)

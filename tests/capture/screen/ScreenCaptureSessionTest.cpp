@@ -359,24 +359,13 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     const double recorded = double(stoppedAt - recording.origin()->nanoseconds - (resumedAt - pausedAt)) / 1e9;
     const auto before = counter.plausibleValues(pausedAt, 50'000'000);
     const auto after = counter.plausibleValues(resumedAt, 50'000'000);
-    const auto centres = counter.cellCentres();
-    double lastTime = 0;
-    int lastShown = -1;
-    int largestJump = 0;
-    forEachFrame(recording.movie, [&](const VideoFrame& frame) {
-        const int shown = test::FrameCounterClient::read(frame.image, centres);
-        if (lastShown >= 0) {
-            // A busy machine may skip a few deadlines, never leave the second of the pause.
-            EXPECT_LT(frame.time.seconds() - lastTime, 0.5) << "a gap in the movie at " << frame.time.seconds();
-            largestJump = std::max(largestJump, shown - lastShown);
-        }
-        lastTime = frame.time.seconds();
-        lastShown = shown;
-    });
-    EXPECT_NEAR(lastTime, recorded, 0.25);
-    EXPECT_GE(largestJump, after.first - before.second - 12);
-    EXPECT_LE(largestJump, after.second - before.first + 12);
-    EXPECT_GT(largestJump, 30) << "the pause's steps show as one jump";
+    // A busy machine may skip a few deadlines, never leave the second of the pause.
+    const auto run = test::followCounter(recording.movie, counter.cellCentres());
+    EXPECT_LT(run.longestGap, 0.5);
+    EXPECT_NEAR(run.lastTime, recorded, 0.25);
+    EXPECT_GE(run.largestJump, after.first - before.second - 12);
+    EXPECT_LE(run.largestJump, after.second - before.first + 12);
+    EXPECT_GT(run.largestJump, 30) << "the pause's steps show as one jump";
 }
 
 TEST(ScreenCaptureSession, CancellingDuringTheStartFailsTheStartAndLeavesNoMovie)

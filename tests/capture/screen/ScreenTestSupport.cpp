@@ -267,6 +267,23 @@ void forEachFrame(const std::filesystem::path& movie, const std::function<void(c
     }
 }
 
+CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres, int offsetX,
+                         int offsetY)
+{
+    CounterRun run;
+    int lastShown = -1;
+    forEachFrame(movie, [&](const VideoFrame& frame) {
+        const int shown = FrameCounterClient::read(frame.image, centres, offsetX, offsetY);
+        if (lastShown >= 0) {
+            run.longestGap = std::max(run.longestGap, frame.time.seconds() - run.lastTime);
+            run.largestJump = std::max(run.largestJump, shown - lastShown);
+        }
+        run.lastTime = frame.time.seconds();
+        lastShown = shown;
+    });
+    return run;
+}
+
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius)
 {
     int red = 0;

@@ -106,6 +106,17 @@ QImage grabScreen(const PixelRect& rect);
 // Every frame of a movie in order, handed to `visit` one at a time.
 void forEachFrame(const std::filesystem::path& movie, const std::function<void(const VideoFrame&)>& visit);
 
+// How a FrameCounterClient's counter runs through a movie: its largest step from one frame to the
+// next (a pause left out of the movie shows as a jump of that many steps), the longest time between
+// two frames and the last frame's time.
+struct CounterRun {
+    int largestJump = 0;
+    double longestGap = 0;
+    double lastTime = 0;
+};
+CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres,
+                         int offsetX = 0, int offsetY = 0);
+
 // The colour at a point as 0xRRGGBB, averaged over the square of the given radius around it.
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius = 2);
 // Whether two colours differ by at most `tolerance` in each channel.

@@ -134,10 +134,12 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     input.tapKey(XKB_KEY_i);
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 1.5; }));
 
+    const std::int64_t pausedAt = monotonicNow().nanoseconds;
     coordinator.pauseRecording();
     const double atPause = coordinator.elapsedTime();
     input.tapKey(XKB_KEY_x); // while paused: not recorded
     runFor(1s);
+    const std::int64_t resumedAt = monotonicNow().nanoseconds;
     coordinator.resumeRecording();
     coordinator.addRecordingFlag();
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 3.0; }));
@@ -162,21 +164,15 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     const auto [shortest, longest] = std::ranges::minmax(durations);
     EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
 
-    // The screen's counter jumps by a second's worth of steps across the pause, with no gap in time.
-    const auto centres = counter.cellCentres();
-    double lastTime = 0;
-    int lastShown = -1;
-    int largestJump = 0;
-    test::forEachFrame(package / "screen.mov", [&](const VideoFrame& frame) {
-        const int shown = test::FrameCounterClient::read(frame.image, centres, monitor.bounds.x, monitor.bounds.y);
-        if (lastShown >= 0) {
-            EXPECT_LT(frame.time.seconds() - lastTime, 0.5) << "a gap in the movie at " << frame.time.seconds();
-            largestJump = std::max(largestJump, shown - lastShown);
-        }
-        lastTime = frame.time.seconds();
-        lastShown = shown;
-    });
-    EXPECT_NEAR(largestJump, 60, 15);
+    // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
+    // machine stretches them), with no gap in the movie's time.
+    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
+    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
+    const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
+    EXPECT_LT(screen.longestGap, 0.5);
+    EXPECT_GE(screen.largestJump, after.first - before.second - 12);
+    EXPECT_LE(screen.largestJump, after.second - before.first + 12);
+    EXPECT_GT(screen.largestJump, 30) << "the pause's steps show as one jump";
 
     // The camera's frames run on without the pause: about 30 a recorded second, none missing.
     int cameraFrames = 0;
