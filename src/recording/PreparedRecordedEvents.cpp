@@ -7,6 +7,16 @@
 
 namespace pal {
 
+std::vector<ZoomEvent> recordedClickZooms(std::span<const CursorEvent> eventsInTimeOrder)
+{
+    return automaticZoomEvents(eventsInTimeOrder, AutomaticZoomParameters{
+                                                      .leadSeconds = 0.5,
+                                                      .extraHoldSeconds = 2.0,
+                                                      .scale = 2.0,
+                                                      .gapSeconds = 5.0,
+                                                  });
+}
+
 std::expected<PreparedRecordedEvents, EventFileError> prepareRecordedEvents(std::vector<CursorEvent> cursorEvents,
                                                                             std::vector<KeyboardEvent> keyboardEvents)
 {
@@ -29,12 +39,7 @@ std::expected<PreparedRecordedEvents, EventFileError> prepareRecordedEvents(std:
         if (!text)
             return std::unexpected(text.error());
         prepared.cursorEventsData = std::move(*text);
-        prepared.zoomEvents = automaticZoomEvents(cursorEvents, AutomaticZoomParameters{
-                                                                    .leadSeconds = 0.5,
-                                                                    .extraHoldSeconds = 2.0,
-                                                                    .scale = 2.0,
-                                                                    .gapSeconds = 5.0,
-                                                                });
+        prepared.zoomEvents = recordedClickZooms(cursorEvents);
     }
     if (!keyboardEvents.empty()) {
         auto text = encodeKeyboardEvents(keyboardEvents);

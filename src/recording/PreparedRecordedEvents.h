@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct PreparedRecordedEvents {
 
     bool operator==(const PreparedRecordedEvents&) const = default;
 };
+
+// The automatic zooms of a new recording's clicks: 0.5 s lead, 2 s extra hold, scale 2, clicks
+// less than 5 s apart in one zoom. Finishing and recovering a recording give the same zooms.
+std::vector<ZoomEvent> recordedClickZooms(std::span<const CursorEvent> eventsInTimeOrder);
 
 // Fails only when a list can't be encoded (a key label that is not UTF-8).
 std::expected<PreparedRecordedEvents, EventFileError> prepareRecordedEvents(std::vector<CursorEvent> cursorEvents,
