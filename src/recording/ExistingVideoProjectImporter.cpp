@@ -62,10 +62,11 @@ std::string ImportError::description() const
 
 std::string ExistingVideoProjectImporter::packageName(const fs::path& file)
 {
-    std::string name = splitFileName(file.filename().string()).base;
-    name.erase(0, name.find_first_not_of('.'));
-    if (name.find_first_not_of('.') == std::string::npos)
-        name.clear();
+    // ".mp4" is a name without a base here, not a hidden file without an extension.
+    std::string name = file.filename().string();
+    if (const auto dot = name.rfind('.'); dot != std::string::npos)
+        name.resize(dot);
+    name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
     return name.empty() ? std::string(fallbackPackageName) : name;
 }
 
