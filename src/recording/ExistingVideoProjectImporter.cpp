@@ -1,6 +1,5 @@
 #include "recording/ExistingVideoProjectImporter.h"
 
-#include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "platform/log/AppLog.h"
 #include "project/FileCopy.h"
 #include "project/ProjectStore.h"
@@ -102,8 +101,7 @@ std::expected<fs::path, ImportError> ExistingVideoProjectImporter::importVideoNo
                                                           .embeddedScreenAudioEnabled = hasAudio,
                                                           .createdAt = std::chrono::system_clock::now(),
                                                           .recoveryInfo = std::nullopt,
-                                                      },
-                                                      DeviceFrameCatalog::shared());
+                                                      });
     project.audioTracks = hasAudio ? std::vector<AudioTrack>{videoAudioTrack()} : std::vector<AudioTrack>{};
 
     if (auto saved = ProjectStore::save(project, *package); !saved) {

@@ -1,7 +1,6 @@
 #include "recording/RecordingFinalizationWorker.h"
 
 #include "audio/AudioActivityEnvelope.h"
-#include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "project/EventJournal.h"
 #include "project/ProjectStore.h"
 #include "project/RecordingRecoveryManifest.h"
@@ -102,8 +101,7 @@ Outcome RecordingFinalizationWorker::finalizeNow(const RecordingFinalizationSnap
                                                           .embeddedScreenAudioEnabled = embeddedScreenAudio,
                                                           .createdAt = std::chrono::system_clock::now(),
                                                           .recoveryInfo = std::nullopt,
-                                                      },
-                                                      DeviceFrameCatalog::shared());
+                                                      });
 
     // 6. The events, in order and encoded.
     if (cancellation.stop_requested())

@@ -7,8 +7,10 @@
 
 namespace pal {
 
-RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const std::string& screenName,
-                                        const RecordingAssemblyInputs& inputs, const DeviceFrameCatalog& catalog)
+namespace {
+
+RecordingProject compose(const ValidatedVideoInfo& screen, const std::string& screenName,
+                         const RecordingAssemblyInputs& inputs, const DeviceFrameCatalog* catalog)
 {
     // Halves round away from zero: 1279.5 is stored as 1280.
     const auto width = std::int64_t(std::llround(screen.width));
@@ -21,8 +23,9 @@ RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const 
         const DeviceClass deviceClass = deviceClassFromRaw(device.deviceClass).value_or(DeviceClass::unknown);
         // A square picture counts as portrait.
         const auto orientation = height < width ? DeviceOrientationMode::landscapeLeft : DeviceOrientationMode::portrait;
-        const DeviceFrameDefinition* found = catalog.definition(device.modelIdentifier, device.marketingName);
-        const DeviceFrameDefinition& definition = found ? *found : catalog.defaultDefinition(deviceClass);
+        const DeviceFrameCatalog& frames = catalog ? *catalog : DeviceFrameCatalog::shared();
+        const DeviceFrameDefinition* found = frames.definition(device.modelIdentifier, device.marketingName);
+        const DeviceFrameDefinition& definition = found ? *found : frames.defaultDefinition(deviceClass);
         deviceFrame = DeviceFrameSettings{
             .enabled = true,
             .frameID = definition.id,
@@ -47,6 +50,20 @@ RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const 
                                   KeyboardOverlaySettings::defaults(), {});
 }
 
+} // namespace
+
+RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const std::string& screenName,
+                                        const RecordingAssemblyInputs& inputs, const DeviceFrameCatalog& catalog)
+{
+    return compose(screen, screenName, inputs, &catalog);
+}
+
+RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const std::string& screenName,
+                                        const RecordingAssemblyInputs& inputs)
+{
+    return compose(screen, screenName, inputs, nullptr);
+}
+
 std::expected<RecordingProject, RecordingMediaValidationError> assembleFromRecording(
     const std::filesystem::path& screenFile, const RecordingAssemblyInputs& inputs, const DeviceFrameCatalog& catalog)
 {
@@ -59,7 +76,10 @@ std::expected<RecordingProject, RecordingMediaValidationError> assembleFromRecor
 std::expected<RecordingProject, RecordingMediaValidationError> assembleFromRecording(
     const std::filesystem::path& screenFile, const RecordingAssemblyInputs& inputs)
 {
-    return assembleFromRecording(screenFile, inputs, DeviceFrameCatalog::shared());
+    const auto screen = RecordingMediaValidator::validateVideo(screenFile);
+    if (!screen)
+        return std::unexpected(screen.error());
+    return composeRecordedProject(*screen, screenFile.filename().string(), inputs);
 }
 
 } // namespace pal

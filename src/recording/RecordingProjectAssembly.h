@@ -32,6 +32,9 @@ struct RecordingAssemblyInputs {
 // every other source gets none.
 RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const std::string& screenName,
                                         const RecordingAssemblyInputs& inputs, const DeviceFrameCatalog& catalog);
+// The same with the program's catalog, read only when a device's frame is needed.
+RecordingProject composeRecordedProject(const ValidatedVideoInfo& screen, const std::string& screenName,
+                                        const RecordingAssemblyInputs& inputs);
 
 // Validates the screen file and composes its project; the validation's error is the only failure.
 // Reads the file's header, so it blocks. The catalog defaults to the program's own.

@@ -1,6 +1,5 @@
 #include "recording/RecordingRecoveryService.h"
 
-#include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "platform/log/AppLog.h"
 #include "project/EventJournal.h"
 #include "project/ProjectPackageService.h"
@@ -222,7 +221,7 @@ bool RecordingRecoveryService::recoverPackageNow(const fs::path& package)
         inputs.createdAt = std::chrono::system_clock::now();
     }
     RecordingProject project =
-        composeRecordedProject(*screen, std::string(screenFileName), inputs, DeviceFrameCatalog::shared());
+        composeRecordedProject(*screen, std::string(screenFileName), inputs);
     attachRecoveredMedia(project, package);
 
     // Another writer may have finished the package meanwhile (an editor, a retry): its project stands.
