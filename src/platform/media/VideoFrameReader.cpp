@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/PicturePool.h"
 #include "platform/media/detail/StoppableWorker.h"
 
 extern "C" {
@@ -24,6 +25,21 @@ constexpr int maxOutputSidePixels = 16384;
 
 // More than the widest block swscale writes at once (16 pixels of 4 bytes) past a row's end.
 constexpr std::size_t scalerOverrunBytes = 256;
+
+// A picture for swscale to write: its SIMD paths write whole blocks of pixels, past the end of a row
+// whose width isn't a multiple of the block, so the picture has room beyond its last row. Null when
+// there is no memory for it.
+QImage scalerPicture(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(size.height()) + scalerOverrunBytes));
+    if (!pixels)
+        return {};
+    QImage image(pixels, size.width(), size.height(), bytesPerLine, format, std::free, pixels);
+    if (image.isNull())
+        std::free(pixels);
+    return image;
+}
 
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
@@ -69,6 +85,7 @@ struct Decoding {
     QSize outputSize;
     media_detail::SwsContextPtr scaler;
     ScalerKey scalerKey;
+    media_detail::PicturePool pictures;
     // Decoded past an exact grab and not yet handed out.
     FramePtr pending;
     MediaTime lastTime{0, 1};
@@ -103,19 +120,13 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
         scalerKey = key;
     }
 
-    // swscale writes straight alpha; opaque pictures are already premultiplied. Its SIMD paths write
-    // whole blocks of pixels, past the end of a row whose width isn't a multiple of the block, so the
-    // picture gets room beyond its last row.
-    const qsizetype bytesPerLine = qsizetype(output.width()) * 4;
-    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(output.height()) + scalerOverrunBytes));
-    if (!pixels)
+    // swscale writes straight alpha; opaque pictures are already premultiplied. Those are written
+    // into a pooled picture; straight alpha is converted afterwards in a picture of its own.
+    QImage straight = hasAlpha ? scalerPicture(output, QImage::Format_ARGB32) : QImage();
+    QImage& image = hasAlpha ? straight
+                             : pictures.acquire(output, QImage::Format_ARGB32_Premultiplied, scalerPicture);
+    if (image.isNull())
         return std::unexpected(MediaError::outOfMemory);
-    QImage image(pixels, output.width(), output.height(), bytesPerLine,
-                 hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied, std::free, pixels);
-    if (image.isNull()) {
-        std::free(pixels);
-        return std::unexpected(MediaError::outOfMemory);
-    }
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
@@ -124,7 +135,7 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
 
     if (const auto time = decoder.frameTime(frame))
         lastTime = *time;
-    return VideoFrame{std::move(image), lastTime};
+    return VideoFrame{image, lastTime};
 }
 
 } // namespace

@@ -341,16 +341,24 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     Recording recording(displaySource());
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(1.0);
+    const std::int64_t pausedAt = monotonicNanoseconds();
     recording.clock->pause();
     recording.session.pauseRecording();
     std::this_thread::sleep_for(1s);
     recording.session.resumeRecording();
     recording.clock->resume();
+    const std::int64_t resumedAt = monotonicNanoseconds();
     std::this_thread::sleep_for(1s);
+    const std::int64_t stoppedAt = monotonicNanoseconds();
     EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
     counter.stop();
 
-    // Two seconds recorded out of three; across the pause the counter jumps by a second's steps.
+    // What was recorded is the time from the first frame to the stop, less the pause; across the pause
+    // the counter jumps by the steps it made meanwhile. Both are measured, not assumed, since a busy
+    // machine stretches the sleeps and the counter's steps.
+    const double recorded = double(stoppedAt - recording.origin()->nanoseconds - (resumedAt - pausedAt)) / 1e9;
+    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
+    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
     const auto centres = counter.cellCentres();
     double lastTime = 0;
     int lastShown = -1;
@@ -365,8 +373,10 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
         lastTime = frame.time.seconds();
         lastShown = shown;
     });
-    EXPECT_NEAR(lastTime, 2.0, 0.2);
-    EXPECT_NEAR(largestJump, 60, 12);
+    EXPECT_NEAR(lastTime, recorded, 0.25);
+    EXPECT_GE(largestJump, after.first - before.second - 12);
+    EXPECT_LE(largestJump, after.second - before.first + 12);
+    EXPECT_GT(largestJump, 30) << "the pause's steps show as one jump";
 }
 
 TEST(ScreenCaptureSession, CancellingDuringTheStartFailsTheStartAndLeavesNoMovie)

@@ -182,7 +182,7 @@ std::filesystem::path MediaFixtures::make(const std::string& name, const QString
 }
 
 std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, int fps, int frameCount,
-                                                      int keyFrameInterval)
+                                                      int keyFrameInterval, const QStringList& outputOptions)
 {
     if (frameCount > maxColourCodedFrames) {
         ADD_FAILURE() << "colour codes run out after " << maxColourCodedFrames << " frames";
@@ -191,8 +191,10 @@ std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, i
     const QString source = QStringLiteral("color=black:s=64x48:r=%1,format=yuv420p,geq=lum='16+%2*N':cb=128:cr=128")
                                .arg(fps)
                                .arg(lumaStepPerFrame);
-    return make(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v", "libx264",
-                       "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval), "-pix_fmt", "yuv420p"});
+    return make(name, QStringList{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v",
+                                  "libx264", "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval),
+                                  "-pix_fmt", "yuv420p"}
+                          + outputOptions);
 }
 
 std::filesystem::path MediaFixtures::patternVideo(const std::string& name, int fps, double seconds, QSize size)

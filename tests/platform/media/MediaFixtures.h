@@ -42,8 +42,9 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
 
     // H.264 at `fps` with `frameCount` colour-coded frames, a key frame every `keyFrameInterval` frames
-    // and reordered (B) frames.
-    std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval);
+    // and reordered (B) frames; `outputOptions` go to ffmpeg after the encoder's.
+    std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval,
+                                           const QStringList& outputOptions = {});
     // A moving test pattern, H.264.
     std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
     // AAC sine tone, left and right at their own peak amplitude.

@@ -250,15 +250,23 @@ MediaTime streamTime(const AVStream* stream, std::int64_t timestamp)
     return MediaTime{av_rescale_q(timestamp, base, AVRational{1, base.den}), base.den};
 }
 
-std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, MediaType type, int threadCount)
+std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type)
 {
-    AVFormatContext* format = input.format.get();
     const auto chosen = readableStream(format, type);
     if (!chosen)
         return std::unexpected(chosen.error());
-    const int index = *chosen;
     for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        format->streams[i]->discard = int(i) == *chosen ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    return *chosen;
+}
+
+std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, MediaType type, int threadCount)
+{
+    AVFormatContext* format = input.format.get();
+    const auto chosen = readOnlyStream(format, type);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    const int index = *chosen;
 
     const AVStream* stream = format->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);

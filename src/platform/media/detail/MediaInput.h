@@ -63,6 +63,8 @@ std::expected<void, MediaError> checkReadable(const AVStream* stream);
 // The first readable stream of the type, cover art excluded. noVideoTrack or noAudioTrack when there
 // is no stream of the type at all, else the first stream's own refusal when none is readable.
 std::expected<int, MediaError> readableStream(const AVFormatContext* format, MediaType type);
+// The readable stream as above, with every other stream's packets discarded by the demuxer.
+std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type);
 
 MediaTime streamTime(const AVStream* stream, std::int64_t timestamp);
 
