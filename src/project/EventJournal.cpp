@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace pal {
 
@@ -105,22 +106,36 @@ std::string asArray(std::string_view lines)
     return array;
 }
 
-// Reads the lines as one array; when that fails, line by line up to the first that doesn't read.
+// A line holds one record, or a batch of them as an array (a writer that appends batches). All lines
+// of records are read as one array; otherwise line by line, up to the first that doesn't read.
 template <class Record, class DecodeArray>
 std::vector<Record> decodeLines(std::string_view lines, DecodeArray decodeArray)
 {
     if (lines.empty())
         return {};
-    if (auto all = decodeArray(asArray(lines)))
-        return std::move(*all);
+    const auto isBatch = [](std::string_view line) {
+        const auto first = line.find_first_not_of(" \t\r");
+        return first != std::string_view::npos && line[first] == '[';
+    };
+    if (!isBatch(lines))
+        if (auto all = decodeArray(asArray(lines)))
+            return std::move(*all);
     std::vector<Record> records;
     std::size_t start = 0;
     while (start <= lines.size()) {
         const auto end = std::min(lines.find('\n', start), lines.size());
-        auto one = decodeArray("[" + std::string(lines.substr(start, end - start)) + "]");
-        if (!one || one->size() != 1)
-            break;
-        records.push_back(std::move(one->front()));
+        const std::string_view line = lines.substr(start, end - start);
+        if (isBatch(line)) {
+            auto batch = decodeArray(std::string(line));
+            if (!batch)
+                break;
+            records.insert(records.end(), std::make_move_iterator(batch->begin()), std::make_move_iterator(batch->end()));
+        } else {
+            auto one = decodeArray("[" + std::string(line) + "]");
+            if (!one || one->size() != 1)
+                break;
+            records.push_back(std::move(one->front()));
+        }
         start = end + 1;
     }
     return records;

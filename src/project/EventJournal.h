@@ -48,7 +48,8 @@ private:
 };
 
 // The records of a journal up to its last complete one: a line cut short by a crash, and anything
-// after a damaged line, is left out. Only a journal that can't be read at all is an error.
+// after a damaged line, is left out. A line may also hold a batch of records as one array, as a
+// writer that appends whole batches leaves them. Only a journal that can't be read at all is an error.
 std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsJournal(const std::filesystem::path& file);
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsJournal(const std::filesystem::path& file);
 

@@ -158,6 +158,9 @@ TEST_F(Recovery, EventsComeFromTheJournalsUpToTheirLastCompleteRecord)
         {"a line cut short by the kill", move1 + "\n" + click + "\n" + move2 + "\n" + move2.substr(0, 20), key + "\n{\"id", 3, 1},
         {"a damaged line ends the journal", move1 + "\n" + "garbage\n" + move2 + "\n", key + "\n", 1, 1},
         {"nothing complete", move1.substr(0, 10), "", 0, 0},
+        {"batches, one array a line, the last cut short", "[" + move1 + "," + click + "]\n[" + move2 + "]\n[" + move2,
+         "[" + key + "]\n", 3, 1},
+        {"a damaged batch ends the journal", "[" + move1 + "]\n[garbage]\n[" + move2 + "]\n", "", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
