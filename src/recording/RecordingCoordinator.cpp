@@ -6,7 +6,7 @@
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
 #include "project/RecordingRecoveryManifest.h"
-#include "recording/RecordingEventJournal.h"
+#include "project/EventJournal.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -111,7 +111,7 @@ RecordingCoordinator::RecordingCoordinator(std::filesystem::path recordingsDirec
 
 RecordingCoordinator::~RecordingCoordinator()
 {
-    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask, m_journalTask})
+    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask})
         if (task)
             task->cancel();
 }
@@ -350,6 +350,10 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     const auto cursor = std::make_shared<CursorTracker>(area.value_or(SourceRect{}), pointerSampleInterval, clock,
                                                         std::move(sampler));
     const auto keyboard = inputs.keyboardEvents ? std::make_shared<KeyboardEventTracker>(clock, m_services.keyMonitor) : nullptr;
+    // The trackers keep their events in the package as they go, so that a crash leaves them to recovery.
+    cursor->journalTo(package / cursorEventsJournalFileName);
+    if (keyboard)
+        keyboard->journalTo(package / keyboardEventsJournalFileName);
     installFirstFrameHandler(*session, cursor, keyboard, microphone, camera, token);
     cursor->start();
     if (keyboard)
@@ -491,13 +495,6 @@ void RecordingCoordinator::beginRecording(std::shared_ptr<StartablePrimaryVideoS
     const QPointer<RecordingCoordinator> self(this);
     m_elapsedTimerTask = CancellableTask<void>::start([self](std::stop_token stop) { return runElapsedTimer(self, stop); });
     startDiskMonitor();
-    if (m_packageURL && (m_cursorTracker || m_keyboardTracker)) {
-        m_journalTask = CancellableTask<void>::start(
-            [self, journal = std::make_shared<RecordingEventJournal>(*m_packageURL), cursor = std::weak_ptr(m_cursorTracker),
-             keyboard = std::weak_ptr(m_keyboardTracker)](std::stop_token stop) {
-                return runJournal(self, journal, cursor, keyboard, stop);
-            });
-    }
 }
 
 QCoro::Task<> RecordingCoordinator::runElapsedTimer(QPointer<RecordingCoordinator> self, std::stop_token stop)
@@ -545,38 +542,6 @@ QCoro::Task<> RecordingCoordinator::runDiskMonitor(QPointer<RecordingCoordinator
                           "Free disk space fell below recording threshold (%lld bytes); finalizing current media", {*free});
             co_await self->stopRecording();
             co_return;
-        }
-    }
-}
-
-QCoro::Task<> RecordingCoordinator::runJournal(QPointer<RecordingCoordinator> self, std::shared_ptr<RecordingEventJournal> journal,
-                                               std::weak_ptr<CursorTracker> cursor, std::weak_ptr<KeyboardEventTracker> keyboard,
-                                               std::stop_token stop)
-{
-    std::size_t cursorWritten = 0;
-    std::size_t keyboardWritten = 0;
-    bool failureLogged = false;
-    for (;;) {
-        if (stop.stop_requested() || !self)
-            co_return;
-        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, self->m_services.journalInterval, stop);
-        if (!slept)
-            co_return;
-        auto cursorEvents = cursor.lock() ? cursor.lock()->eventsSince(cursorWritten) : std::vector<CursorEvent>{};
-        auto keyboardEvents = keyboard.lock() ? keyboard.lock()->eventsSince(keyboardWritten) : std::vector<KeyboardEvent>{};
-        if (cursorEvents.empty() && keyboardEvents.empty())
-            continue;
-        cursorWritten += cursorEvents.size();
-        keyboardWritten += keyboardEvents.size();
-        // The future is named: GCC 12 destroys a lambda made inside a co_await expression twice.
-        auto appending = QtConcurrent::run(
-            [journal, cursorEvents = std::move(cursorEvents), keyboardEvents = std::move(keyboardEvents)]() mutable {
-                return journal->append(std::move(cursorEvents), std::move(keyboardEvents));
-            });
-        const auto appended = co_await appending;
-        if (!appended && !failureLogged) {
-            failureLogged = true;
-            AppLog::error(LogCategory::project, "Couldn't journal recorded events: %{public}s", {appended.error().description()});
         }
     }
 }
@@ -767,8 +732,6 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
         co_await m_services.recovery->unregisterActivePackage(package);
         if (token != m_sessionToken)
             co_return;
-        // The project holds the event files now; the journals were only there for a crash.
-        RecordingEventJournal::remove(package);
         m_activeSource.reset();
         std::optional<RecordingCompletionReport> report;
         if (!m_completionReport.issues.empty())
@@ -796,12 +759,6 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
 // after each wait a changed token means the discard has cancelled the rest, and the closing ends.
 QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot)
 {
-    if (const auto journal = std::exchange(m_journalTask, nullptr)) {
-        journal->cancel();
-        co_await journal->result();
-        if (token != m_sessionToken)
-            co_return;
-    }
 
     const auto session = std::exchange(m_primarySession, nullptr);
     const auto stopped = co_await session->stop();
@@ -858,8 +815,6 @@ QCoro::Task<bool> RecordingCoordinator::closeInput(Uuid token, std::shared_ptr<C
 // there is cancelled, so nothing keeps recording behind a failed state.
 QCoro::Task<> RecordingCoordinator::cancelEngines()
 {
-    if (const auto journal = std::exchange(m_journalTask, nullptr))
-        journal->cancel();
     if (const auto session = std::exchange(m_primarySession, nullptr))
         co_await session->cancel();
     if (const auto cursor = std::exchange(m_cursorTracker, nullptr))
@@ -892,7 +847,7 @@ QCoro::Task<> RecordingCoordinator::dropInput(std::shared_ptr<Input>& running, s
 
 QCoro::Task<> RecordingCoordinator::discardRecording()
 {
-    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask, m_journalTask})
+    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask})
         if (task)
             task->cancel();
     for (const auto& task : {m_microphoneStartupTask, m_cameraStartupTask})
@@ -923,8 +878,6 @@ QCoro::Task<> RecordingCoordinator::discardRecording()
     // A stop that was closing its engines finishes the file it is on before the package goes.
     if (const auto closing = std::exchange(m_closingTask, nullptr))
         co_await closing->result();
-    if (const auto journal = std::exchange(m_journalTask, nullptr))
-        co_await journal->result();
 
     if (const auto package = std::exchange(m_packageURL, std::nullopt))
         co_await removePackage(*package);

@@ -45,7 +45,6 @@
 namespace pal {
 
 class CursorTracker;
-class RecordingEventJournal;
 struct IOSDevice;
 
 // What the coordinator builds on besides the values of its construction. The application passes the
@@ -67,14 +66,12 @@ struct RecordingServices {
     PointerSamplerFactory pointerSampler;
     PointerAreaResolver pointerArea;
     KeyboardEventTracker::MonitorFactory keyMonitor; // empty: the X display's key monitor
-    // The countdown, the elapsed-time timer, the disk monitor and the journal wait on it.
+    // The countdown, the elapsed-time timer and the disk monitor wait on it.
     Scheduler* scheduler = &mainThreadScheduler();
     // "Now" of every recording clock the coordinator makes.
     HostTimeSource hostTime = monotonicNow;
     // Local date and time: the package's name and the manifest's creation date.
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
-    // How often pointer and key events are appended to the package's journals while recording.
-    std::chrono::milliseconds journalInterval{1000};
 };
 
 // The record a recording keeps of its source: its kind and, for a cabled device, the device.
@@ -210,9 +207,6 @@ private:
     static QCoro::Task<> countDown(QPointer<RecordingCoordinator> self, int seconds, std::stop_token stop);
     static QCoro::Task<> runElapsedTimer(QPointer<RecordingCoordinator> self, std::stop_token stop);
     static QCoro::Task<> runDiskMonitor(QPointer<RecordingCoordinator> self, std::stop_token stop);
-    static QCoro::Task<> runJournal(QPointer<RecordingCoordinator> self, std::shared_ptr<RecordingEventJournal> journal,
-                                    std::weak_ptr<CursorTracker> cursor, std::weak_ptr<KeyboardEventTracker> keyboard,
-                                    std::stop_token stop);
     static QCoro::Task<> closeInterruptedInput(QPointer<RecordingCoordinator> self, std::weak_ptr<CaptureInputControl> input,
                                                LogCategory category);
 
@@ -237,7 +231,6 @@ private:
     std::shared_ptr<CancellableTask<void>> m_elapsedTimerTask;
     std::shared_ptr<CancellableTask<void>> m_countdownTask;
     std::shared_ptr<CancellableTask<void>> m_diskMonitorTask;
-    std::shared_ptr<CancellableTask<void>> m_journalTask; // appends pointer and key events to the package
     std::optional<HostTime> m_recordingStartInstant;
     std::shared_ptr<CaptureTimelineClock> m_timelineClock;
     std::optional<HostTime> m_recordingOrigin;

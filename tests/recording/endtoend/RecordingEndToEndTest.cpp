@@ -1,13 +1,18 @@
 // One recording through the coordinator with the real engines on the test run's X server: the display
 // with a counter that changes 60 times a second, the pointer and keys given through XTEST, a camera
-// (synthetic: the machine has none) and sound. Paused for a second in the middle, flagged, stopped.
+// (synthetic: the machine has none) and sound. Paused for a second in the middle, flagged, stopped,
+// finalized into a project and opened as the editor opens it.
 #include "capture/engines/CameraCapture.h"
 #include "capture/engines/ScreenCaptureSession.h"
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/system/Paths.h"
 #include "recording/DefaultRecordingServices.h"
-#include "recording/RecordingEventJournal.h"
+#include "project/EventJournal.h"
+#include "project/LoadedEditorProject.h"
+#include "recording/RecordingFinalizationWorker.h"
+#include "recording/RecordingMediaValidator.h"
+#include "recording/RecordingRecoveryService.h"
 #include "recording/endtoend/SyntheticSound.h"
 #include "support/SyntheticCamera.h"
 #include "support/XTestInput.h"
@@ -27,31 +32,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps what it was handed; the project itself is made by the real finalization elsewhere.
-class SnapshotKeeper final : public RecordingFinalizing {
+// Keeps what it was handed, with the journals as they were at that moment, and finalizes it.
+class KeepingFinalizer final : public RecordingFinalizing {
 public:
     std::optional<RecordingFinalizationSnapshot> snapshot;
-    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token) override
-    {
-        snapshot = std::move(s);
-        co_return RecordingFinalizationResult{snapshot->initialReport};
-    }
-};
+    std::vector<CursorEvent> cursorJournal;
+    std::vector<KeyboardEvent> keyboardJournal;
 
-class ActivePackages final : public RecordingRecovering {
-public:
-    std::set<std::filesystem::path> active;
-    QCoro::Task<> registerActivePackage(std::filesystem::path package) override
+    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token stop) override
     {
-        active.insert(package);
-        co_return;
+        snapshot = s;
+        cursorJournal = readCursorEventsJournal(s.packageURL / cursorEventsJournalFileName).value_or(std::vector<CursorEvent>{});
+        keyboardJournal =
+            readKeyboardEventsJournal(s.packageURL / keyboardEventsJournalFileName).value_or(std::vector<KeyboardEvent>{});
+        auto outcome = co_await m_worker.finalize(std::move(s), stop);
+        co_return outcome;
     }
-    QCoro::Task<> unregisterActivePackage(std::filesystem::path package) override
-    {
-        active.erase(package);
-        co_return;
-    }
-    QCoro::Task<bool> recoverPackage(std::filesystem::path) override { co_return false; }
+
+private:
+    RecordingFinalizationWorker m_worker;
 };
 
 // Runs the event loop for a while, as the application does between a person's actions.
@@ -78,7 +77,7 @@ double durationOf(const std::filesystem::path& file)
     return info->duration->seconds();
 }
 
-TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEvents)
+TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePauseAndWithItsEvents)
 {
     const auto content = readScreenContent();
     ASSERT_TRUE(content && !content->monitors.empty());
@@ -92,8 +91,8 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
 
     QTemporaryDir dir;
     const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Recordings";
-    const auto finalization = std::make_shared<SnapshotKeeper>();
-    const auto recovery = std::make_shared<ActivePackages>();
+    const auto finalization = std::make_shared<KeepingFinalizer>();
+    const auto recovery = std::make_shared<RecordingRecoveryService>();
     const auto cameraBackend = std::make_shared<test::SyntheticCameraBackend>();
     cameraBackend->options.width = 640;
     cameraBackend->options.height = 360;
@@ -119,10 +118,10 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     QCoro::waitFor(coordinator.startRecording(display, 30, inputs));
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
     const auto package = *coordinator.packageURL();
-    EXPECT_TRUE(recovery->active.contains(package));
+    EXPECT_TRUE(recovery->isActivePackage(package));
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() > 0; })) << "no first frame";
 
-    // A person moves the pointer to the middle, clicks there and types two letters.
+    // A person moves the pointer to the middle, clicks there and types a word.
     for (int step = 1; step <= 10; ++step) {
         input.movePointer(100 + step * (monitor.bounds.width / 2 - 100) / 10, 100 + step * (monitor.bounds.height / 2 - 100) / 10);
         runFor(20ms);
@@ -130,8 +129,8 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     input.pressButton();
     runFor(50ms);
     input.releaseButton();
-    input.tapKey(XKB_KEY_h);
-    input.tapKey(XKB_KEY_i);
+    for (const std::uint32_t key : {XKB_KEY_h, XKB_KEY_e, XKB_KEY_l, XKB_KEY_l, XKB_KEY_o})
+        input.tapKey(key);
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 1.5; }));
 
     const std::int64_t pausedAt = monotonicNow().nanoseconds;
@@ -149,7 +148,7 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
 
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Finished>()) << coordinator.state().description();
     EXPECT_FALSE(coordinator.state().as<RecordingLifecycleState::Finished>()->report) << "a recording without issues";
-    EXPECT_TRUE(recovery->active.empty());
+    EXPECT_FALSE(recovery->isActivePackage(package));
     ASSERT_TRUE(finalization->snapshot);
     const auto& snapshot = *finalization->snapshot;
 
@@ -202,12 +201,37 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     std::vector<std::string> keys;
     for (const auto& press : snapshot.keyboardEvents)
         keys.push_back(press.keyLabel);
-    EXPECT_EQ(keys, (std::vector<std::string>{"H", "I"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"H", "E", "L", "L", "O"}));
     ASSERT_EQ(snapshot.recordingFlags.size(), 1u);
     EXPECT_NEAR(snapshot.recordingFlags.front().timestamp, atPause, 0.05);
     EXPECT_EQ(snapshot.captureSource, captureSourceMetadata(display));
 
-    EXPECT_FALSE(std::filesystem::exists(package / RecordingEventJournal::cursorJournalFileName));
+
+    // Had the program died at the stop, recovery would have found the same events in the journals.
+    EXPECT_EQ(finalization->cursorJournal, snapshot.cursorEvents);
+    EXPECT_EQ(finalization->keyboardJournal, snapshot.keyboardEvents);
+
+    // The package is a finished project the editor opens, with the click's zoom and the word's
+    // typing stretch; what was only there for a crash is gone.
+    const auto loaded = LoadedEditorProject::loadNow(package, [](const std::filesystem::path& path) {
+        return RecordingMediaValidator::isUsableOptionalMedia(path, MediaType::video);
+    });
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    EXPECT_EQ(loaded->project.schemaVersion, 3);
+    EXPECT_TRUE(loaded->warnings.empty());
+    EXPECT_EQ(loaded->cursorEvents, snapshot.cursorEvents);
+    EXPECT_EQ(loaded->keyboardEvents, snapshot.keyboardEvents);
+    ASSERT_EQ(loaded->project.zoomEvents.size(), 1u);
+    EXPECT_TRUE(loaded->project.zoomEvents[0].isAutomatic);
+    if (click != snapshot.cursorEvents.end()) {
+        EXPECT_LE(loaded->project.zoomEvents[0].start, click->timestamp);
+        EXPECT_GE(loaded->project.zoomEvents[0].end, click->timestamp);
+    }
+    ASSERT_EQ(loaded->project.typingSuggestions.size(), 1u);
+    EXPECT_LT(loaded->project.typingSuggestions[0].start, snapshot.keyboardEvents.front().timestamp);
+    EXPECT_GT(loaded->project.typingSuggestions[0].end, snapshot.keyboardEvents.back().timestamp);
+    for (const auto name : {ProjectStore::recoveryFileName, cursorEventsJournalFileName, keyboardEventsJournalFileName})
+        EXPECT_FALSE(std::filesystem::exists(package / name)) << name;
 }
 
 } // namespace
