@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -271,17 +272,23 @@ CounterRun followCounter(const std::filesystem::path& movie, const std::vector<s
                          int offsetY)
 {
     CounterRun run;
-    int lastShown = -1;
     forEachFrame(movie, [&](const VideoFrame& frame) {
-        const int shown = FrameCounterClient::read(frame.image, centres, offsetX, offsetY);
-        if (lastShown >= 0) {
-            run.longestGap = std::max(run.longestGap, frame.time.seconds() - run.lastTime);
-            run.largestJump = std::max(run.largestJump, shown - lastShown);
-        }
-        run.lastTime = frame.time.seconds();
-        lastShown = shown;
+        run.frames.push_back({frame.time.seconds(), FrameCounterClient::read(frame.image, centres, offsetX, offsetY)});
     });
     return run;
+}
+
+CounterRun::Step CounterRun::largestStepNear(double time, double within) const
+{
+    Step largest;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (std::abs(frames[i].time - time) > within)
+            continue;
+        const int jump = frames[i].shown - frames[i - 1].shown;
+        if (largest.gap == 0 || jump > largest.jump)
+            largest = {frames[i].time - frames[i - 1].time, jump};
+    }
+    return largest;
 }
 
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius)

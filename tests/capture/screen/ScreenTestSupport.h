@@ -106,13 +106,23 @@ QImage grabScreen(const PixelRect& rect);
 // Every frame of a movie in order, handed to `visit` one at a time.
 void forEachFrame(const std::filesystem::path& movie, const std::function<void(const VideoFrame&)>& visit);
 
-// How a FrameCounterClient's counter runs through a movie: its largest step from one frame to the
-// next (a pause left out of the movie shows as a jump of that many steps), the longest time between
-// two frames and the last frame's time.
+// A FrameCounterClient's counter as a movie shows it, frame by frame.
 struct CounterRun {
-    int largestJump = 0;
-    double longestGap = 0;
-    double lastTime = 0;
+    struct Frame {
+        double time = 0;
+        int shown = 0;
+    };
+    // From one frame to the next: the time between them and the counter's steps meanwhile.
+    struct Step {
+        double gap = 0;
+        int jump = 0;
+    };
+    std::vector<Frame> frames;
+
+    // The step with the largest jump among those ending within `within` seconds of `time`. A pause
+    // left out of the movie shows there as a jump of the pause's steps with no gap in time.
+    Step largestStepNear(double time, double within) const;
+    double lastTime() const { return frames.empty() ? 0 : frames.back().time; }
 };
 CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres,
                          int offsetX = 0, int offsetY = 0);

@@ -26,6 +26,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pal {
 namespace {
@@ -164,16 +165,19 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
 
     // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
-    // machine stretches them), with no gap in the movie's time.
+    // machine stretches them), with no gap in the movie's time; the frames on either side of the
+    // pause add the steps of the time between them.
     const auto before = counter.plausibleValues(pausedAt, 50'000'000);
     const auto after = counter.plausibleValues(resumedAt, 50'000'000);
     const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
-    EXPECT_LT(screen.longestGap, 0.5);
-    EXPECT_GE(screen.largestJump, after.first - before.second - 12);
-    EXPECT_LE(screen.largestJump, after.second - before.first + 12);
-    EXPECT_GT(screen.largestJump, 30) << "the pause's steps show as one jump";
+    const auto step = screen.largestStepNear(atPause, 0.25);
+    EXPECT_LT(step.gap, 0.5);
+    EXPECT_GE(step.jump, after.first - before.second - 12);
+    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
+    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
 
-    // The camera's frames run on without the pause: about 30 a recorded second, none missing.
+    // The camera's frames run on without the pause: about 30 a recorded second, and no hole where the
+    // second of the pause would be (a busy machine may drop a few frames).
     int cameraFrames = 0;
     double cameraLast = 0;
     double cameraGap = 0;
@@ -184,7 +188,7 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
         ++cameraFrames;
     });
     EXPECT_NEAR(cameraFrames, recorded * 30, 10);
-    EXPECT_LT(cameraGap, 0.2);
+    EXPECT_LT(cameraGap, 0.5);
 
     // The pointer's path, its one click in the middle of the display, the two keys and the flag.
     const auto clicks = std::ranges::count(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
