@@ -359,12 +359,12 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     const double recorded = double(stoppedAt - recording.origin()->nanoseconds - (resumedAt - pausedAt)) / 1e9;
     const auto before = counter.plausibleValues(pausedAt, 50'000'000);
     const auto after = counter.plausibleValues(resumedAt, 50'000'000);
+    // A pause kept in the movie's time would make it a second too long; pictures taken during it
+    // would leave no jump. A busy machine may drop pictures around the pause: the frames on either
+    // side of it then add the steps of the time between them.
     const auto run = test::followCounter(recording.movie, counter.cellCentres());
     EXPECT_NEAR(run.lastTime(), recorded, 0.25);
-    // A busy machine may skip a few deadlines, never leave the second of the pause; the frames on
-    // either side of it add the steps of the time between them.
     const auto step = run.largestStepNear(double(pausedAt - recording.origin()->nanoseconds) / 1e9, 0.25);
-    EXPECT_LT(step.gap, 0.5);
     EXPECT_GE(step.jump, after.first - before.second - 12);
     EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
     EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";

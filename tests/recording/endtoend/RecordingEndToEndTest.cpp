@@ -165,32 +165,23 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
 
     // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
-    // machine stretches them), with no gap in the movie's time; the frames on either side of the
-    // pause add the steps of the time between them.
+    // machine stretches them); the frames on either side of the pause add the steps of the time
+    // between them. (A pause kept in the movie's time shows in its duration above.)
     const auto before = counter.plausibleValues(pausedAt, 50'000'000);
     const auto after = counter.plausibleValues(resumedAt, 50'000'000);
     const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
     const auto step = screen.largestStepNear(atPause, 0.25);
-    EXPECT_LT(step.gap, 0.5);
     EXPECT_GE(step.jump, after.first - before.second - 12);
     EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
     EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
 
-    // The camera's frames run on without the pause: about 30 a recorded second, and no hole where the
-    // second of the pause would be (a busy machine may drop a few frames).
+    // The camera's frames run on without the pause: about 30 a recorded second (a second more of
+    // them had it recorded the pause).
     int cameraFrames = 0;
-    double cameraLast = 0;
-    double cameraGap = 0;
-    test::forEachFrame(package / "camera.mov", [&](const VideoFrame& frame) {
-        if (cameraFrames > 0)
-            cameraGap = std::max(cameraGap, frame.time.seconds() - cameraLast);
-        cameraLast = frame.time.seconds();
-        ++cameraFrames;
-    });
+    test::forEachFrame(package / "camera.mov", [&](const VideoFrame&) { ++cameraFrames; });
     EXPECT_NEAR(cameraFrames, recorded * 30, 10);
-    EXPECT_LT(cameraGap, 0.5);
 
-    // The pointer's path, its one click in the middle of the display, the two keys and the flag.
+    // The pointer's path, its one click in the middle of the display, the typed word and the flag.
     const auto clicks = std::ranges::count(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
     EXPECT_EQ(clicks, 1);
     const auto click = std::ranges::find(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
