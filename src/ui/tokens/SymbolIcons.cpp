@@ -44,6 +44,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"eye.slash", "view-conceal-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
     SymbolEntry{"flag.circle", "emoji-flags-symbolic"},
+    SymbolEntry{"flag.fill", "emoji-flags-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
     SymbolEntry{"gearshape", "emblem-system-symbolic"},
     SymbolEntry{"gobackward.5", "media-skip-backward-symbolic"},
@@ -57,6 +58,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"minus", "list-remove-symbolic"},
     SymbolEntry{"minus.magnifyingglass", "zoom-out-symbolic"},
     SymbolEntry{"pause.circle", "media-playback-pause-symbolic"},
+    SymbolEntry{"pause.circle.fill", "media-playback-pause-symbolic"},
     SymbolEntry{"pause.fill", "media-playback-pause-symbolic"},
     SymbolEntry{"photo", "image-x-generic-symbolic"},
     SymbolEntry{"play.circle", "media-playback-start-symbolic"},
@@ -77,6 +79,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"star.fill", "starred-symbolic"},
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
+    SymbolEntry{"trash.fill", "user-trash-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
 };
 
