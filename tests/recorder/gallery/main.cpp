@@ -4,12 +4,14 @@
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordControlView.h"
 #include "recorder/RecordingIndicatorView.h"
+#include "recorder/area/AreaSelectionOverlay.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -131,5 +133,38 @@ int main(int argc, char** argv)
         const QString path = folder + "/indicator-discard-confirmation.png";
         check(box && box->grab().save(path), path);
     }
+    // The area overlay over a made-up desktop: a wallpaper gradient and two windows.
+    QPixmap desktop(960, 600);
+    {
+        QPainter painter(&desktop);
+        QLinearGradient wallpaper(0, 0, 960, 600);
+        wallpaper.setColorAt(0, QColor(40, 70, 120));
+        wallpaper.setColorAt(1, QColor(150, 80, 130));
+        painter.fillRect(desktop.rect(), wallpaper);
+        painter.fillRect(QRect(80, 70, 420, 300), QColor(235, 235, 240));
+        painter.fillRect(QRect(80, 70, 420, 28), QColor(200, 200, 210));
+        painter.fillRect(QRect(520, 220, 360, 320), QColor(30, 32, 38));
+    }
+    const auto overlayShot = [&](const QString& name, const std::function<void(AreaSelectionOverlayView&)>& prepare) {
+        AreaSelectionOverlayView overlay({960, 600}, 2, desktop, nullptr, nullptr);
+        overlay.show();
+        prepare(overlay);
+        QTest::qWait(200);
+        const QString path = folder + "/" + name + ".png";
+        check(overlay.grab().save(path), path);
+    };
+    const auto drag = [](AreaSelectionOverlayView& overlay, QPoint from, QPoint to) {
+        QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&overlay, to);
+        QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
+    };
+    overlayShot("area-overlay-empty", [](AreaSelectionOverlayView&) {});
+    overlayShot("area-overlay-selection", [&](AreaSelectionOverlayView& overlay) { drag(overlay, {60, 50}, {520, 390}); });
+    overlayShot("area-overlay-editing-width", [&](AreaSelectionOverlayView& overlay) {
+        drag(overlay, {500, 200}, {900, 560});
+        QLineEdit* width = overlay.field(AreaSelectionModel::Field::width);
+        width->setFocus();
+        width->setText(QStringLiteral("1280"));
+    });
     return failures == 0 ? 0 : 1;
 }
