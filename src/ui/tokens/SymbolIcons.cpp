@@ -55,6 +55,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"lock.open", "changes-allow-symbolic"},
     SymbolEntry{"macwindow", "window-new-symbolic"},
     SymbolEntry{"magnifyingglass", "system-search-symbolic"},
+    SymbolEntry{"mic.fill", "audio-input-microphone-symbolic"},
     SymbolEntry{"minus", "list-remove-symbolic"},
     SymbolEntry{"minus.magnifyingglass", "zoom-out-symbolic"},
     SymbolEntry{"pause.circle", "media-playback-pause-symbolic"},
@@ -69,6 +70,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"power", "system-shutdown-symbolic"},
     SymbolEntry{"record.circle", "media-record-symbolic"},
     SymbolEntry{"rectangle.dashed", "edit-select-all-symbolic"},
+    SymbolEntry{"rectangle.inset.filled", "video-display-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"scroll", "input-mouse-symbolic"},
@@ -80,6 +82,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
     SymbolEntry{"trash.fill", "user-trash-symbolic"},
+    SymbolEntry{"video.fill", "camera-web-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
 };
 

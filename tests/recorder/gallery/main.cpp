@@ -5,6 +5,7 @@
 #include "recorder/RecordControlView.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/area/AreaSelectionOverlay.h"
+#include "recorder/permissions/PermissionViews.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
 
@@ -133,6 +134,43 @@ int main(int argc, char** argv)
         const QString path = folder + "/indicator-discard-confirmation.png";
         check(box && box->grab().save(path), path);
     }
+    // The permissions checklist before anything was read, and with a mix of answers.
+    const auto permissionsShot = [&](const QString& name, std::map<PermissionKind, PermissionStatus> answers, bool read) {
+        PermissionProbes probes;
+        probes.screenRecording = [answers] { return answers.at(PermissionKind::screenRecording) == PermissionStatus::granted; };
+        probes.captureAuthorization = [answers](PermissionKind kind) { return answers.at(kind); };
+        probes.requestAccess = [answers](PermissionKind kind) { return answers.at(kind) == PermissionStatus::granted; };
+        probes.inputMonitoring = [answers] { return answers.at(PermissionKind::inputMonitoring) == PermissionStatus::granted; };
+        probes.reason = [](PermissionKind) { return QString(); };
+        RecordingPermissions permissions(probes);
+        if (read)
+            permissions.refresh();
+        auto* section = new PermissionsSectionView(permissions);
+        section->setFixedSize(720, 640);
+        const QString path = folder + "/" + name + ".png";
+        check(shoot(section, QSize(760, 680), path), path);
+        delete section;
+    };
+    using PS = PermissionStatus;
+    permissionsShot("permissions-unread", {{PermissionKind::screenRecording, PS::granted}, {PermissionKind::microphone, PS::granted},
+                                           {PermissionKind::camera, PS::granted}, {PermissionKind::inputMonitoring, PS::granted}},
+                    false);
+    permissionsShot("permissions-mixed", {{PermissionKind::screenRecording, PS::denied}, {PermissionKind::microphone, PS::granted},
+                                          {PermissionKind::camera, PS::denied}, {PermissionKind::inputMonitoring, PS::denied}},
+                    true);
+    {
+        auto* rows = new QWidget;
+        auto* column = new QVBoxLayout(rows);
+        column->addWidget(new PermissionGatedToggle("mic.fill", "Microphone", PermissionStatus::granted, true));
+        column->addWidget(new PermissionGatedToggle("video.fill", "Camera", PermissionStatus::denied, false));
+        column->addWidget(new PermissionGatedToggle("keyboard", "Keyboard activity", PermissionStatus::notDetermined, false, true,
+                                                    QStringLiteral("Shows shortcut labels and key sounds in the editor.")));
+        rows->setFixedWidth(320);
+        const QString path = folder + "/permission-gated-toggles.png";
+        check(shoot(rows, QSize(360, 200), path), path);
+        delete rows;
+    }
+
     // The area overlay over a made-up desktop: a wallpaper gradient and two windows.
     QPixmap desktop(960, 600);
     {
