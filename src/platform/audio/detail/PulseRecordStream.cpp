@@ -93,7 +93,7 @@ void PulseRecordStream::uncork()
         pa_operation_unref(operation);
 }
 
-std::int64_t PulseRecordStream::measuredTimeOfNextFrame(std::size_t readableBytes) const
+std::int64_t PulseRecordStream::measuredTimeOfNextFrame() const
 {
     const std::int64_t now = monotonicNanoseconds();
     pa_usec_t latency = 0;
@@ -103,30 +103,34 @@ std::int64_t PulseRecordStream::measuredTimeOfNextFrame(std::size_t readableByte
     if (pa_stream_get_latency(m_stream, &latency, &negative) == 0)
         return negative ? now + std::int64_t(latency) * 1000 : now - std::int64_t(latency) * 1000;
     // No timing from the server yet: at least the unread frames lie behind us.
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
-    return now - std::int64_t(pa_bytes_to_usec(readableBytes, spec)) * 1000;
+    const auto frames = std::int64_t(pa_stream_readable_size(m_stream) / (sizeof(float) * std::size_t(m_format.channelCount)));
+    return now - frames * 1'000'000'000 / m_format.sampleRate;
 }
 
 void PulseRecordStream::readAvailable()
 {
+    // Every call into the library costs a system call (it checks for a fork), so the server's
+    // measure is asked once per wake-up and the fragments after the first are timed from it.
     const std::size_t frameBytes = sizeof(float) * std::size_t(m_format.channelCount);
+    std::optional<std::int64_t> firstMeasured;
+    std::int64_t framesRead = 0;
     for (;;) {
-        const std::size_t readable = pa_stream_readable_size(m_stream);
-        if (readable == std::size_t(-1) || readable == 0)
-            return;
-        const std::int64_t measured = measuredTimeOfNextFrame(readable);
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             return;
+        if (!firstMeasured)
+            firstMeasured = measuredTimeOfNextFrame();
         const auto frames = std::int64_t(bytes / frameBytes);
         if (!data) {
             m_clock.skip(frames); // a hole: those frames were lost
         } else if (frames > 0) {
+            const std::int64_t measured = *firstMeasured + framesRead * 1'000'000'000 / m_format.sampleRate;
             const std::int64_t time = m_clock.stamp(measured, frames);
             if (m_handlers.onFrames)
                 m_handlers.onFrames(time, std::span(static_cast<const float*>(data), std::size_t(frames) * std::size_t(m_format.channelCount)));
         }
+        framesRead += frames;
         pa_stream_drop(m_stream);
     }
 }

@@ -48,7 +48,7 @@ public:
 private:
     PulseRecordStream(PulseConnection& connection, AudioCaptureFormat format, Handlers handlers);
     void readAvailable();
-    std::int64_t measuredTimeOfNextFrame(std::size_t readableBytes) const;
+    std::int64_t measuredTimeOfNextFrame() const;
 
     PulseConnection& m_connection;
     AudioCaptureFormat m_format;
