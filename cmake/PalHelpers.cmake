@@ -46,9 +46,17 @@ function(pal_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES
+  # pairs (two variables in ENV, or no LABELS, lost the lock). ctest reads this file after the
+  # discovered tests and sets each property as one whole list.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT [==[${env}]==] LABELS [==[${ARG_LABELS}]==] RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # pal_add_bench(<name> SOURCES <files...> DEPS <targets...>)

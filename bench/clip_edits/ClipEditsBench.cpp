@@ -74,9 +74,16 @@ int main()
     const double moveCutMs = 1e3 * bench::medianSeconds(repeats, [&](int r) {
         sink += clipedit::moveCut(track, middle.id, next.id, trim, *next.timelineStart + (r % 20) * 0.02 - 0.2, 1e6).size();
     });
+    // A typing stretch or a camera range can cover many pieces: here the middle half of the track.
+    const double rangeStart = ordered[pieceCount / 4].sourceStart + 0.3;
+    const double rangeEnd = ordered[3 * pieceCount / 4].sourceEnd - 0.3;
+    const double applySpeedMs = 1e3 * bench::medianSeconds(31, [&](int r) {
+        sink += clipedit::applySpeed(track, trim, rangeStart, rangeEnd, r % 2 ? 2.0 : 0.5).size();
+    });
     std::printf("moveSegment, %d pieces: %.3f ms per call (target < 1 ms)\n", pieceCount, move);
     std::printf("trimStart, %d pieces: %.3f ms per call (target < 1 ms)\n", pieceCount, trimStartMs);
     std::printf("trimEnd, %d pieces: %.3f ms per call (target < 1 ms)\n", pieceCount, trimEndMs);
     std::printf("moveCut, %d pieces: %.3f ms per call (target < 1 ms)\n", pieceCount, moveCutMs);
+    std::printf("applySpeed over %d of %d pieces: %.3f ms per call\n", pieceCount / 2, pieceCount, applySpeedMs);
     return sink == 0;
 }

@@ -1,15 +1,24 @@
-// Cost of saving a project and of closing an undo step, for a typical and a large project.
+// Cost of saving a project and of closing an undo step, for a typical and a large project, and the
+// memory that 200 undo steps of one-piece edits keep.
 //   build/bench/document/bench_document
 #include "support/Timing.h"
 
+#include "project/ClipSegmentEdits.h"
 #include "project/JsonCoding.h"
+#include "project/TimelineMapper.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -69,6 +78,44 @@ RecordingProject makeProject(int pieces, int zooms, int overlays, int tracks, in
     return p;
 }
 
+// Keeps the tasks a document schedules, so the bench can run the automatic save when it likes.
+class HeldTasks final : public Scheduler {
+public:
+    std::unique_ptr<ScheduledTask> schedule(std::chrono::milliseconds, std::function<void()> task) override
+    {
+        m_tasks.push_back(std::move(task));
+        return std::make_unique<ScheduledTask>();
+    }
+    std::vector<std::function<void()>> take() { return std::exchange(m_tasks, {}); }
+
+private:
+    std::vector<std::function<void()>> m_tasks;
+};
+
+// What an automatic save costs the main thread, and how long the save thread then takes.
+void measureAutomaticSave(const char* name, const RecordingProject& project, const std::filesystem::path& package)
+{
+    HeldTasks tasks;
+    ProjectDocument document(project, package, tasks, std::chrono::milliseconds(1000), std::chrono::hours(1));
+    std::vector<double> onMain;
+    std::vector<double> whole;
+    for (int r = 0; r < 15; ++r) {
+        document.modify([r](RecordingProject& p) { p.canvas.padding = r; });
+        auto scheduled = tasks.take(); // the automatic save, then the checkpoint
+        const auto start = std::chrono::steady_clock::now();
+        scheduled.front()();
+        const auto queued = std::chrono::steady_clock::now();
+        document.finishSaves();
+        const auto done = std::chrono::steady_clock::now();
+        onMain.push_back(std::chrono::duration<double>(queued - start).count());
+        whole.push_back(std::chrono::duration<double>(done - start).count());
+    }
+    std::ranges::sort(onMain);
+    std::ranges::sort(whole);
+    std::printf("%-8s automatic save: %.3f ms on the main thread, %.2f ms until written\n", name,
+                onMain[onMain.size() / 2] * 1e3, whole[whole.size() / 2] * 1e3);
+}
+
 void measure(const char* name, const RecordingProject& project, const std::filesystem::path& folder)
 {
     const auto package = ProjectStore::createPackage(name, folder).value();
@@ -84,6 +131,50 @@ void measure(const char* name, const RecordingProject& project, const std::files
     std::printf("%-8s project.json %7.1f KiB  save %7.2f ms (of which encoding %6.2f ms; target < 16 ms typical)  "
                 "edit + checkpoint %6.3f ms (target < 1 ms)\n",
                 name, double(bytes) / 1024.0, save * 1e3, encode * 1e3, checkpoint * 1e3);
+    measureAutomaticSave(name, project, package);
+}
+
+// Bytes the allocator hands out at the moment, small blocks and mapped ones.
+double heapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
+// 200 undo steps, each one piece changed in one of the lists, the way an editing session makes them:
+// a clip piece trimmed, a zoom rescaled, an overlay moved, an audio clip made quieter.
+void measureUndoMemory(const std::filesystem::path& folder)
+{
+    RecordingProject project = makeProject(5000, 500, 500, 20, 200);
+    const auto package = ProjectStore::createPackage("undo", folder).value();
+    for (const bool clipsOnly : {false, true}) {
+        ProjectDocument document(project, package, mainThreadScheduler());
+        ::malloc_trim(0);
+        const double before = heapMiB();
+        for (int step = 0; step < 200; ++step) {
+            const auto k = std::size_t(step * 97 % 500);
+            const int kind = clipsOnly ? 0 : step % 4;
+            document.modify([&](RecordingProject& p) {
+                switch (kind) {
+                case 0: {
+                    const ClipSegment& piece = p.clipSegments[k * 10];
+                    const double end = *piece.timelineStart + TimelineMapper::timelineLength(piece) - 0.1;
+                    p.clipSegments = clipedit::trimEnd(p.clipSegments, piece.id, p.trimRange, end, 1e9);
+                    break;
+                }
+                case 1: p.zoomEvents[k].scale += 0.1; break;
+                case 2: p.mediaOverlays[k].startTime += 0.5; break;
+                case 3: p.audioTracks[k % 20].clips[k % 200].volume = 0.5 + 0.001 * double(step); break;
+                }
+            });
+            document.commitCheckpoint();
+        }
+        ::malloc_trim(0);
+        std::printf("undo history of 200 one-piece edits (%s) of a 5,000-piece project: %.1f MiB "
+                    "(target <= 20 MiB); %zu steps kept\n",
+                    clipsOnly ? "clip pieces only" : "clips, zooms, overlays, audio", heapMiB() - before,
+                    document.history().undoEntries().size());
+    }
 }
 
 } // namespace
@@ -95,5 +186,6 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = dir.path().toStdString();
     measure("typical", makeProject(12, 8, 4, 2, 3), folder);
     measure("large", makeProject(2000, 500, 500, 20, 200), folder);
+    measureUndoMemory(folder);
     return 0;
 }

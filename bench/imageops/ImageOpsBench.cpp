@@ -1,8 +1,10 @@
-// Blur timings over frame-sized images. The thread count comes from PAL_IMAGEOPS_THREADS
-// (default: all cores), e.g.
+// Blur and morphology timings over frame-sized images. The thread count comes from
+// PAL_IMAGEOPS_THREADS (default: all cores), e.g.
 //   PAL_IMAGEOPS_THREADS=2 build/bench/imageops/bench_imageops
+// Gaussian σ is given in tenths of a pixel (59 is σ 5.9).
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/GaussianBlur.h"
+#include "render/imageops/Morphology.h"
 #include "render/imageops/MotionBlur.h"
 #include "render/imageops/ParallelRows.h"
 
@@ -35,9 +37,29 @@ QImage testFrame(int width, int height)
 void gaussian(benchmark::State& state)
 {
     const QImage frame = testFrame(int(state.range(1)), int(state.range(2)));
+    const double sigma = double(state.range(0)) / 10.0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(imageops::gaussianBlur(frame, double(state.range(0)), imageops::EdgeMode::clamp));
-    state.SetLabel("sigma " + std::to_string(state.range(0)));
+        benchmark::DoNotOptimize(imageops::gaussianBlur(frame, sigma, imageops::EdgeMode::clamp));
+    state.SetLabel("sigma " + QString::number(sigma).toStdString());
+}
+
+// Growing a mask with transparent surroundings, as device-frame masks and cursor borders are grown.
+void morphology(benchmark::State& state)
+{
+    QImage mask = makeImage(QSize(1920, 1080));
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(200, 150, 1500, 800), 120, 120);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawEllipse(QRectF(700, 400, 500, 300));
+    }
+    const double radius = double(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imageops::morphologyMaximum(mask, radius));
+    state.SetLabel("radius " + std::to_string(state.range(0)));
 }
 
 void motion(benchmark::State& state)
@@ -53,9 +75,19 @@ void motion(benchmark::State& state)
 using bench::fastest;
 
 BENCHMARK(gaussian)
-    ->ArgNames({"sigma", "w", "h"})
-    ->ArgsProduct({{16, 32, 64}, {1920}, {1080}})
-    ->ArgsProduct({{16, 32, 64}, {3840}, {2160}})
+    ->ArgNames({"sigma10", "w", "h"})
+    ->ArgsProduct({{8, 20, 40, 59, 60, 80, 100, 160, 320, 640}, {1920}, {1080}})
+    ->ArgsProduct({{20, 59, 160, 320, 640}, {3840}, {2160}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(morphology)
+    ->ArgNames({"radius"})
+    ->Args({1})
+    ->Args({4})
+    ->Args({8})
+    ->Args({16})
+    ->Args({32})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

@@ -1,6 +1,8 @@
 // Reading speed of the media layer on a 1080p60 H.264 movie with 2 s between key frames:
 // the probe, forward decoding to BGRA, the slowest exact grab (the frame just before a key frame)
-// and how long a stop takes to end a read. Makes its own input with the ffmpeg tool.
+// and how long a stop takes to end a read. Then files with huge pictures: how long a stop takes on
+// an 8K movie (the largest the readers take), and how long a PNG picture of 16000 x 16000 inside a
+// movie takes to be refused. Makes its own inputs with the ffmpeg tool.
 //   build/bench/media_read/bench_media_read [seconds of video, default 10]
 
 #include "platform/media/MediaProbe.h"
@@ -36,16 +38,20 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool makeInput(const QString& path, int seconds)
+bool runFfmpeg(const QStringList& arguments)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString g = QString::number(keyFrameInterval);
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            QString("testsrc2=s=1920x1080:r=%1:d=%2").arg(framesPerSecond).arg(seconds), "-c:v",
-                            "libx264", "-preset", "veryfast", "-g", g, "-keyint_min", g, "-sc_threshold", "0",
-                            "-pix_fmt", "yuv420p", "-threads", "4", path});
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
     return ffmpeg.waitForFinished(600000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+bool makeInput(const QString& path, int seconds)
+{
+    const QString g = QString::number(keyFrameInterval);
+    return runFfmpeg({"-f", "lavfi", "-i", QString("testsrc2=s=1920x1080:r=%1:d=%2").arg(framesPerSecond).arg(seconds),
+                      "-c:v", "libx264", "-preset", "veryfast", "-g", g, "-keyint_min", g, "-sc_threshold", "0",
+                      "-pix_fmt", "yuv420p", "-threads", "4", path});
 }
 
 pal::VideoReadOptions readOptions(int threads)
@@ -98,8 +104,9 @@ GrabTimes lastFrameOfIntervalGrabs(const std::filesystem::path& path, int second
     return {*std::max_element(times.begin(), times.end()), median(times)};
 }
 
-// Time from a stop request to the reading thread giving up, in ms.
-double stopLatency(const std::filesystem::path& path)
+// Time from a stop request to the reading thread giving up, in ms, the stop coming `after` ms into
+// reading.
+double stopLatency(const std::filesystem::path& path, int after = 300)
 {
     std::stop_source stop;
     pal::VideoReadOptions options = readOptions(benchDecoderThreads);
@@ -116,7 +123,7 @@ double stopLatency(const std::filesystem::path& path)
         }
         returned = Clock::now();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(after));
     const auto requested = Clock::now();
     stop.request_stop();
     worker.join();
@@ -165,5 +172,32 @@ int main(int argc, char** argv)
         latencies.push_back(stopLatency(path));
     std::printf("stop during a forward read: worst %.2f ms until the read returned\n",
                 *std::max_element(latencies.begin(), latencies.end()));
+
+    // Huge pictures. An 8K frame takes longer to decode than a stop may wait.
+    const QString huge = folder.filePath("input-8k.mp4");
+    std::printf("making 2 s of 7680x4320 H.264...\n");
+    if (runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=7680x4320:r=30:d=2", "-c:v", "libx264", "-preset", "ultrafast",
+                   "-pix_fmt", "yuv420p", huge})) {
+        std::vector<double> hugeLatencies;
+        for (const int after : {50, 120, 230, 370, 450})
+            hugeLatencies.push_back(stopLatency(huge.toStdString(), after));
+        std::printf("stop during a forward read of 8K frames: worst %.2f ms until the read returned\n",
+                    *std::max_element(hugeLatencies.begin(), hugeLatencies.end()));
+    }
+    const QString pictures = folder.filePath("pictures-16000.mov");
+    std::printf("making one PNG picture of 16000x16000 in a movie...\n");
+    if (runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=16000x16000:d=0.04", "-frames:v", "1", "-c:v", "png",
+                   pictures})) {
+        const std::filesystem::path picturesPath = pictures.toStdString();
+        auto start = Clock::now();
+        const auto info = pal::probeMedia(picturesPath);
+        const double probeTime = millisecondsSince(start);
+        start = Clock::now();
+        const auto reader = pal::VideoFrameReader::open(picturesPath, readOptions(benchDecoderThreads));
+        const double openTime = millisecondsSince(start);
+        std::printf("16000x16000 PNG movie: probe %s after %.2f ms, reader %s after %.2f ms\n",
+                    info ? "accepted" : pal::mediaErrorDescription(info.error()).data(), probeTime,
+                    reader ? "opened" : pal::mediaErrorDescription(reader.error()).data(), openTime);
+    }
     return 0;
 }

@@ -79,14 +79,14 @@ int main()
     std::printf("10^6 mixed sourceTime/timelineTime lookups: %.3f s (target < 0.2 s)\n", lookups);
 
     const TimelineMapper overlapped(overlapping, 0, recordingSeconds);
-    const double linearEach = bench::medianSeconds(3, [&] {
+    const double overlappedEach = bench::medianSeconds(3, [&] {
         double sum = 0;
         for (std::size_t i = 0; i < 20'000; i += 2)
             sum += overlapped.timelineTime(times[i]).value_or(0);
         sink = sum;
     }) / 10'000;
-    std::printf("timelineTime with overlapping source (linear scan), %zu runs: %.2f us per lookup\n",
-                overlapped.runs().size(), linearEach * 1e6);
+    std::printf("timelineTime with overlapping source (interval index), %zu runs: %.2f us per lookup\n",
+                overlapped.runs().size(), overlappedEach * 1e6);
 
     std::vector<double> samples;
     for (int i = 0; i < 216'000; ++i)
@@ -102,6 +102,21 @@ int main()
         cutOut += mapper.timelineTime(s) ? 0 : 1;
     std::printf("placing 216,000 pointer samples (%zu in cut-out source): %.2f ms (target < 50 ms)\n", cutOut,
                 placement * 1e3);
+    // One replayed stretch is enough to make the source intervals overlap.
+    std::vector<ClipSegment> oneRepeat = pieces;
+    ClipSegment replay = pieces[100];
+    replay.id = Uuid::random();
+    replay.timelineStart = *pieces.back().timelineStart + 10;
+    oneRepeat.push_back(replay);
+    const TimelineMapper repeated(oneRepeat, 0, recordingSeconds);
+    const double repeatedPlacement = bench::medianSeconds(11, [&] {
+        double sum = 0;
+        for (double s : samples)
+            sum += repeated.nearestTimelineTime(s);
+        sink = sum;
+    });
+    std::printf("placing 216,000 pointer samples with one piece played twice: %.2f ms (target < 50 ms)\n",
+                repeatedPlacement * 1e3);
 
     std::unordered_map<Uuid, std::size_t> pieceIndex;
     for (std::size_t i = 0; i < pieces.size(); ++i)

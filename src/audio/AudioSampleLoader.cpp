@@ -23,14 +23,25 @@ std::int32_t toPcm16(float sample)
     return std::int32_t(std::nearbyint(scaled));
 }
 
-// Stereo to mono with equal halves. The resampler's own stereo-to-mono matrix keeps √½ of each
-// channel for float output, which would make a stereo file read louder than the same sound in mono.
-void downmixStereo(std::span<const float> interleaved, std::vector<float>& mono)
+// Every channel counts the same. The resampler's own mixes keep √½ of a stereo channel and weigh
+// the channels of surround layouts differently, which would make the same sound read louder in more
+// channels.
+void averageChannels(std::span<const float> interleaved, int channels, std::vector<float>& mono)
 {
-    mono.resize(interleaved.size() / 2);
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = 0.5f * interleaved[2 * i] + 0.5f * interleaved[2 * i + 1];
+    mono.resize(interleaved.size() / std::size_t(channels));
+    const float share = 1.0f / float(channels);
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += interleaved[i * std::size_t(channels) + std::size_t(c)];
+        mono[i] = sum * share;
+    }
 }
+
+// A read that ends this much before the duration the file states is worth a line in the log.
+constexpr double earlyEndToleranceSeconds = 0.1;
+// More channels than this are mixed down by the reader before the average.
+constexpr int maxReadChannels = 8;
 
 AudioFileAnalysis resultWithoutSamples(double duration, const AudioAnalysisOptions& options)
 {
@@ -132,18 +143,18 @@ std::expected<AudioFileAnalysis, MediaError> analyzeAudioFile(const std::filesys
 
     if (options.stopToken.stop_requested())
         return std::unexpected(MediaError::cancelled);
-    // A mono file is read as it is; anything wider is mixed to stereo by the reader and halved here.
-    const bool mono = info->audioTracks.front().channelCount == 1;
+    // Read with the file's own channels, so that none is mixed into another before the average.
     AudioReadOptions readOptions;
     readOptions.open = open;
     readOptions.sampleRate = AudioAnalysisAccumulator::sampleRate;
-    readOptions.channelCount = mono ? 1 : 2;
+    readOptions.channelCount = std::clamp(info->audioTracks.front().channelCount, 1, maxReadChannels);
     auto reader = AudioSampleReader::open(path, readOptions);
     if (!reader)
         return std::unexpected(reader.error());
 
     AudioAnalysisAccumulator accumulator(duration, options.peakCount, options.includesActivity);
-    std::vector<float> downmixed;
+    std::vector<float> mono;
+    std::optional<MediaError> readError;
     for (;;) {
         if (options.stopToken.stop_requested())
             return std::unexpected(MediaError::cancelled);
@@ -151,17 +162,28 @@ std::expected<AudioFileAnalysis, MediaError> analyzeAudioFile(const std::filesys
         if (!run) {
             if (run.error() == MediaError::cancelled)
                 return std::unexpected(MediaError::cancelled);
-            break; // a damaged stretch ends the data; what was read still counts
+            readError = run.error(); // a damaged stretch ends the data; what was read still counts
+            break;
         }
         if (!*run)
             break;
         const AudioSamples& samples = **run;
-        if (samples.channelCount == 1) {
-            accumulator.add(samples.samples);
-        } else {
-            downmixStereo(samples.samples, downmixed);
-            accumulator.add(downmixed);
+        // Runs come in file time; sound that starts late is placed after silence.
+        const auto start = std::uint64_t(std::max<std::int64_t>(samples.time.value, 0));
+        while (accumulator.sampleCount() < start) {
+            mono.assign(std::size_t(std::min<std::uint64_t>(start - accumulator.sampleCount(), 65536)), 0.0f);
+            accumulator.add(mono);
         }
+        averageChannels(samples.samples, samples.channelCount, mono);
+        accumulator.add(mono);
+    }
+    const double readSeconds = double(accumulator.sampleCount()) / AudioAnalysisAccumulator::sampleRate;
+    if (readError) {
+        AppLog::warning(LogCategory::audio, "Audio file %{private}s couldn't be read past %f of its %f s: %{public}s",
+                        {path, readSeconds, duration, mediaErrorDescription(*readError)});
+    } else if (readSeconds < duration - earlyEndToleranceSeconds) {
+        AppLog::warning(LogCategory::audio, "Audio file %{private}s ends early, at %f of its %f s",
+                        {path, readSeconds, duration});
     }
     return std::move(accumulator).finish();
 }

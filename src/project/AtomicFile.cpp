@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pal {
@@ -85,18 +83,6 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
         ::close(dirFd);
     }
     return {};
-}
-
-std::expected<std::string, std::error_code> readWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected(std::error_code(errno ? errno : ENOENT, std::generic_category()));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return std::unexpected(std::error_code(EIO, std::generic_category()));
-    return std::move(buffer).str();
 }
 
 } // namespace pal

@@ -14,7 +14,4 @@ namespace pal {
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                                          unsigned mode = 0644);
 
-// Reads a whole file.
-std::expected<std::string, std::error_code> readWholeFile(const std::filesystem::path& path);
-
 } // namespace pal

@@ -2,6 +2,7 @@
 // The project's sound: captured and added audio tracks with their pieces, music ducking under speech
 // and the microphone clean-up choices.
 
+#include "project/CowList.h"
 #include "project/CaptureSourceMetadata.h"
 #include "project/EnumRawValue.h"
 #include "project/Json.h"
@@ -68,7 +69,7 @@ struct AudioTrack {
     std::string mediaPath; // relative to the package root
     double volume = 1;
     bool isMuted = false;
-    std::vector<AudioClip> clips; // empty: the whole file from 0
+    CowList<AudioClip> clips; // empty: the whole file from 0
     std::optional<std::string> libraryID;
     // False while a captured track follows the screen recording's clip pieces. A stored track without
     // the key reads as detached, yet the value is always written.

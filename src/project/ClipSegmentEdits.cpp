@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_set>
 
 namespace pal::clipedit {
 namespace {
@@ -27,8 +28,6 @@ bool hasFiniteTimes(const ClipSegment& p)
     return std::isfinite(p.sourceStart) && std::isfinite(p.sourceEnd) && std::isfinite(p.speed)
            && (!p.timelineStart || std::isfinite(*p.timelineStart));
 }
-
-bool allFinite(const Segments& segments) { return std::ranges::all_of(segments, hasFiniteTimes); }
 
 template <class... T>
 bool finite(T... values)
@@ -161,11 +160,13 @@ Segments normalizedSegments(Segments segments, const TrimRange& trim)
     return segments;
 }
 
-std::optional<SplitResult> split(Segments segments, const TrimRange& trim, double timelineTime)
+namespace {
+
+// The split of a normalized list, made in place; the list stays as it was when none is possible.
+std::optional<Uuid> splitNormalized(Segments& list, const TrimRange& trim, double timelineTime)
 {
     if (!std::isfinite(timelineTime))
         return std::nullopt;
-    Segments list = normalizedSegments(std::move(segments), trim);
     const TimelineMapper mapper(list, trim.start, trim.end);
     const auto runIndex = mapper.runIndexAtTimeline(timelineTime);
     if (!runIndex)
@@ -202,13 +203,25 @@ std::optional<SplitResult> split(Segments segments, const TrimRange& trim, doubl
         first.screenMotion3D = ScreenMotion3D{start, middle};
         second.screenMotion3D = ScreenMotion3D{middle, end};
     }
+    // The rest of a normalized list is finite, so the two halves decide.
+    if (!hasFiniteTimes(first) || !hasFiniteTimes(second))
+        return std::nullopt;
     const Uuid firstID = first.id;
     list[*k] = std::move(first);
     list.insert(list.begin() + std::ptrdiff_t(*k) + 1, std::move(second));
     list = sortedByTimeline(std::move(list));
-    if (!allFinite(list))
+    return firstID;
+}
+
+} // namespace
+
+std::optional<SplitResult> split(Segments segments, const TrimRange& trim, double timelineTime)
+{
+    Segments list = normalizedSegments(std::move(segments), trim);
+    const auto firstID = splitNormalized(list, trim, timelineTime);
+    if (!firstID)
         return std::nullopt;
-    return SplitResult{std::move(list), firstID};
+    return SplitResult{std::move(list), *firstID};
 }
 
 Segments setSpeed(Segments segments, const Uuid& id, const TrimRange& trim, double speed)
@@ -238,7 +251,7 @@ Segments setSpeed(Segments segments, const Uuid& id, const TrimRange& trim, doub
 Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart, double rangeEnd, double speed)
 {
     Segments list = normalizedSegments(std::move(segments), trim);
-    const Segments unchanged = list;
+    list.reserve(list.size() + 2); // room for the two splits, so neither moves the list
     for (const double boundary : {rangeStart, rangeEnd}) {
         const auto holder = std::ranges::find_if(list, [boundary](const ClipSegment& p) {
             return p.sourceStart + cutToleranceSeconds < boundary && boundary < p.sourceEnd - cutToleranceSeconds;
@@ -246,17 +259,43 @@ Segments applySpeed(Segments segments, const TrimRange& trim, double rangeStart,
         if (holder == list.end() || !holder->timelineStart)
             continue;
         const double t = *holder->timelineStart + (boundary - holder->sourceStart) / divisorSpeed(*holder);
-        if (auto done = split(list, trim, t))
-            list = std::move(done->segments);
+        splitNormalized(list, trim, t);
     }
-    std::vector<Uuid> inside;
+    std::unordered_set<Uuid> inside;
     for (const auto& p : list) {
         if (p.sourceStart >= rangeStart - cutToleranceSeconds && p.sourceEnd <= rangeEnd + cutToleranceSeconds)
-            inside.push_back(p.id);
+            inside.insert(p.id);
     }
-    for (const auto& id : inside)
-        list = setSpeed(std::move(list), id, trim, speed);
-    return allFinite(list) ? list : unchanged;
+    if (inside.empty())
+        return list;
+
+    // The speed edit of each piece in turn, in one pass along the timeline: a piece takes the sum
+    // of the ripples of the changed pieces before it, then adds its own for the pieces after it.
+    // As in the speed edit, only the first piece carrying an id changes.
+    list = sortedByTimeline(std::move(list));
+    const double clamped = !(speed > minimumEditSpeed) ? minimumEditSpeed : std::min(speed, maximumEditSpeed);
+    std::vector<double> newStarts(list.size());
+    std::vector<bool> changes(list.size(), false);
+    double ripple = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ClipSegment& piece = list[i];
+        newStarts[i] = ripple != 0 ? piece.timelineStart.value_or(0) + ripple : piece.timelineStart.value_or(0);
+        if (!std::isfinite(newStarts[i]))
+            return list; // a ripple past the largest number: the speed stays as it was
+        if (!inside.erase(piece.id))
+            continue;
+        changes[i] = true;
+        const double change = std::max(piece.sourceEnd - piece.sourceStart, 0.0) / clamped
+                              - TimelineMapper::timelineLength(piece);
+        if (std::abs(change) > changeThresholdSeconds)
+            ripple += change;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].timelineStart = newStarts[i];
+        if (changes[i])
+            list[i].speed = clamped;
+    }
+    return list;
 }
 
 Segments trimStart(Segments segments, const Uuid& id, const TrimRange& trim, double timelineTime)

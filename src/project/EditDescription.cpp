@@ -93,9 +93,9 @@ std::string RecordingProject::editDescription(const RecordingProject& before, co
     using namespace editname;
     const auto& b = before;
     const auto& a = after;
-    if (auto name = countChangeName(b.zoomEvents, a.zoomEvents, "Zoom"))
+    if (auto name = countChangeName(b.zoomEvents.items(), a.zoomEvents.items(), "Zoom"))
         return *name;
-    if (auto name = countChangeName(b.mediaOverlays, a.mediaOverlays, "Overlay"))
+    if (auto name = countChangeName(b.mediaOverlays.items(), a.mediaOverlays.items(), "Overlay"))
         return *name;
     if (b.typingSuggestions != a.typingSuggestions)
         return b.clipSegments == a.clipSegments ? "Remove Typing Suggestion" : "Apply Typing Speed";
@@ -105,7 +105,7 @@ std::string RecordingProject::editDescription(const RecordingProject& before, co
         return *name;
     if (auto name = pieceListChangeName(b.keySoundSegments, a.keySoundSegments, "Key Sound Piece"))
         return *name;
-    if (auto name = countChangeName(b.audioTracks, a.audioTracks, "Audio Track"))
+    if (auto name = countChangeName(b.audioTracks.items(), a.audioTracks.items(), "Audio Track"))
         return *name;
     if (onlyScreenMotionChanged(b.clipSegments, a.clipSegments))
         return "Edit 3D Motion";

@@ -74,7 +74,13 @@ std::optional<Timestamp> parseIsoDate(std::string_view text)
     const sys_days date = year_month_day{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                                          std::chrono::day{unsigned(day)}};
     const auto local = date + hours{hour} + minutes{minute} + seconds{second};
-    return Timestamp{duration_cast<Timestamp::duration>((local - minutes{offsetMinutes}).time_since_epoch())};
+    const seconds sinceEpoch = (local - minutes{offsetMinutes}).time_since_epoch();
+    // The time type counts nanoseconds in 64 bits (about 1677 to 2262); a date beyond would wrap.
+    constexpr auto earliest = duration_cast<seconds>(Timestamp::duration::min());
+    constexpr auto latest = duration_cast<seconds>(Timestamp::duration::max());
+    if (sinceEpoch < earliest || sinceEpoch > latest)
+        return std::nullopt;
+    return Timestamp{duration_cast<Timestamp::duration>(sinceEpoch)};
 }
 
 } // namespace pal

@@ -14,7 +14,7 @@ using Timestamp = std::chrono::system_clock::time_point;
 std::string formatIsoDate(Timestamp when);
 
 // Accepts "YYYY-MM-DDTHH:MM:SS" followed by "Z" or "+hh:mm"/"-hh:mm"; refuses fractions of a
-// second, out-of-range fields and anything else.
+// second, out-of-range fields, instants the time type cannot hold and anything else.
 std::optional<Timestamp> parseIsoDate(std::string_view text);
 
 } // namespace pal

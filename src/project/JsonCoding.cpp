@@ -1,14 +1,17 @@
 #include "project/JsonCoding.h"
 
+#include "platform/system/TextBytes.h"
+
 #include <cmath>
 #include <limits>
 
 namespace pal {
 
-JsonCodingError::JsonCodingError(std::string path, std::string reason)
+JsonCodingError::JsonCodingError(std::string path, std::string reason, JsonError::Kind kind)
     : std::runtime_error(path.empty() ? reason : path + ": " + reason)
     , m_path(std::move(path))
     , m_reason(std::move(reason))
+    , m_kind(kind)
 {
 }
 
@@ -20,7 +23,7 @@ JsonCodingError JsonCodingError::within(std::string_view outer) const
             joined += '.';
         joined += m_path;
     }
-    return JsonCodingError(std::move(joined), m_reason);
+    return JsonCodingError(std::move(joined), m_reason, m_kind);
 }
 
 std::string JsonError::description() const
@@ -29,7 +32,8 @@ std::string JsonError::description() const
     switch (kind) {
     case Kind::malformed: text = "The file is damaged: "; break;
     case Kind::invalidValue: text = "The file holds an invalid value"; break;
-    case Kind::nonFiniteNumber: text = "A value can't be written"; break;
+    case Kind::nonFiniteNumber:
+    case Kind::invalidText: text = "A value can't be written"; break;
     }
     if (kind != Kind::malformed && !path.empty())
         text += " at \"" + path + "\"";
@@ -113,12 +117,17 @@ Json writeJson(bool value) { return Json(value); }
 Json writeJson(double value)
 {
     if (!std::isfinite(value))
-        throw JsonCodingError({}, "the number is not finite");
+        throw JsonCodingError({}, "the number is not finite", JsonError::Kind::nonFiniteNumber);
     return Json(value);
 }
 
 Json writeJson(std::int64_t value) { return Json(value); }
-Json writeJson(const std::string& value) { return Json(value); }
+Json writeJson(const std::string& value)
+{
+    if (!isValidUtf8(value))
+        throw JsonCodingError({}, "the text is not valid UTF-8", JsonError::Kind::invalidText);
+    return Json(value);
+}
 Json writeJson(const Uuid& value) { return Json(value.toString()); }
 Json writeJson(Timestamp value) { return Json(formatIsoDate(value)); }
 

@@ -9,10 +9,12 @@
 //    raw value fails the record (and so the whole file);
 //  - an optional key that is missing or null reads as absent; an absent field is left out on write;
 //  - integer fields take integral numbers within int64 (3 and 3.0) and refuse 2.5 or 1e19;
-//  - a non-finite number fails the write instead of becoming null;
+//  - a non-finite number fails the write instead of becoming null, and so does text that is not
+//    UTF-8 (the JSON library would otherwise throw from deep inside the dump);
 //  - objects are written with their keys in byte order (std::map), sets sorted.
 // Only .cpp files include this header: it pulls in the whole JSON library.
 
+#include "project/CowList.h"
 #include "project/EnumRawValue.h"
 #include "project/IsoDate.h"
 #include "project/Json.h"
@@ -31,27 +33,34 @@
 
 namespace pal {
 
+// The error value that crosses into callers.
+struct JsonError {
+    enum class Kind {
+        malformed,       // reading: not JSON at all
+        invalidValue,    // reading: a missing key, a wrong type or value
+        nonFiniteNumber, // writing: NaN or infinity
+        invalidText,     // writing: text that is not UTF-8
+    };
+    Kind kind = Kind::invalidValue;
+    std::string path;   // where in the document, e.g. "clipSegments[2].speed"
+    std::string reason; // what was wrong
+    std::string description() const;
+};
+
 // Raised while coding; caught at the file boundary and turned into an error value.
 class JsonCodingError : public std::runtime_error {
 public:
-    JsonCodingError(std::string path, std::string reason);
+    JsonCodingError(std::string path, std::string reason, JsonError::Kind kind = JsonError::Kind::invalidValue);
     const std::string& path() const { return m_path; }
     const std::string& reason() const { return m_reason; }
+    JsonError::Kind kind() const { return m_kind; }
     // The same failure one level further out ("clipSegments" + "[2].speed").
     JsonCodingError within(std::string_view outer) const;
 
 private:
     std::string m_path;
     std::string m_reason;
-};
-
-// The error value that crosses into callers.
-struct JsonError {
-    enum class Kind { malformed, invalidValue, nonFiniteNumber };
-    Kind kind = Kind::invalidValue;
-    std::string path;   // where in the document, e.g. "clipSegments[2].speed"
-    std::string reason; // what was wrong
-    std::string description() const;
+    JsonError::Kind m_kind;
 };
 
 // Primitive coders.
@@ -116,6 +125,20 @@ Json writeJson(const std::vector<T>& values)
         }
     }
     return out;
+}
+
+template <class T>
+void readJson(const Json& j, CowList<T>& out)
+{
+    std::vector<T> items;
+    readJson(j, items);
+    out = std::move(items);
+}
+
+template <class T>
+Json writeJson(const CowList<T>& values)
+{
+    return writeJson(values.items());
 }
 
 template <class T>
@@ -245,14 +268,17 @@ std::expected<T, JsonError> decodeJsonText(std::string_view text)
     }
 }
 
-// Encodes a T as text; a non-finite number anywhere fails the whole write.
+// Encodes a T as text; a non-finite number or text that is not UTF-8 anywhere fails the whole
+// write. Nothing is thrown: callers run from timers and worker threads.
 template <class T>
 std::expected<std::string, JsonError> encodeJsonText(const T& value, JsonLayout layout)
 {
     try {
         return dumpJson(writeJson(value), layout);
     } catch (const JsonCodingError& e) {
-        return std::unexpected(JsonError{JsonError::Kind::nonFiniteNumber, e.path(), e.reason()});
+        return std::unexpected(JsonError{e.kind(), e.path(), e.reason()});
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(JsonError{JsonError::Kind::invalidText, {}, e.what()});
     }
 }
 

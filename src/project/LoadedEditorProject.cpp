@@ -1,7 +1,7 @@
 #include "project/LoadedEditorProject.h"
 
 #include "platform/log/AppLog.h"
-#include "project/AtomicFile.h"
+#include "platform/system/RegularFile.h"
 #include "project/PackagePath.h"
 #include "project/ProjectMigration.h"
 #include "project/ProjectPackageService.h"
@@ -39,9 +39,10 @@ std::string_view loadWarningMessage(EditorProjectLoadWarning warning)
 LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::path& package,
                                                          const UsableVideoCheck& isUsableVideo)
 {
-    const auto bytes = readWholeFile(package / ProjectPackageService::projectFileName);
+    const auto bytes =
+        readRegularFile(package / ProjectPackageService::projectFileName, ProjectStore::documentByteLimit);
     if (!bytes)
-        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().message()});
+        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().description()});
     auto decoded = ProjectMigration::decode(*bytes);
     if (!decoded)
         return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});

@@ -1,5 +1,9 @@
 #include "project/PackagePath.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
 #include <system_error>
 
 namespace pal {
@@ -17,10 +21,63 @@ std::string describe(PackagePathError error)
     return "The project names an invalid file.";
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every symbolic link on the way is followed, also one whose target doesn't exist (yet): a later
+// write would create that target. Components that don't exist are taken as written.
+std::expected<fs::path, PackagePathError> resolveFollowingLinks(const fs::path& root, const fs::path& relative)
+{
+    constexpr int maximumLinks = 40; // as the kernel allows
+    std::deque<fs::path> pending(relative.begin(), relative.end());
+    fs::path current = root;
+    int links = 0;
+    while (!pending.empty()) {
+        const fs::path part = std::move(pending.front());
+        pending.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            current = current.parent_path(); // current never holds a link, so this is its real parent
+            continue;
+        }
+        fs::path next = current / part;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            current = std::move(next);
+            continue;
+        }
+        if (++links > maximumLinks)
+            return std::unexpected(PackagePathError::leavesPackage);
+        std::string target(std::size_t(info.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+        if (length < 0 || std::size_t(length) >= target.size())
+            return std::unexpected(PackagePathError::leavesPackage);
+        target.resize(std::size_t(length));
+        const fs::path link(target);
+        if (link.is_absolute())
+            current = "/";
+        const fs::path steps = link.relative_path();
+        pending.insert(pending.begin(), steps.begin(), steps.end());
+    }
+    return current;
+}
+
+bool isInside(const fs::path& path, const fs::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (p == path.end() || *p != *f)
+            return false;
+    return p != path.end(); // the folder itself is not inside
+}
+
+} // namespace
+
 std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const std::filesystem::path& package,
                                                                           std::string_view name)
 {
-    namespace fs = std::filesystem;
     if (name.empty())
         return std::unexpected(PackagePathError::empty);
     if (name.find('\0') != std::string_view::npos)
@@ -40,20 +97,12 @@ std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const 
     if (ec)
         return std::unexpected(PackagePathError::packageMissing);
 
-    // Follows every symbolic link that exists along the way; the part that doesn't exist yet
-    // is appended as written (it holds no "..", so it can't climb out).
-    const fs::path resolved = fs::weakly_canonical(root / relative, ec);
-    if (ec)
+    auto resolved = resolveFollowingLinks(root, relative);
+    if (!resolved)
+        return std::unexpected(resolved.error());
+    if (!isInside(*resolved, root))
         return std::unexpected(PackagePathError::leavesPackage);
-
-    auto rootIt = root.begin();
-    auto pathIt = resolved.begin();
-    for (; rootIt != root.end(); ++rootIt, ++pathIt)
-        if (pathIt == resolved.end() || *pathIt != *rootIt)
-            return std::unexpected(PackagePathError::leavesPackage);
-    if (pathIt == resolved.end())
-        return std::unexpected(PackagePathError::leavesPackage); // the package folder itself is no file
-    return resolved;
+    return *resolved;
 }
 
 } // namespace pal

@@ -22,7 +22,8 @@ enum class PackagePathError {
 std::string describe(PackagePathError error);
 
 // `name` uses "/" separators ("media/clip.png"). The result is the absolute path inside the
-// package; the file need not exist yet.
+// package with every symbolic link resolved; the file need not exist yet. A link on the way that
+// points outside the package is refused also when its target doesn't exist (yet).
 std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const std::filesystem::path& package,
                                                                           std::string_view name);
 

@@ -3,6 +3,10 @@
 #include "platform/log/AppLog.h"
 #include "project/ProjectStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 namespace pal {
 
 ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path packagePath, Scheduler& scheduler,
@@ -17,7 +21,18 @@ ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path
 {
 }
 
-ProjectDocument::~ProjectDocument() = default;
+ProjectDocument::~ProjectDocument()
+{
+    m_autosaveTask.reset();
+    m_checkpointTask.reset();
+    if (!m_saveThread)
+        return;
+    // A save under way completes (its write is atomic either way); its result has no one to go to.
+    QMetaObject::invokeMethod(
+        m_saveContext.get(), [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    m_saveThread->wait();
+    m_saveContext.reset();
+}
 
 void ProjectDocument::setProject(RecordingProject project)
 {
@@ -27,13 +42,17 @@ void ProjectDocument::setProject(RecordingProject project)
 
 void ProjectDocument::projectDidChange(RecordingProject previous)
 {
+    ++m_changeCount;
+    // One object serves as the baseline and as the signal's argument; held here as well, so that an
+    // observer closing the step doesn't take it away from the observers after it.
+    const auto before = std::make_shared<const RecordingProject>(std::move(previous));
     scheduleAutosave();
     if (!m_isApplyingHistory) {
         if (!m_pendingBaseline)
-            m_pendingBaseline = previous;
+            m_pendingBaseline = before;
         scheduleCheckpoint();
     }
-    emit projectChanged(previous);
+    emit projectChanged(*before);
 }
 
 void ProjectDocument::scheduleAutosave()
@@ -43,7 +62,7 @@ void ProjectDocument::scheduleAutosave()
     QPointer<ProjectDocument> self(this);
     m_autosaveTask = m_scheduler.schedule(m_autosaveDelay, [self] {
         if (self)
-            self->save();
+            self->saveInBackground();
     });
 }
 
@@ -65,17 +84,63 @@ void ProjectDocument::setSaveState(ProjectSaveState state)
         emit saveStateChanged(state);
 }
 
+void ProjectDocument::saveInBackground()
+{
+    m_autosaveTask.reset();
+    if (!m_saveThread) {
+        m_saveThread = std::make_unique<QThread>();
+        m_saveThread->setObjectName(QStringLiteral("ProjectSave"));
+        m_saveContext = std::make_unique<QObject>();
+        m_saveContext->moveToThread(m_saveThread.get());
+        m_saveThread->start();
+    }
+    const std::uint64_t order = ++m_savesStarted;
+    // The copy shares the project's lists; later edits copy what they change, not this.
+    QMetaObject::invokeMethod(
+        m_saveContext.get(),
+        [this, order, changeCount = m_changeCount, project = m_project, package = m_packagePath] {
+            const auto saved = ProjectStore::save(project, package);
+            if (!saved)
+                AppLog::error(LogCategory::project, "Failed to save project: %{public}s",
+                              {saved.error().description()});
+            // The document waits for this thread before it goes, so it is still there to post to.
+            QMetaObject::invokeMethod(
+                this, [this, order, changeCount, ok = saved.has_value()] { takeSaveResult(order, changeCount, ok); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProjectDocument::takeSaveResult(std::uint64_t order, std::uint64_t changeCount, bool saved)
+{
+    if (order < m_newestSaveTakenIn)
+        return; // a later save has already reported
+    m_newestSaveTakenIn = order;
+    if (!saved)
+        setSaveState(ProjectSaveState::failed);
+    else if (changeCount == m_changeCount)
+        setSaveState(ProjectSaveState::saved);
+    // A save of an older project leaves the state pending: the newer one has its own save coming.
+}
+
+void ProjectDocument::finishSaves()
+{
+    if (!m_saveThread)
+        return;
+    QMetaObject::invokeMethod(m_saveContext.get(), [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 bool ProjectDocument::save()
 {
     m_autosaveTask.reset();
+    finishSaves(); // an earlier save must not land after this one
+    const std::uint64_t order = ++m_savesStarted;
     const auto saved = ProjectStore::save(m_project, m_packagePath);
-    if (!saved) {
+    if (!saved)
         AppLog::error(LogCategory::project, "Failed to save project: %{public}s", {saved.error().description()});
-        setSaveState(ProjectSaveState::failed);
-        return false;
-    }
-    setSaveState(ProjectSaveState::saved);
-    return true;
+    takeSaveResult(order, m_changeCount, saved.has_value());
+    return saved.has_value();
 }
 
 void ProjectDocument::commitCheckpoint()
@@ -83,48 +148,34 @@ void ProjectDocument::commitCheckpoint()
     m_checkpointTask.reset();
     if (!m_pendingBaseline)
         return;
-    RecordingProject baseline = std::move(*m_pendingBaseline);
+    const std::shared_ptr<const RecordingProject> baseline = std::move(m_pendingBaseline);
     m_pendingBaseline.reset();
-    if (baseline == m_project)
+    if (*baseline == m_project)
         return; // changes that cancelled each other out make no step
-    std::string label = RecordingProject::editDescription(baseline, m_project);
-    m_history.record(std::move(baseline), std::move(label));
+    std::string label = RecordingProject::editDescription(*baseline, m_project);
+    // Kept packed, sharing what it has in common with the step before it.
+    const auto& steps = m_history.undoEntries();
+    m_history.record(baseline->packed(steps.empty() ? nullptr : &steps.back().snapshot), std::move(label));
     emit historyChanged();
 }
 
-void ProjectDocument::undo() { applyHistory(&UndoHistory::undo); }
-void ProjectDocument::redo() { applyHistory(&UndoHistory::redo); }
+void ProjectDocument::undo() { applyHistory(&UndoHistory::undo, m_history.undoEntries()); }
+void ProjectDocument::redo() { applyHistory(&UndoHistory::redo, m_history.redoEntries()); }
 
-void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject))
+void ProjectDocument::applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject),
+                                   const std::deque<UndoHistory::Entry>& from)
 {
     commitCheckpoint();
-    std::optional<RecordingProject> target = (m_history.*step)(m_project);
+    if (from.empty())
+        return;
+    // The project left behind is one step from the one put in place, and is packed against it.
+    std::optional<RecordingProject> target = (m_history.*step)(m_project.packed(&from.back().snapshot));
     if (!target)
         return;
     m_isApplyingHistory = true;
-    setProject(std::move(*target));
+    setProject(target->unpacked());
     m_isApplyingHistory = false;
     emit historyChanged();
-}
-
-void ActiveProjectDocument::setDocument(ProjectDocument* document)
-{
-    if (m_document == document)
-        return;
-    m_document = document;
-    emit documentChanged(document);
-}
-
-std::string ActiveProjectDocument::undoTitle(const ProjectDocument* document)
-{
-    const auto name = document ? document->undoActionName() : std::nullopt;
-    return name ? "Undo " + *name : "Undo";
-}
-
-std::string ActiveProjectDocument::redoTitle(const ProjectDocument* document)
-{
-    const auto name = document ? document->redoActionName() : std::nullopt;
-    return name ? "Redo " + *name : "Redo";
 }
 
 } // namespace pal

@@ -5,15 +5,21 @@
 // Everything here runs on the main thread. Edits write `project` (setProject or modify); a
 // discrete edit then calls commitCheckpoint() so it becomes one step by itself, while a drag just
 // keeps writing and the step closes `checkpointDelay` after the last write.
+//
+// An automatic save encodes and writes a copy of the project on the document's own save thread,
+// so a large project doesn't stall the interface; saves reach the disk in the order they were
+// made, and the save state follows once a save has finished.
 
 #include "project/RecordingProject.h"
 #include "project/Scheduler.h"
 #include "project/UndoHistory.h"
 
 #include <QObject>
-#include <QPointer>
+
+class QThread;
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,7 +48,7 @@ public:
     template <class Edit>
     void modify(Edit&& edit)
     {
-        RecordingProject previous = m_project;
+        RecordingProject previous = m_project; // shares every list; the edit copies what it changes
         edit(m_project);
         projectDidChange(std::move(previous));
     }
@@ -56,8 +62,11 @@ public:
     bool isApplyingHistory() const { return m_isApplyingHistory; }
     const UndoHistory& history() const { return m_history; }
 
-    // Writes the project now; false (and a log line) when it can't.
+    // Writes the project now, after any automatic save already under way; false (and a log line)
+    // when it can't.
     bool save();
+    // Waits for the automatic saves under way and takes in their results.
+    void finishSaves();
     // Closes the undo step being made.
     void commitCheckpoint();
     void undo();
@@ -75,7 +84,10 @@ private:
     void scheduleAutosave();
     void scheduleCheckpoint();
     void setSaveState(ProjectSaveState state);
-    void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject));
+    void saveInBackground();
+    void takeSaveResult(std::uint64_t order, std::uint64_t changeCount, bool saved);
+    void applyHistory(std::optional<RecordingProject> (UndoHistory::*step)(RecordingProject),
+                      const std::deque<UndoHistory::Entry>& from);
 
     RecordingProject m_project;
     std::filesystem::path m_packagePath;
@@ -84,30 +96,19 @@ private:
     std::chrono::milliseconds m_checkpointDelay;
     ProjectSaveState m_saveState = ProjectSaveState::saved;
     UndoHistory m_history{UndoHistory::editorCapacity};
-    std::optional<RecordingProject> m_pendingBaseline;
+    std::shared_ptr<const RecordingProject> m_pendingBaseline;
     bool m_isApplyingHistory = false;
     // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
     std::unique_ptr<ScheduledTask> m_autosaveTask;
     std::unique_ptr<ScheduledTask> m_checkpointTask;
-};
-
-// The document that the focused window publishes to the menu commands (Undo and Redo).
-class ActiveProjectDocument : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    ProjectDocument* document() const { return m_document; }
-    void setDocument(ProjectDocument* document);
-
-    // "Undo Edit Zoom", or plain "Undo" when the step has no name or there is no document.
-    static std::string undoTitle(const ProjectDocument* document);
-    static std::string redoTitle(const ProjectDocument* document);
-
-signals:
-    void documentChanged(pal::ProjectDocument* document);
-
-private:
-    QPointer<ProjectDocument> m_document;
+    // Counts every write of the project, so a finished save knows whether it wrote the latest one.
+    std::uint64_t m_changeCount = 0;
+    // Saves are numbered as they start; a result older than one already taken in is ignored.
+    std::uint64_t m_savesStarted = 0;
+    std::uint64_t m_newestSaveTakenIn = 0;
+    // One thread whose event queue runs the saves in order, and the object its work is queued on.
+    std::unique_ptr<QThread> m_saveThread;
+    std::unique_ptr<QObject> m_saveContext;
 };
 
 } // namespace pal

@@ -1,6 +1,8 @@
 #include "project/ProjectPackageService.h"
 
 #include "platform/log/AppLog.h"
+#include "platform/system/Paths.h"
+#include "project/FileCopy.h"
 #include "project/Uuid.h"
 
 #include <QFile>
@@ -29,65 +31,6 @@ std::string lowercase(std::string text)
 }
 
 std::string errnoText(int error) { return std::strerror(error); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-// Copies one regular file's bytes: a reflink clone where the file system has one, else an
-// in-kernel copy, else plain reads and writes.
-int copyFileContents(int from, int to)
-{
-    if (::ioctl(to, FICLONE, from) == 0)
-        return 0;
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return 0;
-        if (copied > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
-        break;
-    }
-    if (::lseek(from, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) < 0)
-        return errno;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0)
-            return 0;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, std::size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += put;
-        }
-    }
-}
 
 // Copies the tree at `from` to the new path `to` without following any symbolic link.
 // Returns 0 or the errno of the first failure.
@@ -158,12 +101,13 @@ std::string ProjectPackageService::ServiceError::description() const
 
 bool ProjectPackageService::isProjectPackage(const fs::path& location)
 {
-    if (lowercase(location.extension().string()) != "." + std::string(packageExtension))
+    const fs::path path = standardizedPath(location); // "X.pallastrome/" names the same folder
+    if (lowercase(path.extension().string()) != "." + std::string(packageExtension))
         return false;
     std::error_code ec;
-    if (!fs::is_directory(location, ec))
+    if (!fs::is_directory(path, ec))
         return false;
-    return fs::exists(fs::symlink_status(location / projectFileName, ec));
+    return fs::exists(fs::symlink_status(path / projectFileName, ec));
 }
 
 std::expected<void, ProjectPackageService::ServiceError> ProjectPackageService::duplicate(const fs::path& source,
@@ -171,39 +115,62 @@ std::expected<void, ProjectPackageService::ServiceError> ProjectPackageService::
 {
     if (!isProjectPackage(source))
         return std::unexpected(ServiceError{ServiceError::Kind::notAProjectPackage, {}});
+    const auto refuse = [](std::string why) {
+        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, std::move(why)});
+    };
 
     std::error_code ec;
-    const fs::path from = fs::canonical(source, ec);
-    const fs::path to = fs::weakly_canonical(fs::absolute(destination), ec);
-    if (ec || to.filename().empty())
-        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, "The destination isn't valid."});
+    const fs::path from = fs::canonical(standardizedPath(source), ec);
+    if (ec)
+        return refuse(ec.message());
+    // Only the folder that will hold the copy is resolved: the destination's own name is acted on
+    // as it is, so a symbolic link there is replaced and whatever it points to is left alone.
+    const fs::path requested = standardizedPath(destination);
+    if (!requested.has_filename() || requested == requested.root_path())
+        return refuse("The destination isn't valid.");
+    const fs::path folder = fs::canonical(requested.parent_path(), ec);
+    if (ec)
+        return refuse("The destination folder doesn't exist.");
+    const fs::path to = folder / requested.filename();
     if (isSameOrInside(to, from))
-        return std::unexpected(
-            ServiceError{ServiceError::Kind::duplicateFailed, "The copy can't be placed inside the project itself."});
+        return refuse("The copy can't be placed inside the project itself.");
+    if (isSameOrInside(from, to))
+        return refuse("The copy can't replace a folder that holds the project.");
+
+    struct stat existing {};
+    const bool replacing = ::lstat(to.c_str(), &existing) == 0;
+    if (!replacing && errno != ENOENT)
+        return refuse(errnoText(errno));
+    // A link is only a name; anything else there must be a project the user chose to replace.
+    if (replacing && !S_ISLNK(existing.st_mode) && !isProjectPackage(to))
+        return refuse("Something that isn't a Pallastrome project is already there.");
 
     const fs::path staging = siblingName(to, "copy");
     if (const int error = copyTree(from, staging)) {
         fs::remove_all(staging, ec);
-        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, errnoText(error)});
+        return refuse(errnoText(error));
     }
 
     // Swap the finished copy into place; whatever was at the destination goes only now.
-    if (fs::exists(fs::symlink_status(to, ec))) {
+    if (replacing) {
         if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
             const int error = errno;
             fs::remove_all(staging, ec);
             return std::unexpected(ServiceError{ServiceError::Kind::platformError, errnoText(error)});
         }
-        fs::remove_all(staging, ec); // now holds what the destination was
+        fs::remove_all(staging, ec); // now holds what the destination was (a link goes as a link)
         if (ec)
             AppLog::error(LogCategory::project, "Couldn't remove the replaced copy at %{private}s: %{public}s",
                           {staging, ec.message()});
         return {};
     }
-    if (::rename(staging.c_str(), to.c_str()) != 0) {
+    int moved = ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) // a file system without the flag
+        moved = ::rename(staging.c_str(), to.c_str());
+    if (moved != 0) {
         const int error = errno;
         fs::remove_all(staging, ec);
-        return std::unexpected(ServiceError{ServiceError::Kind::duplicateFailed, errnoText(error)});
+        return refuse(errnoText(error));
     }
     return {};
 }

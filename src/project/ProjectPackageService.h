@@ -28,9 +28,10 @@ public:
     static bool isProjectPackage(const std::filesystem::path& location);
 
     // Copies a whole package. The copy is made beside the destination first and replaces it only
-    // once complete, so a failed copy leaves the destination as it was; a destination that is the
-    // source or lies inside it is refused. Files are cloned where the file system can, and symbolic
-    // links are copied as links, never followed.
+    // once complete, so a failed copy leaves the destination as it was. Only a project package (or
+    // a symbolic link, which is replaced itself, never its target) may be replaced; a destination
+    // that is the source, lies inside it or holds it is refused. Files are cloned where the file
+    // system can, and symbolic links are copied as links, never followed.
     static std::expected<void, ServiceError> duplicate(const std::filesystem::path& source,
                                                        const std::filesystem::path& destination);
 

@@ -65,7 +65,12 @@ template <class Record>
 std::expected<void, ProjectStore::StoreError> writeRecord(const Record& record, const fs::path& file)
 {
     using Kind = ProjectStore::StoreError::Kind;
-    auto text = encodeJsonText(record, JsonLayout::pretty);
+    std::expected<std::string, JsonError> text;
+    try {
+        text = encodeJsonText(record, JsonLayout::pretty);
+    } catch (const std::bad_alloc&) { // a save runs from timers and workers: nothing may escape
+        return std::unexpected(ProjectStore::StoreError{Kind::encodingFailed, "Not enough memory."});
+    }
     if (!text)
         return std::unexpected(ProjectStore::StoreError{Kind::encodingFailed, text.error().description()});
     text->push_back('\n');

@@ -1,6 +1,7 @@
 #pragma once
 // Creates project packages and writes the files of the project model inside them.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@ struct RecordingRecoveryManifest;
 class ProjectStore {
 public:
     static constexpr std::string_view recoveryFileName = "recovery.json";
+    // The largest project.json or recovery.json read: a project of 5,000 pieces takes about 3 MiB.
+    static constexpr std::uint64_t documentByteLimit = std::uint64_t(64) << 20;
 
     struct StoreError {
         enum class Kind { directoryCreationFailed, encodingFailed, decodingFailed, writeFailed, readFailed };

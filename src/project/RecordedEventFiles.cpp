@@ -1,5 +1,6 @@
 #include "project/RecordedEventFiles.h"
 
+#include "platform/system/RegularFile.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <istream>
 #include <memory>
 
 namespace pal {
@@ -244,13 +246,9 @@ private:
     unsigned m_seen = 0;
 };
 
-std::expected<std::string, EventFileError> readEventFile(const std::filesystem::path& file)
+EventFileError readError(const std::filesystem::path& file, const FileReadError& error)
 {
-    auto text = readWholeFile(file);
-    if (!text)
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
-                                              "Couldn't read " + file.string() + ": " + text.error().message()});
-    return std::move(*text);
+    return {EventFileError::Kind::readFailed, "Couldn't read " + file.string() + ": " + error.description()};
 }
 
 } // namespace
@@ -260,7 +258,7 @@ std::string EventFileError::description() const
     switch (kind) {
     case Kind::readFailed: return "The event file couldn't be read. " + detail;
     case Kind::invalidContent: return "The event file is damaged: " + detail + ".";
-    case Kind::nonFiniteNumber: return "An event can't be written: " + detail + ".";
+    case Kind::encodingFailed: return "An event can't be written: " + detail + ".";
     case Kind::writeFailed: return "The event file couldn't be written. " + detail;
     }
     return detail;
@@ -268,19 +266,20 @@ std::string EventFileError::description() const
 
 std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!in)
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed,
-                                              "Couldn't open " + file.string() + ": " + errnoText(errno)});
+    auto opened = RegularFile::open(file, cursorEventsByteLimit);
+    if (!opened)
+        return std::unexpected(readError(file, opened.error()));
+    const auto buffer = opened->streamBuffer();
+    std::istream in(buffer.get());
     CursorEventsReader reader;
     bool complete = false;
     try {
-        complete = Json::sax_parse(in.get(), &reader, Json::input_format_t::json, /*strict=*/true);
+        complete = Json::sax_parse(in, &reader, Json::input_format_t::json, /*strict=*/true);
     } catch (const std::exception& e) {
         reader.error = e.what();
     }
-    if (std::ferror(in.get()))
-        return std::unexpected(EventFileError{EventFileError::Kind::readFailed, "Couldn't read " + file.string()});
+    if (buffer->error())
+        return std::unexpected(readError(file, FileReadError{FileReadError::Kind::unreadable, buffer->error(), 0}));
     if (!complete)
         return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
     return std::move(reader.events);
@@ -295,11 +294,11 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
     for (std::size_t i = 0; i < events.size(); ++i) {
         for (const double value : {events[i].timestamp, events[i].x, events[i].y})
             if (!std::isfinite(value))
-                return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+                return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                       "record " + std::to_string(i) + " holds a non-finite number"});
         // The reader refuses these, so the file would not read back.
         if (!(std::abs(events[i].x) <= cursorCoordinateLimit && std::abs(events[i].y) <= cursorCoordinateLimit))
-            return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                   "record " + std::to_string(i)
                                                       + " holds a position far outside the recording"});
     }
@@ -335,9 +334,9 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
 
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
 {
-    const auto text = readEventFile(file);
+    const auto text = readRegularFile(file, keyboardEventsByteLimit);
     if (!text)
-        return std::unexpected(text.error());
+        return std::unexpected(readError(file, text.error()));
     auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
     if (!presses) {
         const JsonError& e = presses.error();
@@ -354,13 +353,13 @@ std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesyste
         return false;
     for (std::size_t i = 0; i < presses.size(); ++i)
         if (!std::isfinite(presses[i].timestamp))
-            return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber,
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
                                                   "press " + std::to_string(i) + " has a non-finite time"});
     std::stable_sort(presses.begin(), presses.end(),
                      [](const KeyboardEvent& a, const KeyboardEvent& b) { return a.timestamp < b.timestamp; });
     const auto text = encodeJsonText(presses, JsonLayout::compact);
     if (!text)
-        return std::unexpected(EventFileError{EventFileError::Kind::nonFiniteNumber, text.error().description()});
+        return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed, text.error().description()});
     if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
         return std::unexpected(written.error());
     return true;

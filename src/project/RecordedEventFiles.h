@@ -6,6 +6,7 @@
 #include "project/CursorEvent.h"
 #include "project/KeyboardEvent.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -16,12 +17,17 @@ namespace pal {
 
 inline constexpr std::string_view cursorEventsFileName = "cursor-events.json";
 inline constexpr std::string_view keyboardEventsFileName = "keyboard-events.json";
+// The largest files read. An hour of pointer events takes about 20 MiB and is read as a stream;
+// key presses are far fewer and are read whole.
+inline constexpr std::uint64_t cursorEventsByteLimit = std::uint64_t(512) << 20;
+inline constexpr std::uint64_t keyboardEventsByteLimit = std::uint64_t(64) << 20;
 
 struct EventFileError {
     enum class Kind {
-        readFailed,      // the file could not be opened or read
+        readFailed,      // the file could not be opened or read, is no regular file or is too large
         invalidContent,  // not JSON, or a record is missing a key or has a wrong value
-        nonFiniteNumber, // a record to write holds NaN, infinity or a position beyond cursorCoordinateLimit
+        encodingFailed,  // a record to write holds NaN, infinity, text that is not UTF-8 or a position
+                         // beyond cursorCoordinateLimit
         writeFailed,     // the file could not be written; any earlier file is untouched
     };
     Kind kind = Kind::readFailed;

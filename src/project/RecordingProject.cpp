@@ -43,6 +43,36 @@ RecordingProject RecordingProject::make(
     return p;
 }
 
+RecordingProject RecordingProject::packed(const RecordingProject* neighbour) const
+{
+    RecordingProject out = *this;
+    const auto pack = [neighbour](auto& list, auto member) {
+        list = list.packed(neighbour ? &(neighbour->*member) : nullptr);
+    };
+    pack(out.zoomEvents, &RecordingProject::zoomEvents);
+    pack(out.mediaOverlays, &RecordingProject::mediaOverlays);
+    pack(out.clipSegments, &RecordingProject::clipSegments);
+    pack(out.cameraSegments, &RecordingProject::cameraSegments);
+    pack(out.keySoundSegments, &RecordingProject::keySoundSegments);
+    pack(out.audioTracks, &RecordingProject::audioTracks);
+    pack(out.recordingFlags, &RecordingProject::recordingFlags);
+    pack(out.typingSuggestions, &RecordingProject::typingSuggestions);
+    return out;
+}
+
+RecordingProject RecordingProject::unpacked() const
+{
+    RecordingProject out = *this;
+    for (auto* list : {&out.clipSegments, &out.cameraSegments, &out.keySoundSegments})
+        *list = list->unpacked();
+    out.zoomEvents = out.zoomEvents.unpacked();
+    out.mediaOverlays = out.mediaOverlays.unpacked();
+    out.audioTracks = out.audioTracks.unpacked();
+    out.recordingFlags = out.recordingFlags.unpacked();
+    out.typingSuggestions = out.typingSuggestions.unpacked();
+    return out;
+}
+
 bool RecordingProject::usesEmbeddedScreenAudio() const
 {
     if (media.embeddedScreenAudioEnabled)

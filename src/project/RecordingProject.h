@@ -1,11 +1,13 @@
 #pragma once
-// The whole editable state of one recording: the root record of project.json.
+// The whole editable state of one recording: the root record of project.json. Its lists are
+// shared between copies until a copy changes them, so that copies for undo and saving are cheap.
 
 #include "project/AudioTrack.h"
 #include "project/CameraSettings.h"
 #include "project/CanvasSettings.h"
 #include "project/CaptureSourceMetadata.h"
 #include "project/ClipSegment.h"
+#include "project/CowList.h"
 #include "project/CropRegion.h"
 #include "project/CursorSettings.h"
 #include "project/DeviceFrameSettings.h"
@@ -44,16 +46,16 @@ struct RecordingProject {
     CameraSettings camera = CameraSettings::defaultSettings();
     DeviceFrameSettings deviceFrame = DeviceFrameSettings::defaultSettings();
     CropRegion screenCrop = CropRegion::fullFrame();
-    std::vector<ZoomEvent> zoomEvents;
-    std::vector<MediaOverlay> mediaOverlays;
-    std::vector<ClipSegment> clipSegments;
-    std::vector<ClipSegment> cameraSegments;
-    std::vector<ClipSegment> keySoundSegments;
-    std::vector<AudioTrack> audioTracks;
+    CowList<ZoomEvent> zoomEvents;
+    CowList<MediaOverlay> mediaOverlays;
+    CowList<ClipSegment> clipSegments;
+    CowList<ClipSegment> cameraSegments;
+    CowList<ClipSegment> keySoundSegments;
+    CowList<AudioTrack> audioTracks;
     AudioDuckingSettings audioDuckingSettings = AudioDuckingSettings::defaults();
-    std::vector<RecordingFlag> recordingFlags;
+    CowList<RecordingFlag> recordingFlags;
     KeyboardOverlaySettings keyboardOverlaySettings = KeyboardOverlaySettings::defaults();
-    std::vector<TypingSuggestion> typingSuggestions;
+    CowList<TypingSuggestion> typingSuggestions;
 
     // A new project of the current schema. The crop is normalised; without audio tracks the
     // captured ones are derived from the media and the capture source (detached).
@@ -71,6 +73,11 @@ struct RecordingProject {
 
     // Whether the screen movie's own sound track belongs in the mix.
     bool usesEmbeddedScreenAudio() const;
+
+    // The project with its lists packed for keeping in the undo history, sharing every block of
+    // elements with `neighbour` (the step next to it) that the two have in common; and back.
+    RecordingProject packed(const RecordingProject* neighbour) const;
+    RecordingProject unpacked() const;
 
     // The name of the undo step that turns `before` into `after` ("Add Zoom", "Merge Clip", ...).
     static std::string editDescription(const RecordingProject& before, const RecordingProject& after);

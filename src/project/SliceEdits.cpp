@@ -170,18 +170,29 @@ bool keepsLoudnessUnderShownFootage(const TimelineMapper& newClipMapper, const T
 // Key-sound pieces are cut by timeline time like every other track, but they are only ever read by
 // source time, and their timeline need not line up with the Clip track's (an empty track stands
 // for one piece at speed 1 over the whole source). Where that cut would change how a key press
-// under footage still shown sounds, the track is left as it was.
+// under footage still shown sounds, only the pieces after the range move back with the clips: a
+// piece keeps its source, so its keys sound as before, and the lane still follows the timeline.
 Segments keySoundsAfterCut(const RecordingProject& before, const RecordingProject& after, double start, double end)
 {
     const TrimRange oldSpan = sourceSpan(before);
-    Segments cut = removingTimelineRange(before.keySoundSegments, start, end, oldSpan.start, oldSpan.end);
-
     const TrimRange newSpan = sourceSpan(after);
     const TimelineMapper newClipMapper(normalizedClips(after), after.trimRange.start, after.trimRange.end);
     const TimelineMapper oldKeys(before.keySoundSegments, oldSpan.start, oldSpan.end);
-    const TimelineMapper newKeys(cut, newSpan.start, newSpan.end);
-    if (keepsLoudnessUnderShownFootage(newClipMapper, oldKeys, before.keySoundSegments, newKeys, cut))
+    const auto keepsLoudness = [&](const Segments& candidate) {
+        const TimelineMapper newKeys(candidate, newSpan.start, newSpan.end);
+        return keepsLoudnessUnderShownFootage(newClipMapper, oldKeys, before.keySoundSegments, newKeys, candidate);
+    };
+
+    Segments cut = removingTimelineRange(before.keySoundSegments, start, end, oldSpan.start, oldSpan.end);
+    if (keepsLoudness(cut))
         return cut;
+    if (before.keySoundSegments.empty())
+        return before.keySoundSegments; // one piece over the whole source: nothing lies after the range
+    // Moving a piece changes which piece the time mapping puts first only where pieces overlap,
+    // so the shifted track is checked like the cut one.
+    Segments moved = shiftingPieces(before.keySoundSegments, end, start - end);
+    if (keepsLoudness(moved))
+        return moved;
     return before.keySoundSegments;
 }
 
@@ -235,14 +246,14 @@ std::optional<RecordingProject> settingClipSpeed(const RecordingProject& project
         return result;
 
     const double from = oldEnd - toleranceSeconds;
-    for (auto& overlay : result.mediaOverlays) {
+    for (auto& overlay : result.mediaOverlays.edit()) {
         if (overlay.startTime >= from)
             overlay.startTime = std::max(overlay.startTime + delta, 0.0);
     }
-    for (auto& track : result.audioTracks) {
+    for (auto& track : result.audioTracks.edit()) {
         if (track.timeBase != AudioTimeBase::outputLocked)
             continue;
-        for (auto& clip : track.clips) {
+        for (auto& clip : track.clips.edit()) {
             if (!(clip.timelineStart >= from))
                 continue;
             const double length = std::max(clip.timelineEnd - clip.timelineStart, 0.0);
@@ -284,6 +295,9 @@ std::optional<RecordingProject> deletingClipPiece(const RecordingProject& projec
 
 std::optional<RecordingProject> closingGap(const RecordingProject& project, double timelineTime)
 {
+    // The mapper reads a time that is not a number as the start, which is not a place the user chose.
+    if (!std::isfinite(timelineTime))
+        return std::nullopt;
     Segments pieces = normalizedClips(project);
     const TimelineMapper mapper(pieces, project.trimRange.start, project.trimRange.end);
     const auto index = mapper.runIndexAtTimeline(timelineTime);
@@ -308,7 +322,7 @@ RecordingProject rippleRemovingRange(const RecordingProject& project, std::vecto
     if (keySoundInUse(project))
         result.keySoundSegments = keySoundsAfterCut(project, result, start, end);
     result.mediaOverlays = removingTimelineRange(std::move(result.mediaOverlays), start, end);
-    for (auto& track : result.audioTracks) {
+    for (auto& track : result.audioTracks.edit()) {
         if (track.timeBase == AudioTimeBase::outputLocked && !track.clips.empty())
             track.clips = removingTimelineRange(std::move(track.clips), start, end);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace pal {
 namespace {
@@ -102,18 +103,25 @@ TimelineMapper::TimelineMapper(std::span<const ClipSegment> pieces, double range
     if (pieces.empty()) {
         m_runs.push_back(Run{std::nullopt, lo, hi, 1.0, false, 0, hi - lo});
     } else {
-        std::vector<ClipSegment> ordered;
+        std::vector<ClipSegment> laidOut;
         const bool sequential = std::ranges::any_of(pieces, [](const ClipSegment& p) { return !p.timelineStart; });
-        if (sequential)
-            ordered = sequentialLayout(pieces, lo, hi);
-        else
-            ordered.assign(pieces.begin(), pieces.end());
-        std::stable_sort(ordered.begin(), ordered.end(), isBeforeOnTimeline);
+        if (sequential) {
+            laidOut = sequentialLayout(pieces, lo, hi);
+            pieces = laidOut;
+        }
+        // Pieces are large; their order is found without copying them.
+        std::vector<const ClipSegment*> ordered;
+        ordered.reserve(pieces.size());
+        for (const ClipSegment& piece : pieces)
+            ordered.push_back(&piece);
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const ClipSegment* a, const ClipSegment* b) { return isBeforeOnTimeline(*a, *b); });
 
         double cursor = 0;
         double previousSourceEnd = lo;
         m_runs.reserve(ordered.size() * 2);
-        for (const auto& piece : ordered) {
+        for (const ClipSegment* next : ordered) {
+            const ClipSegment& piece = *next;
             // Empty pieces, and pieces whose source is not a finite stretch, make nothing.
             if (!(piece.sourceStart < piece.sourceEnd) || !std::isfinite(piece.sourceStart)
                 || !std::isfinite(piece.sourceEnd))
@@ -163,6 +171,41 @@ TimelineMapper::TimelineMapper(std::span<const ClipSegment> pieces, double range
         }
         largestEnd = std::max(largestEnd, entry.sourceEnd);
     }
+    if (!m_sourceIntervalsAreDisjoint)
+        buildCoverIndex();
+}
+
+void TimelineMapper::buildCoverIndex()
+{
+    // Content runs always have finite bounds with start < end.
+    for (const auto& entry : m_sourceRunsByStart) {
+        m_coverBounds.push_back(entry.sourceStart);
+        m_coverBounds.push_back(entry.sourceEnd);
+    }
+    std::ranges::sort(m_coverBounds);
+    m_coverBounds.erase(std::unique(m_coverBounds.begin(), m_coverBounds.end()), m_coverBounds.end());
+
+    // Sweep the bounds in order with the set of runs showing the current stretch; the smallest
+    // run index in it is the earliest on the timeline.
+    std::vector<std::pair<double, std::ptrdiff_t>> starts;
+    std::vector<std::pair<double, std::ptrdiff_t>> ends;
+    for (const auto& entry : m_sourceRunsByStart) {
+        starts.emplace_back(entry.sourceStart, entry.runIndex);
+        ends.emplace_back(entry.sourceEnd, entry.runIndex);
+    }
+    std::ranges::sort(starts);
+    std::ranges::sort(ends);
+    std::set<std::ptrdiff_t> showing;
+    m_firstRunCovering.reserve(m_coverBounds.size());
+    std::size_t nextStart = 0;
+    std::size_t nextEnd = 0;
+    for (const double bound : m_coverBounds) {
+        for (; nextEnd < ends.size() && ends[nextEnd].first <= bound; ++nextEnd)
+            showing.erase(ends[nextEnd].second);
+        for (; nextStart < starts.size() && starts[nextStart].first <= bound; ++nextStart)
+            showing.insert(starts[nextStart].second);
+        m_firstRunCovering.push_back(showing.empty() ? -1 : *showing.begin());
+    }
 }
 
 std::optional<std::size_t> TimelineMapper::runIndexAtTimeline(double timelineTime) const
@@ -207,12 +250,27 @@ double TimelineMapper::clampedSourceTime(double timelineTime) const
 
 std::optional<std::size_t> TimelineMapper::runIndexForSourceIndexed(double s) const
 {
-    const auto& byStart = m_sourceRunsByStart;
-    const auto k = std::upper_bound(byStart.begin(), byStart.end(), s,
-                                    [](double value, const SourceRunIndex& e) { return value < e.sourceStart; });
-    if (k != byStart.begin() && s < std::prev(k)->sourceEnd)
-        return std::size_t(std::prev(k)->runIndex);
+    if (m_sourceIntervalsAreDisjoint) {
+        const auto& byStart = m_sourceRunsByStart;
+        const auto k = std::upper_bound(byStart.begin(), byStart.end(), s,
+                                        [](double value, const SourceRunIndex& e) { return value < e.sourceStart; });
+        if (k != byStart.begin() && s < std::prev(k)->sourceEnd)
+            return std::size_t(std::prev(k)->runIndex);
+        return std::nullopt;
+    }
+    // When the same source is shown twice, its earlier appearance on the timeline wins.
+    const auto k = std::upper_bound(m_coverBounds.begin(), m_coverBounds.end(), s);
+    if (k == m_coverBounds.begin() || k == m_coverBounds.end())
+        return std::nullopt; // before the first bound, at or past the last one, or not a number
+    const std::ptrdiff_t first = m_firstRunCovering[std::size_t(k - m_coverBounds.begin() - 1)];
+    if (first < 0)
+        return std::nullopt;
+    return std::size_t(first);
+}
 
+// The latest run whose source ends within the tolerance of s.
+std::optional<std::size_t> TimelineMapper::runIndexEndingNear(double s) const
+{
     const auto& byEnd = m_sourceRunsByEnd;
     auto j = std::lower_bound(byEnd.begin(), byEnd.end(), s - toleranceSeconds,
                               [](const SourceRunIndex& e, double value) { return e.sourceEnd < value; });
@@ -224,25 +282,11 @@ std::optional<std::size_t> TimelineMapper::runIndexForSourceIndexed(double s) co
     return best;
 }
 
-std::optional<std::size_t> TimelineMapper::runIndexForSourceLinear(double s) const
-{
-    // When the same source is shown twice, its earlier appearance on the timeline wins.
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        const Run& run = m_runs[i];
-        if (!run.isGap && run.sourceStart <= s && s < run.sourceEnd)
-            return i;
-    }
-    for (std::size_t i = m_runs.size(); i-- > 0;) {
-        const Run& run = m_runs[i];
-        if (!run.isGap && std::abs(s - run.sourceEnd) < toleranceSeconds)
-            return i;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::size_t> TimelineMapper::runIndexForSource(double sourceTime) const
 {
-    return m_sourceIntervalsAreDisjoint ? runIndexForSourceIndexed(sourceTime) : runIndexForSourceLinear(sourceTime);
+    if (const auto shown = runIndexForSourceIndexed(sourceTime))
+        return shown;
+    return runIndexEndingNear(sourceTime);
 }
 
 std::optional<double> TimelineMapper::timelineTime(double sourceTime) const

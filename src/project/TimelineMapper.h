@@ -1,8 +1,8 @@
 #pragma once
 // Converts between source time (seconds into the recording) and timeline time (seconds of the
 // edited output) for one list of pieces within a source range. Immutable once built; every index
-// is made at construction so that lookups are binary searches (a linear scan only where some
-// source time is shown twice).
+// is made at construction so that lookups are binary searches, also where some source time is
+// shown twice.
 
 #include "project/ClipSegment.h"
 #include "project/Uuid.h"
@@ -84,7 +84,8 @@ public:
 
 private:
     std::optional<std::size_t> runIndexForSourceIndexed(double sourceTime) const;
-    std::optional<std::size_t> runIndexForSourceLinear(double sourceTime) const;
+    std::optional<std::size_t> runIndexEndingNear(double sourceTime) const;
+    void buildCoverIndex();
     double nearestEdgeLinear(double sourceTime) const;
 
     std::vector<Run> m_runs;
@@ -94,6 +95,10 @@ private:
     std::vector<SourceRunIndex> m_sourceRunsByStart;
     std::vector<SourceRunIndex> m_sourceRunsByEnd;
     bool m_sourceIntervalsAreDisjoint = true;
+    // Only where source intervals overlap: the distinct source bounds of the content runs, and for
+    // each stretch between neighbouring bounds the earliest run that shows it (-1: none).
+    std::vector<double> m_coverBounds;
+    std::vector<std::ptrdiff_t> m_firstRunCovering;
 };
 
 } // namespace pal

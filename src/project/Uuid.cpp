@@ -1,5 +1,7 @@
 #include "project/Uuid.h"
 
+#include "platform/system/TextBytes.h"
+
 #include <sys/random.h>
 
 #include <cstring>
@@ -7,17 +9,6 @@
 
 namespace pal {
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
@@ -57,8 +48,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             ++i;
             continue;
         }
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0 || isHyphenPosition(i + 1))
             return std::nullopt;
         id.bytes[byte++] = std::uint8_t(hi * 16 + lo);

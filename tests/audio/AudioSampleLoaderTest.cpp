@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -67,12 +68,16 @@ TEST(AudioSampleLoader, ActivityWindowsOfAFile)
     MediaFixtures fixtures;
     struct Case {
         double seconds;
+        bool compressed;
         std::size_t windows;
     };
-    // 1.01 s is 20 windows of 2,205 samples and a partial one of 441.
-    for (const Case c : {Case{1.0, 20}, Case{1.01, 21}}) {
-        SCOPED_TRACE(c.seconds);
-        const auto path = pcmFile(fixtures, "tone.wav", "0.5*sin(2*PI*100*t)", 44100, c.seconds);
+    // 1.01 s is 20 windows of 2,205 samples and a partial one of 441. The AAC encoder pads its last
+    // packet; that padding is not sound, so 1.0 s of AAC is 20 windows too.
+    for (const Case c : {Case{1.0, false, 20}, Case{1.01, false, 21}, Case{1.0, true, 20}}) {
+        SCOPED_TRACE(QString("%1 s%2").arg(c.seconds).arg(c.compressed ? " AAC" : "").toStdString());
+        const QString tone = QStringLiteral("aevalsrc=0.5*sin(2*PI*100*t):s=44100:d=%1").arg(number(c.seconds));
+        const auto path = c.compressed ? fixtures.make("tone.m4a", {"-f", "lavfi", "-i", tone, "-c:a", "aac"})
+                                       : pcmFile(fixtures, "tone.wav", "0.5*sin(2*PI*100*t)", 44100, c.seconds);
         const auto analysis = analyzeAudioFile(path, wanting(std::nullopt, true));
         ASSERT_TRUE(analysis) << mediaErrorDescription(analysis.error());
         EXPECT_NEAR(analysis->duration, c.seconds, 1e-9);
@@ -80,9 +85,56 @@ TEST(AudioSampleLoader, ActivityWindowsOfAFile)
         ASSERT_TRUE(analysis->activity);
         ASSERT_EQ(analysis->activity->rms.size(), c.windows);
         // A 100 Hz sine fits whole cycles in every window, the partial one too.
-        for (const float rms : analysis->activity->rms)
-            EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.001);
+        for (std::size_t i = c.compressed ? 1 : 0; i < c.windows; ++i)
+            EXPECT_NEAR(analysis->activity->rms[i], 0.5 / std::sqrt(2.0), c.compressed ? 0.01 : 0.001) << i;
     }
+}
+
+TEST(AudioSampleLoader, SoundIsPlacedAtItsOwnTime)
+{
+    MediaFixtures fixtures;
+    // Quiet until 1.5 s, loud after; the packets between 0.5 s and 0.8 s are missing, as a damaged
+    // stretch leaves them. What follows the hole stays where it was, and the hole reads as silence.
+    const auto path = fixtures.make(
+        "hole.m4a", {"-f", "lavfi", "-i", "aevalsrc=if(lt(t\\,1.5)\\,0.2\\,0.8)*sin(2*PI*441*t):s=44100:d=3", "-af",
+                     "aselect='not(between(t\\,0.5\\,0.8))'", "-c:a", "aac"});
+    const auto analysis = analyzeAudioFile(path, wanting(std::nullopt, true));
+    ASSERT_TRUE(analysis) << mediaErrorDescription(analysis.error());
+    const AudioActivityEnvelope& envelope = *analysis->activity;
+    const double quiet = 0.2 / std::sqrt(2.0);
+    const double loud = 0.8 / std::sqrt(2.0);
+    struct Case {
+        double seconds;
+        double level;
+    };
+    for (const Case c : {Case{0.3, quiet}, Case{0.6, 0.0}, Case{1.0, quiet}, Case{1.42, quiet}, Case{1.57, loud},
+                         Case{2.5, loud}}) {
+        EXPECT_NEAR(envelope.level(c.seconds), c.level, 0.02) << c.seconds << " s";
+    }
+    EXPECT_NEAR(double(envelope.rms.size()) * AudioActivityEnvelope::windowSeconds, 3.0, 0.05);
+}
+
+TEST(AudioSampleLoader, AFileThatEndsEarlyIsReadAndLogged)
+{
+    MediaFixtures fixtures;
+    // The index up front still states 2 s; the sound stops where the file was cut.
+    const auto whole = fixtures.make("whole.m4a", {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*100*t):s=44100:d=2",
+                                                   "-c:a", "aac", "-movflags", "+faststart"});
+    const auto cut = fixtures.cutShort(whole, "cut.m4a", 0.6);
+    ASSERT_FALSE(cut.empty());
+    AudioLogLines log;
+    const auto analysis = analyzeAudioFile(cut, wanting(std::nullopt, true));
+    ASSERT_TRUE(analysis) << mediaErrorDescription(analysis.error());
+    EXPECT_NEAR(analysis->duration, 2.0, 1e-9); // what the file states
+    const double readSeconds = double(analysis->activity->rms.size()) * AudioActivityEnvelope::windowSeconds;
+    EXPECT_GT(readSeconds, 0.8);
+    EXPECT_LT(readSeconds, 1.5);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().contains("ends early")) << log.lines().front().toStdString();
+
+    AudioLogLines quiet;
+    ASSERT_TRUE(analyzeAudioFile(whole, wanting(std::nullopt, true)));
+    EXPECT_TRUE(quiet.lines().isEmpty());
 }
 
 TEST(AudioSampleLoader, PartialLastWindowIsItsOwnMean)
@@ -209,7 +261,7 @@ TEST(AudioSampleLoader, FileWithoutUsableDurationIsNotRead)
     EXPECT_EQ(analysis->activity, AudioActivityEnvelope{});
 }
 
-TEST(AudioSampleLoader, ChannelsAreMixedHalfAndHalf)
+TEST(AudioSampleLoader, EveryChannelCountsEqually)
 {
     MediaFixtures fixtures;
     struct Case {
@@ -221,6 +273,8 @@ TEST(AudioSampleLoader, ChannelsAreMixedHalfAndHalf)
         {"mono passes unchanged", pcmFile(fixtures, "mono.wav", "0.4", 44100, 1), 0.4},
         {"stereo at 48 kHz", pcmFile(fixtures, "stereo.wav", "0.4|0", 48000, 1), 0.2},
         {"opposite channels cancel", pcmFile(fixtures, "opposite.wav", "0.4|-0.4", 44100, 1), 0.0},
+        {"5.1 at 0.4 in every channel", pcmFile(fixtures, "surround.wav", "0.4|0.4|0.4|0.4|0.4|0.4", 48000, 1), 0.4},
+        {"5.1 with one loud channel", pcmFile(fixtures, "centre.wav", "0|0|0.6|0|0|0", 48000, 1), 0.1},
         {"AAC tone in a movie container", fixtures.sineTone("tone.m4a", 1, 48000, 440, 0.5, 0.3), 0.4 / std::sqrt(2.0)},
     };
     for (const Case& c : cases) {
@@ -261,23 +315,38 @@ TEST(AudioSampleLoader, UnreadableFilesFailAndAnalyzeLogsThem)
     }
 }
 
-TEST(AudioSampleLoader, CancellationIsPassedOnNotLogged)
+TEST(AudioSampleLoader, CancellationMidReadIsPassedOnNotLogged)
 {
     MediaFixtures fixtures;
-    const auto path = pcmFile(fixtures, "tone.wav", "0.5*sin(2*PI*441*t)", 44100, 2);
-    std::stop_source stop;
-    stop.request_stop();
-    AudioAnalysisOptions options = wanting(400, true);
-    options.stopToken = stop.get_token();
-    const auto analysis = analyzeAudioFile(path, options);
-    ASSERT_FALSE(analysis);
-    EXPECT_EQ(analysis.error(), MediaError::cancelled);
-
-    AudioLogLines log;
-    const auto envelope = AudioActivityEnvelope::analyze(path, stop.get_token());
-    ASSERT_FALSE(envelope);
-    EXPECT_EQ(envelope.error(), MediaError::cancelled);
-    EXPECT_TRUE(log.lines().isEmpty());
+    // A file whose reading takes the library through a million tiny boxes: slow enough to stop
+    // while it is being read.
+    const auto path = fixtures.withJunkBeforeSecondFragment(fixtures.fragmentedSound("base.m4a", 3.0), "slow.m4a",
+                                                            1'000'000);
+    ASSERT_FALSE(path.empty());
+    for (const bool envelopeOnly : {false, true}) {
+        SCOPED_TRACE(envelopeOnly ? "envelope" : "analysis");
+        AudioLogLines log;
+        std::stop_source stop;
+        std::optional<MediaError> error;
+        const std::int64_t before = test::bytesReadByThisProcess();
+        std::jthread worker([&] {
+            if (envelopeOnly) {
+                const auto envelope = AudioActivityEnvelope::analyze(path, stop.get_token());
+                error = envelope ? std::nullopt : std::optional(envelope.error());
+            } else {
+                AudioAnalysisOptions options = wanting(400, true);
+                options.stopToken = stop.get_token();
+                const auto analysis = analyzeAudioFile(path, options);
+                error = analysis ? std::nullopt : std::optional(analysis.error());
+            }
+        });
+        while (test::bytesReadByThisProcess() - before < 256 * 1024)
+            std::this_thread::yield();
+        stop.request_stop();
+        worker.join();
+        EXPECT_EQ(error, MediaError::cancelled);
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
 }
 
 } // namespace

@@ -156,6 +156,66 @@ TEST(ClipSegmentEdits, Speed)
     });
 }
 
+// The range speed edit as a sequence of single-piece speed edits, each on the result of the last.
+Segments speedEachPieceInTurn(Segments list, const TrimRange& trim, double r0, double r1, double speed)
+{
+    list = normalizedSegments(std::move(list), trim);
+    for (const double b : {r0, r1}) {
+        const auto holder = std::ranges::find_if(list, [b](const ClipSegment& p) {
+            return p.sourceStart + cutToleranceSeconds < b && b < p.sourceEnd - cutToleranceSeconds;
+        });
+        if (holder == list.end() || !holder->timelineStart)
+            continue;
+        const double t = *holder->timelineStart + (b - holder->sourceStart) / TimelineMapper::effectiveSpeed(holder->speed);
+        if (auto done = split(list, trim, t))
+            list = std::move(done->segments);
+    }
+    std::vector<Uuid> inside;
+    for (const auto& p : list)
+        if (p.sourceStart >= r0 - cutToleranceSeconds && p.sourceEnd <= r1 + cutToleranceSeconds)
+            inside.push_back(p.id);
+    for (const auto& id : inside)
+        list = setSpeed(std::move(list), id, trim, speed);
+    return list;
+}
+
+TEST(ClipSegmentEdits, ApplySpeedEqualsSpeedingEachPieceInTurn)
+{
+    std::mt19937_64 rng(1213);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double speeds[] = {0.1, 0.25, 0.5, 1, 2, 4, 7};
+    for (int round = 0; round < 200; ++round) {
+        Segments list;
+        double source = 0;
+        double timeline = 0;
+        for (int n = 0; n < 1 + int(rng() % 40); ++n) {
+            const double length = 0.2 + unit(rng) * 4;
+            list.push_back(piece(n, source, source + length, timeline, speeds[rng() % 7]));
+            timeline += TimelineMapper::timelineLength(list.back()) + (unit(rng) < 0.3 ? unit(rng) : 0);
+            source += length + (unit(rng) < 0.3 ? unit(rng) : 0);
+        }
+        std::shuffle(list.begin(), list.end(), rng);
+        const TrimRange trim{0, source};
+        const double r0 = unit(rng) * source;
+        const double r1 = r0 + unit(rng) * (source - r0);
+        const double speed = speeds[rng() % 7];
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << r0 << "..." << r1 << " at " << speed);
+
+        const Segments expected = speedEachPieceInTurn(list, trim, r0, r1, speed);
+        const Segments actual = applySpeed(list, trim, r0, r1, speed);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            // Splits make fresh ids; the rest of each piece must agree.
+            EXPECT_EQ(actual[i].sourceStart, expected[i].sourceStart);
+            EXPECT_EQ(actual[i].sourceEnd, expected[i].sourceEnd);
+            EXPECT_EQ(actual[i].speed, expected[i].speed);
+            ASSERT_TRUE(actual[i].timelineStart && expected[i].timelineStart);
+            // The ripples are added in another order, so the last bits may differ.
+            EXPECT_NEAR(*actual[i].timelineStart, *expected[i].timelineStart, 1e-9);
+        }
+    }
+}
+
 TEST(ClipSegmentEdits, Trims)
 {
     ClipSegment linked = piece(2, 6, 10, 5);

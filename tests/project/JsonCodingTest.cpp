@@ -97,6 +97,15 @@ TEST(JsonCoding, DatesAreWholeSecondsInUtc)
         {"\"2024-02-29T00:00:00Z\"", sys_days{2024y / February / 29}},
         {"\"2024-05-01 12:34:56Z\"", std::nullopt},
         {"736000000", std::nullopt},
+        // The time type holds nanoseconds from 1970 in 64 bits: 1677-09-21T00:12:43.15Z to 2262-04-11T23:47:16.85Z.
+        {"\"9999-12-31T23:59:59Z\"", std::nullopt},
+        {"\"0000-01-01T00:00:00Z\"", std::nullopt},
+        {"\"2262-04-11T23:47:17Z\"", std::nullopt},
+        {"\"2262-04-11T23:47:16Z\"", sys_days{2262y / April / 11} + 23h + 47min + 16s},
+        {"\"2262-04-12T01:47:16+02:00\"", sys_days{2262y / April / 11} + 23h + 47min + 16s},
+        {"\"2262-04-11T23:47:16-00:01\"", std::nullopt},
+        {"\"1677-09-21T00:12:43Z\"", std::nullopt},
+        {"\"1677-09-21T00:12:44Z\"", sys_days{1677y / September / 21} + 12min + 44s},
     };
     for (const auto& c : cases) {
         const auto read = decodeJsonText<Timestamp>(c.text);

@@ -1,16 +1,22 @@
 #include "ProjectFixtures.h"
 #include "support/ManualScheduler.h"
 
+#include "platform/system/RegularFile.h"
 #include "project/ProjectDocument.h"
+#include "project/UndoableProjectDocumentKey.h"
 #include "project/ProjectMigration.h"
 #include "project/ProjectStore.h"
 #include "project/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace pal {
 namespace {
@@ -22,6 +28,23 @@ void captureHandler(QtMsgType, const QMessageLogContext&, const QString& message
 {
     if (capturedLines)
         capturedLines->append(message);
+}
+
+// The project with `count` touching one-second clip pieces over as many seconds of recording.
+RecordingProject withOneSecondPieces(RecordingProject project, int count)
+{
+    std::vector<ClipSegment> pieces;
+    for (int i = 0; i < count; ++i) {
+        ClipSegment piece;
+        piece.id = Uuid::random();
+        piece.sourceStart = i;
+        piece.sourceEnd = i + 1;
+        piece.timelineStart = i;
+        pieces.push_back(piece);
+    }
+    project.clipSegments = std::move(pieces);
+    project.trimRange = {0, double(count)};
+    return project;
 }
 
 class ProjectDocumentTest : public ::testing::Test {
@@ -37,10 +60,17 @@ protected:
     }
     std::optional<RecordingProject> onDisk() const
     {
-        const auto text = readWholeFile(package / "project.json");
+        const auto text = readRegularFile(package / "project.json", ProjectStore::documentByteLimit);
         if (!text)
             return std::nullopt;
         return ProjectMigration::decode(*text).value();
+    }
+    // Moves the clock; saves that fall due run on the document's save thread and are waited for.
+    void advance(std::chrono::milliseconds by)
+    {
+        scheduler.advance(by);
+        if (document)
+            document->finishSaves();
     }
     void setPadding(double padding)
     {
@@ -59,26 +89,26 @@ TEST_F(ProjectDocumentTest, ADragBecomesOneSaveAndOneUndoStep)
     const RecordingProject original = document->project();
     for (int i = 1; i <= 10; ++i) {
         setPadding(10 * i);
-        scheduler.advance(100ms);
+        advance(100ms);
     }
     EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
     // Last write at 0.9 s: the step closes at 1.3 s, the save comes at 1.9 s.
-    scheduler.advance(299ms);
+    advance(299ms);
     EXPECT_FALSE(document->canUndo());
-    scheduler.advance(1ms);
+    advance(1ms);
     EXPECT_TRUE(document->canUndo());
     EXPECT_EQ(document->undoActionName(), "Edit Canvas");
     ASSERT_EQ(document->history().undoEntries().size(), 1u);
     EXPECT_EQ(document->history().undoEntries().front().snapshot, original);
 
-    scheduler.advance(599ms);
+    advance(599ms);
     EXPECT_EQ(saves, 0);
     EXPECT_FALSE(onDisk().has_value());
-    scheduler.advance(1ms);
+    advance(1ms);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
     EXPECT_EQ(onDisk()->canvas.padding, 100);
-    scheduler.advance(10s);
+    advance(10s);
     EXPECT_EQ(saves, 1);
 }
 
@@ -87,7 +117,7 @@ TEST_F(ProjectDocumentTest, ChangesThatCancelOutMakeNoStepButStillSave)
     const double padding = document->project().canvas.padding;
     setPadding(padding + 5);
     setPadding(padding);
-    scheduler.advance(2s);
+    advance(2s);
     EXPECT_FALSE(document->canUndo());
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(onDisk().has_value());
@@ -98,18 +128,16 @@ TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
     const RecordingProject original = document->project();
     setPadding(40);
     document->commitCheckpoint();
-    scheduler.advance(2s);
+    advance(2s);
     const RecordingProject padded = document->project();
 
     document->modify([](RecordingProject& p) { p.zoomEvents.clear(); });
-    scheduler.advance(100ms); // still inside the checkpoint window
+    advance(100ms); // still inside the checkpoint window
     document->undo();
     EXPECT_EQ(document->project(), padded);
     EXPECT_EQ(document->redoActionName(), "Delete Zoom");
     EXPECT_EQ(document->undoActionName(), "Edit Canvas");
     EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
-    EXPECT_EQ(ActiveProjectDocument::undoTitle(document.get()), "Undo Edit Canvas");
-    EXPECT_EQ(ActiveProjectDocument::redoTitle(nullptr), "Redo");
 
     document->redo();
     EXPECT_TRUE(document->project().zoomEvents.empty());
@@ -127,7 +155,7 @@ TEST_F(ProjectDocumentTest, UndoAndRedoFollowTheNewestChange)
     setPadding(80);
     document->commitCheckpoint();
     EXPECT_EQ(document->history().undoEntries().back().snapshot, padded);
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(onDisk()->canvas.padding, 80);
 
     document->undo();
@@ -149,6 +177,83 @@ TEST_F(ProjectDocumentTest, HistoryKeepsTwoHundredSteps)
     EXPECT_TRUE(document->canUndo());
 }
 
+// Each step keeps what it changed, not another copy of the whole project, and undo still brings
+// back every project exactly.
+TEST_F(ProjectDocumentTest, UndoStepsShareWhatTheyDidNotChange)
+{
+    document->setProject(withOneSecondPieces(document->project(), 1000));
+    document->commitCheckpoint();
+
+    std::vector<RecordingProject> versions{document->project()};
+    const std::function<void(RecordingProject&)> edits[] = {
+        [](RecordingProject& p) { p.zoomEvents[0].scale = 3; },
+        [](RecordingProject& p) { p.clipSegments[500].speed = 2; },
+        [](RecordingProject& p) { p.mediaOverlays[0].startTime = 5; },
+        [](RecordingProject& p) { p.clipSegments[10].sourceEnd = 10.5; },
+    };
+    for (const auto& edit : edits) {
+        document->modify(edit);
+        document->commitCheckpoint();
+        versions.push_back(document->project());
+    }
+    const auto& steps = document->history().undoEntries();
+    ASSERT_EQ(steps.size(), 5u);
+    const auto apart = [&](std::size_t later) {
+        return steps[later].snapshot.clipSegments.elementsStoredApartFrom(steps[later - 1].snapshot.clipSegments);
+    };
+    // steps[i + 1] holds versions[i]: the project before edits[i].
+    EXPECT_EQ(apart(2), 0u) << "a zoom edit keeps no clip piece";
+    EXPECT_GT(apart(3), 0u);
+    EXPECT_LE(apart(3), CowList<ClipSegment>::packedBlockSize) << "a one-piece edit keeps one block";
+    EXPECT_EQ(apart(4), 0u) << "an overlay edit keeps no clip piece";
+    EXPECT_TRUE(steps[4].snapshot.zoomEvents.sharesStorageWith(steps[3].snapshot.zoomEvents));
+
+    for (std::size_t i = versions.size() - 1; i-- > 0;) {
+        document->undo();
+        ASSERT_EQ(document->project(), versions[i]) << "undo to version " << i;
+    }
+    for (std::size_t i = 1; i < versions.size(); ++i) {
+        document->redo();
+        ASSERT_EQ(document->project(), versions[i]) << "redo to version " << i;
+    }
+}
+
+// The automatic save writes on the document's save thread while the main thread goes on; saves land
+// in the order they were made, so the file ends with the newest project.
+TEST_F(ProjectDocumentTest, AutomaticSavesRunBesideTheInterfaceInOrder)
+{
+    document->setProject(withOneSecondPieces(document->project(), 3000));
+    scheduler.advance(1s); // only the clock: nothing waits for the save here
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    for (int waited = 0; !onDisk() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(5ms); // no events are handled meanwhile: the write is not on this thread
+    ASSERT_TRUE(onDisk().has_value());
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending) << "the result is taken in on the main thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+
+    for (int padding = 1; padding <= 5; ++padding) {
+        setPadding(padding);
+        scheduler.advance(1s); // saves of padding 1...5 queue up behind each other
+    }
+    setPadding(6);
+    EXPECT_TRUE(document->save());
+    EXPECT_EQ(onDisk()->canvas.padding, 6);
+    QCoreApplication::processEvents(); // the earlier saves' results come in late
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 6);
+
+    setPadding(7);
+    scheduler.advance(1s);
+    setPadding(8); // a newer change: the save of 7 must not call the document saved
+    document->finishSaves();
+    EXPECT_EQ(onDisk()->canvas.padding, 7);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::pending);
+    advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->canvas.padding, 8);
+}
+
 TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
 {
     fs::remove_all(package);
@@ -156,7 +261,7 @@ TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
     capturedLines = &lines;
     const auto previous = qInstallMessageHandler(captureHandler);
     setPadding(12);
-    scheduler.advance(1s);
+    advance(1s);
     qInstallMessageHandler(previous);
     capturedLines = nullptr;
 
@@ -168,6 +273,17 @@ TEST_F(ProjectDocumentTest, AFailedSaveIsReportedAndTheNextGoodOneRecovers)
     fs::create_directories(package);
     EXPECT_TRUE(document->save());
     EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+
+    // Text that can't be encoded fails the automatic save from its timer like any other failure.
+    document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xE9"; });
+    advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::failed);
+    EXPECT_EQ(onDisk()->canvas.padding, 12);
+    EXPECT_NE(onDisk()->audioTracks[0].name, document->project().audioTracks[0].name);
+    document->modify([](RecordingProject& p) { p.audioTracks[0].name = "Caf\xC3\xA9"; });
+    advance(1s);
+    EXPECT_EQ(document->saveState(), ProjectSaveState::saved);
+    EXPECT_EQ(onDisk()->audioTracks[0].name, "Caf\xC3\xA9");
     EXPECT_EQ(onDisk()->canvas.padding, 12);
 }
 
@@ -177,21 +293,51 @@ TEST_F(ProjectDocumentTest, AReleasedDocumentNeitherSavesNorCheckpoints)
     EXPECT_GT(scheduler.pendingCount(), 0u);
     document.reset();
     EXPECT_EQ(scheduler.pendingCount(), 0u);
-    scheduler.advance(5s);
+    advance(5s);
     EXPECT_FALSE(onDisk().has_value());
 }
 
-TEST_F(ProjectDocumentTest, ActiveDocumentFollowsTheDocumentsLifetime)
+// The menu's Undo and Redo items read everything through the key, and hear of every change there.
+TEST_F(ProjectDocumentTest, TheMenusFollowThePublishedDocument)
 {
-    ActiveProjectDocument active;
-    int changes = 0;
-    QObject::connect(&active, &ActiveProjectDocument::documentChanged, [&] { ++changes; });
-    active.setDocument(document.get());
-    active.setDocument(document.get());
-    EXPECT_EQ(changes, 1);
+    UndoableProjectDocumentKey key;
+    std::vector<ProjectDocument*> published;
+    int menuUpdates = 0;
+    QObject::connect(&key, &UndoableProjectDocumentKey::documentChanged,
+                     [&](ProjectDocument* d) { published.push_back(d); });
+    QObject::connect(&key, &UndoableProjectDocumentKey::undoRedoChanged, [&] { ++menuUpdates; });
+    EXPECT_FALSE(key.canUndo());
+    EXPECT_EQ(key.undoTitle(), "Undo");
+    key.undo(); // nothing published: nothing happens
+
+    key.publish(document.get());
+    key.publish(document.get());
+    EXPECT_EQ(published, std::vector<ProjectDocument*>{document.get()});
+    EXPECT_FALSE(key.canUndo());
+
+    menuUpdates = 0;
+    setPadding(40);
+    document->commitCheckpoint();
+    EXPECT_EQ(menuUpdates, 1);
+    EXPECT_TRUE(key.canUndo());
+    EXPECT_FALSE(key.canRedo());
+    EXPECT_EQ(key.undoTitle(), "Undo Edit Canvas");
+    EXPECT_EQ(key.redoTitle(), "Redo");
+
+    key.undo();
+    EXPECT_EQ(menuUpdates, 2);
+    EXPECT_NE(document->project().canvas.padding, 40);
+    EXPECT_EQ(key.redoTitle(), "Redo Edit Canvas");
+    key.redo();
+    EXPECT_EQ(document->project().canvas.padding, 40);
+
+    // The editor lets its document go: the key empties and says so.
     document.reset();
-    EXPECT_EQ(active.document(), nullptr);
-    EXPECT_EQ(ActiveProjectDocument::undoTitle(active.document()), "Undo");
+    EXPECT_EQ(key.document(), nullptr);
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published.back(), nullptr);
+    EXPECT_FALSE(key.canUndo());
+    EXPECT_EQ(key.undoTitle(), "Undo");
 }
 
 } // namespace

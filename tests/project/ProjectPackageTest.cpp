@@ -1,7 +1,9 @@
+#include "platform/system/RegularFile.h"
 #include "project/AtomicFile.h"
 #include "project/PackagePath.h"
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
+#include "support/FileSizeLimit.h"
 
 #include <QTemporaryDir>
 
@@ -23,7 +25,7 @@ void writeText(const fs::path& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-std::string readText(const fs::path& path) { return readWholeFile(path).value_or("<unreadable>"); }
+std::string readText(const fs::path& path) { return readRegularFile(path, mebibytes(16)).value_or("<unreadable>"); }
 
 TEST(PackagePath, KeepsNamesInsideThePackage)
 {
@@ -36,6 +38,13 @@ TEST(PackagePath, KeepsNamesInsideThePackage)
     fs::create_symlink(root / "outside.json", package / "media" / "escape.png");
     fs::create_symlink(root, package / "up");
     fs::create_symlink("inside.png", package / "media" / "alias.png");
+    // Links whose target doesn't exist yet: a write through them would create it.
+    fs::create_symlink(root / "not-yet.json", package / "media" / "dangling-out.png");
+    fs::create_symlink("later.png", package / "media" / "dangling-in.png");
+    fs::create_symlink("../../not-yet.json", package / "media" / "climbing-out.png");
+    fs::create_symlink("../screen.mov", package / "media" / "climbing-in.mov");
+    fs::create_symlink(root / "no-folder", package / "media" / "folder-out");
+    fs::create_symlink("loop", package / "media" / "loop");
 
     struct Case {
         std::string name;
@@ -53,6 +62,13 @@ TEST(PackagePath, KeepsNamesInsideThePackage)
         {"media/escape.png", PackagePathError::leavesPackage},
         {"up/outside.json", PackagePathError::leavesPackage},
         {"up/newfile", PackagePathError::leavesPackage},
+        {"media/dangling-out.png", PackagePathError::leavesPackage},
+        {"media/dangling-in.png", std::nullopt},
+        {"media/climbing-out.png", PackagePathError::leavesPackage},
+        {"media/climbing-in.mov", std::nullopt},
+        {"media/folder-out/new.png", PackagePathError::leavesPackage},
+        {"media/loop", PackagePathError::leavesPackage},
+        {"media/./inside.png", std::nullopt},
         {std::string("media/a\0b", 9), PackagePathError::invalidName},
     };
     for (const auto& c : cases) {
@@ -108,10 +124,14 @@ TEST(ProjectPackageService, WhatCountsAsAPackage)
     const fs::path root = tempRoot(dir);
     writeText(root / "X.PALLASTROME" / "project.json", "{}");
     fs::create_directories(root / "Empty.pallastrome");
+    fs::create_symlink(root / "X.PALLASTROME", root / "Link.pallastrome");
     writeText(root / "File.pallastrome", "{}");
     writeText(root / "Other.folder" / "project.json", "{}");
 
     EXPECT_TRUE(ProjectPackageService::isProjectPackage(root / "X.PALLASTROME"));
+    EXPECT_TRUE(ProjectPackageService::isProjectPackage(root.string() + "/X.PALLASTROME/"));
+    EXPECT_TRUE(ProjectPackageService::isProjectPackage(root.string() + "/X.PALLASTROME//"));
+    EXPECT_TRUE(ProjectPackageService::isProjectPackage(root / "Link.pallastrome"));
     EXPECT_FALSE(ProjectPackageService::isProjectPackage(root / "Empty.pallastrome"));
     EXPECT_FALSE(ProjectPackageService::isProjectPackage(root / "File.pallastrome"));
     EXPECT_FALSE(ProjectPackageService::isProjectPackage(root / "Other.folder"));
@@ -150,10 +170,13 @@ TEST(ProjectPackageService, DuplicateRefusesWhatWouldLoseData)
 {
     QTemporaryDir dir;
     const fs::path root = tempRoot(dir);
-    const fs::path source = root / "Demo.pallastrome";
+    const fs::path source = root / "Outer.pallastrome" / "media" / "Demo.pallastrome";
+    writeText(root / "Outer.pallastrome" / "project.json", "{\"outer\":true}");
     writeText(source / "project.json", "{\"keep\":true}");
+    writeText(root / "beside.txt", "next to the projects");
     const fs::path notPackage = root / "Folder";
     writeText(notPackage / "notes.txt", "x");
+    writeText(root / "Plain.pallastrome", "a file, not a package");
     const fs::path destination = root / "Dest.pallastrome";
     writeText(destination / "project.json", "{\"mine\":true}");
 
@@ -162,21 +185,73 @@ TEST(ProjectPackageService, DuplicateRefusesWhatWouldLoseData)
     EXPECT_EQ(refused.error().description(), "That folder isn't a Pallastrome project.");
     EXPECT_EQ(readText(destination / "project.json"), "{\"mine\":true}");
 
-    for (const fs::path& target : {source, source / "media" / "Inner.pallastrome", root / "." / "Demo.pallastrome"}) {
+    const fs::path targets[] = {
+        source,                                     // itself
+        root / "Outer.pallastrome" / "media" / "Demo.pallastrome" / "media" / "Inner.pallastrome", // inside it
+        root / "Outer.pallastrome" / "media" / "." / "Demo.pallastrome",                         // itself, spelled otherwise
+        root / "Outer.pallastrome",                 // a package that holds it
+        root,                                       // the folder that holds everything
+        notPackage,                                 // a folder that isn't a project
+        root / "Plain.pallastrome",                 // a file
+    };
+    for (const fs::path& target : targets) {
         const auto result = ProjectPackageService::duplicate(source, target);
         ASSERT_FALSE(result.has_value()) << target;
-        EXPECT_EQ(result.error().kind, ProjectPackageService::ServiceError::Kind::duplicateFailed);
-        EXPECT_EQ(result.error().description().rfind("The project couldn't be copied. ", 0), 0u);
-        EXPECT_EQ(readText(source / "project.json"), "{\"keep\":true}");
+        EXPECT_EQ(result.error().kind, ProjectPackageService::ServiceError::Kind::duplicateFailed) << target;
+        EXPECT_EQ(result.error().description().rfind("The project couldn't be copied. ", 0), 0u) << target;
+        EXPECT_EQ(readText(source / "project.json"), "{\"keep\":true}") << target;
+        EXPECT_EQ(readText(root / "Outer.pallastrome" / "project.json"), "{\"outer\":true}") << target;
+        EXPECT_EQ(readText(root / "beside.txt"), "next to the projects") << target;
+        EXPECT_EQ(readText(notPackage / "notes.txt"), "x") << target;
+        EXPECT_EQ(readText(root / "Plain.pallastrome"), "a file, not a package") << target;
     }
 
-    // An unreadable file makes the copy fail; the destination keeps what it had.
-    if (::geteuid() != 0) {
-        writeText(source / "media" / "locked.bin", "x");
-        ::chmod((source / "media" / "locked.bin").c_str(), 0);
-        EXPECT_FALSE(ProjectPackageService::duplicate(source, destination).has_value());
-        EXPECT_EQ(readText(destination / "project.json"), "{\"mine\":true}");
+    // A copy that can't be written (a cap on file size here) fails; the destination keeps what it
+    // had and nothing staged is left beside it.
+    writeText(source / "media" / "large.bin", std::string(200000, 'x'));
+    EXPECT_TRUE(test::passesWithFileSizeLimit(100000, [&] {
+        const auto result = ProjectPackageService::duplicate(source, destination);
+        if (result) {
+            std::fprintf(stderr, "a copy past the file size limit succeeded\n");
+            return false;
+        }
+        if (result.error().description() != "The project couldn't be copied. File too large") {
+            std::fprintf(stderr, "refused for another reason: %s\n", result.error().description().c_str());
+            return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(readText(destination / "project.json"), "{\"mine\":true}");
+    EXPECT_FALSE(fs::exists(destination / "media"));
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+TEST(ProjectPackageService, DuplicateOntoALinkReplacesTheLinkNotItsTarget)
+{
+    QTemporaryDir dir;
+    const fs::path root = tempRoot(dir);
+    const fs::path source = root / "Demo.pallastrome";
+    writeText(source / "project.json", "{\"demo\":true}");
+    const fs::path linkedPackage = root / "Target.pallastrome";
+    writeText(linkedPackage / "project.json", "{\"target\":true}");
+    const fs::path documents = root / "Documents";
+    writeText(documents / "letter.txt", "dear");
+
+    for (const fs::path& target : {linkedPackage, documents, root / "nowhere"}) {
+        const fs::path link = root / "Link.pallastrome";
+        fs::create_symlink(target, link);
+        ASSERT_TRUE(ProjectPackageService::duplicate(source, link).has_value()) << target;
+        EXPECT_FALSE(fs::is_symlink(link)) << target;
+        EXPECT_EQ(readText(link / "project.json"), "{\"demo\":true}") << target;
+        fs::remove_all(link);
     }
+    EXPECT_EQ(readText(linkedPackage / "project.json"), "{\"target\":true}");
+    EXPECT_EQ(readText(documents / "letter.txt"), "dear");
+
+    // A trailing separator names the same destination.
+    ASSERT_TRUE(ProjectPackageService::duplicate(source, root.string() + "/Copy.pallastrome/").has_value());
+    EXPECT_EQ(readText(root / "Copy.pallastrome" / "project.json"), "{\"demo\":true}");
 }
 
 TEST(AtomicFile, FailedWriteLeavesNoTraceAndKeepsTheOldFile)

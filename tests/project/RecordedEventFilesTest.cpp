@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,7 @@ TEST_F(EventFiles, AFailedWriteKeepsTheEarlierFile)
                                          at(3, CursorEventKind::move, 2e6), at(3, CursorEventKind::move, 0.5, -1e300)}) {
         const auto refused = writeCursorEventsFile(file, {at(2), unwritable});
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().kind, EventFileError::Kind::nonFiniteNumber);
+        EXPECT_EQ(refused.error().kind, EventFileError::Kind::encodingFailed);
         EXPECT_EQ(contents(file), before);
     }
 
@@ -155,6 +156,42 @@ TEST_F(EventFiles, DamagedCursorFilesYieldNoEvents)
     const auto missing = readCursorEventsFile(path("absent.json"));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, EventFileError::Kind::readFailed);
+}
+
+// A package from elsewhere may hold a FIFO (a reader would wait forever), a device or a huge file
+// under an event file's name; both readers refuse them at once.
+TEST_F(EventFiles, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    ASSERT_EQ(::mkfifo(path("fifo.json").c_str(), 0600), 0);
+    fs::create_directory(path("folder.json"));
+    struct Case {
+        fs::path file;
+        std::uint64_t sparseSize; // 0: the file is there as it is
+        const char* cursorReaderSays;
+        const char* keyboardReaderSays;
+    };
+    const Case cases[] = {
+        {path("fifo.json"), 0, "isn't a regular file", "isn't a regular file"},
+        {path("folder.json"), 0, "isn't a regular file", "isn't a regular file"},
+        {"/dev/zero", 0, "isn't a regular file", "isn't a regular file"},
+        {path("huge.json"), cursorEventsByteLimit + 1, "larger than 512 MiB", "larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        if (c.sparseSize > 0) {
+            put(c.file, "[");
+            fs::resize_file(c.file, c.sparseSize);
+        }
+        const auto cursor = readCursorEventsFile(c.file);
+        ASSERT_FALSE(cursor.has_value()) << c.file;
+        EXPECT_EQ(cursor.error().kind, EventFileError::Kind::readFailed) << c.file;
+        EXPECT_NE(cursor.error().description().find(c.cursorReaderSays), std::string::npos)
+            << cursor.error().description();
+        const auto keys = readKeyboardEventsFile(c.file);
+        ASSERT_FALSE(keys.has_value()) << c.file;
+        EXPECT_EQ(keys.error().kind, EventFileError::Kind::readFailed) << c.file;
+        EXPECT_NE(keys.error().description().find(c.keyboardReaderSays), std::string::npos)
+            << keys.error().description();
+    }
 }
 
 TEST_F(EventFiles, CursorReaderIgnoresUnknownKeysAndTakesAnyJsonNumber)
@@ -216,9 +253,23 @@ TEST_F(EventFiles, DamagedKeyboardFilesYieldNoPresses)
         EXPECT_EQ(read.error().kind, EventFileError::Kind::invalidContent) << text;
     }
     EXPECT_EQ(readKeyboardEventsFile(path("absent.json")).error().kind, EventFileError::Kind::readFailed);
-    const auto nonFinite = writeKeyboardEventsFile(file, {key(std::numeric_limits<double>::infinity(), "A")});
-    ASSERT_FALSE(nonFinite.has_value());
-    EXPECT_EQ(nonFinite.error().kind, EventFileError::Kind::nonFiniteNumber);
+}
+
+TEST_F(EventFiles, KeyboardPressesThatCannotBeWrittenKeepTheEarlierFile)
+{
+    const fs::path file = path(keyboardEventsFileName);
+    ASSERT_EQ(writeKeyboardEventsFile(file, {key(1, "A")}), true);
+    const std::string before = contents(file);
+    const std::vector<KeyboardEvent> unwritable[] = {
+        {key(std::numeric_limits<double>::infinity(), "A")},
+        {key(1, "B"), key(2, "\xE9")}, // a Latin-1 label from a misconfigured keyboard map
+    };
+    for (const auto& presses : unwritable) {
+        const auto written = writeKeyboardEventsFile(file, presses);
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, EventFileError::Kind::encodingFailed);
+        EXPECT_EQ(contents(file), before);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ProjectFixtures.h"
 
+#include "platform/system/RegularFile.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
 #include "project/ProjectMigration.h"
@@ -15,6 +16,8 @@
 namespace pal {
 namespace {
 namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) { return readRegularFile(path, ProjectStore::documentByteLimit).value(); }
 
 Json projectJson(const RecordingProject& project)
 {
@@ -156,11 +159,11 @@ TEST(ProjectStore, SaveLoadSaveIsByteIdentical)
     withExtra["someFutureKey"] = {1, 2};
     ASSERT_TRUE(writeFileAtomically(package / "project.json", withExtra.dump()).has_value());
 
-    const auto loaded = ProjectMigration::decode(readWholeFile(package / "project.json").value()).value();
+    const auto loaded = ProjectMigration::decode(fileText(package / "project.json")).value();
     EXPECT_NE(loaded, project);
     EXPECT_EQ(loaded.createdAt, project.createdAt - std::chrono::milliseconds(250));
     ASSERT_TRUE(ProjectStore::save(loaded, package).has_value());
-    const std::string first = readWholeFile(package / "project.json").value();
+    const std::string first = fileText(package / "project.json");
     EXPECT_EQ(first.find("someFutureKey"), std::string::npos);
     EXPECT_EQ(first.find("\"recoveryInfo\""), std::string::npos);
     EXPECT_NE(first.find("\"createdAt\": \"2026-03-14T09:26:53Z\""), std::string::npos);
@@ -168,7 +171,7 @@ TEST(ProjectStore, SaveLoadSaveIsByteIdentical)
     const auto reloaded = ProjectMigration::decode(first).value();
     EXPECT_EQ(reloaded, loaded);
     ASSERT_TRUE(ProjectStore::save(reloaded, package).has_value());
-    EXPECT_EQ(readWholeFile(package / "project.json").value(), first);
+    EXPECT_EQ(fileText(package / "project.json"), first);
 }
 
 TEST(ProjectStore, FailedSavesKeepWhatWasThere)
@@ -178,14 +181,14 @@ TEST(ProjectStore, FailedSavesKeepWhatWasThere)
     const auto package = ProjectStore::createPackage("Demo", root).value();
     const RecordingProject good = testing::sampleProject();
     ASSERT_TRUE(ProjectStore::save(good, package).has_value());
-    const std::string before = readWholeFile(package / "project.json").value();
+    const std::string before = fileText(package / "project.json");
 
     RecordingProject broken = good;
     broken.zoomEvents[0].scale = std::nan("");
     const auto refused = ProjectStore::save(broken, package);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind, ProjectStore::StoreError::Kind::encodingFailed);
-    EXPECT_EQ(readWholeFile(package / "project.json").value(), before);
+    EXPECT_EQ(fileText(package / "project.json"), before);
 
     const auto missing = ProjectStore::save(good, root / "Gone.pallastrome");
     ASSERT_FALSE(missing.has_value());
@@ -197,6 +200,40 @@ TEST(ProjectStore, FailedSavesKeepWhatWasThere)
     EXPECT_EQ(entries, 2); // project.json and media
 }
 
+// "Café" as an older desktop might hand it over: Latin-1, not UTF-8.
+const std::string latin1Name = "Caf\xE9";
+
+TEST(ProjectStore, TextThatIsNotUtf8FailsTheWriteAndKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const auto package = ProjectStore::createPackage("Demo", dir.path().toStdString()).value();
+    const RecordingProject good = testing::sampleProject();
+    ASSERT_TRUE(ProjectStore::save(good, package).has_value());
+    RecordingRecoveryManifest manifest;
+    manifest.createdAt = good.createdAt;
+    ASSERT_TRUE(ProjectStore::writeRecoveryManifest(manifest, package).has_value());
+    const std::string projectBefore = fileText(package / "project.json");
+    const std::string manifestBefore = fileText(package / "recovery.json");
+
+    RecordingProject named = good;
+    named.audioTracks[0].name = latin1Name;
+    const auto saved = ProjectStore::save(named, package);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, ProjectStore::StoreError::Kind::encodingFailed);
+    EXPECT_NE(saved.error().description().find("audioTracks[0].name"), std::string::npos)
+        << saved.error().description();
+    EXPECT_EQ(fileText(package / "project.json"), projectBefore);
+
+    CaptureSourceMetadata::DeviceInfo device;
+    device.deviceClass = "iPhone";
+    device.marketingName = latin1Name;
+    manifest.captureSource = CaptureSourceMetadata{CaptureSourceMetadata::Kind::iosDevice, device};
+    const auto written = ProjectStore::writeRecoveryManifest(manifest, package);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, ProjectStore::StoreError::Kind::encodingFailed);
+    EXPECT_EQ(fileText(package / "recovery.json"), manifestBefore);
+}
+
 TEST(ProjectStore, RecoveryManifestRoundTrip)
 {
     QTemporaryDir dir;
@@ -206,7 +243,7 @@ TEST(ProjectStore, RecoveryManifestRoundTrip)
     manifest.frameRate = 60;
     manifest.requestedMicrophone = true;
     ASSERT_TRUE(ProjectStore::writeRecoveryManifest(manifest, package).has_value());
-    const auto read = decodeJsonText<RecordingRecoveryManifest>(readWholeFile(package / "recovery.json").value());
+    const auto read = decodeJsonText<RecordingRecoveryManifest>(fileText(package / "recovery.json"));
     EXPECT_EQ(read.value(), manifest);
     ProjectStore::removeRecoveryManifest(package);
     EXPECT_FALSE(fs::exists(package / "recovery.json"));

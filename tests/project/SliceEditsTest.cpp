@@ -485,13 +485,27 @@ bool allFinite(const RecordingProject& p)
 TEST(SliceProject, OddNumbersNeverReachTheProject)
 {
     const RecordingProject project = threePieces();
-    for (const double x : {nan, inf, -inf, -1.0, 0.0, 1e300, -1e300}) {
+    // The same pieces with a gap at the start of the timeline (0...1) and one in the middle (3...4).
+    RecordingProject gapped = threePieces();
+    gapped.clipSegments = {piece(1, 0, 2, 1), piece(2, 2, 4, 4), piece(3, 4, 6, 6)};
+    ASSERT_TRUE(closingGap(gapped, 0.5));
+    ASSERT_TRUE(closingGap(gapped, 3.5));
+
+    struct Case {
+        double x;
+        bool closesTheGapThere; // only a real place on the timeline names a gap
+    };
+    const Case cases[] = {{nan, false},  {inf, false},    {-inf, false},  {-1.0, true},
+                          {0.0, true},   {1e300, false},  {-1e300, true}, {3.5, true}};
+    for (const auto& [x, closes] : cases) {
         SCOPED_TRACE(x);
         if (const auto p = settingClipSpeed(project, idNumber(2), x)) {
             EXPECT_TRUE(allFinite(*p));
         }
-        if (const auto p = closingGap(project, x)) {
-            EXPECT_TRUE(allFinite(*p));
+        const auto closed = closingGap(gapped, x);
+        EXPECT_EQ(closed.has_value(), closes);
+        if (closed) {
+            EXPECT_TRUE(allFinite(*closed));
         }
         for (const double end : {x, 3.0})
             EXPECT_TRUE(allFinite(rippleRemovingRange(project, project.clipSegments, std::min(x, end), end)));
@@ -606,6 +620,24 @@ TEST(SliceKeySounds, PressesUnderKeptFootageKeepTheirLoudness)
         else
             expectShapes(after->keySoundSegments, {{30, 0, 10, 0, 2}});
     }
+}
+
+TEST(SliceKeySounds, AKeySoundTrackThatCannotBeCutStillMovesWithTheClips)
+{
+    // Clip A: source 0...10 at 2x (timeline 0...5); B: source 10...20 (5...15); C: source 20...30 (15...25).
+    // Cutting timeline 5...15 out of the key-sound piece of source 0...20 would silence presses that A
+    // still shows, so that piece stays; the piece of C's footage moves back with C.
+    RecordingProject project = testing::sampleProject();
+    project.trimRange = {0, 30};
+    project.clipSegments = {piece(1, 0, 10, 0, 2), piece(2, 10, 20, 5), piece(3, 20, 30, 15)};
+    project.keyboardOverlaySettings.keySoundPack = KeySoundPack::topre;
+    project.keySoundSegments = {keyPiece(30, 0, 20, 0, 1, 0.5), keyPiece(31, 20, 30, 20, 1, 0.9)};
+
+    const auto after = deletingClipPiece(project, idNumber(2), SliceDeleteMode::ripple);
+    ASSERT_TRUE(after);
+    expectShapes(after->clipSegments, {{1, 0, 10, 0, 2}, {3, 20, 30, 5}});
+    expectShapes(after->keySoundSegments, {{30, 0, 20, 0}, {31, 20, 30, 10}});
+    EXPECT_EQ(loudnessUnderShownFootage(*after, *after), loudnessUnderShownFootage(*after, project));
 }
 
 // Random Clip and key-sound tracks, every piece deleted with ripple: no press under footage still

@@ -187,13 +187,45 @@ std::vector<ClipSegment> randomDisjointPieces(std::mt19937_64& rng, int count)
     return pieces;
 }
 
-TEST(TimelineMapper, IndexedLookupsAgreeWithALinearScanOnRandomDisjointPieces)
+// The same, with stretches of source shown again: whole pieces played twice, and pieces that
+// overlap others in part.
+std::vector<ClipSegment> randomRepeatingPieces(std::mt19937_64& rng, int count)
+{
+    auto pieces = randomDisjointPieces(rng, count);
+    if (pieces.empty())
+        return pieces;
+    std::uniform_real_distribution<double> unit(0, 1);
+    double cursor = 0;
+    for (const auto& p : pieces)
+        cursor = std::max(cursor, *p.timelineStart + TimelineMapper::timelineLength(p));
+    const std::size_t originals = pieces.size();
+    for (std::size_t i = 0; i < 1 + originals / 3; ++i) {
+        ClipSegment again = pieces[rng() % originals];
+        again.id = Uuid::random();
+        if (unit(rng) < 0.5) { // a partial overlap that may reach into the next stretch
+            again.sourceStart += unit(rng) * (again.sourceEnd - again.sourceStart);
+            again.sourceEnd += unit(rng) * 3;
+        }
+        // Before, between or after the others on the timeline.
+        again.timelineStart = unit(rng) < 0.3 ? unit(rng) * cursor : cursor + unit(rng);
+        cursor = std::max(cursor, *again.timelineStart + TimelineMapper::timelineLength(again));
+        pieces.push_back(again);
+    }
+    std::shuffle(pieces.begin(), pieces.end(), rng);
+    return pieces;
+}
+
+TEST(TimelineMapper, IndexedLookupsAgreeWithALinearScanOnRandomPieces)
 {
     std::mt19937_64 rng(20261213);
-    for (int round = 0; round < 60; ++round) {
-        const auto pieces = randomDisjointPieces(rng, 1 + int(rng() % 80));
+    for (int round = 0; round < 120; ++round) {
+        const bool repeating = round % 2 == 1;
+        const int count = 1 + int(rng() % 80);
+        const auto pieces = repeating ? randomRepeatingPieces(rng, count) : randomDisjointPieces(rng, count);
         const TimelineMapper m(pieces, 0, 1000);
-        ASSERT_TRUE(m.sourceIntervalsAreDisjoint());
+        if (!repeating) {
+            ASSERT_TRUE(m.sourceIntervalsAreDisjoint());
+        }
         ASSERT_FALSE(m.contentRuns().empty());
 
         std::vector<double> sources;

@@ -1,4 +1,5 @@
 #include "platform/media/MediaFixtures.h"
+#include "platform/system/RegularFile.h"
 #include "project/ProjectFixtures.h"
 
 #include "project/AtomicFile.h"
@@ -10,6 +11,10 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace pal {
 namespace {
@@ -60,9 +65,19 @@ protected:
 TEST_F(LoadedEditorProjectTest, OnlyTheProjectFileCanFailTheLoad)
 {
     EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::readFailed);
+    // Neither a FIFO (which would block the load forever) nor a file past the limit is read.
+    ASSERT_EQ(::mkfifo((package / "project.json").c_str(), 0600), 0);
+    EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::readFailed);
+    fs::remove(package / "project.json");
+    std::ofstream(package / "project.json") << "{";
+    fs::resize_file(package / "project.json", ProjectStore::documentByteLimit + 1);
+    const auto tooLarge = load();
+    ASSERT_FALSE(tooLarge.has_value());
+    EXPECT_EQ(tooLarge.error().kind, ProjectStore::StoreError::Kind::readFailed);
+    EXPECT_NE(tooLarge.error().description().find("larger than 64 MiB"), std::string::npos);
 
     save();
-    std::string text = readWholeFile(package / "project.json").value();
+    std::string text = readRegularFile(package / "project.json", ProjectStore::documentByteLimit).value();
     text.replace(text.find("\"schemaVersion\": 3"), 18, "\"schemaVersion\": 2");
     ASSERT_TRUE(writeFileAtomically(package / "project.json", text).has_value());
     EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::decodingFailed);

@@ -113,10 +113,13 @@ TEST(GaussianBlur, OnePointSpreadsWithTheRequestedSigmaAndKeepsItsWeight)
     }
 }
 
-TEST(GaussianBlur, ReducedGridStaysWithinALevelOrTwoOfTheExactKernel)
+TEST(GaussianBlur, StaysWithinALevelOrTwoOfTheExactKernel)
 {
     // Sharp squares and a diagonal line, compared with a plain separable Gaussian over ±5σ with
-    // clamped edges. A misplaced grid or a wrong σ correction shows as errors of many levels.
+    // clamped edges. Every way of filtering is covered: the sampled kernel at full resolution (1.5),
+    // recursive filters on cells of 2 × 2 pixels (2.5 to 8) and the coarser grids (9.5, 20). A
+    // misplaced grid, a wrong σ correction or a badly started recursive filter shows as errors of
+    // many levels.
     const int w = 200, h = 150;
     QImage source = makeImage(QSize(w, h));
     for (int y = 0; y < h; ++y)
@@ -125,7 +128,7 @@ TEST(GaussianBlur, ReducedGridStaysWithinALevelOrTwoOfTheExactKernel)
             const int red = std::abs(x - y) < 2 ? 255 : square ? 220 : 20;
             source.setPixel(x, y, qRgba(red, 0, 0, 255));
         }
-    for (const double sigma : {3.0, 8.0, 20.0}) {
+    for (const double sigma : {1.5, 2.5, 3.0, 4.0, 5.9, 8.0, 9.5, 20.0}) {
         SCOPED_TRACE(sigma);
         const QImage blurred = gaussianBlur(source, sigma, EdgeMode::clamp);
         const int reach = int(std::ceil(5 * sigma));
@@ -178,7 +181,7 @@ TEST(GaussianBlur, RegionMatchesTheSameAreaOfTheWholeResult)
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255)));
-    for (const double sigma : {2.0, 20.0}) {
+    for (const double sigma : {2.0, 4.0, 20.0}) {
         SCOPED_TRACE(sigma);
         const QImage whole = gaussianBlur(source, sigma, EdgeMode::clamp);
         const QRect region(37, 221, 90, 140); // across the first band boundary

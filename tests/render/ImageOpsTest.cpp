@@ -137,11 +137,11 @@ TEST(MorphologyMaximum, GrowsShapesByADiscOfTheRadiusAndPastTheSource)
         }
 }
 
-// The fast row-window search against a plain look at every pixel of the disc, on a noisy picture
-// and a region that reaches past it.
+// The fast search against a plain look at every pixel of the disc, on a noisy picture taller than
+// the bands the work is cut into, and a region that reaches past it.
 TEST(MorphologyMaximum, MatchesAPlainDiscSearch)
 {
-    QImage source = makeImage(QSize(37, 23));
+    QImage source = makeImage(QSize(37, 150));
     std::uint32_t state = 12345;
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x) {
@@ -150,7 +150,7 @@ TEST(MorphologyMaximum, MatchesAPlainDiscSearch)
             source.setPixel(x, y, qPremultiply(qRgba(int(state >> 8) & 255, int(state >> 16) & 255, a, a)));
         }
     const QRect region = source.rect().adjusted(-6, -3, 9, 4);
-    for (const double radius : {0.0, 1.0, 2.5, 4.0, 7.3, 16.0}) {
+    for (const double radius : {0.0, 0.5, 1.0, 2.5, 4.0, 7.3, 16.0, 20.0}) {
         const QImage grown = morphologyMaximum(source, radius, region);
         const int reach = int(radius);
         int wrong = 0;

@@ -22,16 +22,24 @@ int acceptedOr(std::optional<std::int64_t> stored, const std::array<int, N>& acc
     return fallback;
 }
 
-// Assignments always write; observers hear only of real changes.
-// Writes that the disk refuses are logged by the settings store and otherwise ignored: the
-// setting still applies for this session.
+// Assignments always write; observers hear only of real changes. A write that the disk refuses
+// is returned to the caller, and the setting still applies for this session.
 template <class T, class Signal>
-void publish(AppSettingsStore* store, T& member, const T& value, Signal changed)
+std::expected<void, SettingsError> publish(AppSettingsStore* store, T& member, const T& value, Signal changed,
+                                           std::expected<void, SettingsError> written)
 {
-    if (member == value)
-        return;
-    member = value;
-    (store->*changed)();
+    if (member != value) {
+        member = value;
+        (store->*changed)();
+    }
+    return written;
+}
+
+// The first failure of several writes made in a row.
+void keepFirstFailure(std::expected<void, SettingsError>& first, const std::expected<void, SettingsError>& next)
+{
+    if (first && !next)
+        first = next;
 }
 
 } // namespace
@@ -63,12 +71,12 @@ AppSettingsStore::AppSettingsStore(SettingsStore& defaults, std::filesystem::pat
 
 void AppSettingsStore::resolveRecordingDirectory(const std::filesystem::path& defaultDirectory)
 {
-    const std::optional<std::string> stored = m_defaults.string(recordingDirectoryKey);
+    const std::optional<std::filesystem::path> stored = m_defaults.path(recordingDirectoryKey);
     if (!stored) {
         m_recordingDirectory = defaultDirectory;
         return;
     }
-    const std::filesystem::path folder(*stored);
+    const std::filesystem::path& folder = *stored;
     if (folder.is_absolute() && isUsableDirectory(folder)) {
         m_recordingDirectory = standardizedPath(folder);
         return;
@@ -87,59 +95,63 @@ void AppSettingsStore::setDirectoryError(std::optional<QString> error)
     emit recordingDirectoryErrorChanged();
 }
 
-void AppSettingsStore::setRecordingFrameRate(int value)
+std::expected<void, SettingsError> AppSettingsStore::setRecordingFrameRate(int value)
 {
-    (void)m_defaults.setInteger(frameRateKey, value);
-    publish(this, m_recordingFrameRate, value, &AppSettingsStore::recordingFrameRateChanged);
+    auto written = m_defaults.setInteger(frameRateKey, value);
+    return publish(this, m_recordingFrameRate, value, &AppSettingsStore::recordingFrameRateChanged, std::move(written));
 }
 
-void AppSettingsStore::setCountdownSeconds(int value)
+std::expected<void, SettingsError> AppSettingsStore::setCountdownSeconds(int value)
 {
-    (void)m_defaults.setInteger(countdownSecondsKey, value);
-    publish(this, m_countdownSeconds, value, &AppSettingsStore::countdownSecondsChanged);
+    auto written = m_defaults.setInteger(countdownSecondsKey, value);
+    return publish(this, m_countdownSeconds, value, &AppSettingsStore::countdownSecondsChanged, std::move(written));
 }
 
-void AppSettingsStore::setRemembersInputs(bool value)
+std::expected<void, SettingsError> AppSettingsStore::setRemembersInputs(bool value)
 {
-    (void)m_defaults.setBoolean(remembersInputsKey, value);
-    publish(this, m_remembersInputs, value, &AppSettingsStore::remembersInputsChanged);
+    auto written = m_defaults.setBoolean(remembersInputsKey, value);
+    return publish(this, m_remembersInputs, value, &AppSettingsStore::remembersInputsChanged, std::move(written));
 }
 
-void AppSettingsStore::setHidesDesktopIconsWhileRecording(bool value)
+std::expected<void, SettingsError> AppSettingsStore::setHidesDesktopIconsWhileRecording(bool value)
 {
-    (void)m_defaults.setBoolean(hidesDesktopIconsKey, value);
-    publish(this, m_hidesDesktopIconsWhileRecording, value, &AppSettingsStore::hidesDesktopIconsWhileRecordingChanged);
+    auto written = m_defaults.setBoolean(hidesDesktopIconsKey, value);
+    return publish(this, m_hidesDesktopIconsWhileRecording, value, &AppSettingsStore::hidesDesktopIconsWhileRecordingChanged,
+                   std::move(written));
 }
 
-void AppSettingsStore::setHidesDockIcon(bool value)
+std::expected<void, SettingsError> AppSettingsStore::setHidesDockIcon(bool value)
 {
-    (void)m_defaults.setBoolean(hidesDockIconKey, value);
-    publish(this, m_hidesDockIcon, value, &AppSettingsStore::hidesDockIconChanged);
+    auto written = m_defaults.setBoolean(hidesDockIconKey, value);
+    return publish(this, m_hidesDockIcon, value, &AppSettingsStore::hidesDockIconChanged, std::move(written));
 }
 
-void AppSettingsStore::setUsesCompactRecorderByDefault(bool value)
+std::expected<void, SettingsError> AppSettingsStore::setUsesCompactRecorderByDefault(bool value)
 {
-    (void)m_defaults.setBoolean(usesCompactRecorderByDefaultKey, value);
-    publish(this, m_usesCompactRecorderByDefault, value, &AppSettingsStore::usesCompactRecorderByDefaultChanged);
+    auto written = m_defaults.setBoolean(usesCompactRecorderByDefaultKey, value);
+    return publish(this, m_usesCompactRecorderByDefault, value, &AppSettingsStore::usesCompactRecorderByDefaultChanged,
+                   std::move(written));
 }
 
-void AppSettingsStore::setPostRecordingDestination(PostRecordingDestination value)
+std::expected<void, SettingsError> AppSettingsStore::setPostRecordingDestination(PostRecordingDestination value)
 {
-    (void)m_defaults.setString(postDestinationKey, rawValue(value));
-    publish(this, m_postRecordingDestination, value, &AppSettingsStore::postRecordingDestinationChanged);
+    auto written = m_defaults.setString(postDestinationKey, rawValue(value));
+    return publish(this, m_postRecordingDestination, value, &AppSettingsStore::postRecordingDestinationChanged,
+                   std::move(written));
 }
 
-void AppSettingsStore::setSliceDeleteMode(SliceDeleteMode value)
+std::expected<void, SettingsError> AppSettingsStore::setSliceDeleteMode(SliceDeleteMode value)
 {
-    (void)m_defaults.setString(sliceDeleteModeKey, rawValue(value));
-    publish(this, m_sliceDeleteMode, value, &AppSettingsStore::sliceDeleteModeChanged);
+    auto written = m_defaults.setString(sliceDeleteModeKey, rawValue(value));
+    return publish(this, m_sliceDeleteMode, value, &AppSettingsStore::sliceDeleteModeChanged, std::move(written));
 }
 
-void AppSettingsStore::saveRememberedInputs(const RecordingInputOptions& options, bool camera,
-                                            const std::optional<std::string>& cameraDeviceID)
+std::expected<void, SettingsError> AppSettingsStore::saveRememberedInputs(const RecordingInputOptions& options,
+                                                                         bool camera,
+                                                                         const std::optional<std::string>& cameraDeviceID)
 {
     if (!m_remembersInputs)
-        return;
+        return {};
     m_rememberedSystemAudio = options.systemAudio;
     m_rememberedMicrophone = options.microphone;
     m_rememberedMicrophoneDeviceID = options.microphoneDeviceID;
@@ -147,16 +159,18 @@ void AppSettingsStore::saveRememberedInputs(const RecordingInputOptions& options
     m_rememberedCamera = camera;
     m_rememberedCameraDeviceID = cameraDeviceID;
 
-    (void)m_defaults.setBoolean(rememberedSystemAudioKey, m_rememberedSystemAudio);
-    (void)m_defaults.setBoolean(rememberedMicrophoneKey, m_rememberedMicrophone);
-    (void)m_defaults.setBoolean(rememberedKeyboardEventsKey, m_rememberedKeyboardEvents);
-    (void)m_defaults.setBoolean(rememberedCameraKey, m_rememberedCamera);
+    std::expected<void, SettingsError> result;
+    keepFirstFailure(result, m_defaults.setBoolean(rememberedSystemAudioKey, m_rememberedSystemAudio));
+    keepFirstFailure(result, m_defaults.setBoolean(rememberedMicrophoneKey, m_rememberedMicrophone));
+    keepFirstFailure(result, m_defaults.setBoolean(rememberedKeyboardEventsKey, m_rememberedKeyboardEvents));
+    keepFirstFailure(result, m_defaults.setBoolean(rememberedCameraKey, m_rememberedCamera));
     // No identifier removes the key rather than storing an empty one.
     const auto storeIdentifier = [this](const char* key, const std::optional<std::string>& id) {
-        (void)(id ? m_defaults.setString(key, *id) : m_defaults.remove(key));
+        return id ? m_defaults.setString(key, *id) : m_defaults.remove(key);
     };
-    storeIdentifier(rememberedMicrophoneDeviceIDKey, m_rememberedMicrophoneDeviceID);
-    storeIdentifier(rememberedCameraDeviceIDKey, m_rememberedCameraDeviceID);
+    keepFirstFailure(result, storeIdentifier(rememberedMicrophoneDeviceIDKey, m_rememberedMicrophoneDeviceID));
+    keepFirstFailure(result, storeIdentifier(rememberedCameraDeviceIDKey, m_rememberedCameraDeviceID));
+    return result;
 }
 
 bool AppSettingsStore::setRecordingDirectory(const std::filesystem::path& chosen)
@@ -171,7 +185,7 @@ bool AppSettingsStore::setRecordingDirectory(const std::filesystem::path& chosen
         emit recordingDirectoryChanged();
     }
     // The folder is used from now on even when it can't be stored; the stored one stays as it was.
-    if (!m_defaults.setString(recordingDirectoryKey, folder.string())) {
+    if (!m_defaults.setPath(recordingDirectoryKey, folder)) {
         setDirectoryError(cannotSaveFolderMessage);
         return false;
     }

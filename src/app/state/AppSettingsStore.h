@@ -6,18 +6,18 @@
 
 #include "app/state/PostRecordingDestination.h"
 #include "app/state/RecordingInputOptions.h"
+#include "platform/system/SettingsStore.h"
 #include "project/SliceDeleteMode.h"
 
 #include <QObject>
 #include <QString>
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace pal {
-
-class SettingsStore;
 
 class AppSettingsStore : public QObject {
     Q_OBJECT
@@ -63,14 +63,16 @@ public:
     const std::filesystem::path& recordingDirectory() const { return m_recordingDirectory; }
     const std::optional<QString>& recordingDirectoryError() const { return m_recordingDirectoryError; }
 
-    void setRecordingFrameRate(int framesPerSecond);
-    void setCountdownSeconds(int seconds);
-    void setRemembersInputs(bool remembers);
-    void setHidesDesktopIconsWhileRecording(bool hides);
-    void setHidesDockIcon(bool hides);
-    void setUsesCompactRecorderByDefault(bool compact);
-    void setPostRecordingDestination(PostRecordingDestination destination);
-    void setSliceDeleteMode(SliceDeleteMode mode);
+    // Each assignment applies at once and is written before it returns; an error says the value
+    // applies for this session only.
+    std::expected<void, SettingsError> setRecordingFrameRate(int framesPerSecond);
+    std::expected<void, SettingsError> setCountdownSeconds(int seconds);
+    std::expected<void, SettingsError> setRemembersInputs(bool remembers);
+    std::expected<void, SettingsError> setHidesDesktopIconsWhileRecording(bool hides);
+    std::expected<void, SettingsError> setHidesDockIcon(bool hides);
+    std::expected<void, SettingsError> setUsesCompactRecorderByDefault(bool compact);
+    std::expected<void, SettingsError> setPostRecordingDestination(PostRecordingDestination destination);
+    std::expected<void, SettingsError> setSliceDeleteMode(SliceDeleteMode mode);
 
     bool rememberedSystemAudio() const { return m_rememberedSystemAudio; }
     bool rememberedMicrophone() const { return m_rememberedMicrophone; }
@@ -81,8 +83,8 @@ public:
 
     // Does nothing unless remembersInputs. The camera comes from the arguments, not the options;
     // the chosen audio applications are not remembered.
-    void saveRememberedInputs(const RecordingInputOptions& options, bool camera,
-                              const std::optional<std::string>& cameraDeviceID);
+    std::expected<void, SettingsError> saveRememberedInputs(const RecordingInputOptions& options, bool camera,
+                                                            const std::optional<std::string>& cameraDeviceID);
 
     // True when the folder was accepted and stored. A refused folder leaves the previous one in
     // use and sets recordingDirectoryError.

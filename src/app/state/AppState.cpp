@@ -54,7 +54,15 @@ void AppState::setPendingSettingsCategory(std::optional<SettingsCategory> catego
 
 void AppState::setOpenEditorDocument(ProjectDocument* document)
 {
+    if (m_openEditorDocument)
+        disconnect(m_openEditorDocument, &QObject::destroyed, this, nullptr);
     m_openEditorDocument = document;
+    if (document)
+        connect(document, &QObject::destroyed, this, [this] {
+            m_openEditorDocument = nullptr;
+            emit openEditorDocumentChanged();
+        });
+    emit openEditorDocumentChanged();
 }
 
 void AppState::openEditor(const std::filesystem::path& packageURL, std::optional<RecordingCompletionReport> report)

@@ -86,6 +86,8 @@ signals:
     void openEditorPackageURLChanged();
     void pendingRecordingRequestChanged();
     void pendingSettingsCategoryChanged();
+    // Also when the editor releases the document and the weak reference empties.
+    void openEditorDocumentChanged();
 
 private:
     AppScreen m_screen = RecorderScreen{};

@@ -12,22 +12,23 @@ PreviewPerformanceSettingsStore::PreviewPerformanceSettingsStore(SettingsStore& 
     m_settings.powerSaving = defaults.boolean(powerSavingKey).value_or(false);
 }
 
-void PreviewPerformanceSettingsStore::setMode(PreviewPerformanceMode mode)
+std::expected<void, SettingsError> PreviewPerformanceSettingsStore::setMode(PreviewPerformanceMode mode)
 {
-    (void)m_defaults.setString(modeKey, rawValue(mode)); // a failed write is logged by the store
-    if (m_settings.mode == mode)
-        return;
-    m_settings.mode = mode;
-    emit modeChanged();
+    auto written = m_defaults.setString(modeKey, rawValue(mode));
+    if (m_settings.mode != mode) {
+        m_settings.mode = mode;
+        emit modeChanged();
+    }
+    return written;
 }
 
-void PreviewPerformanceSettingsStore::setPowerSaving(bool powerSaving)
+std::expected<void, SettingsError> PreviewPerformanceSettingsStore::setPowerSaving(bool powerSaving)
 {
     const bool changed = m_settings.powerSaving != powerSaving;
     m_settings.powerSaving = powerSaving;
     if (changed)
         emit powerSavingChanged();
-    (void)m_defaults.setBoolean(powerSavingKey, powerSaving);
+    return m_defaults.setBoolean(powerSavingKey, powerSaving);
 }
 
 } // namespace pal

@@ -1,13 +1,14 @@
 #pragma once
 // The editor preview's choice between picture quality and smoothness, and its power saving.
 
+#include "platform/system/SettingsStore.h"
 #include "project/EnumRawValue.h"
 
 #include <QObject>
 
-namespace pal {
+#include <expected>
 
-class SettingsStore;
+namespace pal {
 
 enum class PreviewPerformanceMode { quality, performance };
 
@@ -36,8 +37,9 @@ public:
     bool powerSaving() const { return m_settings.powerSaving; }
     const PreviewPerformanceSettings& settings() const { return m_settings; }
 
-    void setMode(PreviewPerformanceMode mode);
-    void setPowerSaving(bool powerSaving);
+    // The choice applies at once; an error says it wasn't saved for the next launch.
+    std::expected<void, SettingsError> setMode(PreviewPerformanceMode mode);
+    std::expected<void, SettingsError> setPowerSaving(bool powerSaving);
 
 signals:
     void modeChanged();

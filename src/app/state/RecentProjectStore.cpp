@@ -5,9 +5,6 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/Paths.h"
 #include "platform/system/SettingsStore.h"
-#include "project/ProjectPackageService.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <system_error>
@@ -15,9 +12,12 @@
 namespace pal {
 namespace {
 
-std::string standardized(const std::filesystem::path& package)
+using Paths = std::vector<std::filesystem::path>;
+
+void keepFirstFailure(std::expected<void, SettingsError>& first, const std::expected<void, SettingsError>& next)
 {
-    return standardizedPath(package).string();
+    if (first && !next)
+        first = next;
 }
 
 } // namespace
@@ -27,18 +27,18 @@ RecentProjectStore::RecentProjectStore(SettingsStore& defaults, NotificationCent
 {
 }
 
-std::vector<std::string> RecentProjectStore::storedPaths() const
+Paths RecentProjectStore::storedPaths() const
 {
-    if (auto list = m_defaults.stringArray(listKey))
+    if (auto list = m_defaults.pathArray(listKey))
         return *list;
-    if (auto single = m_defaults.string(legacyKey))
+    if (auto single = m_defaults.path(legacyKey))
         return {*single};
     return {};
 }
 
-void RecentProjectStore::writeList(const std::vector<std::string>& paths) const
+std::expected<void, SettingsError> RecentProjectStore::writeList(const Paths& paths) const
 {
-    (void)m_defaults.setStringArray(listKey, paths); // a failed write is logged by the store
+    return m_defaults.setPathArray(listKey, paths);
 }
 
 void RecentProjectStore::postChange() const
@@ -46,75 +46,84 @@ void RecentProjectStore::postChange() const
     m_notifications.post(AppNotifications::recentProjectsDidChange);
 }
 
-std::vector<std::filesystem::path> RecentProjectStore::load() const
+Paths RecentProjectStore::load() const
 {
-    const std::vector<std::string> stored = storedPaths();
-    std::vector<std::string> kept;
-    for (const std::string& path : stored)
-        if (ProjectPackageService::isProjectPackage(path))
+    const Paths stored = storedPaths();
+    Paths kept;
+    // Whatever still exists stays: an interrupted recording holds no project.json until it is
+    // recovered, and a package the user can still see must not vanish from the list.
+    for (const auto& path : stored) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
             kept.push_back(path);
+    }
 
     if (kept != stored) {
-        writeList(kept);
-        const auto legacy = m_defaults.string(legacyKey);
+        (void)writeList(kept); // a failed write is logged by the settings store; the list shown is right
+        const auto legacy = m_defaults.path(legacyKey);
         if (legacy && std::ranges::find(kept, *legacy) == kept.end())
             (void)m_defaults.remove(legacyKey);
     }
-    return {kept.begin(), kept.end()};
+    return kept;
 }
 
-void RecentProjectStore::record(const std::filesystem::path& package) const
+std::expected<void, SettingsError> RecentProjectStore::record(const std::filesystem::path& package) const
 {
-    const std::string path = standardized(package);
-    (void)m_defaults.setString(legacyKey, path);
-    std::vector<std::string> paths = storedPaths();
+    const std::filesystem::path path = standardizedPath(package);
+    auto result = m_defaults.setPath(legacyKey, path);
+    Paths paths = storedPaths();
     std::erase(paths, path);
     paths.insert(paths.begin(), path);
     if (paths.size() > maximumCount)
         paths.resize(maximumCount);
-    writeList(paths);
+    keepFirstFailure(result, writeList(paths));
     postChange();
+    return result;
 }
 
-void RecentProjectStore::remove(const std::filesystem::path& package) const
+std::expected<void, SettingsError> RecentProjectStore::remove(const std::filesystem::path& package) const
 {
-    const std::string path = standardized(package);
-    std::vector<std::string> paths = storedPaths();
+    const std::filesystem::path path = standardizedPath(package);
+    Paths paths = storedPaths();
     std::erase(paths, path);
-    writeList(paths);
-    if (m_defaults.string(legacyKey) == path)
-        (void)m_defaults.remove(legacyKey);
+    auto result = writeList(paths);
+    if (m_defaults.path(legacyKey) == path)
+        keepFirstFailure(result, m_defaults.remove(legacyKey));
     postChange();
+    return result;
 }
 
-void RecentProjectStore::replace(const std::filesystem::path& oldPackage, const std::filesystem::path& newPackage) const
+std::expected<void, SettingsError> RecentProjectStore::replace(const std::filesystem::path& oldPackage,
+                                                               const std::filesystem::path& newPackage) const
 {
-    const std::string oldPath = standardized(oldPackage);
-    const std::string newPath = standardized(newPackage);
-    std::vector<std::string> paths = storedPaths();
+    const std::filesystem::path oldPath = standardizedPath(oldPackage);
+    const std::filesystem::path newPath = standardizedPath(newPackage);
+    Paths paths = storedPaths();
     const auto found = std::ranges::find(paths, oldPath);
     if (found == paths.end())
-        return;
+        return {};
     const auto index = found - paths.begin();
     // Drop other copies of the new path, keeping the replaced entry where the old one was.
-    std::vector<std::string> result;
+    Paths result;
     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(paths.size()); ++i) {
         if (i == index)
             result.push_back(newPath);
         else if (paths[std::size_t(i)] != newPath)
             result.push_back(paths[std::size_t(i)]);
     }
-    writeList(result);
-    if (m_defaults.string(legacyKey) == oldPath)
-        (void)m_defaults.setString(legacyKey, newPath);
+    auto written = writeList(result);
+    if (m_defaults.path(legacyKey) == oldPath)
+        keepFirstFailure(written, m_defaults.setPath(legacyKey, newPath));
     postChange();
+    return written;
 }
 
-void RecentProjectStore::clear() const
+std::expected<void, SettingsError> RecentProjectStore::clear() const
 {
-    (void)m_defaults.remove(listKey);
-    (void)m_defaults.remove(legacyKey);
+    auto result = m_defaults.remove(listKey);
+    keepFirstFailure(result, m_defaults.remove(legacyKey));
     postChange();
+    return result;
 }
 
 } // namespace pal

@@ -62,13 +62,9 @@ bool isModifierKey(int key)
 
 } // namespace
 
-std::optional<KeyboardShortcutBinding> bindingFromKeyEvent(const QKeyEvent& event)
+ShortcutModifiers shortcutModifiers(Qt::KeyboardModifiers flags)
 {
-    const int key = event.key();
-    if (key == 0 || key == Qt::Key_unknown || isModifierKey(key))
-        return std::nullopt;
     std::int64_t modifiers = 0;
-    const auto flags = event.modifiers();
     if (flags & Qt::ControlModifier)
         modifiers |= ShortcutModifiers::command;
     if (flags & Qt::AltModifier)
@@ -77,6 +73,28 @@ std::optional<KeyboardShortcutBinding> bindingFromKeyEvent(const QKeyEvent& even
         modifiers |= ShortcutModifiers::control;
     if (flags & Qt::ShiftModifier)
         modifiers |= ShortcutModifiers::shift;
+    return ShortcutModifiers{modifiers};
+}
+
+std::optional<std::int64_t> shortcutModifierOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Control: return ShortcutModifiers::command;
+    case Qt::Key_Alt: return ShortcutModifiers::option;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R: return ShortcutModifiers::control;
+    case Qt::Key_Shift: return ShortcutModifiers::shift;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<KeyboardShortcutBinding> bindingFromKeyEvent(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == 0 || key == Qt::Key_unknown || isModifierKey(key))
+        return std::nullopt;
+    const ShortcutModifiers modifiers = shortcutModifiers(event.modifiers());
 
     std::string characters;
     if (auto special = specialKeyCharacters(key)) {
@@ -88,7 +106,7 @@ std::optional<KeyboardShortcutBinding> bindingFromKeyEvent(const QKeyEvent& even
     } else {
         return std::nullopt;
     }
-    return KeyboardShortcutBinding(std::move(characters), ShortcutModifiers{modifiers});
+    return KeyboardShortcutBinding(std::move(characters), modifiers);
 }
 
 ShortcutKeyCatcher::ShortcutKeyCatcher(QWidget* host, ShortcutSettingsStore* shortcuts, std::vector<Command> commands,

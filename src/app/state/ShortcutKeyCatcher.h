@@ -22,6 +22,11 @@ namespace pal {
 // (Ctrl → command, Alt → option, Super → control, Shift → shift). None for a press of a modifier alone.
 std::optional<KeyboardShortcutBinding> bindingFromKeyEvent(const QKeyEvent& event);
 
+// The same modifier mapping for a set of Qt modifiers, and for a modifier key itself (none for
+// keys that are not one of the four).
+ShortcutModifiers shortcutModifiers(Qt::KeyboardModifiers modifiers);
+std::optional<std::int64_t> shortcutModifierOfKey(int qtKey);
+
 class ShortcutKeyCatcher : public QObject {
     Q_OBJECT
 public:

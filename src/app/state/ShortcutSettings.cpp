@@ -79,7 +79,10 @@ std::optional<ShortcutBinding> decodeBinding(const nlohmann::json& object)
 {
     if (!object.is_object() || object.size() != 1)
         return std::nullopt;
-    const auto& [name, wrapper] = *object.items().begin();
+    // The member itself, not a view of it: items() is a temporary that a reference would outlive.
+    const auto member = object.begin();
+    const std::string& name = member.key();
+    const nlohmann::json& wrapper = member.value();
     if (!wrapper.is_object() || wrapper.size() != 1 || !wrapper.contains("_0"))
         return std::nullopt;
     const auto& payload = wrapper.at("_0");

@@ -221,7 +221,7 @@ MediaTrackWriter::MediaTrackWriter(std::string label, MediaTrackOriginMode origi
 
 MediaTrackWriter::~MediaTrackWriter()
 {
-    m_state.reset(); // queued work now finds the writer gone
+    m_state.reset(); // queued samples now find the writer gone, unless a finish or cancel holds it
     m_queue.reset();
 }
 
@@ -278,12 +278,12 @@ void MediaTrackWriter::setOrigin(HostTime origin)
     });
 }
 
+// Finishing and cancelling hold the state: a file asked to be completed is completed (with every
+// sample queued before), even when the writer is released before the queue gets there.
 void MediaTrackWriter::finish(FinishCompletion completion)
 {
-    m_queue->async([weak = std::weak_ptr(m_state), completion = std::move(completion)] {
-        std::expected<void, MediaTrackWriterError> result;
-        if (const auto state = weak.lock())
-            result = state->finish();
+    m_queue->async([state = m_state, completion = std::move(completion)] {
+        auto result = state->finish();
         if (completion)
             completion(std::move(result));
     });
@@ -291,9 +291,8 @@ void MediaTrackWriter::finish(FinishCompletion completion)
 
 void MediaTrackWriter::cancel(std::function<void()> completion)
 {
-    m_queue->async([weak = std::weak_ptr(m_state), completion = std::move(completion)] {
-        if (const auto state = weak.lock())
-            state->cancel();
+    m_queue->async([state = m_state, completion = std::move(completion)] {
+        state->cancel();
         if (completion)
             completion();
     });

@@ -68,7 +68,9 @@ public:
     static constexpr std::int64_t dropReportInterval = 120;
 
     MediaTrackWriter(std::string label, MediaTrackOriginMode originMode, BackendFactory backendFactory = {});
-    // Queued work that has not run yet does nothing; completions still report success.
+    // Safe from any thread, a completion of this writer included. Samples and origins not yet handled
+    // are dropped, but a finish() or cancel() already asked for still runs to its end and reports what
+    // really happened to the file.
     ~MediaTrackWriter();
     MediaTrackWriter(const MediaTrackWriter&) = delete;
     MediaTrackWriter& operator=(const MediaTrackWriter&) = delete;

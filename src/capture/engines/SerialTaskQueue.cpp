@@ -1,14 +1,40 @@
 #include "capture/engines/SerialTaskQueue.h"
 
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 
 #include <pthread.h>
 
 namespace pal {
 
-SerialTaskQueue::SerialTaskQueue(std::string label) : m_label(std::move(label))
+struct SerialTaskQueue::Tasks {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queued;
+    bool stopping = false;
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !queued.empty(); });
+                if (queued.empty())
+                    return;
+                task = std::move(queued.front());
+                queued.pop_front();
+            }
+            task();
+        }
+    }
+};
+
+SerialTaskQueue::SerialTaskQueue(std::string label) : m_label(std::move(label)), m_tasks(std::make_shared<Tasks>())
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([tasks = m_tasks] { tasks->run(); });
     // Thread names are limited to 15 bytes; keep the label's last part ("videoWriter").
     const auto dot = m_label.rfind('.');
     const std::string shortName = (dot == std::string::npos ? m_label : m_label.substr(dot + 1)).substr(0, 15);
@@ -18,20 +44,25 @@ SerialTaskQueue::SerialTaskQueue(std::string label) : m_label(std::move(label))
 SerialTaskQueue::~SerialTaskQueue()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_tasks->mutex);
+        m_tasks->stopping = true;
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_tasks->wake.notify_one();
+    // A thread can't wait for itself: when a task releases the queue, the thread goes on alone,
+    // holding the task list, and ends once it is empty.
+    if (isCurrent())
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void SerialTaskQueue::async(std::function<void()> task)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
+        std::lock_guard lock(m_tasks->mutex);
+        m_tasks->queued.push_back(std::move(task));
     }
-    m_wake.notify_one();
+    m_tasks->wake.notify_one();
 }
 
 void SerialTaskQueue::sync(const std::function<void()>& task)
@@ -46,22 +77,6 @@ void SerialTaskQueue::sync(const std::function<void()>& task)
         done.set_value();
     });
     done.get_future().wait();
-}
-
-void SerialTaskQueue::run()
-{
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return;
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-        }
-        task();
-    }
 }
 
 } // namespace pal

@@ -2,10 +2,8 @@
 // One worker thread that runs submitted tasks one at a time, in submission order. The engines' state
 // lives on such a queue and is touched by no other thread.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,7 +12,8 @@ namespace pal {
 class SerialTaskQueue {
 public:
     explicit SerialTaskQueue(std::string label);
-    // Runs what is still queued, then ends the thread.
+    // Everything already submitted still runs. From another thread this waits for it; from a task of
+    // this queue (a completion releasing its owner) the thread finishes the work on its own and ends.
     ~SerialTaskQueue();
     SerialTaskQueue(const SerialTaskQueue&) = delete;
     SerialTaskQueue& operator=(const SerialTaskQueue&) = delete;
@@ -26,13 +25,11 @@ public:
     bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
-    void run();
+    struct Tasks;
 
     std::string m_label;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
+    // Shared with the thread, which may outlive this object.
+    std::shared_ptr<Tasks> m_tasks;
     std::thread m_thread;
 };
 

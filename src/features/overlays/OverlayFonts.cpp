@@ -149,15 +149,26 @@ QFont overlayFont(const std::optional<std::string>& family, OverlayTextWeight we
     return cache.fonts.try_emplace(key, font).first->second;
 }
 
+void setOverlayTextResolution(QImage& image)
+{
+    const int dotsPerMeter = int(std::lround(overlayTextDotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+}
+
+QImage overlayTextImage(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    setOverlayTextResolution(image);
+    return image;
+}
+
 QFontMetricsF overlayFontMetrics(const QFont& font)
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dotsPerMeter = int(std::lround(overlayTextDotsPerInch / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
+    static const QImage device = overlayTextImage(QSize(1, 1));
     return QFontMetricsF(font, &device);
 }
 

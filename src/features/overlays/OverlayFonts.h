@@ -8,6 +8,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +34,10 @@ QFont overlayFont(const std::optional<std::string>& family, OverlayTextWeight we
 std::string overlayFontCacheKey(const std::optional<std::string>& family, OverlayTextWeight weight, double size);
 // Metrics at overlayTextDotsPerInch, whatever the screen.
 QFontMetricsF overlayFontMetrics(const QFont& font);
+// A transparent image at overlayTextDotsPerInch, for painting and laying out overlay text.
+QImage overlayTextImage(QSize size);
+// Gives an image overlayTextDotsPerInch, so that text painted on it has one point per pixel.
+void setOverlayTextResolution(QImage& image);
 
 struct FontFamilyGroup {
     QString letter;

@@ -30,7 +30,7 @@ public:
 // Cabled iPhones and iPads as usbmuxd and lockdown report them: the device's identifier (UDID), the
 // name its owner gave it and its model identifier ("iPhone15,2"). Each is offered as a device with a
 // muxed screen format, because that is the stream a recording of it would ask for; opening that stream
-// fails on Linux (see IOSDeviceScreenRecorder.h). With no usbmuxd daemon running the list is empty.
+// fails on Linux (see IOSScreenCaptureDevice.h). With no usbmuxd daemon running the list is empty.
 class UsbIOSDeviceProvider final : public ExternalCaptureDeviceProvider {
 public:
     std::vector<ExternalCaptureDeviceSnapshot> devices(CaptureMediaType mediaType) override;

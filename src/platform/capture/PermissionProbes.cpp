@@ -13,8 +13,6 @@
 
 namespace pal {
 
-namespace {
-
 bool isWaylandSession()
 {
     const char* type = std::getenv("XDG_SESSION_TYPE");
@@ -24,6 +22,8 @@ bool isWaylandSession()
     const char* display = std::getenv("DISPLAY");
     return wayland && *wayland && !(display && *display);
 }
+
+namespace {
 
 bool isVideoNodeName(const std::string& name)
 {
@@ -37,8 +37,7 @@ bool isVideoNodeName(const std::string& name)
 std::expected<void, std::string> probeScreenCapture()
 {
     if (isWaylandSession())
-        return std::unexpected(std::string("This is a Wayland session. Pallastrome records X11 desktops: "
-                                           "log in with an Xorg session to record the screen."));
+        return std::unexpected(std::string(waylandSessionExplanation));
     auto x = X11Connection::open();
     if (!x)
         return std::unexpected(x.error());

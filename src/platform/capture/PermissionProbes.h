@@ -9,6 +9,11 @@
 
 namespace pal {
 
+// Whether the desktop session is Wayland, whose windows X11 capture can't reach, and what to tell the user then.
+bool isWaylandSession();
+inline constexpr const char* waylandSessionExplanation =
+    "This is a Wayland session. Pallastrome records X11 desktops: log in with an Xorg session to record the screen.";
+
 // An X11 display that answers, with shared-memory images. A Wayland session is refused: its
 // windows are out of reach of X11 capture.
 std::expected<void, std::string> probeScreenCapture();

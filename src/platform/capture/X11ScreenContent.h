@@ -21,6 +21,21 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+inline bool intersects(const PixelRect& a, const PixelRect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The overlap of two rectangles; empty (zero width or height) when they don't meet.
+inline PixelRect intersection(const PixelRect& a, const PixelRect& b)
+{
+    const int left = a.x > b.x ? a.x : b.x;
+    const int top = a.y > b.y ? a.y : b.y;
+    const int right = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int bottom = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+    return {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+}
+
 struct MonitorSnapshot {
     std::string name; // RandR monitor name, e.g. "HDMI-1"; "screen" when RandR lists none
     bool primary = false;

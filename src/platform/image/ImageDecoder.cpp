@@ -2,6 +2,7 @@
 
 #include "platform/image/HeifFile.h"
 #include "platform/image/ImageBuffer.h"
+#include "platform/image/PictureFileChecks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +22,9 @@ bool isAcceptedQtFormat(const QByteArray& format)
 }
 
 constexpr int headBytes = 64;
+// JPEG and WebP files are read whole for the checks the plugins don't make; no picture we accept
+// comes near this.
+constexpr qint64 maxCheckedFileBytes = qint64(512) << 20;
 // Qt's allocation guard, in megabytes, set a little above maxImagePixels so that our own
 // check decides.
 constexpr int qtAllocationLimitMegabytes = int(maxImagePixels * 4 / (1024 * 1024)) + 16;
@@ -66,6 +70,34 @@ bool swapsSides(QImageIOHandler::Transformations transformation)
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
+bool isJpeg(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg";
+}
+
+std::expected<QByteArray, ImageError> wholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(ImageError::unreadable);
+    if (file.size() > maxCheckedFileBytes)
+        return std::unexpected(ImageError::tooLarge);
+    return file.readAll();
+}
+
+// The turn the file asks for that the plugin doesn't apply itself: WebP's EXIF orientation.
+std::expected<QImageIOHandler::Transformations, ImageError> unappliedTransformation(const QString& path,
+                                                                                   const QImageReader& reader)
+{
+    if (reader.format() != "webp" || reader.transformation() != QImageIOHandler::TransformationNone)
+        return QImageIOHandler::TransformationNone;
+    const auto bytes = wholeFile(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    const auto orientation = picture_checks::webpExifOrientation(*bytes);
+    return orientation ? picture_checks::transformationForOrientation(*orientation) : QImageIOHandler::TransformationNone;
+}
+
 QSize fitted(QSize size, int maxPixelSize)
 {
     const int longest = std::max(size.width(), size.height());
@@ -84,12 +116,25 @@ std::expected<QImage, ImageError> decodeWithQt(const QString& path, DecodeOption
     const QSize stored = (*reader)->size();
     if (stored.isValid() && qint64(stored.width()) * stored.height() > maxImagePixels)
         return std::unexpected(ImageError::tooLarge);
+    // The JPEG plugin fills the rows of a file cut short with grey and calls it a success.
+    if (isJpeg((*reader)->format())) {
+        const auto bytes = wholeFile(path);
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        if (!picture_checks::isCompleteJpeg(*bytes))
+            return std::unexpected(ImageError::damaged);
+    }
+    const auto turn = unappliedTransformation(path, **reader);
+    if (!turn)
+        return std::unexpected(turn.error());
     // The scaled size is in the file's stored orientation; the turn comes after.
     if (options.maxPixelSize > 0 && stored.isValid())
         (*reader)->setScaledSize(fitted(stored, options.maxPixelSize));
     QImage image = (*reader)->read();
     if (image.isNull())
         return std::unexpected(ImageError::damaged);
+    if (*turn != QImageIOHandler::TransformationNone)
+        image = picture_checks::transformed(image, *turn);
     image = toImageFormat(std::move(image));
     if (image.isNull())
         return std::unexpected(ImageError::tooLarge);
@@ -147,7 +192,10 @@ std::expected<QSize, ImageError> readImageSize(const QString& path)
     const QSize stored = (*reader)->size();
     if (!stored.isValid())
         return std::unexpected(ImageError::damaged);
-    return swapsSides((*reader)->transformation()) ? stored.transposed() : stored;
+    const auto turn = unappliedTransformation(path, **reader);
+    if (!turn)
+        return std::unexpected(turn.error());
+    return swapsSides((*reader)->transformation()) || swapsSides(*turn) ? stored.transposed() : stored;
 }
 
 } // namespace pal

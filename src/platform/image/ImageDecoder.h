@@ -2,7 +2,8 @@
 // Decoding of still pictures (PNG, JPEG, WebP through Qt's image plugins, HEIC through libheif)
 // into the program's image type, upright: the file's orientation (EXIF for JPEG and WebP, the
 // rotation and mirror boxes for HEIC) is applied. The format is taken from the file's content,
-// never from its name. Safe to call from any thread.
+// never from its name; a JPEG cut short is damaged, not grey at the bottom. Safe to call from any
+// thread.
 
 #include <QImage>
 #include <QSize>

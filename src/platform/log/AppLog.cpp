@@ -82,7 +82,9 @@ QString AppLog::format(std::string_view fmt, std::initializer_list<LogArg> args)
                 out += QString::fromUtf8(fmt.data() + i, qsizetype(fmt.size() - i));
                 break;
             }
-            marked = fmt.substr(pos + 1, close - pos - 1) == "public";
+            // %{bool}d is a plain truth value ("true"/"false"), as public as a number.
+            const std::string_view marker = fmt.substr(pos + 1, close - pos - 1);
+            marked = marker == "public" || marker == "bool";
             pos = close + 1;
         }
         while (pos < fmt.size() && std::string_view("hljztLq").find(fmt[pos]) != std::string_view::npos)

@@ -2,7 +2,7 @@
 // The application's log: one Qt logging category per area, all named "app.pallastrome.<area>".
 // Format strings mark each argument as %{public}s (written in clear) or %{private}s (redacted);
 // unmarked text (%s) counts as private, so user data never reaches the log by accident, while
-// unmarked numbers (%d, %ld, %f) are written in clear.
+// unmarked numbers (%d, %ld, %f) and truth values (%{bool}d, given as "true" or "false") are written in clear.
 
 #include <QString>
 

@@ -12,6 +12,7 @@ std::string_view mediaErrorDescription(MediaError error)
     case MediaError::noVideoTrack: return "The media file has no video.";
     case MediaError::noAudioTrack: return "The media file has no audio.";
     case MediaError::unsupportedCodec: return "The media file uses a video or audio format Pallastrome can't decode.";
+    case MediaError::pictureTooLarge: return "The video's pictures are too large for Pallastrome to read.";
     case MediaError::decodingFailed: return "Part of the media file couldn't be decoded.";
     case MediaError::cancelled: return "Reading the media file was cancelled.";
     case MediaError::invalidRequest: return "The media file was asked for with settings Pallastrome can't use.";

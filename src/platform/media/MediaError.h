@@ -13,6 +13,7 @@ enum class MediaError {
     noVideoTrack,
     noAudioTrack,
     unsupportedCodec,
+    pictureTooLarge,
     decodingFailed,
     cancelled,
     invalidRequest,

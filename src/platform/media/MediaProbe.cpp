@@ -35,8 +35,11 @@ int displayRotationDegrees(const AVStream* stream)
 
 std::optional<MediaTime> assetDuration(const AVFormatContext* format)
 {
-    if (format->duration != AV_NOPTS_VALUE)
-        return MediaTime{format->duration, AV_TIME_BASE};
+    if (format->duration != AV_NOPTS_VALUE) {
+        // What lies before time 0 (an encoder's priming behind the edit list) is never shown.
+        const bool startsEarly = format->start_time != AV_NOPTS_VALUE && format->start_time < 0;
+        return MediaTime{format->duration + (startsEarly ? format->start_time : 0), AV_TIME_BASE};
+    }
     std::optional<MediaTime> longest;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* stream = format->streams[i];
@@ -60,10 +63,21 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
 
     MediaAssetInfo info;
     info.duration = assetDuration(format);
+    // Tracks the readers would refuse (a codec the program doesn't read, pictures beyond the bound)
+    // are left out; a file with nothing else is refused for the first of them.
+    std::optional<MediaError> firstRefusal;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* stream = format->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        const bool isVideo = parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        const bool isAudio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!isVideo && !isAudio)
+            continue;
+        if (const auto readable = media_detail::checkReadable(stream); !readable) {
+            firstRefusal = firstRefusal.value_or(readable.error());
+            continue;
+        }
+        if (isVideo) {
             VideoTrackInfo track;
             track.streamIndex = int(i);
             track.width = parameters->width;
@@ -74,7 +88,7 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
             if (stream->start_time != AV_NOPTS_VALUE)
                 track.firstSampleTime = streamTime(stream, stream->start_time);
             info.videoTracks.push_back(track);
-        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+        } else {
             info.audioTracks.push_back(AudioTrackInfo{
                 .streamIndex = int(i),
                 .sampleRate = parameters->sample_rate,
@@ -82,6 +96,8 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
             });
         }
     }
+    if (info.videoTracks.empty() && info.audioTracks.empty() && firstRefusal)
+        return std::unexpected(*firstRefusal);
     return info;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/media/MediaTrackWriterBackend.h"
 
+#include "platform/media/VideoPictureConverter.h"
+#include "platform/media/detail/AacEncoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -51,14 +53,10 @@ struct FrameFreer {
 struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 std::string ffmpegErrorText(int code)
 {
@@ -77,7 +75,8 @@ public:
     FfmpegTrackWriter(std::filesystem::path path, FormatContextPtr format, CodecContextPtr codec, AVStream* stream,
                       MediaTrackMediaType mediaType)
         : m_path(std::move(path)), m_format(std::move(format)), m_codec(std::move(codec)), m_stream(stream),
-          m_mediaType(mediaType), m_packet(av_packet_alloc()), m_frame(av_frame_alloc())
+          m_mediaType(mediaType), m_packet(av_packet_alloc()),
+          m_converter(m_codec->width, m_codec->height, PictureFit::stretch)
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -180,6 +179,8 @@ private:
     bool fitsTrack(const MediaTrackWriterPayload& payload) const
     {
         if (m_mediaType == MediaTrackMediaType::video) {
+            if (const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(&payload))
+                return yuv->isWellFormed() && yuv->width == m_codec->width && yuv->height == m_codec->height;
             const auto* frame = std::get_if<MediaTrackWriterVideoFrame>(&payload);
             return frame && frame->width > 0 && frame->height > 0 && frame->bytesPerRow >= frame->width * 4
                 && frame->bgra.size() >= std::size_t(frame->bytesPerRow) * std::size_t(frame->height);
@@ -228,7 +229,7 @@ private:
                 continue; // a failure ended writing; keep emptying the queue
             const std::int64_t offsetNs = *sample.presentationTimeNs - sessionStart;
             if (m_mediaType == MediaTrackMediaType::video)
-                encodeVideo(std::get<MediaTrackWriterVideoFrame>(*sample.payload), offsetNs);
+                encodeVideo(sample.payload, offsetNs);
             else
                 assembleAudio(std::get<MediaTrackWriterAudioChunk>(*sample.payload), offsetNs);
         }
@@ -236,47 +237,53 @@ private:
 
     // --- video ---
 
-    void encodeVideo(const MediaTrackWriterVideoFrame& picture, std::int64_t offsetNs)
+    void encodeVideo(std::shared_ptr<const MediaTrackWriterPayload> payload, std::int64_t offsetNs)
     {
         if (offsetNs < 0)
             return; // before the file's start
-        if (!m_scaler || m_scalerSourceWidth != picture.width || m_scalerSourceHeight != picture.height) {
-            m_scaler.reset(sws_getContext(picture.width, picture.height, AV_PIX_FMT_BGRA, m_codec->width, m_codec->height,
-                                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!m_scaler) {
-                fail("Couldn't set up the picture conversion");
+        if (const auto* picture = std::get_if<MediaTrackWriterVideoFrame>(payload.get())) {
+            auto converted = m_converter.convert(picture->bgra.data(), picture->width, picture->height, picture->bytesPerRow);
+            if (!converted) {
+                fail(converted.error());
                 return;
             }
-            // Screen pixels are full-range sRGB; the movie is BT.709 limited range, as it is tagged.
-            const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(m_scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-            m_scalerSourceWidth = picture.width;
-            m_scalerSourceHeight = picture.height;
+            payload = std::move(*converted);
         }
-        AVFrame* frame = m_frame.get();
-        if (!frame->data[0]) {
-            frame->format = AV_PIX_FMT_YUV420P;
-            frame->width = m_codec->width;
-            frame->height = m_codec->height;
-            if (const int result = av_frame_get_buffer(frame, 0); result < 0) {
-                fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
-                return;
-            }
-        }
-        if (const int result = av_frame_make_writable(frame); result < 0) {
-            fail("Couldn't allocate a picture: " + ffmpegErrorText(result));
+        const auto& yuv = std::get<MediaTrackWriterYuvFrame>(*payload);
+        // The encoder reads the planes where they are; the buffer keeps the payload alive until it is done.
+        auto* keeper = new std::shared_ptr<const MediaTrackWriterPayload>(payload);
+        AVBufferRef* buffer = av_buffer_create(
+            const_cast<std::uint8_t*>(yuv.planes.data()), yuv.planes.size(),
+            [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const MediaTrackWriterPayload>*>(opaque); },
+            keeper, AV_BUFFER_FLAG_READONLY);
+        if (!buffer) {
+            delete keeper;
+            fail("Couldn't allocate a picture");
             return;
         }
-        const std::uint8_t* sourcePlanes[1] = {picture.bgra.data()};
-        const int sourceStrides[1] = {picture.bytesPerRow};
-        sws_scale(m_scaler.get(), sourcePlanes, sourceStrides, 0, picture.height, frame->data, frame->linesize);
+        FramePtr frame(av_frame_alloc());
+        if (!frame) {
+            av_buffer_unref(&buffer);
+            fail("Couldn't allocate a picture");
+            return;
+        }
+        frame->buf[0] = buffer;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = yuv.width;
+        frame->height = yuv.height;
+        frame->data[0] = buffer->data;
+        frame->data[1] = buffer->data + yuv.lumaBytes();
+        frame->data[2] = buffer->data + yuv.lumaBytes() + yuv.chromaBytes();
+        frame->linesize[0] = yuv.lumaStride;
+        frame->linesize[1] = yuv.chromaStride;
+        frame->linesize[2] = yuv.chromaStride;
 
         std::int64_t pts = av_rescale_q(offsetNs, nanosecondBase, m_codec->time_base);
         if (m_lastVideoPts && pts <= *m_lastVideoPts)
             pts = *m_lastVideoPts + 1; // the encoder needs strictly rising times
         m_lastVideoPts = pts;
         frame->pts = pts;
-        if (const int result = avcodec_send_frame(m_codec.get(), frame); result < 0) {
+        if (const int result = avcodec_send_frame(m_codec.get(), frame.get()); result < 0) {
             fail("Couldn't encode a picture: " + ffmpegErrorText(result));
             return;
         }
@@ -290,12 +297,10 @@ private:
         const int channels = chunk.channelCount;
         const int rate = chunk.sampleRate;
         std::int64_t skip = 0;
-        // The encoder's priming delays decoded sound by initial_padding samples, and a fragmented file
-        // has no edit list to hide that; leaving out the timeline's first that-many samples instead
-        // keeps every later sample at its own time.
+        // Every sample is kept: the encoder's priming comes out before time 0 and the file's edit list
+        // hides it.
         const std::int64_t position = av_rescale_q_rnd(offsetNs, nanosecondBase, AVRational{1, rate},
-                                                       AVRounding(AV_ROUND_NEAR_INF))
-            - m_codec->initial_padding;
+                                                       AVRounding(AV_ROUND_NEAR_INF));
         const std::int64_t tolerance = av_rescale_q(audioJoinToleranceNs, nanosecondBase, AVRational{1, rate});
         const std::int64_t gap = position - m_assembledFrames;
         if (gap > tolerance)
@@ -393,10 +398,7 @@ private:
             // Close the fragment and hand it to the kernel before the next one begins.
             av_write_frame(m_format.get(), nullptr);
             avio_flush(m_format->pb);
-            m_fragmentStart = packet->dts;
         }
-        if (!m_fragmentHasSamples)
-            m_fragmentStart = packet->dts;
         const int result = av_write_frame(m_format.get(), packet);
         av_packet_unref(packet);
         if (result < 0) {
@@ -407,14 +409,19 @@ private:
         return true;
     }
 
-    bool startsNewFragment(const AVPacket& packet) const
+    bool startsNewFragment(const AVPacket& packet)
     {
-        // Video fragments start at key frames, which the encoder places at least every 2 seconds;
-        // sound has a key frame in every packet, so it is cut by length.
+        // Video fragments start at key frames, which the encoder places at least every 2 seconds.
         if (m_mediaType == MediaTrackMediaType::video)
             return (packet.flags & AV_PKT_FLAG_KEY) != 0;
-        const std::int64_t length = av_rescale_q(packet.dts - m_fragmentStart, m_stream->time_base, nanosecondBase);
-        return length >= fragmentDurationNs;
+        // Sound has a key frame in every packet; it is cut at the first packet from each 2-second
+        // mark of the file's timeline on, so a cut-off file ends just past such a mark.
+        const std::int64_t startNs = av_rescale_q(packet.dts, m_stream->time_base, nanosecondBase);
+        if (startNs < m_nextAudioCutNs)
+            return false;
+        while (m_nextAudioCutNs <= startNs)
+            m_nextAudioCutNs += fragmentDurationNs;
+        return true;
     }
 
     std::filesystem::path m_path;
@@ -423,16 +430,13 @@ private:
     AVStream* m_stream = nullptr;
     MediaTrackMediaType m_mediaType;
     PacketPtr m_packet;
-    FramePtr m_frame;
-    ScalerPtr m_scaler;
-    int m_scalerSourceWidth = 0;
-    int m_scalerSourceHeight = 0;
+    VideoPictureConverter m_converter; // for BGRA pictures; YUV frames go to the encoder as they are
     std::optional<std::int64_t> m_lastVideoPts;
     std::vector<std::vector<float>> m_pending; // planar sound not yet encoded
     std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
     std::int64_t m_encodedAudioFrames = 0;
     bool m_fragmentHasSamples = false;
-    std::int64_t m_fragmentStart = 0;
+    std::int64_t m_nextAudioCutNs = fragmentDurationNs;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -483,21 +487,10 @@ std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(co
 
 std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeAudioEncoder(const AacOutputSettings& settings)
 {
-    using Kind = MediaTrackWriterBackendError::Kind;
-    if (settings.formatID != aacFormatID || settings.channelCount < 1 || settings.channelCount > 8
-        || !(settings.sampleRate >= 8000.0 && settings.sampleRate <= 96000.0) || settings.sampleRate != std::floor(settings.sampleRate)
-        || settings.encoderBitRate <= 0)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The audio settings can't be encoded"));
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!encoder)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The AAC encoder is missing"));
-    CodecContextPtr codec(avcodec_alloc_context3(encoder));
-    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    codec->sample_rate = int(settings.sampleRate);
-    av_channel_layout_default(&codec->ch_layout, int(settings.channelCount));
-    codec->bit_rate = settings.encoderBitRate;
-    codec->time_base = AVRational{1, codec->sample_rate};
-    return codec;
+    auto codec = media_detail::makeAacEncoder(settings);
+    if (!codec)
+        return std::unexpected(makeError(MediaTrackWriterBackendError::Kind::cannotAddInput, codec.error()));
+    return CodecContextPtr(codec->release());
 }
 
 } // namespace
@@ -527,8 +520,9 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
         return std::unexpected(makeError(Kind::cannotCreateFile, "A file already exists there"));
 
     const char* muxer = fileType == MediaTrackFileType::quickTimeMovie ? "mov" : "ipod";
+    const std::string pathText = outputPath.string();
     AVFormatContext* rawFormat = nullptr;
-    if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, nullptr); result < 0)
+    if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, pathText.c_str()); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
     FormatContextPtr format(rawFormat);
 
@@ -547,16 +541,15 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
     avcodec_parameters_from_context(stream->codecpar, codec->get());
     stream->time_base = (*codec)->time_base;
 
-    const std::string pathText = outputPath.string();
     if (const int result = avio_open(&format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
 
     // Self-contained fragments that we close ourselves: every flushed fragment can be read back even
-    // if the trailer is never written. A movie's index is written with its first fragment, so it can
-    // carry the edit list that keeps a late first picture (a camera frame after the origin) at its time.
+    // if the trailer is never written. The index is written with the first fragment, so that it can
+    // carry an edit list: for a movie, the one that keeps a late first picture (a camera frame after
+    // the origin) at its time; for sound, the one that skips the encoder's priming.
     AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "movflags",
-                isVideo ? "frag_custom+delay_moov+default_base_moof" : "frag_custom+empty_moov+default_base_moof", 0);
+    av_dict_set(&rawOptions, "movflags", "frag_custom+delay_moov+default_base_moof", 0);
     std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> muxerOptions(&rawOptions, av_dict_free);
     if (const int result = avformat_write_header(format.get(), muxerOptions.get()); result < 0) {
         format.reset();

@@ -1,6 +1,10 @@
 #include "platform/media/VideoFrameReader.h"
 
+#include <cstdlib>
+
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/PicturePool.h"
+#include "platform/media/detail/StoppableWorker.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +22,24 @@ namespace {
 
 // Larger than any picture the editor composes; beyond it an image would be a mistake, not a frame.
 constexpr int maxOutputSidePixels = 16384;
+
+// More than the widest block swscale writes at once (16 pixels of 4 bytes) past a row's end.
+constexpr std::size_t scalerOverrunBytes = 256;
+
+// A picture for swscale to write: its SIMD paths write whole blocks of pixels, past the end of a row
+// whose width isn't a multiple of the block, so the picture has room beyond its last row. Null when
+// there is no memory for it.
+QImage scalerPicture(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    auto* pixels = static_cast<uchar*>(std::malloc(std::size_t(bytesPerLine) * std::size_t(size.height()) + scalerOverrunBytes));
+    if (!pixels)
+        return {};
+    QImage image(pixels, size.width(), size.height(), bytesPerLine, format, std::free, pixels);
+    if (image.isNull())
+        std::free(pixels);
+    return image;
+}
 
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
@@ -54,23 +76,28 @@ std::expected<void, MediaError> keepFrame(FramePtr& into, AVFrame* frame)
     return {};
 }
 
-} // namespace
-
-struct VideoFrameReader::Impl {
-    Impl(StreamDecoder decoder, QSize outputSize) : decoder(std::move(decoder)), outputSize(outputSize) {}
+// The decoding state. Only the reader's worker thread touches it, and a job cut off by a stop keeps
+// it alive until the job ends.
+struct Decoding {
+    Decoding(StreamDecoder decoder, QSize outputSize) : decoder(std::move(decoder)), outputSize(outputSize) {}
 
     StreamDecoder decoder;
     QSize outputSize;
     media_detail::SwsContextPtr scaler;
     ScalerKey scalerKey;
+    media_detail::PicturePool pictures;
     // Decoded past an exact grab and not yet handed out.
     FramePtr pending;
     MediaTime lastTime{0, 1};
 
     std::expected<VideoFrame, MediaError> convert(const AVFrame* frame);
+    std::expected<std::optional<VideoFrame>, MediaError> readNext();
+    std::expected<VideoFrame, MediaError> frameAt(MediaTime time);
+    // Packets went in and no picture ever came out.
+    bool decodedNothing() const { return decoder.framesDecoded() == 0 && decoder.packetsSent() > 0; }
 };
 
-std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFrame* frame)
+std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
 {
     const auto* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
     if (!descriptor || frame->width <= 0 || frame->height <= 0)
@@ -93,8 +120,11 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFr
         scalerKey = key;
     }
 
-    // swscale writes straight alpha; opaque pictures are already premultiplied.
-    QImage image(output, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    // swscale writes straight alpha; opaque pictures are already premultiplied. Those are written
+    // into a pooled picture; straight alpha is converted afterwards in a picture of its own.
+    QImage straight = hasAlpha ? scalerPicture(output, QImage::Format_ARGB32) : QImage();
+    QImage& image = hasAlpha ? straight
+                             : pictures.acquire(output, QImage::Format_ARGB32_Premultiplied, scalerPicture);
     if (image.isNull())
         return std::unexpected(MediaError::outOfMemory);
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -105,8 +135,16 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::Impl::convert(const AVFr
 
     if (const auto time = decoder.frameTime(frame))
         lastTime = *time;
-    return VideoFrame{std::move(image), lastTime};
+    return VideoFrame{image, lastTime};
 }
+
+} // namespace
+
+struct VideoFrameReader::Impl {
+    std::shared_ptr<Decoding> decoding;
+    std::stop_token stop;
+    media_detail::StoppableWorker worker;
+};
 
 VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 VideoFrameReader::VideoFrameReader(VideoFrameReader&&) noexcept = default;
@@ -126,28 +164,45 @@ std::expected<VideoFrameReader, MediaError> VideoFrameReader::open(const std::fi
     auto decoder = StreamDecoder::open(std::move(*input), MediaType::video, options.decoderThreadCount);
     if (!decoder)
         return std::unexpected(decoder.error());
-    return VideoFrameReader(std::make_unique<Impl>(std::move(*decoder), options.outputSize));
+    auto impl = std::make_unique<Impl>();
+    impl->decoding = std::make_shared<Decoding>(std::move(*decoder), options.outputSize);
+    impl->stop = options.open.stopToken;
+    return VideoFrameReader(std::move(impl));
 }
 
 std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::readNext()
 {
-    if (m_impl->pending) {
-        const FramePtr frame = std::move(m_impl->pending);
-        return m_impl->convert(frame.get());
-    }
-    const auto frame = m_impl->decoder.next();
-    if (!frame)
-        return std::unexpected(frame.error());
-    if (!*frame)
-        return std::nullopt;
-    return m_impl->convert(*frame);
+    return m_impl->worker.run<std::optional<VideoFrame>>(m_impl->stop,
+                                                         [decoding = m_impl->decoding] { return decoding->readNext(); });
 }
 
 std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
 {
     if (!time.isValid())
         return std::unexpected(MediaError::invalidRequest);
-    StreamDecoder& decoder = m_impl->decoder;
+    return m_impl->worker.run<VideoFrame>(m_impl->stop,
+                                          [decoding = m_impl->decoding, time] { return decoding->frameAt(time); });
+}
+
+std::expected<std::optional<VideoFrame>, MediaError> Decoding::readNext()
+{
+    if (pending) {
+        const FramePtr frame = std::move(pending);
+        return convert(frame.get());
+    }
+    const auto frame = decoder.next();
+    if (!frame)
+        return std::unexpected(frame.error());
+    if (!*frame) {
+        if (decodedNothing())
+            return std::unexpected(MediaError::damaged);
+        return std::nullopt;
+    }
+    return convert(*frame);
+}
+
+std::expected<VideoFrame, MediaError> Decoding::frameAt(MediaTime time)
+{
     const AVStream* stream = decoder.stream();
     const MediaTime streamStart = stream->start_time != AV_NOPTS_VALUE
                                       ? media_detail::streamTime(stream, stream->start_time)
@@ -161,7 +216,7 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
     for (int attempt = 0;; ++attempt) {
         if (auto sought = decoder.seekBefore(seekTime); !sought)
             return std::unexpected(sought.error());
-        m_impl->pending.reset();
+        pending.reset();
         FramePtr best;
         bool startedTooLate = false;
         for (;;) {
@@ -182,7 +237,7 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
                 startedTooLate = true;
                 break;
             }
-            if (auto kept = keepFrame(m_impl->pending, *frame); !kept)
+            if (auto kept = keepFrame(pending, *frame); !kept)
                 return std::unexpected(kept.error());
             break;
         }
@@ -192,10 +247,10 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
             continue;
         }
         if (!best) // the time is before the first frame: show the first
-            best = std::move(m_impl->pending);
+            best = std::move(pending);
         if (!best)
-            return std::unexpected(MediaError::decodingFailed);
-        return m_impl->convert(best.get());
+            return std::unexpected(decodedNothing() ? MediaError::damaged : MediaError::decodingFailed);
+        return convert(best.get());
     }
 }
 

@@ -2,7 +2,8 @@
 // Decoded pictures of a file's first video track as premultiplied BGRA images (the byte order of
 // QImage::Format_ARGB32_Premultiplied on little-endian machines), each with its presentation time.
 // The stored picture is returned unrotated; the display rotation is in the probe.
-// One reader is used by one thread at a time; it may move between threads.
+// One reader is used by one thread at a time; it may move between threads. Decoding runs on the
+// reader's own thread, so a stop ends a read at once even in the middle of a large picture.
 
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaOpenOptions.h"

@@ -58,10 +58,16 @@ std::vector<std::filesystem::path> ResourceLocator::roots()
 
 std::optional<std::filesystem::path> ResourceLocator::find(std::string_view relativePath)
 {
+    return find(relativePath, roots());
+}
+
+std::optional<std::filesystem::path> ResourceLocator::find(std::string_view relativePath,
+                                                           std::span<const std::filesystem::path> roots)
+{
     const std::filesystem::path relative(relativePath);
     if (!isContained(relative))
         return std::nullopt;
-    for (const auto& root : roots()) {
+    for (const auto& root : roots) {
         std::error_code error;
         auto candidate = root / relative;
         if (std::filesystem::exists(candidate, error))

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     // The first existing file or folder at relativePath under a root. A path that is absolute or
     // climbs out with ".." finds nothing.
     static std::optional<std::filesystem::path> find(std::string_view relativePath);
+    // The same search over the given roots, in their order; callers that take their roots as an
+    // argument (so a test can hand them a folder of its own) look up through this one.
+    static std::optional<std::filesystem::path> find(std::string_view relativePath,
+                                                     std::span<const std::filesystem::path> roots);
 };
 
 } // namespace pal

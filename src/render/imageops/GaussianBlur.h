@@ -6,10 +6,12 @@
 // region's size, its pixel (0, 0) being the source's (region.x, region.y). A null region means
 // the source's own rectangle. σ ≤ 0 gives the region unblurred.
 //
-// Large σ are filtered on a grid reduced by an integer factor (area-averaged, blurred with an
-// exact sampled Gaussian, interpolated back bilinearly), with σ corrected for the two resampling
-// steps; the cost then hardly depends on σ. The grid is fixed to source coordinates, so a region
-// moving over still content gives still results.
+// Below σ = 2.5 an exact sampled kernel filters the full resolution. From σ = 2.5 to 9 the picture
+// is reduced to cells of 2 × 2 pixels (a gently weighted 4 × 4 mean) and blurred with recursive
+// filters whose cost doesn't depend on σ; from σ = 9 on it is reduced by a larger integer factor
+// (area-averaged) and blurred with a sampled kernel. Either way it is interpolated back bilinearly,
+// with σ corrected for the resampling. Grids are fixed to source coordinates, so a region moving
+// over still content gives still results.
 
 #include "render/imageops/EdgeMode.h"
 #include "render/imageops/FloatPlane.h"

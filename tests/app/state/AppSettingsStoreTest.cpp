@@ -2,7 +2,7 @@
 #include "app/state/RecordingsFolder.h"
 
 #include "SettingsFixture.h"
-
+#include "support/ChildProcess.h"
 
 #include <unistd.h>
 
@@ -250,15 +250,50 @@ TEST_F(AppSettingsStoreTest, AFolderThatCannotBeStoredIsUsedForThisSessionWithTh
     EXPECT_FALSE(unwritable.contains(AppSettingsStore::recordingDirectoryKey));
 }
 
+TEST_F(AppSettingsStoreTest, AnAssignmentThatCannotBeSavedSaysSoAndAppliesForThisSession)
+{
+    const fs::path blocker = makeFile("blocker");
+    SettingsStore unwritable(blocker / "settings.json");
+    AppSettingsStore settings(unwritable, defaultFolder());
+    int changes = 0;
+    QObject::connect(&settings, &AppSettingsStore::countdownSecondsChanged, [&] { ++changes; });
+
+    const auto written = settings.setCountdownSeconds(5);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), SettingsError::cannotCreateFolder);
+    EXPECT_EQ(settings.countdownSeconds(), 5);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(settings.setSliceDeleteMode(SliceDeleteMode::lift));
+    EXPECT_FALSE(settings.setRemembersInputs(true));
+    EXPECT_FALSE(settings.saveRememberedInputs(RecordingInputOptions{}, true, "/dev/video0"));
+    EXPECT_TRUE(makeSettings()->setCountdownSeconds(5)) << "a writable store saves";
+}
+
+TEST_F(AppSettingsStoreTest, AFolderWhoseNameIsNotUtf8IsStoredAsItIs)
+{
+    const fs::path chosen = makeFolder("Vid\xE9os");
+    ASSERT_TRUE(makeSettings()->setRecordingDirectory(chosen));
+    reopenStore();
+    const auto next = makeSettings();
+    EXPECT_EQ(next->recordingDirectory(), chosen);
+    EXPECT_FALSE(next->recordingDirectoryError());
+}
+
+// As root every folder is writable, so the check runs as an unprivileged user.
 TEST_F(AppSettingsStoreTest, AFolderWithoutWritePermissionIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
     const fs::path locked = makeFolder("locked");
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(isUsableDirectory(locked));
-    EXPECT_FALSE(isUsableDirectory(locked / "missing"));
-    fs::permissions(locked, fs::perms::owner_all);
+    const fs::path open = makeFolder("open");
+    fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(open, fs::perms::all);
+    EXPECT_TRUE(test::passesAsUnprivilegedUser([&] {
+        const bool lockedRefused = !isUsableDirectory(locked) && !isUsableDirectory(locked / "missing" / "deeper");
+        const bool openAccepted = isUsableDirectory(open) && isUsableDirectory(open / "missing");
+        if (!lockedRefused || !openAccepted)
+            std::fprintf(stderr, "locked refused %d, open accepted %d\n", lockedRefused, openAccepted);
+        return lockedRefused && openAccepted;
+    }));
 }
 
 TEST_F(AppSettingsStoreTest, TheDefaultFolderIsInsideTheDesktopsVideosFolder)

@@ -112,10 +112,15 @@ TEST_F(AppStateTest, TheOpenDocumentIsHeldWeakly)
     AppState state(m_model, false);
     pal::testing::ManualScheduler scheduler;
     auto document = std::make_unique<ProjectDocument>(RecordingProject{}, "/nowhere/Demo.pallastrome", scheduler);
-    state.setOpenEditorDocument(document.get());
-    EXPECT_EQ(state.openEditorDocument(), document.get());
+    std::vector<ProjectDocument*> seen;
+    QObject::connect(&state, &AppState::openEditorDocumentChanged,
+                     [&] { seen.push_back(state.openEditorDocument()); });
+    ProjectDocument* const opened = document.get();
+    state.setOpenEditorDocument(opened);
+    EXPECT_EQ(state.openEditorDocument(), opened);
     document.reset();
     EXPECT_EQ(state.openEditorDocument(), nullptr);
+    EXPECT_EQ(seen, (std::vector<ProjectDocument*>{opened, nullptr})) << "observers hear of both";
 }
 
 } // namespace

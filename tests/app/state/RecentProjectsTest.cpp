@@ -51,25 +51,42 @@ TEST_F(RecentProjectsTest, RecordingKeepsTheTenNewestFirstWithoutDuplicatesAndPo
     EXPECT_EQ(m_changes, 13);
 }
 
-TEST_F(RecentProjectsTest, LoadingDropsWhatIsNoLongerAProjectPackageAndWritesTheListBack)
+TEST_F(RecentProjectsTest, LoadingDropsOnlyWhatIsGoneAndWritesTheListBack)
 {
     const fs::path kept = makePackage("Kept.pallastrome");
     const fs::path upperCase = makePackage("Shouting.PALLASTROME");
     const fs::path deleted = makePackage("Deleted.pallastrome");
-    const fs::path noProject = makeFolder("Empty.pallastrome");
+    // A recording that was interrupted holds only its manifest until it is recovered.
+    const fs::path interrupted = makeFolder("Interrupted.pallastrome");
+    std::ofstream(interrupted / "recovery.json") << "{}";
     const fs::path plainFolder = makeFolder("Plain");
-    std::ofstream(plainFolder / "project.json") << "{}";
     const fs::path aFile = makeFile("File.pallastrome");
-    for (const fs::path& p : {aFile, plainFolder, noProject, deleted, upperCase, kept})
+    const fs::path dangling = root() / "Link.pallastrome";
+    fs::create_symlink(root() / "nowhere", dangling);
+    for (const fs::path& p : {dangling, aFile, plainFolder, interrupted, deleted, upperCase, kept})
         recents().record(p);
     fs::remove_all(deleted);
     m_changes = 0;
 
     const std::vector<fs::path> loaded = recents().load();
-    EXPECT_EQ(loaded, (std::vector<fs::path>{kept, upperCase}));
-    EXPECT_EQ(storedList(), (std::vector<std::string>{kept.string(), upperCase.string()}));
+    EXPECT_EQ(loaded, (std::vector<fs::path>{kept, upperCase, interrupted, plainFolder, aFile}));
+    EXPECT_EQ(storedList(), (std::vector<std::string>{kept.string(), upperCase.string(), interrupted.string(),
+                                                      plainFolder.string(), aFile.string()}));
     EXPECT_EQ(store().string(RecentProjectStore::legacyKey), kept.string());
     EXPECT_EQ(m_changes, 0) << "loading posts nothing";
+}
+
+TEST_F(RecentProjectsTest, APackageWhoseNameIsNotUtf8IsListedAsItIs)
+{
+    const fs::path latin1 = makePackage("Caf\xE9.pallastrome");
+    const fs::path unicode = makePackage("Caf\xC3\xA9.pallastrome");
+    ASSERT_TRUE(recents().record(latin1));
+    ASSERT_TRUE(recents().record(unicode));
+    reopenStore();
+    EXPECT_EQ(recents().load(), (std::vector<fs::path>{unicode, latin1}));
+    EXPECT_EQ(store().path(RecentProjectStore::legacyKey), unicode);
+    ASSERT_TRUE(recents().remove(latin1));
+    EXPECT_EQ(recents().load(), std::vector<fs::path>{unicode});
 }
 
 TEST_F(RecentProjectsTest, AListHoldingANonStringFallsBackToTheSinglePath)

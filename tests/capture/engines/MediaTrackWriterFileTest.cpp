@@ -1,6 +1,8 @@
 // The writer end to end over the real encoder and muxer, checked with the ffprobe and ffmpeg tools.
 #include "capture/engines/MediaTrackWriter.h"
 
+#include "platform/media/AudioSampleReader.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <numbers>
 #include <thread>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +97,38 @@ std::string fileText(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The first channel of a sound file as the program reads it: from the file's time 0, priming and
+// gaps placed as the file's timeline says.
+std::vector<float> firstChannel(const std::filesystem::path& file, int channels)
+{
+    AudioReadOptions options;
+    options.sampleRate = sampleRate;
+    options.channelCount = channels;
+    auto reader = AudioSampleReader::open(file, options);
+    EXPECT_TRUE(reader) << mediaErrorDescription(reader.error());
+    std::vector<float> samples;
+    while (reader) {
+        const auto run = reader->readNext();
+        EXPECT_TRUE(run) << mediaErrorDescription(run.error());
+        if (!run || !*run)
+            break;
+        EXPECT_EQ((*run)->time, (MediaTime{std::int64_t(samples.size()), sampleRate}));
+        for (std::size_t i = 0; i < (*run)->frameCount(); ++i)
+            samples.push_back((*run)->samples[i * std::size_t((*run)->channelCount)]);
+    }
+    return samples;
+}
+
+// Root mean square of `count` samples from `from` on.
+double loudness(const std::vector<float>& samples, std::size_t from, std::size_t count)
+{
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = from; i < from + count && i < samples.size(); ++i, ++n)
+        sum += double(samples[i]) * samples[i];
+    return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
 // A picture that changes every frame: a gradient sliding sideways with a bar marking the frame number.
 std::shared_ptr<const MediaTrackWriterPayload> syntheticFrame(int index)
 {
@@ -130,8 +165,9 @@ std::expected<void, MediaTrackWriterError> finishAndWait(MediaTrackWriter& write
     return done.get_future().get();
 }
 
-// Feeds frames at their real rate from now on, the way a capture would, until `frames` or forever.
-void writeScreenFrames(MediaTrackWriter& writer, int frames)
+// Feeds frames at their real rate from now on, the way a capture would, until `frames` or forever,
+// counting them in `appended` when given.
+void writeScreenFrames(MediaTrackWriter& writer, int frames, std::atomic<int>* appended = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t base = monotonicNow().nanoseconds;
@@ -139,10 +175,13 @@ void writeScreenFrames(MediaTrackWriter& writer, int frames)
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(std::int64_t(i) * 1'000'000'000 / framesPerSecond));
         const std::int64_t time = base + std::int64_t(i) * 1'000'000'000 / framesPerSecond;
         writer.append(MediaTrackWriterSample{time, time, true, syntheticFrame(i % 97)});
+        if (appended)
+            ++*appended;
     }
 }
 
-void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::int64_t skipFrom = -1, std::int64_t skipTo = -1)
+void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::int64_t skipFrom = -1, std::int64_t skipTo = -1,
+                     std::atomic<int>* appended = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t base = monotonicNow().nanoseconds;
@@ -154,6 +193,8 @@ void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::in
             continue; // a stretch the capture never delivered
         const std::int64_t time = base + offset;
         writer.append(MediaTrackWriterSample{time, time, true, toneChunk(firstFrame, channels)});
+        if (appended)
+            ++*appended;
     }
 }
 
@@ -221,25 +262,22 @@ TEST_F(MediaTrackWriterFile, SoundWithAGapBecomesAnAacFileOfTheFullLength)
     EXPECT_EQ(stream["channels"].toInt(), 2);
     EXPECT_NEAR(stream["bit_rate"].toString().toDouble(), 128000, 16000);
     EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), 3.0, 0.1);
-    EXPECT_NEAR(stream["start_time"].toString().toDouble(), 0.0, 1e-6);
+    // The encoder's 1,024 samples of priming lie before the file's time 0, behind its edit list.
+    EXPECT_NEAR(stream["start_time"].toString().toDouble(), -1024.0 / sampleRate, 1e-6);
     EXPECT_TRUE(decodesCleanly(sound));
 
     // The silence sits where the sound went missing: sound and picture stay in step.
-    const QByteArray pcm = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(sound.string()), "-ac", "1", "-f",
-                                              "f32le", "-"});
-    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
-    const std::size_t count = std::size_t(pcm.size()) / sizeof(float);
-    const auto loudness = [&](std::size_t from) {
-        double sum = 0;
-        for (std::size_t i = from; i < from + 100 && i < count; ++i)
-            sum += double(samples[i]) * samples[i];
-        return std::sqrt(sum / 100);
-    };
+    const std::vector<float> samples = firstChannel(sound, 2);
+    EXPECT_NEAR(double(samples.size()) / sampleRate, 3.0, 0.03);
     std::size_t quiet = sampleRate / 2;
-    while (quiet < count && loudness(quiet) > 0.01)
+    while (quiet < samples.size() && loudness(samples, quiet, 100) > 0.01)
         quiet += 10;
     EXPECT_NEAR(double(quiet) / sampleRate, 1.0, 0.005);
-    EXPECT_GT(loudness(std::size_t(sampleRate * 1.4)), 0.2); // and the tone comes back after it
+    EXPECT_GT(loudness(samples, std::size_t(sampleRate * 1.4), 100), 0.2); // and the tone comes back after it
+    // The first 1,024 samples are the tone too: the encoder's priming is hidden, not the sound.
+    const double toneLevel = 0.4 / std::sqrt(2.0);
+    EXPECT_NEAR(loudness(samples, 0, 1024), toneLevel, 0.05);
+    EXPECT_NEAR(loudness(samples, 1024, 1024), toneLevel, 0.05);
 }
 
 TEST_F(MediaTrackWriterFile, FinishWithoutSamplesLeavesNoFile)
@@ -291,50 +329,89 @@ TEST_F(MediaTrackWriterFile, PrepareRefusesBadSettingsAndNeverReplacesAFile)
     EXPECT_FALSE(std::filesystem::exists(path("a.mov")));
 }
 
-// Runs `write` in a child process, kills it with SIGKILL after `seconds` and returns when it is gone.
-void killWriterAfter(double seconds, const std::function<void()>& write)
+// Runs `write` in a child process and kills it with SIGKILL once it has appended `samples`; returns
+// when the child is gone. The child counts its appends in memory shared with this process.
+void killWriterAfter(int samples, const std::function<void(std::atomic<int>& appended)>& write)
 {
+    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* appended = new (shared) std::atomic<int>(0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        write();
+        write(*appended);
         _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (appended->load() < samples && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(appended->load(), samples) << "the writing child fell behind";
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    munmap(shared, sizeof(std::atomic<int>));
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
 }
 
-TEST_F(MediaTrackWriterFile, KilledScreenWriterLeavesAPlayableMovie)
+// Killed half way through its fourth 2-second fragment, the movie keeps the first three whole: every
+// frame up to the last fragment boundary, and nothing of the torn fragment.
+TEST_F(MediaTrackWriterFile, KilledScreenWriterKeepsEveryFragmentBeforeTheKill)
 {
     const auto movie = path("screen.mov");
-    killWriterAfter(7.0, [&] {
+    constexpr int fragmentFrames = 2 * framesPerSecond;
+    killWriterAfter(3 * fragmentFrames + fragmentFrames * 3 / 4, [&](std::atomic<int>& appended) {
         MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.videoWriter", MediaTrackOriginMode::selfOriginating);
         if (!writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
                             h264OutputSettings(frameWidth, frameHeight, framesPerSecond)))
             _exit(1);
-        writeScreenFrames(writer, -1);
+        writeScreenFrames(writer, -1, &appended);
     });
-    EXPECT_GE(probedDuration(movie), 4.0);
-    EXPECT_GE(decodedVideoFrames(movie), 4 * framesPerSecond);
+    const auto packets = videoPackets(movie);
+    ASSERT_EQ(packets.size(), std::size_t(3 * fragmentFrames));
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        ASSERT_NEAR(packets[i].first, double(i) / framesPerSecond, 1e-4) << i;
+    EXPECT_EQ(decodedVideoFrames(movie), 3 * fragmentFrames);
+    EXPECT_NEAR(probedDuration(movie), 6.0, 1e-3);
     EXPECT_TRUE(decodesCleanly(movie));
 }
 
-TEST_F(MediaTrackWriterFile, KilledSoundWriterLeavesAPlayableM4a)
+// Sound fragments end at the first packet from each 2-second mark on; killed at 7 s, the file holds
+// the tone without a hole up to just past 6 s.
+TEST_F(MediaTrackWriterFile, KilledSoundWriterKeepsEveryFragmentBeforeTheKill)
 {
     const auto sound = path("microphone.m4a");
-    killWriterAfter(7.0, [&] {
+    killWriterAfter(7 * sampleRate / chunkFrames, [&](std::atomic<int>& appended) {
         MediaTrackWriter writer("app.pallastrome.MicrophoneCapture.writer", MediaTrackOriginMode::externalOrigin);
         if (!writer.prepare(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(1, sampleRate)))
             _exit(1);
         writer.setOrigin(monotonicNow());
-        writeToneChunks(writer, -1, 1);
+        writeToneChunks(writer, -1, 1, -1, -1, &appended);
     });
-    EXPECT_GE(probedDuration(sound), 4.0);
+    const std::vector<float> samples = firstChannel(sound, 1);
+    EXPECT_GE(samples.size(), std::size_t(6 * sampleRate));
+    EXPECT_LE(samples.size(), std::size_t(6 * sampleRate + chunkFrames));
+    const double toneLevel = 0.4 / std::sqrt(2.0);
+    for (std::size_t from = 0; from + 2400 <= samples.size(); from += 2400)
+        ASSERT_NEAR(loudness(samples, from, 2400), toneLevel, 0.05) << double(from) / sampleRate << " s";
     EXPECT_TRUE(decodesCleanly(sound));
+}
+
+// A finish followed at once by releasing the writer still completes the file with every frame.
+TEST_F(MediaTrackWriterFile, ReleasingTheWriterAfterFinishKeepsEveryFrame)
+{
+    const auto movie = path("camera.mov");
+    auto writer = std::make_unique<MediaTrackWriter>("app.pallastrome.CameraCapture.writer", MediaTrackOriginMode::externalOrigin);
+    ASSERT_TRUE(writer->prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                                h264OutputSettings(frameWidth, frameHeight, framesPerSecond)));
+    writer->setOrigin(monotonicNow());
+    writeScreenFrames(*writer, framesPerSecond);
+    std::promise<std::expected<void, MediaTrackWriterError>> done;
+    writer->finish([&](auto result) { done.set_value(std::move(result)); });
+    writer.reset();
+    ASSERT_TRUE(done.get_future().get());
+    EXPECT_EQ(decodedVideoFrames(movie), framesPerSecond);
+    EXPECT_TRUE(decodesCleanly(movie));
 }
 
 TEST(MediaTrackWriterSettings, VideoBitRateAndKeyFrameInterval)

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -25,6 +28,29 @@ struct BackendRecord {
     std::atomic<bool> finished = false;
     std::atomic<bool> cancelled = false;
     MediaTrackWriterBackendStatus finishStatus = MediaTrackWriterBackendStatus::completed;
+
+    // While held, append() waits inside the backend, so the writer's queue stops there.
+    std::condition_variable gateChanged;
+    bool gateHeld = false;
+    bool appendWaiting = false;
+    void holdAppends()
+    {
+        std::lock_guard lock(mutex);
+        gateHeld = true;
+    }
+    void waitForHeldAppend()
+    {
+        std::unique_lock lock(mutex);
+        gateChanged.wait(lock, [&] { return appendWaiting; });
+    }
+    void releaseAppends()
+    {
+        {
+            std::lock_guard lock(mutex);
+            gateHeld = false;
+        }
+        gateChanged.notify_all();
+    }
 };
 
 class RecordingBackend final : public MediaTrackWriterBackend {
@@ -41,7 +67,12 @@ public:
     bool isReadyForMoreData() const override { return m_record->ready; }
     bool append(const MediaTrackWriterSample& sample) override
     {
-        std::lock_guard lock(m_record->mutex);
+        std::unique_lock lock(m_record->mutex);
+        if (m_record->gateHeld) {
+            m_record->appendWaiting = true;
+            m_record->gateChanged.notify_all();
+            m_record->gateChanged.wait(lock, [&] { return !m_record->gateHeld; });
+        }
         if (!m_record->acceptsSamples)
             return false;
         m_record->appendedTimes.push_back(*sample.presentationTimeNs);
@@ -322,15 +353,56 @@ TEST(MediaTrackWriter, CancelAbandonsTheFileAndLaterSamplesAreIgnored)
         "Writer cancel: received=2 appended=0 dropped=0 invalid=0 preOrigin=0 overflow=0 backpressure=0 appendFailure=0"));
 }
 
-TEST(MediaTrackWriter, FinishOfAReleasedWriterCompletesSuccessfully)
+TEST(MediaTrackWriter, ReleasingTheWriterStillCompletesTheFinishAskedFor)
 {
-    std::promise<bool> done;
-    {
-        PreparedWriter w(MediaTrackOriginMode::selfOriginating);
-        w.writer.append(sampleAt(millisecond));
-        w.writer.finish([&](auto result) { done.set_value(result.has_value()); });
+    struct Case {
+        const char* name;
+        MediaTrackWriterBackendStatus endStatus;
+        bool succeeds;
+    };
+    for (const Case& c : {Case{"file completed", MediaTrackWriterBackendStatus::completed, true},
+                          Case{"file failed", MediaTrackWriterBackendStatus::failed, false}}) {
+        auto w = std::make_unique<PreparedWriter>(MediaTrackOriginMode::selfOriginating);
+        const auto record = w->record;
+        record->finishStatus = c.endStatus;
+        record->holdAppends();
+        w->writer.append(sampleAt(millisecond));
+        w->writer.append(sampleAt(2 * millisecond));
+        std::promise<std::expected<void, MediaTrackWriterError>> done;
+        w->writer.finish([&](auto result) { done.set_value(std::move(result)); });
+        record->waitForHeldAppend();
+
+        // The release comes while the second sample and the finish still wait in the queue.
+        std::jthread releaser([&] { w.reset(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        record->releaseAppends();
+        const auto result = done.get_future().get();
+
+        EXPECT_TRUE(record->finished) << c.name;
+        EXPECT_EQ(result.has_value(), c.succeeds) << c.name;
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->appendedTimes, (std::vector<std::int64_t>{millisecond, 2 * millisecond})) << c.name;
     }
-    EXPECT_TRUE(done.get_future().get());
+}
+
+TEST(MediaTrackWriter, ACompletionMayReleaseItsOwnWriter)
+{
+    for (const bool finishing : {true, false}) {
+        auto w = std::make_unique<PreparedWriter>(MediaTrackOriginMode::selfOriginating);
+        const auto record = w->record;
+        w->writer.append(sampleAt(millisecond));
+        std::promise<void> released;
+        const auto release = [&] {
+            w.reset();
+            released.set_value();
+        };
+        if (finishing)
+            w->writer.finish([&](auto) { release(); });
+        else
+            w->writer.cancel(release);
+        released.get_future().wait();
+        EXPECT_TRUE(finishing ? record->finished.load() : record->cancelled.load()) << finishing;
+    }
 }
 
 TEST(MediaTrackWriter, PrepareFailurePassesTheReasonOn)

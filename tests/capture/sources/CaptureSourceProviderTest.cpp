@@ -126,6 +126,9 @@ protected:
             ::execlp("sleep", "sleep", "60", nullptr);
             ::_exit(127);
         }
+        // Until the child has run exec it is still this test program.
+        for (int i = 0; i < 500 && executableName(other) != "sleep"; ++i)
+            ::usleep(10'000);
     }
     void TearDown() override
     {

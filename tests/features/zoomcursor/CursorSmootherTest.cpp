@@ -1,4 +1,5 @@
 #include "features/zoomcursor/cursor/CursorSmoother.h"
+#include "support/PointerEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,8 @@
 namespace pal {
 namespace {
 
-CursorEvent move(double t, double x, double y, CursorType type = CursorType::arrow)
-{
-    return {t, x, y, type, CursorEventKind::move};
-}
-
-CursorEvent click(double t, double x, double y)
-{
-    return {t, x, y, CursorType::arrow, CursorEventKind::leftClick};
-}
+using testing::click;
+using testing::move;
 
 // 60 Hz samples from `from` to `to` seconds, moving at `speed` fractions per second along x from x0.
 void appendRun(std::vector<CursorEvent>& events, double from, double to, double x0, double speed, double y = 0.5)
@@ -129,7 +123,7 @@ TEST(CursorSmoother, LoopBackGlidesToTheFirstSampleOverTheEndStretch)
         {0, 0.0, 0},       // no duration, no loop
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "duration " << c.duration << " t " << c.t);
+        SCOPED_TRACE(::testing::Message() << "duration " << c.duration << " t " << c.t);
         const QPointF raw = *smoother.smoothedPosition(c.t, CursorSmoothingLevel::rapid);
         const QPointF expected = raw + (QPointF(0.1, 0.5) - raw) * c.easeShare;
         expectPoint(smoother.position(c.t, looping, c.duration), expected, 1e-9);
@@ -296,7 +290,7 @@ TEST(CursorSmoother, HugeFiniteSamplesAndTimesGiveFiniteResults)
                 settings.loopPosition = loop;
                 for (double duration : {0.1, 10.0, top}) {
                     for (double t : queried) {
-                        SCOPED_TRACE(testing::Message() << "level " << int(level) << " loop " << loop << " duration "
+                        SCOPED_TRACE(::testing::Message() << "level " << int(level) << " loop " << loop << " duration "
                                                         << duration << " t " << t);
                         ASSERT_TRUE(finite(*smoother.position(t, settings, duration)));
                         for (const CursorTrailSample& echo : smoother.trailSamples(t, settings, duration))

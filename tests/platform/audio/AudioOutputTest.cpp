@@ -45,6 +45,7 @@ TEST(AudioOutput, AVoiceIsMixedAtItsGainAndRestartsFromTheBeginning)
     ASSERT_EQ(output->backend(), AudioOutput::Backend::nullManual);
     const auto clip = sine(440, 1.0, 0.9f);
     auto voice = output->makeVoice(clip);
+    EXPECT_EQ(pull(*output, 100), std::vector<float>(200, 0.0f)) << "a voice is silent until played";
     voice->play(0.5f);
     const auto mix = pull(*output, audioOutputSampleRate + 100);
     double worst = 0;
@@ -54,7 +55,7 @@ TEST(AudioOutput, AVoiceIsMixedAtItsGainAndRestartsFromTheBeginning)
     for (std::size_t i = clip->samples.size(); i < mix.size(); ++i)
         ASSERT_EQ(mix[i], 0.0f);
     EXPECT_FALSE(voice->isPlaying());
-    EXPECT_EQ(output->framesRendered(), audioOutputSampleRate + 100);
+    EXPECT_EQ(output->framesRendered(), audioOutputSampleRate + 200);
 
     voice->play(1.0f);
     pull(*output, 1000);

@@ -90,6 +90,34 @@ QByteArray withExifOrientation(QByteArray jpeg, int orientation)
     return jpeg;
 }
 
+// A WebP in the extended layout: the picture's own chunk from a simple WebP, then an EXIF chunk
+// holding only the orientation tag (`exifPrefix` is the "Exif\0\0" some writers put before it).
+QByteArray webpWithExifOrientation(const QByteArray& simpleWebp, QSize size, int orientation, bool exifPrefix)
+{
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray b(bytes, 0);
+        for (int i = 0; i < bytes; ++i)
+            b[i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        QByteArray out = type + le(quint32(data.size()), 4) + data;
+        if (data.size() % 2)
+            out.append('\0');
+        return out;
+    };
+    const QByteArray picture = simpleWebp.mid(12); // past "RIFF", its size and "WEBP"
+    QByteArray exif = exifPrefix ? QByteArray("Exif\0\0", 6) : QByteArray();
+    exif += QByteArray("II\x2A\0\x08\0\0\0", 8);           // little-endian TIFF, IFD at 8
+    exif += QByteArray("\x01\0", 2);                        // one entry
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // Orientation, SHORT, count 1
+    exif += le(quint32(orientation), 2) + QByteArray(2, 0) + QByteArray(4, 0);
+    const QByteArray header = QByteArray(1, char(0x08)) + QByteArray(3, 0) // flags: EXIF present
+                              + le(quint32(size.width() - 1), 3) + le(quint32(size.height() - 1), 3);
+    const QByteArray body = "WEBP" + chunk("VP8X", header) + picture + chunk("EXIF", exif);
+    return "RIFF" + le(quint32(body.size()), 4) + body;
+}
+
 class ImageDecoderTest : public testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes)
@@ -129,6 +157,30 @@ TEST_F(ImageDecoderTest, JpegWithExifOrientationSixDecodesUpright)
     ASSERT_TRUE(small.has_value());
     EXPECT_EQ(small->size(), QSize(24, 32));
     expectQuadrants(*small, blue, red, white, green);
+}
+
+TEST_F(ImageDecoderTest, WebpWithExifOrientationDecodesUpright)
+{
+    const QByteArray simple = encoded(quadrants(QSize(64, 48)), "WEBP");
+    struct Case {
+        const char* name;
+        int orientation;
+        bool exifPrefix;
+        QSize size;
+        std::array<QRgb, 4> corners; // top-left, top-right, bottom-left, bottom-right as shown
+    };
+    const Case cases[] = {
+        {"quarter turn clockwise", 6, false, {48, 64}, {blue, red, white, green}},
+        {"quarter turn, Exif prefix", 6, true, {48, 64}, {blue, red, white, green}},
+        {"half turn", 3, false, {64, 48}, {white, blue, green, red}},
+        {"mirrored", 2, false, {64, 48}, {green, red, white, blue}},
+        {"upright", 1, false, {64, 48}, {red, green, blue, white}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write("turned.webp", webpWithExifOrientation(simple, QSize(64, 48), c.orientation, c.exifPrefix));
+        expectUprightDecode(path, c.size, c.corners[0], c.corners[1], c.corners[2], c.corners[3]);
+    }
 }
 
 TEST_F(ImageDecoderTest, HeicWithARotationDecodesUpright)
@@ -197,6 +249,12 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
 TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
 {
     const QByteArray png = encoded(quadrants(QSize(64, 48)), "PNG");
+    // Detailed enough that most of the file is picture data, so half of it ends mid-picture.
+    QImage detailed(QSize(320, 240), QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            detailed.setPixel(x, y, qRgb((x * y) % 256, (x * 7) % 256, (y * 13) % 256));
+    const QByteArray jpeg = encoded(detailed, "JPEG");
     QDir(dir.path()).mkdir("folder.png");
     struct Case {
         const char* name;
@@ -210,6 +268,8 @@ TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
         {"empty", write("empty.jpg", {}), ImageError::notAnImage},
         {"bmp", write("old.bmp", encoded(quadrants(QSize(8, 8)), "BMP")), ImageError::unsupportedFormat},
         {"truncated", write("cut.png", png.left(png.size() / 2)), ImageError::damaged},
+        {"JPEG cut in half", write("cut.jpg", jpeg.left(jpeg.size() / 2)), ImageError::damaged},
+        {"JPEG cut before its end marker", write("end.jpg", jpeg.left(jpeg.size() - 2)), ImageError::damaged},
         {"huge", write("huge.png", pngHeaderClaiming(20000, 20000)), ImageError::tooLarge},
     };
     for (const Case& c : cases) {

@@ -23,6 +23,7 @@ TEST(AppLog, FormatRedactsPrivateAndUnmarkedArguments)
         {"typed %s then %{public}d", {"secret", 42}, "typed <private> then 42"},
         {"%ld frames, %zu bytes, %{private}lld ms", {120, 4096, 7}, "120 frames, 4096 bytes, <private> ms"},
         {"100%% done", {}, "100% done"},
+        {"systemAudio: %{bool}d", {"true"}, "systemAudio: true"},
         {"too few %{public}s %{public}s", {"one"}, "too few one <missing>"},
     };
     for (const auto& c : cases)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace pal::test {
 namespace {
@@ -55,7 +57,94 @@ QString number(double value)
     return QString::number(value, 'g', 10);
 }
 
+// One box of an ISO media file: header start, payload start and end, as byte offsets.
+struct Box {
+    qsizetype start = 0;
+    qsizetype payload = 0;
+    qsizetype end = 0;
+};
+
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void putBigEndian(QByteArray& bytes, qsizetype at, quint64 value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = char((value >> (8 * (width - 1 - i))) & 0xff);
+}
+
+// The boxes directly inside [from, to).
+std::vector<std::pair<QByteArray, Box>> boxesIn(const QByteArray& bytes, qsizetype from, qsizetype to)
+{
+    std::vector<std::pair<QByteArray, Box>> boxes;
+    while (from + 8 <= to) {
+        quint64 size = bigEndian32(bytes, from);
+        qsizetype header = 8;
+        if (size == 1 && from + 16 <= to) {
+            size = (quint64(bigEndian32(bytes, from + 8)) << 32) | bigEndian32(bytes, from + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(to - from);
+        }
+        if (size < quint64(header) || from + qsizetype(size) > to)
+            break;
+        boxes.push_back({bytes.mid(from + 4, 4), Box{from, from + header, from + qsizetype(size)}});
+        from += qsizetype(size);
+    }
+    return boxes;
+}
+
+// The first box along a path of types from the top level; the sample description's entries are
+// reached through "stsd", whose payload starts with a version and a count.
+std::optional<Box> findBox(const QByteArray& bytes, const std::vector<QByteArray>& path)
+{
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    std::optional<Box> found;
+    for (const QByteArray& type : path) {
+        found.reset();
+        for (const auto& [boxType, box] : boxesIn(bytes, from, to)) {
+            if (boxType == type) {
+                found = box;
+                break;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+        from = found->payload + (type == "stsd" ? 8 : 0);
+        to = found->end;
+    }
+    return found;
+}
+
+const std::vector<QByteArray> sampleTablePath{"moov", "trak", "mdia", "minf", "stbl"};
+
+std::vector<QByteArray> sampleTableBox(const QByteArray& type)
+{
+    std::vector<QByteArray> path = sampleTablePath;
+    path.push_back(type);
+    return path;
+}
+
 } // namespace
+
+std::int64_t bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    ADD_FAILURE() << "no read count in /proc/self/io";
+    return 0;
+}
 
 int colourCodedFrameIndex(const QImage& image)
 {
@@ -93,7 +182,7 @@ std::filesystem::path MediaFixtures::make(const std::string& name, const QString
 }
 
 std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, int fps, int frameCount,
-                                                      int keyFrameInterval)
+                                                      int keyFrameInterval, const QStringList& outputOptions)
 {
     if (frameCount > maxColourCodedFrames) {
         ADD_FAILURE() << "colour codes run out after " << maxColourCodedFrames << " frames";
@@ -102,8 +191,10 @@ std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, i
     const QString source = QStringLiteral("color=black:s=64x48:r=%1,format=yuv420p,geq=lum='16+%2*N':cb=128:cr=128")
                                .arg(fps)
                                .arg(lumaStepPerFrame);
-    return make(name, {"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v", "libx264",
-                       "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval), "-pix_fmt", "yuv420p"});
+    return make(name, QStringList{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frameCount), "-c:v",
+                                  "libx264", "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval),
+                                  "-pix_fmt", "yuv420p"}
+                          + outputOptions);
 }
 
 std::filesystem::path MediaFixtures::patternVideo(const std::string& name, int fps, double seconds, QSize size)
@@ -170,6 +261,105 @@ std::filesystem::path MediaFixtures::waveFile(const std::string& name, double se
 {
     return make(name, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:d=%1").arg(number(seconds)), "-c:a",
                        "pcm_s16le"});
+}
+
+std::filesystem::path MediaFixtures::stillImageMovie(const std::string& name)
+{
+    return make(name, {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=0.3", "-c:v", "png"});
+}
+
+std::filesystem::path MediaFixtures::videoOfSize(const std::string& name, QSize size)
+{
+    const QString source = QStringLiteral("color=c=blue:s=%1x%2:r=10").arg(size.width()).arg(size.height());
+    return make(name, {"-f", "lavfi", "-i", source, "-frames:v", "1", "-c:v", "libx264", "-preset", "ultrafast",
+                       "-pix_fmt", "yuv420p"});
+}
+
+std::filesystem::path MediaFixtures::fragmentedSound(const std::string& name, double seconds)
+{
+    return make(name, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:d=%1").arg(number(seconds)),
+                       "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-frag_duration",
+                       "1000000"});
+}
+
+std::filesystem::path MediaFixtures::damagedCopy(const std::filesystem::path& source, const std::string& name,
+                                                 const std::function<bool(QByteArray&)>& change)
+{
+    QFile in(QString::fromStdString(source.string()));
+    if (source.empty() || !in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "couldn't read " << source;
+        return {};
+    }
+    QByteArray bytes = in.readAll();
+    if (!change(bytes)) {
+        ADD_FAILURE() << "couldn't damage " << source << " for " << name;
+        return {};
+    }
+    return textFile(name, bytes.toStdString());
+}
+
+std::filesystem::path MediaFixtures::withStatedPictureSize(const std::filesystem::path& source, const std::string& name,
+                                                           QSize size)
+{
+    return damagedCopy(source, name, [&](QByteArray& bytes) {
+        // The visual sample entry: reserved and reference fields, then width and height.
+        const auto entry = findBox(bytes, sampleTableBox("stsd"));
+        if (!entry)
+            return false;
+        const auto entries = boxesIn(bytes, entry->payload + 8, entry->end);
+        if (entries.empty())
+            return false;
+        const qsizetype sizeAt = entries.front().second.payload + 24;
+        putBigEndian(bytes, sizeAt, quint64(size.width()), 2);
+        putBigEndian(bytes, sizeAt + 2, quint64(size.height()), 2);
+        return true;
+    });
+}
+
+std::filesystem::path MediaFixtures::withZeroedSamples(const std::filesystem::path& source, const std::string& name)
+{
+    return damagedCopy(source, name, [](QByteArray& bytes) {
+        const auto data = findBox(bytes, {"mdat"});
+        if (!data)
+            return false;
+        std::fill(bytes.begin() + data->payload, bytes.begin() + data->end, '\0');
+        return true;
+    });
+}
+
+std::filesystem::path MediaFixtures::withDamagedSampleTable(const std::filesystem::path& source, const std::string& name)
+{
+    return damagedCopy(source, name, [](QByteArray& bytes) {
+        const auto offsets = findBox(bytes, sampleTableBox("stco"));
+        if (!offsets)
+            return false;
+        putBigEndian(bytes, offsets->payload + 4, 0x3FFFFFFF, 4); // after version and flags
+        return true;
+    });
+}
+
+std::filesystem::path MediaFixtures::withJunkBeforeSecondFragment(const std::filesystem::path& source,
+                                                                  const std::string& name, int boxes)
+{
+    return damagedCopy(source, name, [&](QByteArray& bytes) {
+        std::vector<Box> fragments;
+        qsizetype indexAt = bytes.size();
+        for (const auto& [type, box] : boxesIn(bytes, 0, bytes.size())) {
+            if (type == "moof")
+                fragments.push_back(box);
+            else if (type == "mfra")
+                indexAt = box.start; // its offsets would point past the junk; readers do without it
+        }
+        if (fragments.size() < 2)
+            return false;
+        QByteArray junk;
+        junk.reserve(qsizetype(boxes) * 8);
+        for (int i = 0; i < boxes; ++i)
+            junk.append("\0\0\0\x08" "free", 8);
+        bytes.truncate(indexAt);
+        bytes.insert(fragments[1].start, junk);
+        return true;
+    });
 }
 
 std::filesystem::path MediaFixtures::textFile(const std::string& name, const std::string& content)

@@ -9,7 +9,9 @@
 
 #include "platform/media/MediaTime.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -30,6 +32,9 @@ constexpr int maxColourCodedFrames = 21;
 // The frame index a colour-coded picture shows, read from its centre; -1 when it isn't a plain grey.
 int colourCodedFrameIndex(const QImage& image);
 
+// Bytes this process has read from files so far (the kernel's count).
+std::int64_t bytesReadByThisProcess();
+
 class MediaFixtures {
 public:
     MediaFixtures();
@@ -37,8 +42,9 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
 
     // H.264 at `fps` with `frameCount` colour-coded frames, a key frame every `keyFrameInterval` frames
-    // and reordered (B) frames.
-    std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval);
+    // and reordered (B) frames; `outputOptions` go to ffmpeg after the encoder's.
+    std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval,
+                                           const QStringList& outputOptions = {});
     // A moving test pattern, H.264.
     std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
     // AAC sine tone, left and right at their own peak amplitude.
@@ -56,12 +62,34 @@ public:
     std::filesystem::path emptyVideoTrack(const std::string& name);
     // Uncompressed PCM in a WAV container.
     std::filesystem::path waveFile(const std::string& name, double seconds);
+    // PNG pictures in a QuickTime movie, a codec the program doesn't read.
+    std::filesystem::path stillImageMovie(const std::string& name);
+    // One H.264 frame of the size, as fast as the encoder goes.
+    std::filesystem::path videoOfSize(const std::string& name, QSize size);
+    // Sound alone, in 1-second fragments.
+    std::filesystem::path fragmentedSound(const std::string& name, double seconds);
+
+    // Damaged copies of a movie (empty path when the structure to damage isn't there):
+    // the first track's sample description claims this picture size;
+    std::filesystem::path withStatedPictureSize(const std::filesystem::path& source, const std::string& name, QSize size);
+    // every sample byte zeroed, the index intact;
+    std::filesystem::path withZeroedSamples(const std::filesystem::path& source, const std::string& name);
+    // the first chunk-offset table claims a billion entries;
+    std::filesystem::path withDamagedSampleTable(const std::filesystem::path& source, const std::string& name);
+    // `boxes` empty 8-byte boxes before the second fragment of a fragmented file, which a reader must
+    // walk through one by one (slow to read, and every byte of it read).
+    std::filesystem::path withJunkBeforeSecondFragment(const std::filesystem::path& source, const std::string& name,
+                                                       int boxes);
     std::filesystem::path textFile(const std::string& name, const std::string& content);
 
     // Runs ffmpeg with the arguments (inputs and options) and the output file name last.
     std::filesystem::path make(const std::string& name, const QStringList& arguments);
 
 private:
+    // Copies the source through `change`, which edits the bytes in place and says whether it could.
+    std::filesystem::path damagedCopy(const std::filesystem::path& source, const std::string& name,
+                                      const std::function<bool(QByteArray&)>& change);
+
     QTemporaryDir m_temporary;
     std::filesystem::path m_folder;
 };

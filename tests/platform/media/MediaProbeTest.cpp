@@ -99,6 +99,13 @@ TEST(MediaProbe, FragmentedAndEmptyMoviesGetTheirRealDuration)
     EXPECT_NEAR(fragmentedInfo->duration->seconds(), 5.0, 0.001);
     EXPECT_DOUBLE_EQ(fragmentedInfo->videoTracks.at(0).nominalFrameRate, 30.0);
 
+    // Sound whose priming lies before time 0, behind the edit list, lasts as long as what is heard.
+    const auto primed = fixtures.make("primed.m4a", {"-f", "lavfi", "-i", "sine=sample_rate=48000:d=2", "-c:a", "aac",
+                                                     "-movflags", "frag_keyframe+delay_moov+default_base_moof"});
+    const auto primedInfo = probeMedia(primed);
+    ASSERT_TRUE(primedInfo.has_value()) << mediaErrorDescription(primedInfo.error());
+    EXPECT_NEAR(primedInfo->duration->seconds(), 2.0, 1e-3);
+
     const auto emptyInfo = probeMedia(empty);
     ASSERT_TRUE(emptyInfo.has_value()) << mediaErrorDescription(emptyInfo.error());
     EXPECT_TRUE(emptyInfo->hasTrack(MediaType::video));

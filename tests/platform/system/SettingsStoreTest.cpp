@@ -1,5 +1,8 @@
+#include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
+#include "support/ChildProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,29 +106,179 @@ TEST_F(SettingsStoreTest, AValueOfTheWrongTypeReadsAsNone)
     EXPECT_TRUE(store.contains("null"));
 }
 
-TEST_F(SettingsStoreTest, AnUnreadableFileIsReportedAndSetAsideBeforeTheFirstWrite)
+// Problems the store told the user about through its notification centre.
+class ProblemsToldToTheUser {
+public:
+    explicit ProblemsToldToTheUser(NotificationCenter& center)
+    {
+        center.observe(SettingsStore::problemNotification, &m_context,
+                       [this](const QVariantMap& info) { m_messages.append(info.value("message").toString()); });
+    }
+    // The store posts once the event loop runs, so that windows made after it still hear of it.
+    QStringList messages()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(m_messages, {});
+    }
+
+private:
+    QObject m_context;
+    QStringList m_messages;
+};
+
+TEST_F(SettingsStoreTest, ADamagedFileKeepsEveryKeyItCanReadAndTheUserIsTold)
 {
-    const std::string damaged = R"({"recording.frameRate": 30, )";
-    for (const std::string& text : {damaged, std::string("[1, 2]")}) {
-        writeFile(text);
-        SettingsStore store(file());
-        EXPECT_TRUE(store.loadError()) << text;
-        EXPECT_FALSE(store.contains("recording.frameRate"));
-        EXPECT_EQ(readFile(file()), text) << "reading must not touch the file";
+    struct Case {
+        std::string text;
+        std::vector<std::string> keptKeys;
+    };
+    const Case cases[] = {
+        {R"({"recording.frameRate": 30, "recentProjects.packageURLs": ["/a", "/b"], "app.hidesDockIcon": tru)",
+         {"recording.frameRate", "recentProjects.packageURLs"}},
+        {R"({"recording.frameRate": 30, "nested": {"a": [1, {"b": 2}]}, "cut": {"c": 1, )",
+         {"recording.frameRate", "nested"}},
+        {R"({"recording.frameRate": 30} and then some)", {"recording.frameRate"}},
+        {"[1, 2]", {}},
+        {"\x89PNG", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(c.text);
+        NotificationCenter center;
+        ProblemsToldToTheUser told(center);
+        {
+            SettingsStore store(file(), center);
+            EXPECT_TRUE(store.loadError());
+            EXPECT_EQ(told.messages().size(), 1);
+            for (const auto& key : c.keptKeys)
+                EXPECT_TRUE(store.contains(key)) << key;
+            EXPECT_FALSE(store.contains("app.hidesDockIcon"));
+            EXPECT_EQ(readFile(file()), c.text) << "reading must not touch the file";
+            ASSERT_TRUE(store.setBoolean("app.hidesDockIcon", true));
+            EXPECT_TRUE(told.messages().isEmpty()) << "one damage, one message";
+        }
+        SettingsStore reopened(file(), center);
+        EXPECT_FALSE(reopened.loadError());
+        EXPECT_EQ(reopened.boolean("app.hidesDockIcon"), true);
+        for (const auto& key : c.keptKeys)
+            EXPECT_TRUE(reopened.contains(key)) << key;
+        if (!c.keptKeys.empty()) {
+            EXPECT_EQ(reopened.integer("recording.frameRate"), 30);
+        }
 
-        ASSERT_TRUE(store.setInteger("recording.frameRate", 60));
-        EXPECT_EQ(SettingsStore(file()).integer("recording.frameRate"), 60);
-
+        // The damaged file itself is kept beside the new one, byte for byte.
         int keptCopies = 0;
         for (const auto& entry : fs::directory_iterator(file().parent_path())) {
             if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
-                EXPECT_EQ(readFile(entry.path()), text);
+                EXPECT_EQ(readFile(entry.path()), c.text);
                 fs::remove(entry.path());
                 ++keptCopies;
             }
         }
-        EXPECT_EQ(keptCopies, 1) << text;
+        EXPECT_EQ(keptCopies, 1);
     }
+}
+
+TEST_F(SettingsStoreTest, StoresSharingTheFileNeverLoseEachOthersKeys)
+{
+    SettingsStore first(file());
+    SettingsStore second(file());
+    ASSERT_TRUE(first.setInteger("recording.frameRate", 30));
+    ASSERT_TRUE(second.setBoolean("app.hidesDockIcon", true));
+    ASSERT_TRUE(first.setString("editor.sliceDeleteMode", "lift"));
+    ASSERT_TRUE(second.remove("recording.frameRate"));
+    EXPECT_EQ(first.boolean("app.hidesDockIcon"), true) << "a write brings the store up to date";
+    const SettingsStore reopened(file());
+    EXPECT_FALSE(reopened.contains("recording.frameRate"));
+    EXPECT_EQ(reopened.boolean("app.hidesDockIcon"), true);
+    EXPECT_EQ(reopened.string("editor.sliceDeleteMode"), "lift");
+
+    // Processes writing at once: every key of every one of them arrives.
+    constexpr int processes = 4;
+    constexpr int keysEach = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            SettingsStore store(file());
+            bool ok = true;
+            for (int k = 0; k < keysEach; ++k)
+                ok = store.setInteger("process" + std::to_string(p) + ".key" + std::to_string(k), k).has_value() && ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const SettingsStore merged(file());
+    for (int p = 0; p < processes; ++p)
+        for (int k = 0; k < keysEach; ++k)
+            EXPECT_EQ(merged.integer("process" + std::to_string(p) + ".key" + std::to_string(k)), k);
+    EXPECT_EQ(merged.boolean("app.hidesDockIcon"), true);
+}
+
+// A file this user may not read (or that fails with an I/O error) may hold every setting: it is
+// reported and left alone, and writes fail until it can be read again.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+    const std::string text = R"({"recording.frameRate": 30})";
+    writeFile(text);
+    ::chmod(file().c_str(), 0600); // the owner's, and the owner isn't the user below
+    ::chmod(fs::path(m_dir.path().toStdString()).c_str(), 0777);
+    ::chmod(file().parent_path().c_str(), 0777);
+
+    EXPECT_TRUE(test::passesAsUnprivilegedUser([&] {
+        NotificationCenter center;
+        ProblemsToldToTheUser told(center);
+        SettingsStore store(file(), center);
+        const auto written = store.setBoolean("app.hidesDockIcon", true);
+        const bool refused = !written && written.error() == SettingsError::cannotReadFile;
+        const QStringList messages = told.messages();
+        if (!store.loadError() || !refused || messages.size() != 1) {
+            std::fprintf(stderr, "load error %d, refused %d, messages %d\n", bool(store.loadError()), refused,
+                         int(messages.size()));
+            return false;
+        }
+        return !store.contains("app.hidesDockIcon");
+    }));
+    EXPECT_EQ(readFile(file()), text);
+
+    // A folder where the file should be can't be read as settings either.
+    fs::remove(file());
+    fs::create_directory(file());
+    SettingsStore store(file());
+    EXPECT_TRUE(store.loadError());
+    EXPECT_EQ(store.setInteger("recording.frameRate", 60).error(), SettingsError::cannotReadFile);
+    EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(SettingsStoreTest, PathsKeepEveryByteAndOtherTextMustBeUtf8)
+{
+    const fs::path latin1 = "/home/user/Vid\xE9os/Caf\xE9 100%.pallastrome";
+    const fs::path unicode = "/home/user/Vid\xC3\xA9os/Demo.pallastrome";
+    const fs::path urlLike = "file:///not/a/url";
+    {
+        SettingsStore store(file());
+        ASSERT_TRUE(store.setPath("app.recordingDirectoryBookmark", latin1));
+        ASSERT_TRUE(store.setPathArray("recentProjects.packageURLs", {unicode, latin1, urlLike}));
+
+        const auto refused = store.setString("recording.input.microphoneDeviceID", "mic\xE9");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SettingsError::invalidText);
+        EXPECT_FALSE(store.setStringArray("list", {"ok", "\xFF"}));
+        EXPECT_FALSE(store.contains("recording.input.microphoneDeviceID"));
+    }
+    const SettingsStore reopened(file());
+    EXPECT_EQ(reopened.path("app.recordingDirectoryBookmark"), latin1);
+    EXPECT_EQ(reopened.pathArray("recentProjects.packageURLs"), (std::vector<fs::path>{unicode, latin1, urlLike}));
+    // A path that is UTF-8 stays plain text, readable by anyone.
+    EXPECT_EQ(reopened.stringArray("recentProjects.packageURLs")->front(), unicode.string());
+    EXPECT_FALSE(reopened.contains("list"));
+    EXPECT_TRUE(nlohmann::json::parse(readFile(file()), nullptr, false).is_object());
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheValuesItHad)

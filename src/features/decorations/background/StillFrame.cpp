@@ -1,8 +1,6 @@
 #include "features/decorations/background/StillFrame.h"
 
-#include "platform/media/MediaProbe.h"
-#include "platform/media/VideoFrameReader.h"
-#include "render/imageops/Compose.h"
+#include "platform/media/ExactFrameGrabber.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,18 +18,10 @@ std::optional<QImage> grabStillFrame(const std::filesystem::path& video, double 
         return std::nullopt;
     VideoReadOptions options;
     options.open.stopToken = stop;
-    const auto info = probeMedia(video, options.open);
-    if (!info || info->videoTracks.empty())
-        return std::nullopt;
-    auto reader = VideoFrameReader::open(video, options);
-    if (!reader)
-        return std::nullopt;
-    auto frame = reader->frameAt(*time);
+    auto frame = ExactFrameGrabber(video, options).copyImage(*time);
     if (!frame || frame->image.isNull())
         return std::nullopt;
-    // The probe gives the clockwise turn; quarter turns count counter-clockwise.
-    const int clockwiseQuarters = int(std::lround(info->videoTracks.front().rotationDegrees / 90.0));
-    return imageops::rotateQuarterTurns(frame->image, -clockwiseQuarters);
+    return std::move(frame->image);
 }
 
 QFuture<std::optional<QImage>> stillFrameImage(std::filesystem::path video, double seconds, std::stop_token stop)

@@ -156,7 +156,7 @@ std::optional<Uuid> soleCameraPieceID(ProjectDocument& document)
     TimelineMapper camera = screenMapper(project);
     if (project.camera.isDetached) {
         const TrimRange range = cameraTimelineExtent(project);
-        const auto pieces = project.cameraSegments.empty() ? cameraPieces(project) : project.cameraSegments;
+        const auto pieces = project.cameraSegments.empty() ? cameraPieces(project) : project.cameraSegments.items();
         camera = TimelineMapper(pieces, range.start, range.end);
     }
     if (camera.runs().size() != 1)

@@ -1,8 +1,8 @@
 #include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 
 #include "platform/log/AppLog.h"
+#include "platform/system/RegularFile.h"
 #include "platform/system/ResourceLocator.h"
-#include "project/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +17,9 @@
 
 namespace pal {
 namespace {
+
+// The catalog index is a short JSON file among the resources.
+constexpr std::uint64_t indexByteLimit = std::uint64_t(4) << 20;
 
 constexpr std::string_view catalogFailureLine = "Bundled device frame catalog could not be decoded";
 
@@ -326,7 +329,7 @@ std::expected<std::vector<DeviceFrameDefinition>, DeviceFrameIndexError> DeviceF
 
 DeviceFrameCatalog DeviceFrameCatalog::load(const std::filesystem::path& indexFile)
 {
-    const auto text = readWholeFile(indexFile);
+    const auto text = readRegularFile(indexFile, indexByteLimit);
     auto definitions = text ? decodeIndex(*text) : std::unexpected(DeviceFrameIndexError::unreadable);
     if (!definitions) {
         AppLog::error(LogCategory::editor, catalogFailureLine);

@@ -84,12 +84,18 @@ std::optional<SystemCursorImageRenderer::RenderedImage> SystemCursorImageRendere
     if (!std::isfinite(s) || !std::isfinite(k) || !std::isfinite(b))
         return std::nullopt;
     const QString key = cacheKey(cursorType, s, k, tint, border, b);
+    const QPointF hotspot = systemCursorHotspot(cursorType) * s;
+    // Bitmaps carry their padding in their offset, so a cached one finds its hotspot again.
+    const auto rendered = [&](const QImage& image) {
+        const double pad = image.offset().x() / k;
+        return RenderedImage{image, QSizeF(image.width() / k, image.height() / k), k, hotspot + QPointF(pad, pad)};
+    };
     if (auto cached = cache().find(key))
-        return RenderedImage{*cached, QSizeF(cached->width() / k, cached->height() / k), k};
+        return rendered(*cached);
 
     const double p = s * k;
     const auto shape = systemCursorShape(cursorType);
-    const QSizeF box = shape ? QSizeF(shape->box.width() * p, shape->box.height() * p) : QSizeF(0.58 * p, p);
+    const QSizeF box = shape ? QSizeF(shape->box.width() * p, shape->box.height() * p) : QSizeF(systemTextCursorWidth * p, p);
     if (!(box.width() > 0 && box.height() > 0))
         return std::nullopt;
     const double borderPixels = b * k;
@@ -126,8 +132,9 @@ std::optional<SystemCursorImageRenderer::RenderedImage> SystemCursorImageRendere
         }
     }
     result.setDevicePixelRatio(k);
+    result.setOffset(QPoint(int(pad), int(pad)));
     cache().insert(key, result);
-    return RenderedImage{result, QSizeF(result.width() / k, result.height() / k), k};
+    return rendered(result);
 }
 
 } // namespace pal

@@ -7,6 +7,7 @@
 #include "project/CursorEvent.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 
 #include <optional>
@@ -19,6 +20,7 @@ public:
         QImage image;            // premultiplied; its device pixel ratio is displayScale
         QSizeF size;             // points: the bitmap's size / displayScale
         double displayScale = 1; // pixels per point
+        QPointF hotspot;         // points from the bitmap's top left: where the pointer is
     };
 
     // Distinct results kept; the least recently used leaves first.

@@ -24,7 +24,8 @@ SystemCursorShape arrow()
 {
     // Tip at the top left, a straight left edge, the right wing at 45 degrees and a tail.
     return {QSizeF(20.0 / gridUnits, 1.0),
-            pathFromData(u"M 2 2 L 2 25.6 L 7.5 20.5 L 11.2 28.8 L 15 27.1 L 11.4 19 L 18.7 19 Z")};
+            pathFromData(u"M 2 2 L 2 25.6 L 7.5 20.5 L 11.2 28.8 L 15 27.1 L 11.4 19 L 18.7 19 Z"),
+            QPointF(2.0 / gridUnits, 2.0 / gridUnits)};
 }
 
 SystemCursorShape pointingHand()
@@ -40,24 +41,33 @@ SystemCursorShape pointingHand()
     // The thumb leans out to the left from the foot of the index finger.
     hand = hand.united(pathFromData(u"M 2.2 18.6 C 3.2 16.8 5 16.9 6.2 18.3 L 10.6 23.4 "
                                     u"L 8.4 28.6 L 2.6 21.8 C 1.8 20.8 1.7 19.6 2.2 18.6 Z"));
-    return {QSizeF(28.0 / gridUnits, 1.0), hand};
+    return {QSizeF(28.0 / gridUnits, 1.0), hand, QPointF(9.6 / gridUnits, 1.5 / gridUnits)};
 }
 
 SystemCursorShape resizeLeftRight()
 {
     return {QSizeF(1.0, 18.0 / gridUnits),
             pathFromData(u"M 1.5 9 L 10 1.5 L 10 7.1 L 22 7.1 L 22 1.5 L 30.5 9 L 22 16.5 L 22 10.9 "
-                         u"L 10 10.9 L 10 16.5 Z")};
+                         u"L 10 10.9 L 10 16.5 Z"),
+            QPointF(0.5, 9.0 / gridUnits)};
 }
 
 SystemCursorShape resizeUpDown()
 {
     return {QSizeF(18.0 / gridUnits, 1.0),
             pathFromData(u"M 9 1.5 L 16.5 10 L 10.9 10 L 10.9 22 L 16.5 22 L 9 30.5 L 1.5 22 L 7.1 22 "
-                         u"L 7.1 10 L 1.5 10 Z")};
+                         u"L 7.1 10 L 1.5 10 Z"),
+            QPointF(9.0 / gridUnits, 0.5)};
 }
 
 } // namespace
+
+QPointF systemCursorHotspot(CursorType type)
+{
+    if (const auto shape = systemCursorShape(type))
+        return shape->hotspot;
+    return {systemTextCursorWidth / 2.0, 0.5};
+}
 
 std::optional<SystemCursorShape> systemCursorShape(CursorType type)
 {

@@ -6,10 +6,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace pal::media_detail {
 namespace {
@@ -17,17 +19,66 @@ namespace {
 // Past this many unusable packets in a row the file is damaged beyond passing over.
 constexpr int maxRefusedPacketsInARow = 256;
 
+// Decoded pictures a video decoder may hold at once grow with its threads; large pictures get fewer
+// threads so that they stay within about this much memory.
+constexpr std::int64_t decoderPictureBudgetBytes = std::int64_t(512) << 20;
+constexpr int maxDecoderThreads = 16;
+
+bool isAcceptedCodec(AVCodecID id)
+{
+    switch (id) {
+    // Movies: what recorders, phones and editing programs write.
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_PRORES:
+    case AV_CODEC_ID_VP9:
+    case AV_CODEC_ID_AV1:
+    case AV_CODEC_ID_MJPEG:
+    // Sound, in movies and in the audio files that can be imported.
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F64LE:
+    case AV_CODEC_ID_PCM_F64BE:
+    case AV_CODEC_ID_PCM_ALAW:
+    case AV_CODEC_ID_PCM_MULAW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTrackOfType(const AVStream* stream, MediaType type)
+{
+    const AVMediaType wanted = type == MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    return stream->codecpar->codec_type == wanted && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+int videoDecoderThreads(const AVCodecParameters* parameters, int requested)
+{
+    const int wanted = requested > 0 ? requested
+                                     : std::clamp(int(std::thread::hardware_concurrency()), 1, maxDecoderThreads);
+    // Three bytes a pixel covers 8-bit 4:4:4 and 10-bit 4:2:0 alike.
+    const std::int64_t pictureBytes = std::int64_t(std::max(parameters->width, 1)) * std::max(parameters->height, 1) * 3;
+    return int(std::clamp<std::int64_t>(decoderPictureBudgetBytes / pictureBytes, 1, wanted));
+}
+
 int interruptRequested(void* opaque)
 {
     return static_cast<const InterruptState*>(opaque)->stopToken.stop_requested() ? 1 : 0;
-}
-
-void quietenLibraryLog()
-{
-    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
-    // would only repeat it.
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
 }
 
 bool isPlainDemuxerName(const std::string& name)
@@ -76,6 +127,54 @@ std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path
 
 } // namespace
 
+void quietenLibraryLog()
+{
+    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
+    // (damaged packets, decoders a probe is not allowed to open) would only repeat it.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+bool pictureFits(int width, int height)
+{
+    return width > 0 && height > 0 && width <= maxPictureSide && height <= maxPictureSide
+           && std::int64_t(width) * height <= maxPicturePixels;
+}
+
+MediaError demuxerError(int code)
+{
+    return code == AVERROR(ENOMEM) ? MediaError::damaged : mediaErrorFromAv(code, MediaError::damaged);
+}
+
+std::expected<void, MediaError> checkReadable(const AVStream* stream)
+{
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (!isAcceptedCodec(parameters->codec_id) || !avcodec_find_decoder(parameters->codec_id))
+        return std::unexpected(MediaError::unsupportedCodec);
+    // An unknown size (0) is left to the decoder, which checks every picture it makes.
+    const bool sizeStated = parameters->width > 0 || parameters->height > 0;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && sizeStated && !pictureFits(parameters->width, parameters->height))
+        return std::unexpected(MediaError::pictureTooLarge);
+    return {};
+}
+
+std::expected<int, MediaError> readableStream(const AVFormatContext* format, MediaType type)
+{
+    std::optional<MediaError> firstRefusal;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (!isTrackOfType(format->streams[i], type))
+            continue;
+        const auto readable = checkReadable(format->streams[i]);
+        if (readable)
+            return int(i);
+        if (!firstRefusal)
+            firstRefusal = readable.error();
+    }
+    if (firstRefusal)
+        return std::unexpected(*firstRefusal);
+    return std::unexpected(type == MediaType::video ? MediaError::noVideoTrack : MediaError::noAudioTrack);
+}
+
 MediaError mediaErrorFromAv(int code, MediaError fallback)
 {
     switch (code) {
@@ -114,15 +213,21 @@ std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
     av_dict_set(&rawOptions, "format_whitelist", whitelist->c_str(), 0);
+    // Probing reads timings from packets and never decodes: no decoder is called "none", so none
+    // opens, and a picture of any size costs nothing to probe.
+    if (details == StreamDetails::probed)
+        av_dict_set(&rawOptions, "codec_whitelist", "none", 0);
     // The explicit scheme keeps a colon inside the path from reading as a protocol name.
     const std::string url = "file:" + path.string();
     const int opened = avformat_open_input(&context, url.c_str(), nullptr, &rawOptions);
     // Whatever is left over was not applied; the guards must have been.
     const DictionaryPtr leftover(rawOptions);
     const bool guardsApplied = !av_dict_get(leftover.get(), "protocol_whitelist", nullptr, 0)
-                               && !av_dict_get(leftover.get(), "format_whitelist", nullptr, 0);
+                               && !av_dict_get(leftover.get(), "format_whitelist", nullptr, 0)
+                               && !av_dict_get(leftover.get(), "codec_whitelist", nullptr, 0);
     if (opened < 0) // the context is freed on failure
-        return std::unexpected(mediaErrorFromAv(opened, MediaError::notMedia));
+        return std::unexpected(opened == AVERROR(ENOMEM) ? MediaError::damaged
+                                                         : mediaErrorFromAv(opened, MediaError::notMedia));
     input.format.reset(context);
     if (!guardsApplied)
         return std::unexpected(MediaError::notMedia);
@@ -130,25 +235,11 @@ std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path
     if (details == StreamDetails::probed) {
         const int found = avformat_find_stream_info(context, nullptr);
         if (found < 0)
-            return std::unexpected(mediaErrorFromAv(found, MediaError::damaged));
+            return std::unexpected(demuxerError(found));
     }
     if (input.stopRequested())
         return std::unexpected(MediaError::cancelled);
     return input;
-}
-
-int firstStreamOfType(const AVFormatContext* format, MediaType type)
-{
-    const AVMediaType wanted = type == MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* stream = format->streams[i];
-        if (stream->codecpar->codec_type != wanted)
-            continue;
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            continue;
-        return int(i);
-    }
-    return -1;
 }
 
 MediaTime streamTime(const AVStream* stream, std::int64_t timestamp)
@@ -159,14 +250,23 @@ MediaTime streamTime(const AVStream* stream, std::int64_t timestamp)
     return MediaTime{av_rescale_q(timestamp, base, AVRational{1, base.den}), base.den};
 }
 
+std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type)
+{
+    const auto chosen = readableStream(format, type);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = int(i) == *chosen ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    return *chosen;
+}
+
 std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, MediaType type, int threadCount)
 {
     AVFormatContext* format = input.format.get();
-    const int index = firstStreamOfType(format, type);
-    if (index < 0)
-        return std::unexpected(type == MediaType::video ? MediaError::noVideoTrack : MediaError::noAudioTrack);
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const auto chosen = readOnlyStream(format, type);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    const int index = *chosen;
 
     const AVStream* stream = format->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -182,7 +282,9 @@ std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, M
     if (avcodec_parameters_to_context(decoder.m_codec.get(), stream->codecpar) < 0)
         return std::unexpected(MediaError::unsupportedCodec);
     decoder.m_codec->pkt_timebase = stream->time_base;
-    decoder.m_codec->thread_count = threadCount;
+    decoder.m_codec->max_pixels = maxPicturePixels;
+    decoder.m_codec->thread_count =
+        type == MediaType::video ? videoDecoderThreads(stream->codecpar, threadCount) : threadCount;
     if (const int opened = avcodec_open2(decoder.m_codec.get(), codec, nullptr); opened < 0)
         return std::unexpected(mediaErrorFromAv(opened, MediaError::unsupportedCodec));
 
@@ -196,6 +298,14 @@ const AVStream* StreamDecoder::stream() const
     return m_input.format->streams[m_streamIndex];
 }
 
+MediaError StreamDecoder::decoderError(int code) const
+{
+    // The decoder refuses pictures above max_pixels; say so rather than "couldn't decode".
+    if (m_codec->width > 0 && m_codec->height > 0 && !pictureFits(m_codec->width, m_codec->height))
+        return MediaError::pictureTooLarge;
+    return mediaErrorFromAv(code, MediaError::decodingFailed);
+}
+
 std::expected<AVFrame*, MediaError> StreamDecoder::next()
 {
     // A packet the decoder can't use (the torn tail of a recording cut off by a crash, a damaged
@@ -204,14 +314,18 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
     int refusedInARow = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
-        if (received == 0)
+        if (received == 0) {
+            if (m_codec->codec_type == AVMEDIA_TYPE_VIDEO && !pictureFits(m_frame->width, m_frame->height))
+                return std::unexpected(MediaError::pictureTooLarge);
+            ++m_framesDecoded;
             return m_frame.get();
+        }
         if (received == AVERROR_EOF)
             return nullptr;
         if (received == AVERROR_INVALIDDATA && ++refusedInARow <= maxRefusedPacketsInARow)
             continue;
         if (received != AVERROR(EAGAIN))
-            return std::unexpected(mediaErrorFromAv(received, MediaError::decodingFailed));
+            return std::unexpected(decoderError(received));
         if (m_drainSent) // a decoder that wants more after draining has nothing left
             return nullptr;
         if (stopRequested())
@@ -225,14 +339,15 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
             continue;
         }
         if (read < 0)
-            return std::unexpected(mediaErrorFromAv(read, MediaError::damaged));
+            return std::unexpected(demuxerError(read));
         if (m_packet->stream_index == m_streamIndex) {
+            ++m_packetsSent;
             const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
             av_packet_unref(m_packet.get());
             if (sent == AVERROR_INVALIDDATA && ++refusedInARow <= maxRefusedPacketsInARow)
                 continue;
             if (sent < 0 && sent != AVERROR(EAGAIN))
-                return std::unexpected(mediaErrorFromAv(sent, MediaError::decodingFailed));
+                return std::unexpected(decoderError(sent));
         } else {
             av_packet_unref(m_packet.get());
         }
@@ -262,7 +377,7 @@ std::expected<void, MediaError> StreamDecoder::seekBefore(MediaTime time)
         sought = avformat_seek_file(m_input.format.get(), m_streamIndex, std::numeric_limits<std::int64_t>::min(),
                                     std::numeric_limits<std::int64_t>::min(), highest, 0);
     if (sought < 0)
-        return std::unexpected(mediaErrorFromAv(sought, MediaError::damaged));
+        return std::unexpected(demuxerError(sought));
     avcodec_flush_buffers(m_codec.get());
     m_drainSent = false;
     return {};

@@ -18,6 +18,9 @@ struct AVStream;
 
 namespace pal::media_detail {
 
+// Failures reach callers as error values; libav's own messages on stderr would only repeat them.
+void quietenLibraryLog();
+
 // On the heap, so the format context's interrupt callback can keep pointing at it while the
 // owning object moves.
 struct InterruptState {
@@ -35,16 +38,33 @@ struct MediaInput {
 
 enum class StreamDetails {
     fromHeader, // enough to decode
-    probed,     // frame rates and formats filled in by reading the first packets
+    probed,     // frame rates and durations filled in by reading the first packets (never decoding them)
 };
+
+// The largest pictures the readers decode: no side above 8192 and no more pixels than 8192 × 4352
+// (8K). Each decoded picture is checked against it, whatever the container claims.
+inline constexpr int maxPictureSide = 8192;
+inline constexpr std::int64_t maxPicturePixels = std::int64_t(8192) * 4352;
+bool pictureFits(int width, int height);
 
 std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path& path,
                                                      const MediaOpenOptions& options, StreamDetails details);
 
 MediaError mediaErrorFromAv(int code, MediaError fallback);
+// For errors of reading the container: a demuxer that asks for more memory than there is was misled
+// by a damaged size or count, so that is damage, not a lack of memory.
+MediaError demuxerError(int code);
 
-// First stream of the type, cover art excluded; -1 when there is none.
-int firstStreamOfType(const AVFormatContext* format, MediaType type);
+// Whether a stream is one the program reads: a codec it decodes (the usual movie and sound codecs,
+// never still-image codecs such as PNG inside a movie) and, for video, a stated size within bounds.
+// The error says why not: unsupportedCodec or pictureTooLarge.
+std::expected<void, MediaError> checkReadable(const AVStream* stream);
+
+// The first readable stream of the type, cover art excluded. noVideoTrack or noAudioTrack when there
+// is no stream of the type at all, else the first stream's own refusal when none is readable.
+std::expected<int, MediaError> readableStream(const AVFormatContext* format, MediaType type);
+// The readable stream as above, with every other stream's packets discarded by the demuxer.
+std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type);
 
 MediaTime streamTime(const AVStream* stream, std::int64_t timestamp);
 
@@ -63,6 +83,10 @@ public:
     const AVStream* stream() const;
     AVCodecContext* codec() const { return m_codec.get(); }
     bool stopRequested() const { return m_input.stopRequested(); }
+    // Over the decoder's life: packets of the stream handed to the decoder, and frames it gave back.
+    // A stream that had packets but gave no frame at all is damaged, not empty.
+    std::int64_t packetsSent() const { return m_packetsSent; }
+    std::int64_t framesDecoded() const { return m_framesDecoded; }
 
 private:
     StreamDecoder() = default;
@@ -73,6 +97,11 @@ private:
     FramePtr m_frame;
     int m_streamIndex = -1;
     bool m_drainSent = false;
+    std::int64_t m_packetsSent = 0;
+    std::int64_t m_framesDecoded = 0;
+
+    // The decoder's failure, told apart from a picture beyond the size bound.
+    MediaError decoderError(int code) const;
 };
 
 } // namespace pal::media_detail

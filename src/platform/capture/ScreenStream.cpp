@@ -1,0 +1,22 @@
+#include "platform/capture/ScreenStream.h"
+
+#include "platform/capture/PermissionProbes.h"
+#include "platform/capture/X11ScreenStream.h"
+
+namespace pal {
+
+std::expected<std::unique_ptr<ScreenStream>, ScreenStreamError> openScreenStream(const ScreenStreamConfiguration& configuration)
+{
+    using Kind = ScreenStreamError::Kind;
+    if (configuration.frameRate <= 0 || configuration.frameRate > maximumFrameRate)
+        return std::unexpected(ScreenStreamError{Kind::failed, "The frame rate " + std::to_string(configuration.frameRate)
+                                                                   + " can't be recorded."});
+    if (configuration.outputWidth < 2 || configuration.outputHeight < 2 || configuration.outputWidth % 2
+        || configuration.outputHeight % 2)
+        return std::unexpected(ScreenStreamError{Kind::failed, "The picture size must be even and at least 2×2."});
+    if (isWaylandSession())
+        return std::unexpected(ScreenStreamError{Kind::unavailable, waylandSessionExplanation});
+    return openX11ScreenStream(configuration);
+}
+
+} // namespace pal

@@ -1,0 +1,158 @@
+#include "project/FileCopy.h"
+
+#include "project/PackagePath.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace pal {
+
+namespace {
+
+std::error_code systemError(int error) { return std::error_code(error, std::generic_category()); }
+
+} // namespace
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int FileDescriptor::close()
+{
+    if (m_fd < 0)
+        return 0;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? 0 : errno;
+}
+
+int copyFileContents(int from, int to)
+{
+    if (::ioctl(to, FICLONE, from) == 0)
+        return 0;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return 0;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        break;
+    }
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) < 0)
+        return errno;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, std::size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+FileNameParts splitFileName(std::string_view fileName)
+{
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size())
+        return {std::string(fileName), {}};
+    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot + 1))};
+}
+
+std::string freeNameCandidate(std::string_view fileName, int attempt)
+{
+    if (attempt <= 1)
+        return std::string(fileName);
+    const auto [base, extension] = splitFileName(fileName);
+    std::string name = base + "-" + std::to_string(attempt);
+    if (!extension.empty())
+        name += "." + extension;
+    return name;
+}
+
+std::filesystem::path firstFreePath(std::string_view fileName, const std::filesystem::path& folder)
+{
+    for (int attempt = 1;; ++attempt) {
+        auto candidate = folder / freeNameCandidate(fileName, attempt);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)) || attempt == INT_MAX)
+            return candidate;
+    }
+}
+
+std::expected<std::filesystem::path, std::error_code> copyIntoFolderUnderFreeName(const std::filesystem::path& source,
+                                                                                  const std::filesystem::path& folder)
+{
+    // Non-blocking, so a FIFO posing as the source can't hang the open; only regular files are copied.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in)
+        return std::unexpected(systemError(errno));
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        return std::unexpected(systemError(errno));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+
+    const std::string fileName = source.filename().string();
+    for (int attempt = 1; attempt < INT_MAX; ++attempt) {
+        const auto destination = folder / freeNameCandidate(fileName, attempt);
+        FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out) {
+            if (errno == EEXIST)
+                continue;
+            return std::unexpected(systemError(errno));
+        }
+        int error = copyFileContents(in.get(), out.get());
+        if (error == 0 && ::fsync(out.get()) != 0)
+            error = errno;
+        if (const int closed = out.close(); error == 0)
+            error = closed;
+        if (error != 0) {
+            ::unlink(destination.c_str());
+            return std::unexpected(systemError(error));
+        }
+        return destination;
+    }
+    return std::unexpected(systemError(EEXIST));
+}
+
+std::expected<std::string, std::string> copyIntoPackageFolder(const std::filesystem::path& source,
+                                                              const std::filesystem::path& package,
+                                                              std::string_view folderName)
+{
+    const auto folder = resolvePackagePath(package, folderName);
+    if (!folder)
+        return std::unexpected(describe(folder.error()));
+    // A folder that can't be made shows up as the copy's own failure just below.
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    const auto copy = copyIntoFolderUnderFreeName(source, *folder);
+    if (!copy)
+        return std::unexpected(copy.error().message());
+    return std::string(folderName) + "/" + copy->filename().string();
+}
+
+} // namespace pal

@@ -1,0 +1,786 @@
+#include "render/compositor/FrameCompositor.h"
+
+#include "features/decorations/background/BackgroundRenderer.h"
+#include "features/decorations/deviceframe/DeviceFrameCatalog.h"
+#include "features/decorations/deviceframe/DeviceFrameRenderer.h"
+#include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
+#include "features/overlays/OverlayFonts.h"
+#include "features/zoomcursor/cursor/CursorGlyphLibrary.h"
+#include "features/zoomcursor/cursor/CursorSmoother.h"
+#include "features/zoomcursor/zoom/ApplyZoomMotionBlur.h"
+#include "features/zoomcursor/zoom/ZoomMotionBlurEffect.h"
+#include "platform/image/ImageBuffer.h"
+#include "project/ColorComponentsQt.h"
+#include "project/PackagePath.h"
+#include "project/ScreenProjection.h"
+#include "project/Transform3DQt.h"
+#include "render/compositor/CursorImages.h"
+#include "render/compositor/SoftShadow.h"
+#include "render/compositor/TextOverlayImage.h"
+#include "render/imageops/GaussianBlur.h"
+#include "render/imageops/ProjectiveDraw.h"
+#include "ui/surfaces/Shapes.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <variant>
+
+namespace pal {
+namespace {
+
+// Card shadows, in points; camera bubble shadows in pixels whatever the canvas size.
+constexpr double cardShadowSigmaPoints = 16;
+constexpr double cardShadowOffsetPoints = 8;
+constexpr double cameraShadowSigmaPixels = 12;
+constexpr double cameraShadowOffsetPixels = 8;
+// Cursor size 1 is 22 points high.
+constexpr double cursorPointsPerSize = 22;
+constexpr double blurOverlayPointsPerStrength = 32;
+// A bubble at this opacity or above is drawn opaque.
+constexpr double opaqueCameraOpacity = 0.999;
+// Corners rounded by this many pixels or less are left square.
+constexpr double squareCornerRadius = 0.5;
+const QColor fallbackColor = QColor::fromRgbF(0.05f, 0.05f, 0.07f, 1.0f);
+
+struct Background {
+    std::optional<QColor> flat;
+    QImage image;
+};
+
+double unitOpacity(double opacity)
+{
+    return opacity > 0 ? std::min(opacity, 1.0) : 0.0;
+}
+
+QColor fallbackBackgroundColor(const CanvasBackground& background)
+{
+    if (const auto* mesh = std::get_if<CanvasBackground::Mesh>(&background.value); mesh && !mesh->mesh.colors.empty())
+        return paintableQColor(mesh->mesh.colors.front());
+    return fallbackColor;
+}
+
+QImage gradientImage(QSize size, const CanvasBackground::Gradient& gradient)
+{
+    QImage image = makeImage(size);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0, paintableQColor(gradient.top));
+    fill.setColorAt(1, paintableQColor(gradient.bottom));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(image.rect(), fill);
+    return image;
+}
+
+// Copies a picture of the frame's size and format into the frame's own memory.
+void copyPixels(const QImage& from, QImage& to)
+{
+    const ConstPixelView source = pixelView(from);
+    const PixelView target = pixelView(to);
+    const std::size_t rowBytes = std::size_t(source.width) * 4;
+    for (int y = 0; y < source.height; ++y)
+        std::memcpy(target.row(y), source.row(y), rowBytes);
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius)
+{
+    if (radius > squareCornerRadius)
+        return Shapes::roundedRect(rect, radius);
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
+// Draws a picture at a position, exactly when the position is whole and smoothly otherwise.
+void drawAt(QPainter& painter, QPointF position, const QImage& image)
+{
+    const QPointF whole(std::round(position.x()), std::round(position.y()));
+    if (std::abs(position.x() - whole.x()) < 1e-6 && std::abs(position.y() - whole.y()) < 1e-6) {
+        painter.drawImage(whole.toPoint(), image);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(position, image);
+    painter.restore();
+}
+
+// The rect of a picture scaled to cover `box`, centred on it.
+QRectF aspectFillRect(QSizeF picture, const QRectF& box)
+{
+    const double f = std::max(box.width() / picture.width(), box.height() / picture.height());
+    const QSizeF size = picture * f;
+    return QRectF(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                  size.width(), size.height());
+}
+
+bool hasArea(const QImage& image)
+{
+    return !image.isNull() && image.width() > 0 && image.height() > 0;
+}
+
+// The screen recording cut to the crop, scaled to the card's width with its bottom on the card's
+// bottom, inside the card's rounded rect.
+void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& crop, const QRectF& card, double radius)
+{
+    if (!hasArea(screen) || card.isEmpty())
+        return;
+    const CropRegion k = crop.clamped();
+    const QRectF source(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
+                        k.height * screen.height());
+    const double f = card.width() / source.width();
+    const QRectF placed(card.left(), card.bottom() - source.height() * f, card.width(), source.height() * f);
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath shape = roundedPath(card, radius);
+    if (!placed.contains(card))
+        shape = shape.intersected(roundedPath(placed, 0));
+    if (radius > squareCornerRadius || !placed.contains(card) || !painter.transform().isAffine())
+        painter.setClipPath(shape, Qt::IntersectClip);
+    else
+        painter.setClipRect(card, Qt::IntersectClip);
+    painter.drawImage(placed, screen, source);
+    painter.restore();
+}
+
+// Whether the flat card of this picture covers its whole rect: the picture has no alpha and the
+// crop, scaled to the card's width, is at least as tall as the card.
+bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
+{
+    const CropRegion k = crop.clamped();
+    return !screen.hasAlphaChannel() && k.height * screen.height() * card.width() >= card.height() * k.width * screen.width();
+}
+
+ZoomState drawableZoom(ZoomState zoom)
+{
+    if (!std::isfinite(zoom.scale))
+        zoom.scale = 1;
+    if (!std::isfinite(zoom.center.x()) || !std::isfinite(zoom.center.y()))
+        zoom.center = QPointF(0.5, 0.5);
+    return zoom;
+}
+
+} // namespace
+
+struct FrameCompositor::Impl {
+    CanvasSettings canvas;
+    CursorSettings cursor;
+    std::filesystem::path package;
+    std::unique_ptr<PosedDeviceModel> deviceModel;
+    Sources sources;
+    std::optional<Background> background;
+
+    BackgroundRenderer& backgrounds()
+    {
+        return sources.backgrounds ? *sources.backgrounds : BackgroundRenderer::shared();
+    }
+    const SystemWallpaperLibrary& wallpapers()
+    {
+        return sources.wallpapers ? *sources.wallpapers : SystemWallpaperLibrary::shared();
+    }
+    const DeviceFrameCatalog& deviceFrames()
+    {
+        return sources.deviceFrames ? *sources.deviceFrames : DeviceFrameCatalog::shared();
+    }
+    DeviceFrameImages& deviceFrameImages()
+    {
+        return sources.deviceFrameImages ? *sources.deviceFrameImages : DeviceFrameImages::shared();
+    }
+    const CursorGlyphLibrary& cursorGlyphs()
+    {
+        return sources.cursorGlyphs ? *sources.cursorGlyphs : CursorGlyphLibrary::shared();
+    }
+
+    const Background& canvasBackground(QSize size);
+    std::optional<QImage> backgroundPicture(QSize size);
+};
+
+const Background& FrameCompositor::Impl::canvasBackground(QSize size)
+{
+    if (background)
+        return *background;
+    if (const auto* solid = std::get_if<CanvasBackground::Solid>(&canvas.background.value))
+        background = Background{paintableQColor(solid->color), {}};
+    else if (const auto* gradient = std::get_if<CanvasBackground::Gradient>(&canvas.background.value))
+        background = Background{std::nullopt, gradientImage(size, *gradient)};
+    else if (auto picture = backgroundPicture(size))
+        background = Background{std::nullopt, std::move(*picture)};
+    else
+        background = Background{fallbackBackgroundColor(canvas.background), {}};
+    return *background;
+}
+
+std::optional<QImage> FrameCompositor::Impl::backgroundPicture(QSize size)
+{
+    return std::visit(
+        [&](const auto& kind) -> std::optional<QImage> {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, CanvasBackground::Mesh>) {
+                return backgrounds().meshBackgroundImage(kind.mesh, size);
+            } else if constexpr (std::is_same_v<Kind, CanvasBackground::Wallpaper>) {
+                const auto file = wallpapers().fileURL(kind.identifier);
+                if (!file)
+                    return std::nullopt;
+                return backgrounds().backgroundFileImage(*file, "wallpaper", 0, true, 0, size);
+            } else if constexpr (std::is_same_v<Kind, CanvasBackground::Image>) {
+                const auto file = resolvePackagePath(package, kind.path);
+                if (!file)
+                    return std::nullopt;
+                return backgrounds().backgroundFileImage(*file, "image", 0, true, 0, size);
+            } else {
+                return std::nullopt;
+            }
+        },
+        canvas.background.value);
+}
+
+FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, CursorSettings cursor,
+                                 std::filesystem::path package, std::unique_ptr<PosedDeviceModel> deviceModel,
+                                 Sources sources)
+    : m_canvasSize(canvasSize)
+    , m_impl(std::make_unique<Impl>(Impl{std::move(canvas), std::move(cursor), std::move(package),
+                                         std::move(deviceModel), sources, std::nullopt}))
+{
+}
+
+FrameCompositor::~FrameCompositor() = default;
+FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;
+FrameCompositor& FrameCompositor::operator=(FrameCompositor&&) noexcept = default;
+
+double FrameCompositor::canvasScale() const
+{
+    return m_canvasSize.height() / referenceCanvasHeight;
+}
+
+QRectF FrameCompositor::contentRect(const FrameInputs& inputs) const
+{
+    const QSizeF canvas(m_canvasSize);
+    const QRectF r = CanvasSettings::contentRect(canvas, m_impl->canvas.padding * canvasScale(),
+                                                 inputs.contentAspectRatio);
+    return r.translated(drawableZoom(inputs.zoom).edgeSnappedCenter(r, canvas, inputs.crop));
+}
+
+QImage FrameCompositor::compose(const FrameInputs& inputs)
+{
+    QImage frame;
+    composeInto(frame, inputs);
+    return frame;
+}
+
+namespace {
+
+// The frame being drawn and the painter on it. Steps that work on the pixels themselves pause the
+// painter, so that nothing it holds back is lost or drawn twice.
+class FrameCanvas {
+public:
+    explicit FrameCanvas(QImage& frame)
+        : m_frame(frame)
+    {
+        begin();
+    }
+    ~FrameCanvas() { m_painter.end(); }
+    FrameCanvas(const FrameCanvas&) = delete;
+    FrameCanvas& operator=(const FrameCanvas&) = delete;
+
+    QPainter& painter() { return m_painter; }
+
+    template <class Work>
+    void withPixels(Work&& work)
+    {
+        m_painter.end();
+        work(m_frame);
+        setOverlayTextResolution(m_frame);
+        begin();
+    }
+
+private:
+    void begin()
+    {
+        m_painter.begin(&m_frame);
+        m_painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
+                                 | QPainter::TextAntialiasing);
+    }
+
+    QImage& m_frame;
+    QPainter m_painter;
+};
+
+QTransform zoomAbout(QPointF centre, double scale)
+{
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(scale, scale)
+           * QTransform::fromTranslate(centre.x(), centre.y());
+}
+
+// Whether a point lies inside a convex quadrilateral (corners in order, either winding).
+bool insideConvex(const std::array<QPointF, 4>& quad, QPointF p)
+{
+    int sign = 0;
+    for (std::size_t i = 0; i < quad.size(); ++i) {
+        const QPointF a = quad[i];
+        const QPointF b = quad[(i + 1) % quad.size()];
+        const double cross = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+        const int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (s != 0) {
+            if (sign != 0 && s != sign)
+                return false;
+            sign = s;
+        }
+    }
+    return true;
+}
+
+// The largest upright rect of whole pixels that the rect, inset by its rounding and mapped, is
+// sure to cover; empty when the mapped shape is turned too far to tell.
+QRect coveredByMappedRect(const QRectF& rect, double radius, const QTransform& map)
+{
+    const double inset = std::max(radius, 0.0) + 2;
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    if (inner.isEmpty())
+        return {};
+    const std::array<QPointF, 4> quad{map.map(inner.topLeft()), map.map(inner.topRight()),
+                                      map.map(inner.bottomRight()), map.map(inner.bottomLeft())};
+    const double left = std::max(quad[0].x(), quad[3].x());
+    const double right = std::min(quad[1].x(), quad[2].x());
+    const double top = std::max(quad[0].y(), quad[1].y());
+    const double bottom = std::min(quad[2].y(), quad[3].y());
+    const QRect box(QPoint(int(std::ceil(left)), int(std::ceil(top))),
+                    QPoint(int(std::floor(right)) - 1, int(std::floor(bottom)) - 1));
+    if (box.isEmpty())
+        return {};
+    for (const QPointF corner : {QPointF(box.topLeft()), QPointF(box.topRight() + QPoint(1, 0)),
+                                 QPointF(box.bottomRight() + QPoint(1, 1)), QPointF(box.bottomLeft() + QPoint(0, 1))})
+        if (!insideConvex(quad, corner))
+            return {};
+    return box;
+}
+
+} // namespace
+
+// One frame on its way: what every step shares.
+struct FrameCompositor::FrameDraw {
+    Impl& d;
+    const FrameInputs& in;
+    QSizeF canvas;
+    QRectF canvasRect;
+    double s = 1;
+    ZoomState zoom;
+    QRectF card;
+    std::optional<QImage> deviceModelImage;
+    CanvasPlacement placement;
+    QTransform zoomTransform;
+    ShadowLook cardShadow;
+
+    void background(QImage& frame, FrameCanvas& canvasPainter);
+    void screenCard(FrameCanvas& frame);
+    void overlays(FrameCanvas& frame);
+    void pointer(QPainter& painter);
+    void camera(QPainter& painter);
+    void badge(QPainter& painter);
+
+private:
+    const DeviceFrameDefinition* deviceFrameDefinition();
+    void drawShadow(QPainter& painter, const std::optional<SoftShadow>& shadow, const QRect& covered = {});
+};
+
+void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
+{
+    const Background& picture = d.canvasBackground(frame.size());
+    const bool zoomed = zoom.scale != 1;
+    const bool fitsFrame = !picture.flat && picture.image.size() == frame.size() && picture.image.format() == imageFormat;
+    if (!zoomed && (picture.flat || fitsFrame)) {
+        target.withPixels([&](QImage& pixels) {
+            if (picture.flat)
+                pixels.fill(*picture.flat);
+            else
+                copyPixels(picture.image, pixels);
+        });
+        return;
+    }
+    // Scaled by the zoom: where it covers the whole canvas it replaces whatever was there.
+    if (!zoomTransform.mapRect(canvasRect).contains(canvasRect))
+        target.withPixels([](QImage& pixels) { pixels.fill(Qt::transparent); });
+    QPainter& painter = target.painter();
+    painter.save();
+    painter.setTransform(zoomTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (picture.flat)
+        painter.fillRect(canvasRect, *picture.flat);
+    else if (!picture.image.isNull())
+        painter.drawImage(canvasRect, picture.image);
+    painter.restore();
+}
+
+const DeviceFrameDefinition* FrameCompositor::FrameDraw::deviceFrameDefinition()
+{
+    if (!in.deviceFrame || !in.deviceFrame->settings.enabled)
+        return nullptr;
+    const DeviceFrameCatalog& catalog = d.deviceFrames();
+    if (const DeviceFrameDefinition* definition = catalog.definition(in.deviceFrame->settings.frameID))
+        return definition;
+    return &catalog.defaultDefinition(in.deviceFrame->deviceClass);
+}
+
+// Draws a shadow under the zoom, leaving out what an opaque card is sure to cover (canvas pixels).
+void FrameCompositor::FrameDraw::drawShadow(QPainter& painter, const std::optional<SoftShadow>& shadow,
+                                            const QRect& covered)
+{
+    if (!shadow)
+        return;
+    painter.save();
+    if (!covered.isEmpty())
+        painter.setClipRegion(QRegion(canvasRect.toAlignedRect()) - covered);
+    painter.setTransform(zoomTransform);
+    shadow->draw(painter);
+    painter.restore();
+}
+
+void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
+{
+    if (!in.screenImage)
+        return;
+    const QImage& screen = *in.screenImage;
+    QPainter& painter = frame.painter();
+
+    if (deviceModelImage) {
+        const QImage& model = *deviceModelImage;
+        drawShadow(painter, silhouetteShadow(canvasRect, cardShadow, [&](QPainter& p) { p.drawImage(canvasRect, model); }));
+        painter.save();
+        painter.setTransform(zoomTransform);
+        painter.drawImage(canvasRect, model);
+        painter.restore();
+        return;
+    }
+
+    const ScreenMotionPose& pose = in.screenPose;
+    const bool neutral = pose.isNeutral();
+    const QTransform posed = neutral ? QTransform() : toQTransform(perspectiveTransform(pose, card, canvas));
+    const QTransform toCanvas = posed * zoomTransform;
+    const double radius = d.canvas.cornerRadius * s;
+
+    if (const DeviceFrameDefinition* definition = deviceFrameDefinition()) {
+        const DeviceFrameSettings& settings = in.deviceFrame->settings;
+        const double frameScale = settings.scale;
+        if (!(frameScale > 0) || !std::isfinite(frameScale))
+            return;
+        const QRectF frameRect = DeviceFrameRenderer::fittedRect(
+            card, DeviceFrameRenderer::frameAspectRatio(*definition, settings.colorID, settings.orientationMode));
+        const QPointF centre = frameRect.center();
+        const QRectF drawn = frameScale == 1 ? frameRect
+                                             : QRectF((frameRect.topLeft() - centre) * frameScale + centre,
+                                                      frameRect.size() * frameScale)
+                                                   .intersected(card);
+        DeviceFrameImages& images = d.deviceFrameImages();
+        const auto paintFramed = [&](QPainter& p) {
+            p.save();
+            if (frameScale != 1) {
+                p.setClipRect(card, Qt::IntersectClip);
+                p.translate(centre);
+                p.scale(frameScale, frameScale);
+                p.translate(-centre);
+            }
+            DeviceFrameRenderer::paint(
+                p, frameRect, *definition, settings.colorID, settings.orientationMode,
+                [&](QPainter& q, const QRectF& opening) {
+                    if (!hasArea(screen))
+                        return;
+                    q.save();
+                    q.setClipRect(opening, Qt::IntersectClip);
+                    q.drawImage(aspectFillRect(QSizeF(screen.size()), opening), screen);
+                    q.restore();
+                },
+                images);
+            p.restore();
+        };
+        const QRectF bounds = neutral ? drawn : posed.mapRect(drawn);
+        drawShadow(painter, silhouetteShadow(bounds, cardShadow, [&](QPainter& p) {
+                       p.setTransform(posed, true);
+                       paintFramed(p);
+                   }));
+        if (neutral) {
+            painter.save();
+            painter.setTransform(zoomTransform);
+            paintFramed(painter);
+            painter.restore();
+            return;
+        }
+        // Tilted: the framed device flat in a layer as sharp as the zoom needs, then projected.
+        const double layerScale = std::max(1.0, zoom.scale);
+        const QRectF area = drawn.adjusted(-1, -1, 1, 1);
+        QImage layer = makeImage(QSize(int(std::ceil(area.width() * layerScale)), int(std::ceil(area.height() * layerScale))));
+        if (layer.isNull())
+            return;
+        {
+            QPainter p(&layer);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.scale(layerScale, layerScale);
+            p.translate(-area.topLeft());
+            paintFramed(p);
+        }
+        const QTransform layerToCanvas =
+            QTransform::fromScale(1 / layerScale, 1 / layerScale) * QTransform::fromTranslate(area.x(), area.y()) * toCanvas;
+        frame.withPixels([&](QImage& pixels) {
+            imageops::drawProjected(pixels, layer, layerToCanvas, {QRectF(layer.rect()), 0}, layer.rect());
+        });
+        return;
+    }
+
+    // The flat card: the recording cut to the crop inside the card's rounded rect.
+    if (neutral) {
+        const bool covers = coversCard(screen, in.crop, card);
+        drawShadow(painter, roundedRectShadow(card, radius, cardShadow),
+                   covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
+        painter.save();
+        painter.setTransform(zoomTransform);
+        paintFlatCard(painter, screen, in.crop, card, radius);
+        painter.restore();
+        return;
+    }
+    const bool covers = coversCard(screen, in.crop, card);
+    drawShadow(painter,
+               silhouetteShadow(posed.mapRect(card), cardShadow,
+                                [&](QPainter& p) {
+                                    p.setTransform(posed, true);
+                                    if (covers)
+                                        p.fillPath(roundedPath(card, radius), Qt::black);
+                                    else
+                                        paintFlatCard(p, screen, in.crop, card, radius);
+                                }),
+               covers ? coveredByMappedRect(card, radius, toCanvas) : QRect());
+    if (!hasArea(screen))
+        return;
+    const CropRegion k = in.crop.clamped();
+    const QRectF source(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
+                        k.height * screen.height());
+    const double f = card.width() / source.width();
+    // Source pixels to the card: the crop scaled to the card's width, its bottom on the card's.
+    const QTransform toCard = QTransform::fromTranslate(-source.x(), -source.bottom()) * QTransform::fromScale(f, f)
+                              * QTransform::fromTranslate(card.left(), card.bottom());
+    const QRectF shape(source.x(), source.bottom() - card.height() / f, card.width() / f, card.height() / f);
+    frame.withPixels([&](QImage& pixels) {
+        imageops::drawProjected(pixels, screen, toCard * toCanvas,
+                                {shape, radius > squareCornerRadius ? radius / f : 0.0},
+                                source.toAlignedRect().intersected(screen.rect()));
+    });
+}
+
+void FrameCompositor::FrameDraw::overlays(FrameCanvas& frame)
+{
+    for (const OverlayFrame& overlay : in.overlays) {
+        const MediaOverlay& record = overlay.state.overlay;
+        const OverlayRenderTransform& t = overlay.state.transform;
+        QRectF box(canvas.width() * (record.frame.x + t.offsetX), canvas.height() * (record.frame.y + t.offsetY),
+                   canvas.width() * record.frame.width, canvas.height() * record.frame.height);
+        if (t.scale != 1) {
+            const QPointF c = box.center();
+            box.setSize(box.size() * t.scale);
+            box.moveCenter(c);
+        }
+        const double radius = record.cornerRadius * s;
+        const double opacity = unitOpacity(overlay.state.effectiveOpacity);
+        QPainter& painter = frame.painter();
+        const auto withCorners = [&](const std::function<void()>& draw) {
+            painter.save();
+            painter.setOpacity(opacity);
+            painter.setClipPath(roundedPath(box, radius), Qt::IntersectClip);
+            draw();
+            painter.restore();
+        };
+        if (!record.effect) {
+            if (overlay.image && hasArea(*overlay.image))
+                withCorners([&] { painter.drawImage(aspectFillRect(QSizeF(overlay.image->size()), box), *overlay.image); });
+            continue;
+        }
+        std::visit(
+            [&](const auto& effect) {
+                using Effect = std::decay_t<decltype(effect)>;
+                if constexpr (std::is_same_v<Effect, OverlayEffect::Text>) {
+                    if (const auto picture = textOverlayImage(effect.style, overlay.state, box, s))
+                        withCorners([&] { painter.drawImage(picture->topLeft, picture->image); });
+                } else if constexpr (std::is_same_v<Effect, OverlayEffect::Blur>) {
+                    // Everything drawn so far, blurred inside the overlay's rect.
+                    const double sigma = effect.strength > 0
+                                             ? std::min(effect.strength, 1.0) * blurOverlayPointsPerStrength * s
+                                             : 0.0;
+                    const QRect area = box.toAlignedRect();
+                    const QSize limit = canvasRect.size().toSize() * 4;
+                    if (area.isEmpty() || area.width() > limit.width() || area.height() > limit.height())
+                        return;
+                    QImage blurred;
+                    frame.withPixels([&](QImage& pixels) {
+                        blurred = imageops::gaussianBlur(pixels, sigma, imageops::EdgeMode::clamp, area);
+                    });
+                    withCorners([&] { frame.painter().drawImage(area.topLeft(), blurred); });
+                } else {
+                    QPainterPath dim;
+                    dim.setFillRule(Qt::OddEvenFill);
+                    dim.addRect(canvasRect);
+                    dim.addPath(Shapes::roundedRect(box, std::max(radius, 0.0)));
+                    painter.save();
+                    painter.setOpacity(opacity);
+                    painter.fillPath(dim, Qt::black);
+                    painter.restore();
+                }
+            },
+            record.effect->value);
+    }
+}
+
+void FrameCompositor::FrameDraw::pointer(QPainter& painter)
+{
+    // Rings and the cursor follow the card's pose and the zoom in position only.
+    const CursorFrameState& state = in.cursor;
+    if (state.clickPosition) {
+        const QPointF at = placement.place(*state.clickPosition);
+        for (const ClickEffectRing& ring : state.clickRings)
+            drawClickRing(painter, at, ring, s);
+    }
+    if (!d.cursor.visible || in.hidesCursor || !state.position || !(state.opacity > CursorOverlay::hiddenOpacity))
+        return;
+    const CursorPictures pictures(d.cursor, d.cursorGlyphs());
+    const double size = d.cursor.size * cursorPointsPerSize * s;
+    const double opacity = std::min(state.opacity, 1.0);
+    const QPointF at = placement.place(*state.position);
+
+    // Echoes of the unsquashed cursor where the pointer was; the first moving sample blurs instead.
+    std::optional<CursorPicture> plain;
+    const CursorTrailSample* blurSample = nullptr;
+    for (const CursorTrailSample& sample : state.trail) {
+        if (sample.motionIntensity > 0) {
+            if (!blurSample)
+                blurSample = &sample;
+            continue;
+        }
+        if (!plain)
+            plain = pictures.cursorImage(state.cursorType, size);
+        painter.save();
+        painter.setOpacity(unitOpacity(sample.opacity) * opacity);
+        drawAt(painter, placement.place(sample.position) - plain->hotspot, plain->image);
+        painter.restore();
+    }
+    const CursorPicture shown = pictures.cursorImage(state.cursorType, state.scale != 1 ? size * state.scale : size, at);
+    ZoomMotionBlurEffect motion = ZoomMotionBlurEffect::none();
+    if (blurSample)
+        motion = CursorSmoother::motionBlurEffect(at, placement.place(blurSample->position),
+                                                  blurSample->motionIntensity, blurSample->opacity, d.cursor.size);
+    const MotionBlurredCursor blurred = applyCursorMotionBlur(shown, motion);
+    painter.save();
+    painter.setOpacity(opacity);
+    const QPointF corner = at - blurred.blurred.hotspot;
+    drawAt(painter, corner, blurred.blurred.image);
+    if (blurred.echoOffset) {
+        painter.setOpacity(opacity * blurred.echoOpacity);
+        drawAt(painter, corner + *blurred.echoOffset, blurred.blurred.image);
+    }
+    painter.restore();
+}
+
+void FrameCompositor::FrameDraw::camera(QPainter& painter)
+{
+    if (!in.cameraImage || !hasArea(*in.cameraImage))
+        return;
+    const QImage& picture = *in.cameraImage;
+    const bool shadowed = in.cameraShadowEnabled && d.canvas.shadowEnabled;
+    const ShadowLook look{cameraShadowSigmaPixels, cameraShadowOffsetPixels, shadowed ? d.canvas.shadowOpacity : 0.0};
+    for (const CameraStyleInterpolator::Layer& layer : in.cameraLayers) {
+        QRectF bubble(QPointF(), QSizeF(canvas.width() * layer.rect.widthFraction,
+                                        canvas.height() * layer.rect.heightFraction));
+        bubble.moveCenter(QPointF(canvas.width() * layer.rect.centerX, canvas.height() * layer.rect.centerY));
+        const double radius = layer.rect.cornerRadiusPoints * s;
+        const double opacity = unitOpacity(layer.opacity);
+        if (const auto shadow = roundedRectShadow(bubble, radius, look)) {
+            painter.save();
+            painter.setOpacity(opacity);
+            shadow->draw(painter);
+            painter.restore();
+        }
+        if (bubble.isEmpty())
+            continue;
+        painter.save();
+        if (layer.opacity < opaqueCameraOpacity)
+            painter.setOpacity(opacity);
+        painter.setClipPath(roundedPath(bubble, radius), Qt::IntersectClip);
+        if (in.cameraMirrored) {
+            const QPointF c = bubble.center();
+            painter.translate(c);
+            painter.scale(-1, 1);
+            painter.translate(-c);
+        }
+        painter.drawImage(aspectFillRect(QSizeF(picture.size()), bubble), picture);
+        painter.restore();
+    }
+}
+
+void FrameCompositor::FrameDraw::badge(QPainter& painter)
+{
+    if (!in.keyboardLabel)
+        return;
+    if (const auto badge = KeyboardBadge::layout(QString::fromStdString(*in.keyboardLabel), in.keyboardSettings, s, canvas))
+        badge->draw(painter);
+}
+
+void FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs)
+{
+    const QSize size = m_canvasSize;
+    if (size.isEmpty()) {
+        frame = QImage();
+        return;
+    }
+    if (frame.size() != size || frame.format() != imageFormat)
+        frame = makeUnclearedImage(size);
+    if (frame.isNull())
+        return;
+    setOverlayTextResolution(frame);
+    Impl& d = *m_impl;
+    const QSizeF canvas(size);
+    const double s = canvasScale();
+    const ZoomState zoom = drawableZoom(inputs.zoom);
+
+    // Where the card lies: a rendered device stays where it was drawn; a flat card moves with the
+    // zoom's edge snap.
+    const QRectF unsnapped = CanvasSettings::contentRect(canvas, d.canvas.padding * s, inputs.contentAspectRatio);
+    std::optional<QImage> deviceModelImage;
+    if (inputs.screenImage && d.deviceModel)
+        deviceModelImage = d.deviceModel->render(*inputs.screenImage, inputs.screenPose, unsnapped);
+    const QRectF card =
+        deviceModelImage ? unsnapped : unsnapped.translated(zoom.edgeSnappedCenter(unsnapped, canvas, inputs.crop));
+    const CanvasPlacement placement{card, canvas, inputs.screenPose, zoom, inputs.crop};
+    FrameDraw draw{d,
+                   inputs,
+                   canvas,
+                   QRectF(QPointF(), canvas),
+                   s,
+                   zoom,
+                   card,
+                   std::move(deviceModelImage),
+                   placement,
+                   zoom.scale != 1 ? zoomAbout(placement.zoomCenter(), zoom.scale) : QTransform(),
+                   {cardShadowSigmaPoints * s, cardShadowOffsetPoints * s,
+                    d.canvas.shadowEnabled ? d.canvas.shadowOpacity : 0.0}};
+    const ZoomMotionBlurEffect zoomBlur =
+        ZoomMotionBlurEffect::forZoom(zoom, inputs.zoomBlurSample, inputs.screenPose, card, canvas, inputs.crop);
+
+    FrameCanvas target(frame);
+    // The lower layers, under the zoom, then its motion blur over them.
+    draw.background(frame, target);
+    draw.screenCard(target);
+    if (zoomBlur.radius > 0)
+        target.withPixels([&](QImage& pixels) {
+            pixels = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect);
+        });
+    // The upper layers keep their size and place whatever the zoom.
+    draw.overlays(target);
+    draw.pointer(target.painter());
+    draw.camera(target.painter());
+    draw.badge(target.painter());
+}
+
+} // namespace pal

@@ -1,0 +1,21 @@
+#pragma once
+// How the settings screen names and lists its pages.
+
+#include "app/state/SettingsCategory.h"
+
+#include <QString>
+
+#include <array>
+
+namespace pal {
+
+inline constexpr std::array allSettingsCategories{SettingsCategory::general, SettingsCategory::recording,
+                                                  SettingsCategory::editor, SettingsCategory::exportSettings,
+                                                  SettingsCategory::shortcuts};
+
+QString settingsCategoryTitle(SettingsCategory category);
+QString settingsCategorySymbol(SettingsCategory category);
+// One line under the title in the page list and the header.
+QString settingsCategorySummary(SettingsCategory category);
+
+} // namespace pal

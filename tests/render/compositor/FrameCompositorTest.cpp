@@ -1,0 +1,505 @@
+#include "SamplePictures.h"
+
+#include "features/decorations/deviceframe/DeviceFrameCatalog.h"
+#include "features/decorations/deviceframe/DeviceFrameFixtures.h"
+#include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
+#include "platform/image/ImageBuffer.h"
+#include "render/compositor/FrameCompositor.h"
+#include "render/compositor/RenderedPhone.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace pal {
+namespace {
+
+using testing::uniformImage;
+
+const QSize fullHD{1920, 1080};
+const QColor red(255, 0, 0);
+const QColor blue(0, 0, 255);
+
+// Pixel colours with their alpha, to compare premultiplied frames loosely.
+struct Rgba {
+    int r, g, b, a;
+};
+
+Rgba at(const QImage& frame, int x, int y)
+{
+    const QRgb p = frame.pixel(x, y);
+    return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+}
+
+bool near(const QImage& frame, int x, int y, QColor expected, int tolerance = 2)
+{
+    const Rgba p = at(frame, x, y);
+    return std::abs(p.r - expected.red()) <= tolerance && std::abs(p.g - expected.green()) <= tolerance
+           && std::abs(p.b - expected.blue()) <= tolerance && std::abs(p.a - expected.alpha()) <= tolerance;
+}
+
+::testing::AssertionResult colourAt(const QImage& frame, int x, int y, QColor expected, int tolerance = 2)
+{
+    if (near(frame, x, y, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    const Rgba p = at(frame, x, y);
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << p.r << "," << p.g << "," << p.b
+                                         << "," << p.a << "; expected " << expected.red() << ","
+                                         << expected.green() << "," << expected.blue() << "," << expected.alpha();
+}
+
+CanvasSettings solidCanvas(QColor color, double padding = 108)
+{
+    CanvasSettings canvas;
+    canvas.background = {CanvasBackground::Solid{{color.redF(), color.greenF(), color.blueF(), color.alphaF()}}};
+    canvas.padding = padding;
+    return canvas;
+}
+
+FrameInputs withScreen(QImage screen)
+{
+    FrameInputs in;
+    in.screenImage = std::move(screen);
+    return in;
+}
+
+OverlayFrame overlayOf(std::optional<OverlayEffect> effect, NormalizedRect frame, double opacity = 1)
+{
+    OverlayFrame overlay;
+    overlay.state.overlay.frame = frame;
+    overlay.state.overlay.duration = 10;
+    overlay.state.overlay.effect = std::move(effect);
+    overlay.state.effectiveOpacity = opacity;
+    overlay.state.localTime = 1;
+    return overlay;
+}
+
+OverlayFrame textOverlay(NormalizedRect frame, ColorComponents background = {0, 0, 0, 0})
+{
+    OverlayTextStyle style;
+    style.text = "Sharp text";
+    style.fontSize = 60;
+    style.textColor = {1, 1, 1, 1};
+    style.backgroundColor = background;
+    return overlayOf(OverlayEffect{OverlayEffect::Text{style}}, frame);
+}
+
+// How much neighbouring pixels differ inside a rect: blurring lowers it.
+double edgeEnergy(const QImage& frame, QRect area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x)
+            sum += std::abs(qGray(frame.pixel(x + 1, y)) - qGray(frame.pixel(x, y)));
+    return sum;
+}
+
+TEST(FrameCompositor, CardSitsInsideThePaddingAndTheZoomMagnifiesTheLowerLayers)
+{
+    FrameCompositor compositor(fullHD, solidCanvas(red), CursorSettings{}, {});
+    struct Case {
+        ZoomState zoom;
+        QPoint point;
+        QColor expected;
+    };
+    // Magnified about the centre, the card's left edge moves from 192 to 960 - z * 768.
+    const ZoomState canvasCentre{1.1, QPointF(0.5, 0.5), ZoomCenterSpace::canvas, 2, 0};
+    const ZoomState sourceCentre{1.1, QPointF(0.5, 0.5), ZoomCenterSpace::source, 2, 0};
+    const ZoomState twice{2, QPointF(0.5, 0.5), ZoomCenterSpace::canvas, 2, 0};
+    const ZoomState shrunk{0.5, QPointF(0.5, 0.5), ZoomCenterSpace::canvas, 0.5, 0};
+    const Case cases[] = {
+        {ZoomState::identity(), {150, 540}, red},   // in the padding: the card is (192, 108, 1536, 864)
+        {ZoomState::identity(), {200, 540}, blue},
+        {ZoomState::identity(), {960, 540}, blue},
+        {canvasCentre, {150, 540}, blue},           // 115.2: the card now reaches past it
+        {canvasCentre, {110, 540}, red},
+        {sourceCentre, {150, 540}, blue},
+        {sourceCentre, {110, 540}, red},
+        {twice, {5, 5}, blue},                      // the card covers the whole canvas
+        {shrunk, {5, 5}, QColor(0, 0, 0, 0)},       // a zoom below 1 leaves the edges bare
+        {shrunk, {500, 540}, red},                  // the background spans 480...1440, the card 576...1344
+        {shrunk, {600, 540}, blue},
+    };
+    for (const Case& c : cases) {
+        FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
+        in.zoom = c.zoom;
+        EXPECT_TRUE(colourAt(compositor.compose(in), c.point.x(), c.point.y(), c.expected)) << c.zoom.scale;
+    }
+}
+
+TEST(FrameCompositor, CropOfNoWidthStillShowsTheScreen)
+{
+    QImage screen = uniformImage({400, 300}, blue);
+    QPainter(&screen).fillRect(0, 0, 1, 300, QColor(255, 0, 255));
+    FrameCompositor compositor(fullHD, solidCanvas(Qt::white), CursorSettings{}, {});
+    FrameInputs in = withScreen(screen);
+    in.crop = CropRegion{0, 0, 0, 1};
+    const QImage frame = compositor.compose(in);
+    // The first column, stretched across the whole card.
+    EXPECT_TRUE(colourAt(frame, 960, 540, QColor(255, 0, 255)));
+    EXPECT_TRUE(colourAt(frame, 1700, 900, QColor(255, 0, 255)));
+}
+
+TEST(FrameCompositor, CardAndCameraShadowsNeedTheCanvasShadow)
+{
+    struct Case {
+        bool canvasShadow;
+        double opacity;
+        bool shadowed;
+    };
+    const Case cases[] = {{true, 0.4, true}, {false, 0.4, false}, {true, 0, false}};
+    for (const Case& c : cases) {
+        CanvasSettings canvas = solidCanvas(Qt::white);
+        canvas.shadowEnabled = c.canvasShadow;
+        canvas.shadowOpacity = c.opacity;
+        FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {});
+        FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
+        in.cameraImage = uniformImage({64, 64}, blue);
+        in.cameraShadowEnabled = true;
+        in.cameraLayers = {{{0.1, 0.05, 0.5, 0.03, 0}, 1}}; // a bubble in the top padding, 5...59
+        const QImage frame = compositor.compose(in);
+        // Below the card's bottom edge (972) by the 8-point offset, and below the bubble.
+        EXPECT_EQ(near(frame, 960, 981, Qt::white), !c.shadowed) << c.canvasShadow << " " << c.opacity;
+        EXPECT_EQ(near(frame, 960, 70, Qt::white), !c.shadowed) << c.canvasShadow << " " << c.opacity;
+    }
+}
+
+TEST(FrameCompositor, BlurOverlayBlursWhatLiesBelowItOnly)
+{
+    FrameCompositor compositor(fullHD, solidCanvas(QColor(40, 40, 60)), CursorSettings{}, {});
+    const NormalizedRect box{0.3, 0.4, 0.4, 0.2};
+    const QRect area(600, 450, 700, 160);
+    const OverlayFrame text = textOverlay(box);
+    const OverlayFrame blur = overlayOf(OverlayEffect{OverlayEffect::Blur{0.5}}, box);
+
+    FrameInputs textOnly;
+    textOnly.overlays = {text};
+    FrameInputs blurAbove;
+    blurAbove.overlays = {text, blur};
+    FrameInputs blurBelow;
+    blurBelow.overlays = {blur, text};
+    const QImage sharp = compositor.compose(textOnly);
+    const double sharpEnergy = edgeEnergy(sharp, area);
+    ASSERT_GT(sharpEnergy, 0);
+    EXPECT_LT(edgeEnergy(compositor.compose(blurAbove), area), sharpEnergy * 0.5);
+    EXPECT_EQ(compositor.compose(blurBelow), sharp);
+}
+
+TEST(FrameCompositor, HighlightDimsEverythingBelowItOutsideItsHole)
+{
+    const QColor grey(200, 200, 200);
+    FrameCompositor compositor(fullHD, solidCanvas(grey), CursorSettings{}, {});
+    FrameInputs in;
+    OverlayFrame picture = overlayOf(std::nullopt, {0, 0, 0.1, 0.1});
+    picture.image = uniformImage({50, 50}, QColor(0, 200, 0));
+    OverlayFrame highlight = overlayOf(OverlayEffect{OverlayEffect::Highlight{}}, {0.4, 0.4, 0.2, 0.2}, 0.5);
+    highlight.state.overlay.cornerRadius = 20;
+    in.overlays = {picture, highlight};
+    in.cameraImage = uniformImage({64, 64}, blue);
+    in.cameraLayers = {{{0.1, 0.1, 0.9, 0.9, 0}, 1}};
+    const QImage frame = compositor.compose(in);
+    EXPECT_TRUE(colourAt(frame, 960, 540, grey));             // inside the hole
+    EXPECT_TRUE(colourAt(frame, 1500, 300, QColor(100, 100, 100))); // outside: half as bright
+    EXPECT_TRUE(colourAt(frame, 50, 50, QColor(0, 100, 0)));   // an overlay below it is dimmed too
+    EXPECT_TRUE(colourAt(frame, 1728, 972, blue));             // the camera above it is not
+    // The hole's rounded corner is dimmed at its very tip.
+    EXPECT_TRUE(colourAt(frame, 769, 433, QColor(100, 100, 100), 4));
+}
+
+TEST(FrameCompositor, CameraBubbleOpacityAndMirroring)
+{
+    QImage camera = uniformImage({100, 100}, QColor(0, 200, 0));
+    QPainter(&camera).fillRect(0, 0, 50, 100, QColor(200, 0, 0));
+    FrameCompositor compositor(fullHD, solidCanvas(Qt::white), CursorSettings{}, {});
+    struct Case {
+        double opacity;
+        bool mirrored;
+        QColor left;
+    };
+    const Case cases[] = {
+        {1, false, QColor(200, 0, 0)},
+        {0.9995, false, QColor(200, 0, 0)}, // drawn fully opaque
+        {0.5, false, QColor(228, 128, 128)},
+        {1, true, QColor(0, 200, 0)},
+    };
+    for (const Case& c : cases) {
+        FrameInputs in;
+        in.cameraImage = camera;
+        in.cameraMirrored = c.mirrored;
+        in.cameraLayers = {{{0.2, 0.2, 0.5, 0.5, 40}, c.opacity}};
+        EXPECT_TRUE(colourAt(compositor.compose(in), 800, 540, c.left, 1)) << c.opacity << " " << c.mirrored;
+    }
+}
+
+TEST(FrameCompositor, CursorDrawsAboveItsOpacityThresholdUnlessHidden)
+{
+    FrameCompositor compositor(fullHD, solidCanvas(QColor(90, 140, 200)), CursorSettings{}, {});
+    FrameInputs plain = withScreen(uniformImage({1600, 900}, QColor(90, 140, 200)));
+    plain.cursor.clickPosition = QPointF(0.2, 0.2);
+    const QImage withoutCursor = compositor.compose(plain);
+
+    struct Case {
+        double opacity;
+        bool hides;
+        bool drawn;
+    };
+    const Case cases[] = {{0.01, false, false}, {0.011, false, true}, {1, true, false}, {1, false, true}};
+    for (const Case& c : cases) {
+        FrameInputs in = plain;
+        in.cursor.position = QPointF(0.5, 0.5);
+        in.cursor.opacity = c.opacity;
+        in.hidesCursor = c.hides;
+        EXPECT_EQ(compositor.compose(in) != withoutCursor, c.drawn) << c.opacity << " " << c.hides;
+    }
+    CursorSettings invisible;
+    invisible.visible = false;
+    FrameCompositor noCursor(fullHD, solidCanvas(QColor(90, 140, 200)), invisible, {});
+    FrameInputs in = plain;
+    in.cursor.position = QPointF(0.5, 0.5);
+    EXPECT_EQ(noCursor.compose(in), withoutCursor);
+
+    // Rings show whatever happens to the cursor.
+    FrameInputs ringed = in;
+    ringed.hidesCursor = true;
+    ringed.cursor.clickRings = {{40, 1, 3}};
+    EXPECT_NE(noCursor.compose(ringed), withoutCursor);
+}
+
+// The bounding box of the pixels where two frames differ.
+QRect changedArea(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(FrameCompositor, RingsAndCursorLandWhereTheCardIsPosedAndZoomed)
+{
+    FrameCompositor compositor(fullHD, solidCanvas(Qt::white), CursorSettings{}, {});
+    FrameInputs base = withScreen(uniformImage({1600, 900}, QColor(90, 140, 200)));
+    base.screenPose.tiltX = 18;
+    base.screenPose.spinZ = 10;
+    base.zoom = {1.7, QPointF(0.6, 0.35), ZoomCenterSpace::source, 2, 0};
+    const QImage empty = compositor.compose(base);
+    const CanvasPlacement placement{compositor.contentRect(base), QSizeF(fullHD), base.screenPose, base.zoom,
+                                    base.crop};
+
+    FrameInputs ring = base;
+    ring.cursor.clickPosition = QPointF(0.3, 0.7);
+    ring.cursor.clickRings = {{40, 1, 3}};
+    const QPointF ringCentre = placement.place(QPointF(0.3, 0.7));
+    const QRect ringArea = changedArea(empty, compositor.compose(ring));
+    EXPECT_NEAR(ringArea.center().x(), ringCentre.x(), 2);
+    EXPECT_NEAR(ringArea.center().y(), ringCentre.y(), 2);
+    EXPECT_NEAR(ringArea.width(), 40, 4); // rings keep their size whatever the zoom
+
+    FrameInputs cursor = base;
+    cursor.cursor.position = QPointF(0.6, 0.35);
+    const QRect cursorArea = changedArea(empty, compositor.compose(cursor));
+    EXPECT_TRUE(cursorArea.adjusted(-1, -1, 1, 1).contains(placement.zoomCenter().toPoint()));
+    EXPECT_LT(cursorArea.height(), 40); // 22 points and a shadow, not zoomed
+}
+
+TEST(FrameCompositor, BackgroundKindsAndTheirFallback)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    const std::filesystem::path package = root / "project";
+    std::filesystem::create_directories(package / "media");
+    uniformImage({320, 180}, QColor(0, 160, 0)).save(QString::fromStdString((package / "media/bg.png").string()));
+    uniformImage({320, 180}, QColor(0, 160, 0)).save(QString::fromStdString((root / "outside.png").string()));
+    std::filesystem::create_directories(root / "walls");
+    uniformImage({320, 180}, QColor(160, 0, 160)).save(QString::fromStdString((root / "walls/dusk.png").string()));
+    const SystemWallpaperLibrary wallpapers({WallpaperRoot{"mine", root / "walls"}},
+                                            std::make_shared<NoWallpaperCatalog>(), root / "downloads");
+    const QColor fallback(13, 13, 18);
+    struct Case {
+        CanvasBackground background;
+        QColor top;
+        QColor bottom;
+    };
+    const Case cases[] = {
+        {{CanvasBackground::Solid{{0.2, 0.4, 0.6, 1}}}, QColor(51, 102, 153), QColor(51, 102, 153)},
+        {{CanvasBackground::Gradient{{1, 0, 0, 0.5}, {0, 0, 1, 1}}}, QColor(128, 0, 0, 128), blue}, // premultiplied
+        {{CanvasBackground::Image{"media/bg.png"}}, QColor(0, 160, 0), QColor(0, 160, 0)},
+        {{CanvasBackground::Image{"media/missing.png"}}, fallback, fallback},
+        {{CanvasBackground::Image{"../outside.png"}}, fallback, fallback}, // never read from outside the package
+        {{CanvasBackground::Image{(root / "outside.png").string()}}, fallback, fallback},
+        {{CanvasBackground::Wallpaper{"mine/dusk.png"}}, QColor(160, 0, 160), QColor(160, 0, 160)},
+        {{CanvasBackground::Wallpaper{"mine/none.png"}}, fallback, fallback},
+    };
+    for (const Case& c : cases) {
+        CanvasSettings canvas;
+        canvas.background = c.background;
+        FrameCompositor compositor({320, 180}, canvas, CursorSettings{}, package, nullptr,
+                                   {.wallpapers = &wallpapers});
+        const QImage frame = compositor.compose(FrameInputs{});
+        EXPECT_TRUE(colourAt(frame, 160, 0, c.top));
+        EXPECT_TRUE(colourAt(frame, 160, 179, c.bottom));
+    }
+    // A mesh draws its own picture, not a flat colour.
+    CanvasSettings mesh;
+    mesh.background = {CanvasBackground::Mesh{{7, {{0.9, 0.2, 0.3, 1}, {0.1, 0.3, 0.9, 1}}, 0.8, 0.3, 0, 0}}};
+    const QImage meshFrame = FrameCompositor({320, 180}, mesh, CursorSettings{}, package).compose({});
+    EXPECT_NE(meshFrame.pixel(10, 10), meshFrame.pixel(300, 170));
+}
+
+// A rendered device: a magenta block where the content rect it was given lies.
+class FakeDeviceModel : public PosedDeviceModel {
+public:
+    explicit FakeDeviceModel(QSize canvas, bool draws)
+        : m_canvas(canvas)
+        , m_draws(draws)
+    {
+    }
+    std::optional<QImage> render(const QImage&, const ScreenMotionPose&, const QRectF& contentRect) override
+    {
+        ++calls;
+        lastContentRect = contentRect;
+        if (!m_draws)
+            return std::nullopt;
+        QImage image = makeImage(m_canvas);
+        QPainter(&image).fillRect(contentRect, QColor(255, 0, 255));
+        return image;
+    }
+    int calls = 0;
+    QRectF lastContentRect;
+
+private:
+    QSize m_canvas;
+    bool m_draws;
+};
+
+TEST(FrameCompositor, RenderedDeviceReplacesTheCardAndIgnoresEdgeSnap)
+{
+    FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
+    in.zoom = {1.5, QPointF(0.02, 0.5), ZoomCenterSpace::source, 2, 0.3}; // snaps the flat card
+    for (const bool draws : {true, false}) {
+        auto model = std::make_unique<FakeDeviceModel>(fullHD, draws);
+        FakeDeviceModel& fake = *model;
+        FrameCompositor compositor(fullHD, solidCanvas(red), CursorSettings{}, {}, std::move(model));
+        const QImage frame = compositor.compose(in);
+        EXPECT_EQ(fake.calls, 1);
+        EXPECT_EQ(fake.lastContentRect, QRectF(192, 108, 1536, 864));
+        const QPointF centre = CanvasPlacement{draws ? QRectF(192, 108, 1536, 864) : compositor.contentRect(in),
+                                               QSizeF(fullHD), {}, in.zoom, {}}
+                                   .place({0.5, 0.5});
+        EXPECT_TRUE(colourAt(frame, int(centre.x()), int(centre.y()), draws ? QColor(255, 0, 255) : blue)) << draws;
+    }
+    // Without a screen frame there is neither card nor device, and the device is not asked.
+    auto model = std::make_unique<FakeDeviceModel>(fullHD, true);
+    FakeDeviceModel& fake = *model;
+    FrameCompositor compositor(fullHD, solidCanvas(red), CursorSettings{}, {}, std::move(model));
+    EXPECT_TRUE(colourAt(compositor.compose(FrameInputs{}), 960, 540, red));
+    EXPECT_EQ(fake.calls, 0);
+}
+
+TEST(FrameCompositor, RenderedPhoneStandsWhereTheCardWouldBe)
+{
+    const QSize canvas(480, 270);
+    auto phone = RenderedPhone::create(canvas, 1);
+    ASSERT_TRUE(phone);
+    FrameCompositor withPhone(canvas, solidCanvas(red, 20), CursorSettings{}, {}, std::move(phone));
+    FrameCompositor flat(canvas, solidCanvas(red, 20), CursorSettings{}, {});
+    FrameInputs in = withScreen(uniformImage({590, 1280}, blue));
+    in.contentAspectRatio = 590.0 / 1280.0;
+    in.screenPose.tiltY = 20;
+    const QImage frame = withPhone.compose(in);
+    testing::saveScreenshot(frame, "rendered-phone");
+    // The phone shows the screen near the card's middle and hides nothing beyond its own body.
+    const QRectF card = flat.contentRect(in);
+    EXPECT_GT(at(frame, int(card.center().x()), int(card.center().y())).b, 150);
+    EXPECT_TRUE(colourAt(frame, 5, 135, red));
+    EXPECT_NE(frame, flat.compose(in));
+}
+
+TEST(FrameCompositor, DeviceFrameScaleGrowsAboutItsCentreAndIsCutAtTheCard)
+{
+    testing::DeviceFrameFolder folder;
+    const DeviceFrameAsset asset = folder.add("Fixture/Black", {{40, 80}, {4, 4, 32, 72}});
+    const DeviceFrameCatalog catalog({testing::definitionWith(
+        {testing::colorWith("black", {{DeviceOrientationMode::portrait, asset}})})});
+    DeviceFrameImages images(folder.root());
+    // A card of the frame's own shape, so the frame covers it exactly at scale 1.
+    FrameInputs in = withScreen(uniformImage({200, 400}, blue));
+    in.contentAspectRatio = 0.5;
+    struct Case {
+        double scale;
+        QColor justInside;  // 2 pixels inside the card's left edge, half way down
+        QColor justOutside; // 2 pixels outside it
+    };
+    const QColor body(90, 90, 90);
+    const Case cases[] = {{1, body, Qt::white}, {1.2, body, Qt::white}, {0.8, Qt::white, Qt::white}};
+    for (const Case& c : cases) {
+        DeviceFrameSettings settings;
+        settings.enabled = true;
+        settings.scale = c.scale;
+        in.deviceFrame = DeviceFramePair{settings, DeviceClass::iPhone};
+        CanvasSettings canvas = solidCanvas(Qt::white);
+        FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {}, nullptr,
+                                   {.deviceFrames = &catalog, .deviceFrameImages = &images});
+        const QRectF card = compositor.contentRect(in);
+        const QImage frame = compositor.compose(in);
+        const int y = int(card.center().y());
+        EXPECT_TRUE(colourAt(frame, int(card.left()) + 2, y, c.justInside, 3)) << c.scale;
+        EXPECT_TRUE(colourAt(frame, int(card.left()) - 2, y, c.justOutside, 3)) << c.scale;
+        EXPECT_TRUE(colourAt(frame, int(card.center().x()), y, blue, 3)) << c.scale; // the screen shows
+    }
+}
+
+TEST(FrameCompositor, InstancesOnSeveralThreadsDrawTheSameFrames)
+{
+    // Everything a frame can share between instances: background, shadows, glyphs, fonts, text sizes.
+    CanvasSettings canvas = solidCanvas(QColor(30, 30, 40), 60);
+    canvas.background = {CanvasBackground::Mesh{{3, {{0.8, 0.3, 0.5, 1}, {0.2, 0.4, 0.9, 1}}, 0.7, 0.2, 0.1, 0.2}}};
+    canvas.cornerRadius = 20;
+    canvas.shadowEnabled = true;
+    canvas.shadowOpacity = 0.5;
+    CursorSettings cursor;
+    cursor.style = CursorStyleID::classic;
+    const auto inputsAt = [](int i) {
+        FrameInputs in = withScreen(testing::sampleDesktop({640, 360}));
+        in.screenPose.tiltY = 5 + i;
+        in.zoom = {1.3, QPointF(0.4, 0.5), ZoomCenterSpace::source, 2, 0};
+        in.cursor.position = QPointF(0.3 + 0.05 * i, 0.4);
+        in.overlays = {textOverlay({0.1, 0.7, 0.5, 0.15}, {0.1, 0.1, 0.1, 0.7}),
+                       overlayOf(OverlayEffect{OverlayEffect::Blur{0.4}}, {0.6, 0.1, 0.3, 0.3})};
+        in.cameraImage = testing::sampleCamera();
+        in.cameraShadowEnabled = true;
+        in.cameraLayers = {{{0.2, 0.2, 0.85, 0.8, 30}, 1}};
+        in.keyboardLabel = "⌘C";
+        return in;
+    };
+    constexpr int frames = 4;
+    std::vector<QImage> expected;
+    {
+        FrameCompositor alone({480, 270}, canvas, cursor, {});
+        for (int i = 0; i < frames; ++i)
+            expected.push_back(alone.compose(inputsAt(i)));
+    }
+    std::vector<std::vector<QImage>> drawn(4);
+    std::vector<std::thread> workers;
+    for (auto& mine : drawn)
+        workers.emplace_back([&, &mine = mine] {
+            FrameCompositor own({480, 270}, canvas, cursor, {});
+            for (int i = 0; i < frames; ++i)
+                mine.push_back(own.compose(inputsAt(i)));
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (const auto& mine : drawn)
+        for (int i = 0; i < frames; ++i)
+            EXPECT_EQ(mine[std::size_t(i)], expected[std::size_t(i)]) << i;
+}
+
+} // namespace
+} // namespace pal

@@ -1,0 +1,85 @@
+#include "render/compositor/SoftShadow.h"
+
+#include "platform/image/ImageBuffer.h"
+#include "ui/surfaces/Shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace pal {
+namespace {
+
+// The shadow drawn alone on a transparent canvas.
+QImage drawn(const std::optional<SoftShadow>& shadow, QSize canvas = {800, 600})
+{
+    QImage image = makeImage(canvas);
+    QPainter painter(&image);
+    if (shadow)
+        shadow->draw(painter);
+    return image;
+}
+
+double alphaAt(const QImage& image, double x, double y)
+{
+    return qAlpha(image.pixel(int(x), int(y))) / 255.0;
+}
+
+// Share of a unit Gaussian beyond d deviations.
+double tail(double d)
+{
+    return 0.5 * std::erfc(d / std::sqrt(2.0));
+}
+
+TEST(SoftShadow, IsTheShapeBlurredByItsDeviationAndMovedDown)
+{
+    const QRectF rect(200, 150, 400, 240);
+    const ShadowLook look{16, 8, 0.4};
+    const auto paintRect = [&](QPainter& p) { p.fillRect(rect, Qt::black); };
+    // The cached rounded rect and the painted silhouette are two ways to the same shadow.
+    for (const auto& shadow : {roundedRectShadow(rect, 0, look), silhouetteShadow(rect, look, paintRect)}) {
+        ASSERT_TRUE(shadow);
+        const QImage image = drawn(shadow);
+        const double bottom = rect.bottom() + look.offset;
+        EXPECT_NEAR(alphaAt(image, 400, 270 + look.offset), 0.4, 0.01);       // under the middle
+        EXPECT_NEAR(alphaAt(image, 400, bottom - 0.5), 0.4 * 0.5, 0.015);     // on the moved edge
+        EXPECT_NEAR(alphaAt(image, 400, bottom + 16 - 0.5), 0.4 * tail(1), 0.012);
+        EXPECT_NEAR(alphaAt(image, 400, bottom + 32 - 0.5), 0.4 * tail(2), 0.01);
+        EXPECT_NEAR(alphaAt(image, 400, rect.top() + look.offset - 0.5), 0.4 * 0.5, 0.015);
+        EXPECT_NEAR(alphaAt(image, 400, rect.top() - 0.5), 0.4 * tail(0.5), 0.015); // above: less, not more
+        EXPECT_EQ(qRed(image.pixel(400, 270)), 0); // black
+    }
+}
+
+TEST(SoftShadow, NothingWithoutOpacityOrArea)
+{
+    const QRectF rect(10, 10, 100, 50);
+    EXPECT_FALSE(roundedRectShadow(rect, 8, {16, 8, 0}));
+    EXPECT_FALSE(roundedRectShadow(QRectF(10, 10, 0, 50), 8, {16, 8, 0.5}));
+    EXPECT_FALSE(roundedRectShadow(rect, 8, {std::nan(""), 8, 0.5}));
+    EXPECT_TRUE(roundedRectShadow(rect, 8, {0, 8, 0.5})); // a hard shadow is still a shadow
+}
+
+TEST(SoftShadow, RoundedCornersCutTheCorner)
+{
+    const QRectF rect(100, 100, 300, 200);
+    const ShadowLook sharp{0, 0, 1};
+    const QImage square = drawn(roundedRectShadow(rect, 0.5, sharp));
+    const QImage rounded = drawn(roundedRectShadow(rect, 40, sharp));
+    EXPECT_GT(alphaAt(square, 101, 101), 0.99);
+    EXPECT_LT(alphaAt(rounded, 101, 101), 0.01);
+    EXPECT_GT(alphaAt(rounded, 250, 101), 0.99);
+}
+
+TEST(SoftShadow, MovingByWholePixelsMovesTheSameShadow)
+{
+    const ShadowLook look{12, 8, 0.5};
+    const QImage here = drawn(roundedRectShadow(QRectF(100.25, 80.5, 300, 150), 20, look));
+    const QImage there = drawn(roundedRectShadow(QRectF(137.25, 91.5, 300, 150), 20, look));
+    EXPECT_EQ(here.copy(0, 0, 700, 500), there.copy(37, 11, 700, 500));
+}
+
+} // namespace
+} // namespace pal
