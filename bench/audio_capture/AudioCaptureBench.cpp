@@ -2,7 +2,10 @@
 // beside ffmpeg recording the speakers' monitor into AAC for the same time, and how closely a tone
 // burst lands at the time it was heard. Run under scripts/test-session:
 //   scripts/test-session build/bench/audio_capture/bench_audio_capture [--seconds N]
-#include "capture/engines/SystemAudioCapture.h"
+#include "capture/engines/MediaTrackWriter.h"
+#include "capture/engines/MediaTrackWriterFutures.h"
+#include "capture/engines/SoundServerSystemAudio.h"
+#include "platform/media/MediaTrackWriterSettings.h"
 #include "platform/media/AudioSampleReader.h"
 
 #include <QCoreApplication>
@@ -103,22 +106,33 @@ void stopPlayers(const std::vector<pid_t>& players)
         waitpid(p, nullptr, 0);
 }
 
-// Records system audio for the time given; the CPU this process spent, per second of recording.
+// Records system audio into an AAC file for the time given, the way a screen recording writes it;
+// the CPU this process spent, per second of recording.
 double recordSystemAudio(const std::filesystem::path& file, double seconds, HostTime* origin = nullptr)
 {
     std::filesystem::remove(file);
-    SystemAudioCapture capture;
+    MediaTrackWriter writer("bench.systemAudio", MediaTrackOriginMode::externalOrigin);
+    const auto settings = aacOutputSettings(SystemAudioStream::channelCount, SystemAudioStream::sampleRate);
+    if (!writer.prepare(file, MediaTrackFileType::m4a, MediaTrackMediaType::audio, settings)) {
+        std::fprintf(stderr, "the system-audio file couldn't be prepared\n");
+        std::exit(1);
+    }
+    SoundServerSystemAudioStream stream;
     const double before = cpuSeconds();
-    if (!QCoro::waitFor(capture.start(SystemAudioAllApplications{}, file))) {
+    auto onSample = [&writer](MediaTrackWriterSample sample) { writer.append(std::move(sample)); };
+    auto onStop = [](const SystemAudioStreamError& error) { std::fprintf(stderr, "%s\n", error.description().c_str()); };
+    if (!QCoro::waitFor(stream.start(SystemAudioAllApplications{}, onSample, onStop))) {
         std::fprintf(stderr, "system audio didn't start\n");
         std::exit(1);
     }
     const HostTime start = monotonicNow();
-    capture.setOrigin(start);
+    writer.setOrigin(start);
     if (origin)
         *origin = start;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    QCoro::waitFor(capture.stop());
+    QCoro::waitFor(stream.stop());
+    auto finishing = finishWriter(writer);
+    finishing.waitForFinished();
     return (cpuSeconds() - before) / seconds;
 }
 

@@ -1,11 +1,11 @@
 #include "capture/engines/AudioTrackRecorder.h"
 
+#include "capture/engines/CapturedAudioSamples.h"
 #include "capture/engines/MediaTrackWriterFutures.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/MediaTrackWriterSettings.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pal {
 
@@ -31,30 +31,21 @@ QCoro::Task<std::expected<std::string, CaptureInputError>> AudioTrackRecorder::s
 {
     const std::uint64_t generation = m_generation;
     // Opening talks to the sound server and waits for its answers.
-    QFuture<std::shared_ptr<AudioCaptureResult>> opening = QtConcurrent::run([open] {
-        return std::make_shared<AudioCaptureResult>(open());
-    });
-    co_await opening;
-    const std::shared_ptr<AudioCaptureResult> opened = opening.result();
+    auto opening = onThreadPool([open] { return open(); });
+    co_await opening.done;
+    AudioCaptureResult opened = opening.take();
     if (generation != m_generation)
         co_return std::unexpected(CaptureInputError{"cancelled"});
-    if (!*opened)
-        co_return std::unexpected(nameError(opened->error()));
-    std::shared_ptr<AudioCaptureSource> source = std::move(**opened);
+    if (!opened)
+        co_return std::unexpected(nameError(opened.error()));
+    std::shared_ptr<AudioCaptureSource> source = std::move(*opened);
 
     const auto settings = aacOutputSettings(m_format.channelCount, m_format.sampleRate);
     if (auto prepared = m_writer.prepare(outputPath, MediaTrackFileType::m4a, MediaTrackMediaType::audio, settings); !prepared)
         co_return std::unexpected(CaptureInputError{prepared.error().description()});
 
     AudioCaptureHandlers handlers;
-    handlers.onChunk = [this](CapturedAudioChunk chunk) {
-        MediaTrackWriterSample sample;
-        sample.presentationTimeNs = chunk.timeNs;
-        sample.decodeTimeNs = chunk.timeNs;
-        sample.payload = std::make_shared<const MediaTrackWriterPayload>(
-            MediaTrackWriterAudioChunk{chunk.channelCount, chunk.sampleRate, std::move(chunk.interleaved)});
-        m_writer.append(std::move(sample));
-    };
+    handlers.onChunk = [this](CapturedAudioChunk chunk) { m_writer.append(writerSample(std::move(chunk))); };
     handlers.onFailure = [this](const std::string& reason) {
         if (m_onFailure)
             m_onFailure(reason);
@@ -68,8 +59,7 @@ QCoro::Task<void> AudioTrackRecorder::stopSource()
 {
     if (!m_source)
         co_return;
-    // Closing waits for sound still on its way and for the source's thread to end.
-    QFuture<void> stopping = QtConcurrent::run([source = std::exchange(m_source, nullptr)] { source->stop(); });
+    QFuture<void> stopping = stopOnThreadPool(std::exchange(m_source, nullptr));
     co_await stopping;
 }
 

@@ -1,9 +1,12 @@
 #include "AudioTestSupport.h"
 
+#include "capture/engines/SoundServerSystemAudio.h"
+#include "platform/capture/X11ScreenContent.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/MediaTrackWriterSettings.h"
 
+#include <QCoroTask>
 #include <QFile>
 
 #include <fcntl.h>
@@ -194,6 +197,64 @@ bool StandInScreenMovie::finish()
     std::promise<bool> done;
     m_writer.finish([&](std::expected<void, MediaTrackWriterError> result) { done.set_value(result.has_value()); });
     return done.get_future().get();
+}
+
+namespace {
+
+CaptureConfiguration smallAreaRecording(SystemAudioSelection selection)
+{
+    std::uint32_t display = 0;
+    if (const auto content = readScreenContent(); content && !content->monitors.empty())
+        display = displayIdentifier(content->monitors.front().name);
+    return CaptureConfiguration{CaptureSource{AreaSource{display, {0, 0, 320, 240}, "Area"}}, 30, std::move(selection), false};
+}
+
+ScreenCaptureEnvironment soundServerEnvironment()
+{
+    ScreenCaptureEnvironment environment;
+    environment.systemAudio = std::make_unique<SoundServerSystemAudioStream>();
+    return environment;
+}
+
+} // namespace
+
+ScreenRecording::ScreenRecording(SystemAudioSelection selection)
+    : movie(std::filesystem::path(folder.path().toStdString()) / "screen.mov")
+    , systemAudio(movie.parent_path() / ScreenCaptureSession::systemAudioFileName)
+    , session(smallAreaRecording(std::move(selection)), movie, std::make_shared<CaptureTimelineClock>(), soundServerEnvironment())
+{
+    session.setOnFirstFrame([this](HostTime time) {
+        const std::scoped_lock guard(m_lock);
+        m_firstFrame = time;
+    });
+}
+
+bool ScreenRecording::start()
+{
+    return QCoro::waitFor(session.start()).has_value();
+}
+
+HostTime ScreenRecording::waitForFirstFrame()
+{
+    std::optional<HostTime> first;
+    eventually([&] {
+        const std::scoped_lock guard(m_lock);
+        first = m_firstFrame;
+        return first.has_value();
+    });
+    return first.value_or(HostTime{});
+}
+
+void ScreenRecording::recordUntil(double seconds)
+{
+    const HostTime origin = waitForFirstFrame();
+    while ((monotonicNow() - origin).seconds() < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+PrimaryVideoStopResult ScreenRecording::stop()
+{
+    return QCoro::waitFor(session.stop());
 }
 
 std::vector<float> decodeMono(const std::filesystem::path& file, int sampleRate)

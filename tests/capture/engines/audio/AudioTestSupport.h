@@ -5,13 +5,16 @@
 
 #include "capture/engines/HostTime.h"
 #include "capture/engines/MediaTrackWriter.h"
+#include "capture/engines/ScreenCaptureSession.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,6 +87,28 @@ public:
 private:
     MediaTrackWriter m_writer;
     std::jthread m_pictures;
+};
+
+// A screen recording of a small area of the test run's display with system audio from the sound
+// server, written into a folder of its own.
+class ScreenRecording {
+public:
+    explicit ScreenRecording(SystemAudioSelection selection);
+    bool start();
+    // Blocks until the movie's first frame (at most 5 s) and gives its time.
+    HostTime waitForFirstFrame();
+    // Records until `seconds` after the first frame.
+    void recordUntil(double seconds);
+    PrimaryVideoStopResult stop();
+
+    QTemporaryDir folder;
+    std::filesystem::path movie;
+    std::filesystem::path systemAudio;
+    ScreenCaptureSession session;
+
+private:
+    std::mutex m_lock;
+    std::optional<HostTime> m_firstFrame;
 };
 
 // A file's sound, mixed to mono at 48 kHz.
