@@ -45,7 +45,10 @@ QCoro::Task<std::expected<std::string, CaptureInputError>> AudioTrackRecorder::s
         co_return std::unexpected(CaptureInputError{prepared.error().description()});
 
     AudioCaptureHandlers handlers;
-    handlers.onChunk = [this](CapturedAudioChunk chunk) { m_writer.append(writerSample(std::move(chunk))); };
+    handlers.onChunk = [this](CapturedAudioChunk chunk) {
+        if (keepBefore(chunk, m_endNs.load()))
+            m_writer.append(writerSample(std::move(chunk)));
+    };
     handlers.onFailure = [this](const std::string& reason) {
         if (m_onFailure)
             m_onFailure(reason);
@@ -65,6 +68,7 @@ QCoro::Task<void> AudioTrackRecorder::stopSource()
 
 QCoro::Task<std::expected<void, MediaTrackWriterError>> AudioTrackRecorder::stop()
 {
+    m_endNs = monotonicNow().nanoseconds;
     auto stoppingSource = stopSource();
     co_await stoppingSource;
     QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer);

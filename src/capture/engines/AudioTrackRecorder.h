@@ -12,10 +12,12 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +45,8 @@ public:
     // description of what is recorded. A cancel() while this waits makes it fail.
     QCoro::Task<std::expected<std::string, CaptureInputError>> start(SourceOpener open, ErrorNamer nameError,
                                                                      std::filesystem::path outputPath);
-    // Stops the source and completes the file.
+    // Stops the source and completes the file, which ends at the time of this call: sound heard
+    // while the source is still being closed is left out.
     QCoro::Task<std::expected<void, MediaTrackWriterError>> stop();
     // Stops the source and abandons the file.
     QCoro::Task<void> cancel();
@@ -58,6 +61,7 @@ private:
     std::function<void(const std::string&)> m_onFailure;
     std::shared_ptr<AudioCaptureSource> m_source;
     std::uint64_t m_generation = 0; // moved on by cancel, so a start still waiting knows
+    std::atomic<std::int64_t> m_endNs{std::numeric_limits<std::int64_t>::max()}; // read on the source's thread
 };
 
 } // namespace pal

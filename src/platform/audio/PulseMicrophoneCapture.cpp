@@ -18,6 +18,8 @@ using pulse::PulseRecordStream;
 using pulse::serverTimeout;
 using Kind = AudioCaptureError::Kind;
 
+// How long a stop waits for sound already heard; a device that hands over larger blocks is cut short.
+constexpr std::chrono::milliseconds tailTimeout{250};
 
 struct SourceLookup {
     bool found = false;
@@ -79,8 +81,13 @@ public:
             return;
         {
             const PulseConnection::Lock lock(*m_connection);
-            if (m_started && !m_stopped && !m_failure)
+            if (m_started && !m_stopped && !m_failure) {
+                // What was heard up to now is still on its way: wait for it, so the recording ends
+                // at the stop rather than a buffer's length before.
+                const std::int64_t stopAt = pulse::monotonicNanoseconds();
+                m_connection->waitUntil([&] { return m_heardUntilNs >= stopAt || m_failure.has_value(); }, tailTimeout);
                 flush();
+            }
             m_stopped = true;
             m_stream.reset();
         }
@@ -103,6 +110,8 @@ private:
             if (std::llabs(timeNs - end) > 1'000'000'000 / m_format.sampleRate)
                 flush(); // not a continuation: the clock moved
         }
+        m_heardUntilNs = timeNs + std::int64_t(frames.size() / channels) * 1'000'000'000 / m_format.sampleRate;
+        m_connection->signal();
         if (m_gathered.interleaved.empty())
             m_gathered = CapturedAudioChunk{timeNs, m_format.channelCount, m_format.sampleRate, {}};
         m_gathered.interleaved.insert(m_gathered.interleaved.end(), frames.begin(), frames.end());
@@ -137,6 +146,7 @@ private:
     AudioCaptureHandlers m_handlers;
     CapturedAudioChunk m_gathered;
     std::optional<std::string> m_failure;
+    std::int64_t m_heardUntilNs = 0; // the end of the sound handed over so far
     bool m_started = false;
     bool m_stopped = false;
 };

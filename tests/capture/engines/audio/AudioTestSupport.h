@@ -81,6 +81,7 @@ class StandInScreenMovie {
 public:
     StandInScreenMovie(const std::filesystem::path& file, std::function<void(HostTime)> onOrigin);
     ~StandInScreenMovie();
+    void stopPictures() { m_pictures = {}; }
     // Stops the pictures and completes the movie.
     bool finish();
 

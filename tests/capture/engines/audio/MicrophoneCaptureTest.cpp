@@ -123,8 +123,10 @@ TEST(MicrophoneCapture, TheDefaultMicrophoneIsRecordedFromTheScreenMoviesFirstFr
     waitThroughCountdown(microphone);
     testing::StandInScreenMovie screen(folder / "screen.mov", [&](HostTime origin) { microphone.setOrigin(origin); });
     std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(screen.finish());
+    // As the recording ends: the pictures stop, the microphone is stopped, then the movie is written out.
+    screen.stopPictures();
     const auto stopped = QCoro::waitFor(microphone.stop());
+    ASSERT_TRUE(screen.finish());
     ASSERT_TRUE(stopped.has_value()) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 0);
 
