@@ -1,6 +1,7 @@
 #include "capture/engines/SoundServerSystemAudio.h"
 
 #include "capture/engines/CapturedAudioSamples.h"
+#include "capture/engines/HostTime.h"
 
 #include <QCoroFuture>
 
@@ -43,7 +44,10 @@ QCoro::Task<std::expected<void, SystemAudioStreamError>> SoundServerSystemAudioS
     }
 
     AudioCaptureHandlers handlers;
-    handlers.onChunk = [onSample = std::move(onSample)](CapturedAudioChunk chunk) { onSample(writerSample(std::move(chunk))); };
+    handlers.onChunk = [this, onSample = std::move(onSample)](CapturedAudioChunk chunk) {
+        if (keepBefore(chunk, m_endNs.load()))
+            onSample(writerSample(std::move(chunk)));
+    };
     handlers.onFailure = [onStop = std::move(onStop)](const std::string& reason) {
         onStop(SystemAudioStreamError{Kind::interrupted, reason});
     };
@@ -56,6 +60,7 @@ QCoro::Task<> SoundServerSystemAudioStream::stop()
 {
     if (!m_source)
         co_return;
+    m_endNs = monotonicNow().nanoseconds;
     QFuture<void> stopping = stopOnThreadPool(std::exchange(m_source, nullptr));
     co_await stopping;
 }

@@ -5,6 +5,9 @@
 
 #include "capture/engines/SystemAudioStream.h"
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace pal {
@@ -21,10 +24,12 @@ public:
     // process of it nor a sound stream); runs on with silence while nothing plays.
     QCoro::Task<std::expected<void, SystemAudioStreamError>> start(SystemAudioSelection selection, SampleHandler onSample,
                                                                    StopHandler onStop) override;
+    // The sound ends at the time of this call, also what the source still hands over while it closes.
     QCoro::Task<> stop() override;
 
 private:
     int m_excludedProcessID;
+    std::atomic<std::int64_t> m_endNs{std::numeric_limits<std::int64_t>::max()}; // read on the source's thread
     std::shared_ptr<AudioCaptureSource> m_source;
 };
 
