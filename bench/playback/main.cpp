@@ -291,11 +291,15 @@ void tickCost()
     for (int i = 0; i < 3000; ++i) {
         const auto start = Clock::now();
         player.observer(i / 30.0);
+        // An edit every 300 ticks makes the mappers build again, as a drag in the timeline does.
+        if (i % 300 == 299)
+            document.modify([i](pal::RecordingProject& p) { p.clipSegments.edit()[0].sourceEnd = 0.5 + i * 1e-5; });
         scheduler.runAll();
         costs.push_back(millisecondsSince(start) * 1000);
     }
     std::printf("view-model tick, 1,000 clip pieces, 8 audio tracks, 5,000 clicks and keys: p50 %.1f us, p95 %.1f us, "
-                "max %.1f us\n", percentile(costs, 0.5), percentile(costs, 0.95), percentile(costs, 1.0));
+                "max %.1f us (playhead reached %.2f s)\n",
+                percentile(costs, 0.5), percentile(costs, 0.95), percentile(costs, 1.0), model.currentTime());
 }
 
 } // namespace

@@ -93,7 +93,8 @@ EditorViewModel::EditorViewModel(ProjectDocument& document, std::vector<CursorEv
 
 EditorViewModel::~EditorViewModel()
 {
-    // Pending work dies with the model; the players stop before they go.
+    // Pending work dies with the model; nothing a player says on its way out is posted.
+    m_isBeingDestroyed = true;
     m_posted.clear();
     m_scrubFlushTask.reset();
     m_rebuildDebounce.reset();
@@ -108,6 +109,8 @@ EditorViewModel::~EditorViewModel()
         m_cameraPlayer->pause();
     if (m_follower)
         m_follower->pauseAudio();
+    m_cameraPlayer.reset();
+    m_player.reset();
 }
 
 void EditorViewModel::tearDown()
@@ -289,11 +292,7 @@ void EditorViewModel::endScrubbing()
 
 void EditorViewModel::seekPlayers(double time, Tolerance tolerance, std::function<void()> completion)
 {
-    QPointer<EditorViewModel> self(this);
-    seekScreen(time, tolerance, [self, completion = std::move(completion)](bool) mutable {
-        if (self)
-            self->post(std::move(completion));
-    });
+    seekScreen(time, tolerance, [then = later(std::move(completion))](bool) { then(); });
     if (m_follower)
         m_follower->updateAudioPlayback(time, true, tolerance);
     m_playbackClock.setCurrentTime(time);
@@ -317,23 +316,12 @@ void EditorViewModel::setPowerSaving(bool powerSaving)
 void EditorViewModel::installTimeObservers(int fps)
 {
     const MediaTime interval{1, fps};
-    QPointer<EditorViewModel> self(this);
-    m_timeObserverToken = m_player->addPeriodicTimeObserver(interval, [self](double time) {
-        // A tick runs after the player's callback has returned, never inside it.
-        if (self)
-            self->post([self, time] {
-                if (self)
-                    self->handlePlaybackTick(time);
-            });
-    });
+    // A tick runs after the player's callback has returned, never inside it.
+    m_timeObserverToken = m_player->addPeriodicTimeObserver(
+        interval, [this](double time) { post([this, time] { handlePlaybackTick(time); }); });
     if (m_cameraPlayer)
-        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(interval, [self](double time) {
-            if (self)
-                self->post([self, time] {
-                    if (self)
-                        self->m_playbackClock.setCameraCurrentTime(time);
-                });
-        });
+        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(
+            interval, [this](double time) { post([this, time] { m_playbackClock.setCameraCurrentTime(time); }); });
 }
 
 void EditorViewModel::removeTimeObservers()
@@ -378,14 +366,7 @@ void EditorViewModel::installEndObserver(const CompositionPlayer::Item& item)
 {
     if (m_endObserver)
         m_player->removeEndObserver(*m_endObserver);
-    QPointer<EditorViewModel> self(this);
-    m_endObserver = m_player->addEndObserver(item, [self] {
-        if (self)
-            self->post([self] {
-                if (self)
-                    self->handlePlaybackEnd();
-            });
-    });
+    m_endObserver = m_player->addEndObserver(item, later([this] { handlePlaybackEnd(); }));
 }
 
 void EditorViewModel::setPlaying(bool playing)
@@ -565,14 +546,9 @@ void EditorViewModel::swapItems(std::uint64_t generation, std::stop_token stop, 
     m_playbackClock.setCurrentTime(time);
     m_playbackClock.setCameraCurrentTime(time);
 
-    QPointer<EditorViewModel> self(this);
-    seekScreen(time, 0, [self, generation, stop, time, wasPlaying](bool) {
-        if (self)
-            self->post([self, generation, stop, time, wasPlaying] {
-                if (self)
-                    self->seekCameraAfterSwap(generation, stop, time, wasPlaying);
-            });
-    });
+    seekScreen(time, 0, [then = later([this, generation, stop, time, wasPlaying] {
+                             seekCameraAfterSwap(generation, stop, time, wasPlaying);
+                         })](bool) { then(); });
 }
 
 void EditorViewModel::seekCameraAfterSwap(std::uint64_t generation, std::stop_token stop, double time, bool wasPlaying)
@@ -583,14 +559,10 @@ void EditorViewModel::seekCameraAfterSwap(std::uint64_t generation, std::stop_to
         finishSwap(generation, stop, time, wasPlaying);
         return;
     }
-    QPointer<EditorViewModel> self(this);
-    m_cameraPlayer->seek(playerTime(time), MediaTime{}, MediaTime{}, [self, generation, stop, time, wasPlaying](bool) {
-        if (self)
-            self->post([self, generation, stop, time, wasPlaying] {
-                if (self)
-                    self->finishSwap(generation, stop, time, wasPlaying);
-            });
-    });
+    m_cameraPlayer->seek(playerTime(time), MediaTime{}, MediaTime{},
+                         [then = later([this, generation, stop, time, wasPlaying] {
+                             finishSwap(generation, stop, time, wasPlaying);
+                         })](bool) { then(); });
 }
 
 void EditorViewModel::finishSwap(std::uint64_t generation, std::stop_token stop, double time, bool wasPlaying)
@@ -639,8 +611,16 @@ void EditorViewModel::post(std::function<void()> task)
     postAfter(std::chrono::milliseconds{0}, std::move(task));
 }
 
+std::function<void()> EditorViewModel::later(std::function<void()> task)
+{
+    // Only for callbacks of the model's own players: they end with the model.
+    return [this, task = std::move(task)] { post(task); };
+}
+
 void EditorViewModel::postAfter(std::chrono::milliseconds delay, std::function<void()> task)
 {
+    if (m_isBeingDestroyed)
+        return;
     // A handle is let go only once its task has run, never while it runs.
     std::erase_if(m_posted, [](const PostedTask& p) { return p.done && !p.running; });
     auto entry = m_posted.insert(m_posted.end(), PostedTask{});

@@ -188,6 +188,8 @@ private:
     // Runs the task on the main thread's event loop soon, unless the model is gone first.
     void post(std::function<void()> task);
     void postAfter(std::chrono::milliseconds delay, std::function<void()> task);
+    // A callback that posts the task; for the model's own players.
+    std::function<void()> later(std::function<void()> task);
     void preloadKeySounds(KeySoundPack pack);
 
     ProjectDocument& m_document;
@@ -241,6 +243,7 @@ private:
     };
     std::list<PostedTask> m_posted;
     bool m_isTornDown = false;
+    bool m_isBeingDestroyed = false;
 };
 
 } // namespace pal
