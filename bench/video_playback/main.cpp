@@ -5,7 +5,7 @@
 //  - the cost of one view-model tick on a project of 1,000 clip pieces, 8 audio tracks and 5,000
 //    clicks and key presses, with a follower that asks for the mappers as the sound schedules do.
 // Makes its own inputs with the ffmpeg tool.
-//   build/bench/playback/bench_playback [seconds of video, default 8]
+//   build/bench/video_playback/bench_video_playback [seconds of video, default 8]
 
 #include "editor/model/EditorViewModel.h"
 #include "platform/media/CompositionPlayer.h"
@@ -208,10 +208,12 @@ public:
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
         ~Handle() override { *alive = false; }
     };
-    std::unique_ptr<pal::ScheduledTask> schedule(std::chrono::milliseconds, std::function<void()> task) override
+    // Posted work runs at the next runAll(); delayed work (saves, quiet-time rebuilds) never does.
+    std::unique_ptr<pal::ScheduledTask> schedule(std::chrono::milliseconds delay, std::function<void()> task) override
     {
         auto handle = std::make_unique<Handle>();
-        m_tasks.push_back({handle->alive, std::move(task)});
+        if (delay.count() == 0)
+            m_tasks.push_back({handle->alive, std::move(task)});
         return handle;
     }
     void runAll()
@@ -289,11 +291,11 @@ void tickCost()
     TickPlayer& player = *services.players.front();
     std::vector<double> costs;
     for (int i = 0; i < 3000; ++i) {
-        const auto start = Clock::now();
-        player.observer(i / 30.0);
-        // An edit every 300 ticks makes the mappers build again, as a drag in the timeline does.
+        // An edit every 300 ticks makes the next tick build the mappers again, as a drag in the timeline does.
         if (i % 300 == 299)
             document.modify([i](pal::RecordingProject& p) { p.clipSegments.edit()[0].sourceEnd = 0.5 + i * 1e-5; });
+        const auto start = Clock::now();
+        player.observer(i / 30.0);
         scheduler.runAll();
         costs.push_back(millisecondsSince(start) * 1000);
     }
