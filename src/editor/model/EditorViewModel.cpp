@@ -188,16 +188,7 @@ void EditorViewModel::pause()
 
 void EditorViewModel::seek(double time)
 {
-    const double clamped = std::max(std::min(time, timelineDuration()), 0.0);
-    seekScreen(clamped, 0);
-    if (m_follower)
-        m_follower->updateAudioPlayback(clamped, true, 0);
-    m_playbackClock.setCurrentTime(clamped);
-    if (m_follower)
-        m_follower->resetSoundSchedules(clamped);
-    syncCameraPlayer(0);
-    if (m_follower)
-        m_follower->syncOverlayPlayers(clamped, 0);
+    seekPlayers(std::max(std::min(time, timelineDuration()), 0.0), 0, {});
 }
 
 void EditorViewModel::seekScreen(double time, Tolerance tolerance, CompositionPlayer::SeekCompletion completion)
@@ -255,19 +246,18 @@ void EditorViewModel::flushPendingScrub()
 {
     if (!m_pendingScrubTime)
         return;
-    const double time = *std::exchange(m_pendingScrubTime, std::nullopt);
-    seekScreen(time, scrubToleranceSeconds);
-    if (m_follower)
-        m_follower->updateAudioPlayback(time, true, scrubToleranceSeconds);
-    m_playbackClock.setCurrentTime(time);
-    if (m_follower)
-        m_follower->resetSoundSchedules(time);
-    syncCameraPlayer(scrubToleranceSeconds);
-    if (m_follower)
-        m_follower->syncOverlayPlayers(time, scrubToleranceSeconds);
-    m_scrubFlushTask = m_environment.scheduler.schedule(scrubPause, [this] {
-        // The handle is this task's own: let it go after the task has run, not inside it.
-        post([this] { m_scrubFlushTask.reset(); if (m_isScrubbing && m_pendingScrubTime) flushPendingScrub(); });
+    seekPlayers(*std::exchange(m_pendingScrubTime, std::nullopt), scrubToleranceSeconds, {});
+    const std::uint64_t pause = ++m_scrubPauseSerial;
+    m_scrubFlushTask = m_environment.scheduler.schedule(scrubPause, [this, pause] {
+        // The handle is this task's own: let it go after the task has run, not inside it; and only
+        // if no newer pause (or the end of the drag) came first.
+        post([this, pause] {
+            if (pause != m_scrubPauseSerial)
+                return;
+            m_scrubFlushTask.reset();
+            if (m_isScrubbing && m_pendingScrubTime)
+                flushPendingScrub();
+        });
     });
 }
 
@@ -278,6 +268,7 @@ void EditorViewModel::endScrubbing()
     m_isScrubbing = false;
     m_pendingScrubTime.reset();
     m_scrubFlushTask.reset();
+    ++m_scrubPauseSerial;
     const bool resume = m_shouldResumeAfterScrub;
     seekPlayers(currentTime(), 0, [this, resume] {
         // A scrub that began meanwhile resumes at its own end instead.
@@ -292,7 +283,10 @@ void EditorViewModel::endScrubbing()
 
 void EditorViewModel::seekPlayers(double time, Tolerance tolerance, std::function<void()> completion)
 {
-    seekScreen(time, tolerance, [then = later(std::move(completion))](bool) { then(); });
+    if (completion)
+        seekScreen(time, tolerance, [then = later(std::move(completion))](bool) { then(); });
+    else
+        seekScreen(time, tolerance);
     if (m_follower)
         m_follower->updateAudioPlayback(time, true, tolerance);
     m_playbackClock.setCurrentTime(time);
@@ -440,7 +434,8 @@ void EditorViewModel::projectChanged()
     m_rebuildDebounce = m_environment.scheduler.schedule(rebuildQuietTime, [this] {
         post([this] {
             m_rebuildDebounce.reset();
-            scheduleCompositionRebuild();
+            if (!m_isTornDown)
+                scheduleCompositionRebuild();
         });
     });
 }

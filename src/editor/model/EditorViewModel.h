@@ -161,6 +161,7 @@ private:
     void startPlayback();
     void syncCameraPlayer(Tolerance tolerance);
     void seekScreen(double time, Tolerance tolerance, CompositionPlayer::SeekCompletion completion = {});
+    // Every player to the time; the completion (if any) runs once the screen player's seek is done.
     void seekPlayers(double time, Tolerance tolerance, std::function<void()> completion);
     void flushPendingScrub();
     void handlePlaybackTick(double time);
@@ -217,6 +218,7 @@ private:
     bool m_isScrubbing = false;
     std::optional<double> m_pendingScrubTime;
     std::unique_ptr<ScheduledTask> m_scrubFlushTask;
+    std::uint64_t m_scrubPauseSerial = 0;
     bool m_shouldResumeAfterScrub = false;
     int m_previewUpdateFPS = previewUpdateRate;
     std::optional<CompositionPlayer::ObserverToken> m_timeObserverToken;

@@ -3,27 +3,21 @@
 #include "editor/model/EditorMapperCaches.h"
 #include "project/CameraStyleInterpolator.h"
 
+#include "project/PieceFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace pal {
 namespace {
 
-ClipSegment piece(double sourceStart, double sourceEnd, std::optional<double> timelineStart = std::nullopt)
-{
-    ClipSegment segment;
-    segment.id = Uuid::random();
-    segment.sourceStart = sourceStart;
-    segment.sourceEnd = sourceEnd;
-    segment.timelineStart = timelineStart;
-    return segment;
-}
+using fixtures::piece;
 
 // Clip pieces showing source 2–20 s and 30–50 s of a 0–60 s trim range.
 RecordingProject project()
 {
     RecordingProject p = testing::sampleProject();
     p.trimRange = {0, 60};
-    p.clipSegments = std::vector<ClipSegment>{piece(2, 20, 0), piece(30, 50, 18)};
+    p.clipSegments = std::vector<ClipSegment>{piece(1, 2, 20, 0), piece(2, 30, 50, 18)};
     p.camera.isDetached = false;
     return p;
 }
@@ -59,7 +53,7 @@ TEST(EditorMapperCaches, CameraFollowsTheClipTrackUntilDetached)
 {
     EditorMapperCaches caches;
     RecordingProject p = project();
-    p.cameraSegments = std::vector<ClipSegment>{piece(0, 5, 0)};
+    p.cameraSegments = std::vector<ClipSegment>{piece(3, 0, 5, 0)};
     EXPECT_EQ(caches.cameraMapper(p).runs(), caches.screenMapper(p).runs());
 
     // Detached without pieces of its own: pieces derived from the clip pieces, within the trim range.
@@ -69,7 +63,7 @@ TEST(EditorMapperCaches, CameraFollowsTheClipTrackUntilDetached)
     EXPECT_EQ(caches.cameraMapper(p).runs(), TimelineMapper(derived, 0, 60).runs());
 
     // Detached with its own pieces: bounded by what the clip track shows (2–50 s), not the trim range.
-    p.cameraSegments = std::vector<ClipSegment>{piece(0, 60)};
+    p.cameraSegments = std::vector<ClipSegment>{piece(4, 0, 60, std::nullopt)};
     const TimelineMapper& camera = caches.cameraMapper(p);
     ASSERT_EQ(camera.contentRuns().size(), 1u);
     EXPECT_EQ(camera.contentRuns()[0].sourceStart, 2.0);
@@ -84,7 +78,7 @@ TEST(EditorMapperCaches, KeySoundsGetAMapperAlsoWithoutPieces)
 
     // Nothing shown on the clip track: the trim range bounds it.
     p.clipSegments = std::vector<ClipSegment>{};
-    p.keySoundSegments = std::vector<ClipSegment>{piece(0, 60)};
+    p.keySoundSegments = std::vector<ClipSegment>{piece(5, 0, 60, std::nullopt)};
     EXPECT_EQ(caches.keySoundMapper(p).runs(), TimelineMapper(p.keySoundSegments.items(), 0, 60).runs());
 }
 

@@ -1,13 +1,11 @@
 // The view model over the real media services and players, on a package with a recorded file.
 
 #include "platform/media/MediaFixtures.h"
+#include "project/PieceFixtures.h"
 #include "project/ProjectFixtures.h"
+#include "support/EventLoopWait.h"
 
 #include "editor/model/EditorViewModel.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,29 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-ClipSegment piece(double sourceStart, double sourceEnd, double timelineStart, double speed = 1)
-{
-    ClipSegment segment;
-    segment.id = Uuid::random();
-    segment.sourceStart = sourceStart;
-    segment.sourceEnd = sourceEnd;
-    segment.timelineStart = timelineStart;
-    segment.speed = speed;
-    return segment;
-}
+using fixtures::piece;
+using testing::waitFor;
 
 class EditorPlaybackOnFilesTest : public ::testing::Test {
 protected:
@@ -62,7 +39,7 @@ TEST_F(EditorPlaybackOnFilesTest, OpeningPlaysTheEditedTimelineOfTheRecording)
     RecordingProject project = testing::sampleProject();
     project.media.screen = "screen.mp4";
     project.media.camera = "camera.mov"; // not there
-    project.clipSegments = std::vector<ClipSegment>{piece(0, 1, 0), piece(1, 3, 2, 2)};
+    project.clipSegments = std::vector<ClipSegment>{piece(1, 0, 1, 0), piece(2, 1, 3, 2, 2)};
     project.trimRange = {0, 3};
     auto model = open(project);
 

@@ -7,32 +7,25 @@
 
 #include <QTemporaryDir>
 
+#include "project/PieceFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace pal {
 namespace {
+
+using fixtures::piece;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::FakeMediaServices;
 using testing::FakePlayer;
 using testing::RecordingFollower;
 
-ClipSegment piece(double sourceStart, double sourceEnd, double timelineStart, double speed = 1)
-{
-    ClipSegment segment;
-    segment.id = Uuid::random();
-    segment.sourceStart = sourceStart;
-    segment.sourceEnd = sourceEnd;
-    segment.timelineStart = timelineStart;
-    segment.speed = speed;
-    return segment;
-}
-
 // 0–10 s of the recording, a 5 s gap, then 10–20 s at double speed: 20 s of timeline.
 RecordingProject editedProject(std::optional<std::string> camera = std::nullopt)
 {
     RecordingProject project = testing::sampleProject();
-    project.clipSegments = std::vector<ClipSegment>{piece(0, 10, 0), piece(10, 20, 15, 2)};
+    project.clipSegments = std::vector<ClipSegment>{piece(1, 0, 10, 0), piece(2, 10, 20, 15, 2)};
     project.trimRange = {0, 20};
     project.media.camera = std::move(camera);
     project.camera.isDetached = false;
@@ -399,7 +392,7 @@ TEST_F(EditorViewModelTest, TimingEditsRebuildOnceAfterTheQuietTimeAndOtherEdits
     // Looks and sounds don't touch the pictures' timing.
     edit([](RecordingProject& p) { p.canvas.padding = 40; });
     edit([](RecordingProject& p) { p.clipSegments.edit()[0].microphoneVolume = 0.5; });
-    edit([](RecordingProject& p) { p.keySoundSegments = std::vector<ClipSegment>{piece(0, 5, 0)}; });
+    edit([](RecordingProject& p) { p.keySoundSegments = std::vector<ClipSegment>{piece(3, 0, 5, 0)}; });
     scheduler.advance(500ms);
     EXPECT_EQ(media.builds.size(), 2u);
 

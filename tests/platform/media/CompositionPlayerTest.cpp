@@ -1,6 +1,7 @@
 #include "platform/media/CompositionPlayer.h"
 
 #include "platform/media/MediaFixtures.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,29 +33,8 @@ std::int64_t ticks(double seconds)
     return at(seconds).value;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void runEventsFor(std::chrono::milliseconds span)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < span.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using testing::runEventsFor;
+using testing::waitFor;
 
 class CompositionPlayerTest : public ::testing::Test {
 protected:
