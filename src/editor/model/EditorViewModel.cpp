@@ -164,14 +164,19 @@ void EditorViewModel::startPlayback()
 {
     if (m_isTornDown)
         return;
+    applyRate();
+    setPlaying(true);
+    if (m_follower)
+        m_follower->updateAudioPlayback(currentTime(), true, playingAudioToleranceSeconds);
+}
+
+void EditorViewModel::applyRate()
+{
     m_player->setRate(playerRate());
     if (m_cameraPlayer)
         m_cameraPlayer->setRate(playerRate());
     if (m_follower)
         m_follower->setAudioRate(playerRate());
-    setPlaying(true);
-    if (m_follower)
-        m_follower->updateAudioPlayback(currentTime(), true, playingAudioToleranceSeconds);
 }
 
 void EditorViewModel::pause()
@@ -218,11 +223,8 @@ void EditorViewModel::setPlaybackSpeed(PlaybackSpeed speed)
     emit playbackSpeedChanged(speed);
     if (!m_isPlaying)
         return;
-    m_player->setRate(playerRate());
-    if (m_cameraPlayer)
-        m_cameraPlayer->setRate(playerRate());
+    applyRate();
     if (m_follower) {
-        m_follower->setAudioRate(playerRate());
         m_follower->updateAudioPlayback(currentTime(), true, playingAudioToleranceSeconds);
         m_follower->syncOverlayPlayers(currentTime(), 0);
     }
@@ -570,11 +572,7 @@ void EditorViewModel::finishSwap(std::uint64_t generation, std::stop_token stop,
         m_follower->resetSoundSchedules(time);
     }
     if (wasPlaying) {
-        m_player->setRate(playerRate());
-        if (m_cameraPlayer)
-            m_cameraPlayer->setRate(playerRate());
-        if (m_follower)
-            m_follower->setAudioRate(playerRate());
+        applyRate();
         setPlaying(true);
     }
     // A build that failed before must not keep its message over a timeline that now plays.

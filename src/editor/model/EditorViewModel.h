@@ -159,6 +159,8 @@ private:
 
     // Transport steps.
     void startPlayback();
+    // The current speed's rate on the screen, camera and audio-track players.
+    void applyRate();
     void syncCameraPlayer(Tolerance tolerance);
     void seekScreen(double time, Tolerance tolerance, CompositionPlayer::SeekCompletion completion = {});
     // Every player to the time; the completion (if any) runs once the screen player's seek is done.
