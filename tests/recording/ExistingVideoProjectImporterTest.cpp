@@ -121,6 +121,34 @@ TEST(ExistingVideoProjectImporter, AFailedCopyRemovesTheHalfMadePackage)
     EXPECT_TRUE(entries(folder).empty());
 }
 
+TEST(ExistingVideoProjectImporter, AProjectThatCantBeSavedRemovesTheHalfMadePackage)
+{
+    test::MediaFixtures fixtures;
+    // A few small pictures without the encoder's long text header: far smaller than a project file.
+    const auto movie = fixtures.make("tiny.mp4", {"-f", "lavfi", "-i", "color=s=16x16:r=25:d=0.2", "-c:v", "libx264",
+                                                  "-pix_fmt", "yuv420p", "-bsf:v", "filter_units=remove_types=6"});
+    ASSERT_FALSE(movie.empty());
+    QTemporaryDir library;
+    const fs::path folder = library.path().toStdString();
+    // A first import shows the sizes: a limit between the movie's and the project file's lets the copy
+    // through and stops the save.
+    const auto first = ExistingVideoProjectImporter::importVideoNow(movie, folder);
+    ASSERT_TRUE(first.has_value()) << first.error().description();
+    const auto movieBytes = fs::file_size(*first / "screen.mp4");
+    const auto projectBytes = fs::file_size(*first / "project.json");
+    ASSERT_LT(movieBytes + 256, projectBytes);
+    const bool passed = test::passesWithFileSizeLimit(rlim_t(movieBytes + 128), [&] {
+        const auto imported = ExistingVideoProjectImporter::importVideoNow(movie, folder);
+        if (imported || imported.error().kind != ImportError::Kind::projectCreationFailed) {
+            std::fprintf(stderr, "expected a failed save\n");
+            return false;
+        }
+        return imported.error().description().starts_with("The project couldn't be created. ");
+    });
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(entries(folder), std::vector<fs::path>{first->filename()});
+}
+
 TEST(ExistingVideoProjectImporter, ThePackageIsNamedAfterTheFileAndNeverHidden)
 {
     struct Case {
