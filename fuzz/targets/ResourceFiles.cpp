@@ -2,6 +2,7 @@
 // frame index, and wallpaper archives.
 #include "FuzzDriver.h"
 
+#include "audio/AudioLibraryItem.h"
 #include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
 #include "features/zoomcursor/cursor/CursorSVGParser.h"
@@ -50,6 +51,23 @@ fuzz::FuzzTarget target(const std::string& which)
             return index ? std::vector<std::string>{readWhole(*index)} : std::vector<std::string>{};
         };
         t.maxLength = 4 << 20;
+    } else if (which == "music_manifest") {
+        t.json = true;
+        // The manifest is read from <root>/Music/library.json; its files are checked against their digests.
+        static const fuzz::ScratchFile root("root");
+        t.run = [](auto bytes) {
+            const std::filesystem::path folder = std::filesystem::path(root.path()) / "Music";
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder / "library.json", std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            const std::filesystem::path roots[] = {root.path()};
+            for (const auto& item : AudioLibraryItem::loadManifest(roots))
+                (void)item.fileURL();
+        };
+        t.seeds = [] {
+            const auto manifest = ResourceLocator::find("Music/library.json");
+            return manifest ? std::vector<std::string>{readWhole(*manifest)} : std::vector<std::string>{};
+        };
     } else if (which == "wallpaper_archive") {
         t.run = [](auto bytes) {
             (void)extractWallpaperImage(bytes);

@@ -45,15 +45,6 @@ std::size_t windowIndex(double windows, std::size_t count)
     return std::size_t(std::min(windows, double(count - 1)));
 }
 
-// The file position a voice piece plays at track time t.
-double filePosition(const AudioClip& clip, double trackTime, double assetDuration)
-{
-    const double position = std::max(trackTime - clip.timelineStart, 0.0) + clip.sourceStart;
-    if (clip.loops && assetDuration > 0)
-        return std::fmod(position, assetDuration);
-    return std::max(0.0, std::min(position, assetDuration));
-}
-
 } // namespace
 
 AudioActivityEnvelope AudioActivityEnvelope::fromRms(std::vector<float> rms)
@@ -151,7 +142,7 @@ double AudioActivityEnvelope::duckingGain(std::span<const AudioTrack> tracks, co
                 continue;
             if (!(AudioTimelineEngine::clipGain(track, clip, *trackTime) > 0))
                 continue;
-            const double position = filePosition(clip, *trackTime, assetDuration);
+            const double position = AudioTimelineEngine::filePosition(clip, *trackTime, assetDuration);
             if (envelope->second.speechIsActive(position, ducking.sensitivity))
                 return std::pow(10.0, ducking.reductionDB / 20.0);
         }

@@ -102,6 +102,14 @@ double clipGain(const AudioTrack& track, const AudioClip& clip, double trackTime
     return gain;
 }
 
+double filePosition(const AudioClip& clip, double trackTime, double assetDuration)
+{
+    const double position = std::max(trackTime - clip.timelineStart, 0.0) + clip.sourceStart;
+    if (clip.loops && assetDuration > 0)
+        return std::fmod(position, assetDuration);
+    return std::max(0.0, std::min(position, assetDuration));
+}
+
 double pieceVolume(const AudioTrack& track, const TimelineMapper& mapper,
                    const std::unordered_map<Uuid, ClipSegment>& clipSegmentsByID, double trackTime)
 {

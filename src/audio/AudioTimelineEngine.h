@@ -79,6 +79,10 @@ DerivedPlan derivePlan(std::span<const AudioTrack> tracks, std::span<const ClipS
 // (both ends count as inside) and when muted.
 double clipGain(const AudioTrack& track, const AudioClip& clip, double trackTime);
 
+// The file position a piece plays at a track time inside it: wrapped by the file duration when the
+// piece loops, else kept within the file.
+double filePosition(const AudioClip& clip, double trackTime, double assetDuration);
+
 // The Clip piece's volume for this kind of captured audio at a source time; 1 wherever it doesn't
 // apply. Not clamped.
 double pieceVolume(const AudioTrack& track, const TimelineMapper& mapper,

@@ -12,6 +12,8 @@
 namespace pal {
 
 struct KeyboardOverlaySettings {
+    static constexpr double defaultKeySoundVolume = 0.8;
+
     bool isVisible = true;
     double labelScale = 1.0; // the badge keeps it within 0.6...2.2 when drawing
     bool showsSingleKeys = false;

@@ -51,20 +51,13 @@ std::expected<std::shared_ptr<const SoundClip>, std::string> loadSoundClip(const
     options.sampleRate = audioOutputSampleRate;
     options.channelCount = audioOutputChannels;
     options.open.allowedDemuxers = {"wav", "mov", "mp4", "m4a"};
-    auto reader = AudioSampleReader::open(file, options);
-    if (!reader)
-        return std::unexpected(std::string(mediaErrorDescription(reader.error())));
+    auto sound = readWholeSound(file, options, maxClipFrames);
+    if (!sound)
+        return std::unexpected(std::string(mediaErrorDescription(sound.error())));
+    if (sound->frameCount() > maxClipFrames)
+        return std::unexpected(std::string("The sound is too long to play as an effect."));
     auto clip = std::make_shared<SoundClip>();
-    while (true) {
-        auto chunk = reader->readNext();
-        if (!chunk)
-            return std::unexpected(std::string(mediaErrorDescription(chunk.error())));
-        if (!*chunk)
-            break;
-        clip->samples.insert(clip->samples.end(), (*chunk)->samples.begin(), (*chunk)->samples.end());
-        if (clip->frames() > maxClipFrames)
-            return std::unexpected(std::string("The sound is too long to play as an effect."));
-    }
+    clip->samples = std::move(sound->samples);
     return clip;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <vector>
 
 namespace pal {
 
@@ -110,7 +111,14 @@ std::expected<void, MediaError> AudioSampleReader::Impl::prepareResampler(const 
     const int made = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inputLayout,
                                          AVSampleFormat(inputFormat), inputRate, 0, nullptr);
     resampler.reset(context);
-    if (made < 0 || swr_init(resampler.get()) < 0) {
+    // A mono file sounds as loud in every channel as it was recorded; the resampler's own upmix would
+    // lower it by 3 dB.
+    bool matrixSet = true;
+    if (made >= 0 && inputLayout.nb_channels == 1 && channelCount > 1) {
+        const std::vector<double> everyChannelFull(std::size_t(channelCount), 1.0);
+        matrixSet = swr_set_matrix(resampler.get(), everyChannelFull.data(), 1) >= 0;
+    }
+    if (made < 0 || !matrixSet || swr_init(resampler.get()) < 0) {
         resampler.reset();
         return std::unexpected(MediaError::unsupportedCodec);
     }
@@ -256,6 +264,33 @@ std::expected<std::optional<AudioSamples>, MediaError> AudioSampleReader::readNe
         };
     }
     return std::nullopt;
+}
+
+std::expected<AudioSamples, MediaError> readWholeSound(const std::filesystem::path& path,
+                                                       const AudioReadOptions& options, std::size_t maxFrames)
+{
+    auto reader = AudioSampleReader::open(path, options);
+    if (!reader)
+        return std::unexpected(reader.error());
+    AudioSamples sound;
+    sound.channelCount = options.channelCount;
+    sound.sampleRate = options.sampleRate;
+    sound.time = options.start;
+    const auto channels = std::size_t(options.channelCount);
+    const std::int64_t first = sampleIndexAt(options.start, options.sampleRate);
+    while (sound.frameCount() <= maxFrames) {
+        auto run = reader->readNext();
+        if (!run)
+            return std::unexpected(run.error());
+        if (!*run)
+            break;
+        // Runs follow each other; one that starts late is placed after silence.
+        const auto at = std::size_t(std::max<std::int64_t>((*run)->time.value - first, 0)) * channels;
+        if (sound.samples.size() < at)
+            sound.samples.resize(std::min(at, (maxFrames + 1) * channels), 0.0f);
+        sound.samples.insert(sound.samples.end(), (*run)->samples.begin(), (*run)->samples.end());
+    }
+    return sound;
 }
 
 } // namespace pal

@@ -32,7 +32,8 @@ struct AudioReadOptions {
     MediaOpenOptions open;
     int sampleRate = 48000;
     // 1 is mono, 2 stereo; more follow the usual default layouts. When the file has exactly this many
-    // channels they are kept as they are, none mixed into another.
+    // channels they are kept as they are, none mixed into another; a mono file plays at its own level
+    // in every channel.
     int channelCount = 2;
     // Reading starts exactly here; earlier sound is decoded and dropped.
     MediaTime start{0, MediaTime::preferredTimescale};
@@ -55,5 +56,11 @@ private:
     explicit AudioSampleReader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+// The whole sound of a short file, from time 0 (silence before a late first sample), for sounds held
+// in memory. Reading stops once more than `maxFrames` frames are in: a result longer than that is a
+// file too long for the caller.
+std::expected<AudioSamples, MediaError> readWholeSound(const std::filesystem::path& path,
+                                                       const AudioReadOptions& options, std::size_t maxFrames);
 
 } // namespace pal

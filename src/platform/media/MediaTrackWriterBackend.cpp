@@ -1,6 +1,7 @@
 #include "platform/media/MediaTrackWriterBackend.h"
 
 #include "platform/media/VideoPictureConverter.h"
+#include "platform/media/detail/AacEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -486,21 +487,10 @@ std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeVideoEncoder(co
 
 std::expected<CodecContextPtr, MediaTrackWriterBackendError> makeAudioEncoder(const AacOutputSettings& settings)
 {
-    using Kind = MediaTrackWriterBackendError::Kind;
-    if (settings.formatID != aacFormatID || settings.channelCount < 1 || settings.channelCount > 8
-        || !(settings.sampleRate >= 8000.0 && settings.sampleRate <= 96000.0) || settings.sampleRate != std::floor(settings.sampleRate)
-        || settings.encoderBitRate <= 0)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The audio settings can't be encoded"));
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!encoder)
-        return std::unexpected(makeError(Kind::cannotAddInput, "The AAC encoder is missing"));
-    CodecContextPtr codec(avcodec_alloc_context3(encoder));
-    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    codec->sample_rate = int(settings.sampleRate);
-    av_channel_layout_default(&codec->ch_layout, int(settings.channelCount));
-    codec->bit_rate = settings.encoderBitRate;
-    codec->time_base = AVRational{1, codec->sample_rate};
-    return codec;
+    auto codec = media_detail::makeAacEncoder(settings);
+    if (!codec)
+        return std::unexpected(makeError(MediaTrackWriterBackendError::Kind::cannotAddInput, codec.error()));
+    return CodecContextPtr(codec->release());
 }
 
 } // namespace

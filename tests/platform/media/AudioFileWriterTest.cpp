@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace pal {
 namespace {
@@ -66,6 +67,48 @@ TEST(AudioFileWriter, WritesAnM4aThatDecodesToTheSoundFromItsFirstSample)
     EXPECT_NEAR(rms(decoded, 0, 0, 480), 0.5 / std::sqrt(2.0), 0.05);
     EXPECT_NEAR(rms(decoded, 0, 24000, 4800), 0.5 / std::sqrt(2.0), 0.02);
     EXPECT_NEAR(rms(decoded, 1, 24000, 4800), 0.25 / std::sqrt(2.0), 0.02);
+}
+
+// A source of a 440 Hz mono tone that hands out `total` frames, or stops after `stopAfter` of them.
+AudioBlockSource toneSource(std::size_t total, std::optional<std::size_t> stopAfter = {})
+{
+    return [total, stopAfter, next = std::size_t(0)](std::span<float> block) mutable -> std::optional<std::size_t> {
+        if (stopAfter && next >= *stopAfter)
+            return std::nullopt;
+        const std::size_t count = std::min(block.size(), total - next);
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(next + i) / 48000.0));
+        next += count;
+        return count;
+    };
+}
+
+TEST(AudioFileWriter, WritesWhatASourceHandsOutUntilItEndsOrStops)
+{
+    MediaFixtures fixtures;
+    const AacOutputSettings mono{.formatID = aacFormatID, .sampleRate = 48000, .channelCount = 1, .encoderBitRate = 96000};
+    // The source asks come in blocks of 8 encoder frames (8,192 samples): a sound that ends exactly on
+    // a block ends with an empty block.
+    for (const std::size_t frames : {std::size_t(16384), std::size_t(20000)}) {
+        const auto file = fixtures.folder() / ("tone-" + std::to_string(frames) + ".m4a");
+        const auto written = writeM4aAudioFile(file, mono, toneSource(frames));
+        ASSERT_TRUE(written) << written.error().description();
+        const auto info = probeMedia(file);
+        ASSERT_TRUE(info && info->duration);
+        EXPECT_NEAR(info->duration->seconds(), double(frames) / 48000.0, 0.0005) << frames;
+    }
+
+    const auto stopped = fixtures.folder() / "stopped.m4a";
+    const auto result = writeM4aAudioFile(stopped, mono, toneSource(480000, 20000));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, AudioFileWriteError::Kind::stopped);
+    EXPECT_FALSE(std::filesystem::exists(stopped));
+
+    const AacOutputSettings unplayable{.formatID = aacFormatID, .sampleRate = 1000, .channelCount = 1, .encoderBitRate = 96000};
+    const auto refused = writeM4aAudioFile(fixtures.folder() / "refused.m4a", unplayable, toneSource(1000));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, AudioFileWriteError::Kind::cannotEncode);
+    EXPECT_FALSE(std::filesystem::exists(fixtures.folder() / "refused.m4a"));
 }
 
 TEST(AudioFileWriter, NeverReplacesAFileAndLeavesNothingWhenItFails)

@@ -123,6 +123,20 @@ TEST(AudioSampleReader, ResamplesToTheRequestedRateAndChannels)
     }
 }
 
+TEST(AudioSampleReader, PlaysAMonoFileAtItsOwnLevelInEveryChannel)
+{
+    MediaFixtures fixtures;
+    const auto mono = fixtures.make(
+        "mono.m4a", {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=48000:d=1", "-c:a", "aac", "-b:a", "128k"});
+    ASSERT_FALSE(mono.empty());
+    auto reader = AudioSampleReader::open(mono, format(48000, 2));
+    ASSERT_TRUE(reader.has_value());
+    const ReadResult result = readAll(*reader);
+    ASSERT_EQ(result.channelCount, 2);
+    for (int channel : {0, 1})
+        EXPECT_NEAR(statsOf(result, channel).peak, 0.5, 0.03) << channel;
+}
+
 TEST(AudioSampleReader, StartsExactlyAtTheRequestedTime)
 {
     MediaFixtures fixtures;
