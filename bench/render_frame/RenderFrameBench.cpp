@@ -12,6 +12,7 @@
 #include "features/decorations/background/BackgroundPreset.h"
 #include "project/RecordedEventFiles.h"
 #include "render/FrameRenderer.h"
+#include "support/TextOverlayLook.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -106,24 +107,6 @@ std::vector<KeyboardEvent> keyPresses(int seconds)
     return presses;
 }
 
-MediaOverlay textOverlay(std::string text, NormalizedRect frame, double seconds)
-{
-    OverlayTextStyle style;
-    style.text = std::move(text);
-    style.fontSize = 44;
-    style.weight = OverlayTextWeight::semibold;
-    style.alignment = OverlayTextAlignment::center;
-    style.textColor = {1, 1, 1, 1};
-    style.backgroundColor = {0.08, 0.08, 0.12, 0.8};
-    MediaOverlay overlay;
-    overlay.id = Uuid::random();
-    overlay.frame = frame;
-    overlay.cornerRadius = 14;
-    overlay.duration = seconds;
-    overlay.effect = OverlayEffect{OverlayEffect::Text{style}};
-    return overlay;
-}
-
 RecordingProject heaviestProject(int seconds)
 {
     RecordingProject project;
@@ -173,8 +156,8 @@ RecordingProject heaviestProject(int seconds)
     blur.cornerRadius = 20;
     blur.duration = seconds;
     blur.effect = OverlayEffect{OverlayEffect::Blur{0.6}};
-    project.mediaOverlays = {textOverlay("Open the quarterly report", {0.06, 0.76, 0.4, 0.14}, seconds), blur,
-                             textOverlay("Then press Export", {0.55, 0.8, 0.36, 0.12}, seconds)};
+    project.mediaOverlays = {bench::captionOverlay("Open the quarterly report", {0.06, 0.76, 0.4, 0.14}, seconds), blur,
+                             bench::captionOverlay("Then press Export", {0.55, 0.8, 0.36, 0.12}, seconds)};
     return project;
 }
 
@@ -243,9 +226,12 @@ int main(int argc, char** argv)
         std::printf("  of which reading the file %.1f ms, smoothing and indexing %.1f ms\n", read * 1e3,
                     secondsSince(smoothStart) * 1e3);
     }
+    // The next job over the same unchanged file takes the recording prepared by the one before.
+    const auto first = PreparedRenderProject::prepare(project, package, canvas);
     const auto sharedStart = Clock::now();
     const auto again = PreparedRenderProject::prepare(project, package, canvas);
-    std::printf("prepare again over the unchanged file: %.2f ms\n", secondsSince(sharedStart) * 1e3);
+    std::printf("prepare again over the unchanged file: %.2f ms (shares the pointer recording: %s)\n",
+                secondsSince(sharedStart) * 1e3, &first->pointer() == &again->pointer() ? "yes" : "no");
 
     // Decoding alone, through the same sources the renderer uses.
     const int frames = seconds * fps;
@@ -288,6 +274,8 @@ int main(int argc, char** argv)
                 (cpuSeconds() - cpu) * 1e3 / frames, frames / wall);
     const auto* reader = renderer.sources().screenReader();
     std::printf("screen reader restarts: %d\n", reader ? reader->restartCount() : -1);
-    frame.save(dir.filePath("last.png"));
+    // The last frame, for a look at what was measured.
+    if (const QByteArray folder = qgetenv("PAL_SCREENSHOT_DIR"); !folder.isEmpty())
+        frame.save(QString::fromUtf8(folder) + "/render_frame-last.png");
     return 0;
 }
