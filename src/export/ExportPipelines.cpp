@@ -226,9 +226,13 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         if (!mix) {
             if (mix.error().kind == AudioMixer::MixerError::Kind::cancelled || stopToken.stop_requested())
                 return failure(Kind::cancelled);
-            AppLog::error(LogCategory::exportRender, "Audio mix unavailable, exporting video-only: %{public}s",
-                          {mix.error().description()});
-            warnings.push_back(ExportWarning::audioMixUnavailable);
+            // Sounds switched on with nothing to play (click sounds but no clicks): the movie is
+            // silent as it should be, and nothing was lost.
+            if (mix.error().kind != AudioMixer::MixerError::Kind::noAudioTracks) {
+                AppLog::error(LogCategory::exportRender, "Audio mix unavailable, exporting video-only: %{public}s",
+                              {mix.error().description()});
+                warnings.push_back(ExportWarning::audioMixUnavailable);
+            }
             audioPath.reset();
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/media/GifFileWriter.h"
 
 #include "platform/media/detail/LibavOwners.h"
+#include "platform/media/detail/MediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -156,6 +157,7 @@ std::expected<GifFileWriter, std::string> GifFileWriter::create(const std::files
     std::error_code existsError;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, existsError)))
         return std::unexpected("A file already exists there");
+    media_detail::quietenLibraryLog();
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_GIF);
     if (!encoder)
         return std::unexpected("The GIF encoder is missing");
@@ -245,6 +247,12 @@ std::expected<void, std::string> GifFileWriter::finish()
         w.failed = true;
         return std::unexpected(std::move(text));
     };
+    // The muxer learns a frame's delay from the next frame's start; the last one's is told outright.
+    if (w.nextPts > 0) {
+        const std::int64_t lastStart = av_rescale_q(w.nextPts - 1, w.codec->time_base, w.stream->time_base);
+        const std::int64_t end = av_rescale_q(w.nextPts, w.codec->time_base, w.stream->time_base);
+        av_opt_set_int(w.format->priv_data, "final_delay", end - lastStart, 0);
+    }
     if (const int r = av_buffersrc_add_frame_flags(w.source, nullptr, 0); r < 0)
         return fail("Couldn't reduce a frame's colours: " + libavText(r));
     if (auto encoded = w.encodeFiltered(); !encoded)

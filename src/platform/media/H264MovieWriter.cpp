@@ -1,6 +1,7 @@
 #include "platform/media/H264MovieWriter.h"
 
 #include "platform/media/detail/LibavOwners.h"
+#include "platform/media/detail/MediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,6 +96,7 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     std::error_code existsError;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, existsError)))
         return std::unexpected("A file already exists there");
+    media_detail::quietenLibraryLog();
     const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
     if (!encoder)
         return std::unexpected("The H.264 encoder is missing");
