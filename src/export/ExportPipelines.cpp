@@ -35,9 +35,7 @@ TimelineMapper exportMapper(const RecordingProject& project)
 
 QSize exportCanvas(const RecordingProject& project, const ExportConfiguration& configuration)
 {
-    const ExportCanvasSize size = canvasSize(configuration.resolution, project.source.height, project.source.width,
-                                             project.canvas.aspectRatio);
-    return QSize(int(size.width), int(size.height));
+    return canvasSize(configuration.resolution, project.source.height, project.source.width, project.canvas.aspectRatio);
 }
 
 int rendererCountFor(const ExportPipelineServices& services)

@@ -2,8 +2,9 @@
 // The choices an export is made with, and the rules every export path shares: the output canvas,
 // the frame rate really used, the output file's extension and the H.264 bit rate.
 
+#include "export/ExportResolutionPreset.h"
 #include "platform/media/MediaTrackWriterSettings.h"
-#include "project/CanvasSettings.h"
+#include "project/EnumRawValue.h"
 
 #include <array>
 #include <cstdint>
@@ -13,22 +14,18 @@
 
 namespace pal {
 
+// The raw value of each case is its name; the format's is also the output file's extension.
 enum class ExportFormat { mp4, gif };
 enum class ExportQuality { smaller, balanced, best };
-enum class ExportResolutionPreset { hd1080, qhd1440, uhd2160, native };
 
-inline constexpr std::array allExportFormats{ExportFormat::mp4, ExportFormat::gif};
-inline constexpr std::array allExportQualities{ExportQuality::smaller, ExportQuality::balanced, ExportQuality::best};
-inline constexpr std::array allExportResolutionPresets{ExportResolutionPreset::hd1080, ExportResolutionPreset::qhd1440,
-                                                       ExportResolutionPreset::uhd2160, ExportResolutionPreset::native};
-
-// The raw value is the case's name; reading one matches it exactly (case-sensitive).
-std::string_view rawValue(ExportFormat format);
-std::string_view rawValue(ExportQuality quality);
-std::string_view rawValue(ExportResolutionPreset preset);
-std::optional<ExportFormat> exportFormatFromRaw(std::string_view raw);
-std::optional<ExportQuality> exportQualityFromRaw(std::string_view raw);
-std::optional<ExportResolutionPreset> exportResolutionPresetFromRaw(std::string_view raw);
+template <>
+struct EnumRawValues<ExportFormat> {
+    static constexpr std::array<std::string_view, 2> values{"mp4", "gif"};
+};
+template <>
+struct EnumRawValues<ExportQuality> {
+    static constexpr std::array<std::string_view, 3> values{"smaller", "balanced", "best"};
+};
 
 inline constexpr std::array<std::int64_t, 2> mp4FrameRates{30, 60};
 inline constexpr std::array<std::int64_t, 3> gifFrameRates{10, 15, 30};
@@ -36,17 +33,6 @@ inline constexpr std::int64_t defaultMp4FrameRate = 60;
 inline constexpr std::int64_t defaultGifFrameRate = 15;
 
 bool isAllowedFrameRate(ExportFormat format, std::int64_t framesPerSecond);
-
-struct ExportCanvasSize {
-    double width = 0;
-    double height = 0;
-    bool operator==(const ExportCanvasSize&) const = default;
-};
-
-// Height by preset (the source's, at least 2, for `native`), width by the canvas aspect ratio, both
-// rounded to even whole numbers (halves away from zero).
-ExportCanvasSize canvasSize(ExportResolutionPreset preset, std::int64_t sourceHeight, std::int64_t sourceWidth,
-                            CanvasAspectRatio aspectRatio);
 
 struct ExportConfiguration {
     ExportFormat format = ExportFormat::mp4;

@@ -8,14 +8,14 @@ namespace pal {
 ExportSettingsStore::ExportSettingsStore(SettingsStore& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
 {
     const auto text = [&](std::string_view key) { return defaults.string(key).value_or(std::string()); };
-    m_format = exportFormatFromRaw(text(formatKey)).value_or(ExportFormat::mp4);
-    m_resolution = exportResolutionPresetFromRaw(text(resolutionKey)).value_or(ExportResolutionPreset::hd1080);
+    m_format = enumFromRawValue<ExportFormat>(text(formatKey)).value_or(ExportFormat::mp4);
+    m_resolution = enumFromRawValue<ExportResolutionPreset>(text(resolutionKey)).value_or(ExportResolutionPreset::hd1080);
     // A missing or mistyped rate reads as 0, which no format allows.
     const std::int64_t mp4 = defaults.integer(mp4FrameRateKey).value_or(0);
     m_mp4FrameRate = isAllowedFrameRate(ExportFormat::mp4, mp4) ? mp4 : defaultMp4FrameRate;
     const std::int64_t gif = defaults.integer(gifFrameRateKey).value_or(0);
     m_gifFrameRate = isAllowedFrameRate(ExportFormat::gif, gif) ? gif : defaultGifFrameRate;
-    m_quality = exportQualityFromRaw(text(qualityKey)).value_or(ExportQuality::balanced);
+    m_quality = enumFromRawValue<ExportQuality>(text(qualityKey)).value_or(ExportQuality::balanced);
 }
 
 std::int64_t ExportSettingsStore::frameRate() const

@@ -329,14 +329,14 @@ TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
 {
     const fs::path output = folder() / "out.mp4";
     // An empty timeline fails before anything is made.
-    for (const ExportFormat format : allExportFormats) {
+    for (const ExportFormat format : allCases<ExportFormat>()) {
         const auto empty = runExportPipeline(project(0.0), "/nowhere", configuration(output, format, 30), {}, {}, services());
         ASSERT_FALSE(empty);
         EXPECT_EQ(empty.error().kind, ExportPipelineError::Kind::emptyTrimRange);
         EXPECT_EQ(m_log.renderersMade, 0);
     }
     // A frame that can't be rendered ends the run with the renderer's reason.
-    for (const ExportFormat format : allExportFormats) {
+    for (const ExportFormat format : allCases<ExportFormat>()) {
         const auto failed = runExportPipeline(project(2.0), "/nowhere", configuration(output, format, 30), {}, {},
                                               services(false, 1.0));
         ASSERT_FALSE(failed);
@@ -344,7 +344,7 @@ TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
         EXPECT_NE(failed.error().description().find("picture couldn't be read"), std::string::npos);
     }
     // A stop during the frame loop ends it there.
-    for (const ExportFormat format : allExportFormats) {
+    for (const ExportFormat format : allCases<ExportFormat>()) {
         std::stop_source stop;
         const auto cancelled = runExportPipeline(project(30.0), "/nowhere", configuration(output, format, 30),
                                                  [&](double p) {

@@ -17,7 +17,7 @@ TEST(ExportCanvasSize, FollowsPresetAndAspectRatioWithEvenSides)
         ExportResolutionPreset preset;
         CanvasAspectRatio ratio;
         std::int64_t sourceWidth, sourceHeight;
-        double width, height;
+        int width, height;
     };
     const Case cases[] = {
         {ExportResolutionPreset::hd1080, CanvasAspectRatio::widescreen, 0, 0, 1920, 1080},
@@ -36,17 +36,16 @@ TEST(ExportCanvasSize, FollowsPresetAndAspectRatioWithEvenSides)
         {ExportResolutionPreset::native, CanvasAspectRatio::automatic, 0, 0, 4, 2},
     };
     for (const Case& c : cases) {
-        const ExportCanvasSize size = canvasSize(c.preset, c.sourceHeight, c.sourceWidth, c.ratio);
-        EXPECT_EQ(size, (ExportCanvasSize{c.width, c.height}))
+        EXPECT_EQ(canvasSize(c.preset, c.sourceHeight, c.sourceWidth, c.ratio), QSize(c.width, c.height))
             << rawValue(c.preset) << " " << int(c.ratio) << " " << c.sourceWidth << "x" << c.sourceHeight;
     }
-    for (const auto preset : allExportResolutionPresets)
+    for (const auto preset : allCases<ExportResolutionPreset>())
         for (const auto ratio : {CanvasAspectRatio::automatic, CanvasAspectRatio::widescreen, CanvasAspectRatio::vertical,
                                  CanvasAspectRatio::square, CanvasAspectRatio::classic, CanvasAspectRatio::tall,
                                  CanvasAspectRatio::portrait}) {
-            const ExportCanvasSize size = canvasSize(preset, 1117, 1731, ratio);
-            EXPECT_EQ(std::fmod(size.width, 2.0), 0.0);
-            EXPECT_EQ(std::fmod(size.height, 2.0), 0.0);
+            const QSize size = canvasSize(preset, 1117, 1731, ratio);
+            EXPECT_EQ(size.width() % 2, 0);
+            EXPECT_EQ(size.height() % 2, 0);
         }
 }
 
@@ -105,12 +104,12 @@ TEST(ExportConfiguration, FallsBackToTheFormatsRateAndExtension)
 
 TEST(ExportRawValues, MatchExactlyAndCaseSensitively)
 {
-    EXPECT_EQ(exportFormatFromRaw("gif"), ExportFormat::gif);
-    EXPECT_EQ(exportFormatFromRaw("GIF"), std::nullopt);
-    EXPECT_EQ(exportResolutionPresetFromRaw("uhd2160"), ExportResolutionPreset::uhd2160);
-    EXPECT_EQ(exportResolutionPresetFromRaw("4k"), std::nullopt);
-    EXPECT_EQ(exportQualityFromRaw("best"), ExportQuality::best);
-    EXPECT_EQ(exportQualityFromRaw("high"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<ExportFormat>("gif"), ExportFormat::gif);
+    EXPECT_EQ(enumFromRawValue<ExportFormat>("GIF"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<ExportResolutionPreset>("uhd2160"), ExportResolutionPreset::uhd2160);
+    EXPECT_EQ(enumFromRawValue<ExportResolutionPreset>("4k"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<ExportQuality>("best"), ExportQuality::best);
+    EXPECT_EQ(enumFromRawValue<ExportQuality>("high"), std::nullopt);
 }
 
 class ExportSettingsStoreTest : public ::testing::Test {
