@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <future>
 #include <optional>
@@ -42,8 +44,13 @@ int rendererCountFor(const ExportPipelineServices& services)
 {
     if (services.rendererCount > 0)
         return services.rendererCount;
-    // The encoder and the mixdown want a share of the machine too.
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (taskset, cgroups), not the machine's; the encoder and the
+    // mixdown want a share of them too.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+        ? CPU_COUNT(&allowed)
+        : int(std::max(1u, std::thread::hardware_concurrency()));
     return std::clamp(cores - 1, 1, 6);
 }
 
