@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,30 @@ int main(int argc, char** argv)
         printRow("ffmpeg floor (decode + encode)", *floor);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
+
+        // Cancel latency: from the stop request, in the middle of the frames, to the pipeline's return.
+        fs::remove(output);
+        std::stop_source stop;
+        std::atomic<bool> halfway = false;
+        std::chrono::steady_clock::time_point returned;
+        std::thread exporting([&] {
+            const auto result = exportMP4(look, package, configuration,
+                                          [&](double p) {
+                                              if (p >= 0.45)
+                                                  halfway = true;
+                                          },
+                                          stop.get_token(), services);
+            returned = std::chrono::steady_clock::now();
+            if (result || result.error().kind != ExportPipelineError::Kind::cancelled)
+                std::fprintf(stderr, "the cancelled export did not end as cancelled\n");
+        });
+        while (!halfway)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto requested = std::chrono::steady_clock::now();
+        stop.request_stop();
+        exporting.join();
+        std::printf("  cancel latency: %.0f ms (one frame at 60 fps is 17 ms; goal: frame time + 50 ms)\n",
+                    std::chrono::duration<double, std::milli>(returned - requested).count());
     }
 
     if (runGif) {

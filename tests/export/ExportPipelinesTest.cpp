@@ -1,5 +1,6 @@
 #include "export/ExportPipelines.h"
 #include "platform/media/MediaFixtures.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,26 @@ TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
     // The MP4 is made only by the join; the coordinator takes away a partial GIF.
     fs::remove(output.parent_path() / "out.gif");
     EXPECT_FALSE(fs::exists(output));
+}
+
+// Files that stop growing part way, as on a full disk: the writer's failure ends the export, and
+// nothing it wrote is left behind.
+TEST_F(ExportPipelinesTest, AFullDiskFailsTheExportAndLeavesNoWorkingFiles)
+{
+    struct Case {
+        ExportFormat format;
+        ExportPipelineError::Kind kind;
+    };
+    for (const Case c : {Case{ExportFormat::mp4, ExportPipelineError::Kind::writerFailed},
+                         Case{ExportFormat::gif, ExportPipelineError::Kind::cannotCreateGIF}}) {
+        const fs::path output = folder() / (std::string("full.") + std::string(rawValue(c.format)));
+        ExportPipelineServices s = services(true);
+        EXPECT_TRUE(test::passesWithFileSizeLimit(64 * 1024, [&] {
+            const auto result = runExportPipeline(project(3.0, {640, 360}), "/nowhere",
+                                                  configuration(output, c.format, 30), {}, {}, s);
+            return !result && result.error().kind == c.kind && fs::is_empty(workFolder());
+        })) << rawValue(c.format);
+    }
 }
 
 struct GifFrames {

@@ -1,5 +1,6 @@
 #include "platform/media/GifFileWriter.h"
 
+#include "platform/media/detail/LibavOutput.h"
 #include "platform/media/detail/LibavOwners.h"
 #include "platform/media/detail/MediaInput.h"
 
@@ -19,15 +20,9 @@ namespace pal {
 namespace {
 
 using media_detail::CodecContextPtr;
+using media_detail::libavErrorText;
 using media_detail::FramePtr;
 using media_detail::PacketPtr;
-
-std::string libavText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 struct FilterGraphFreer {
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
@@ -43,7 +38,7 @@ constexpr const char* paletteFilters =
 
 struct GifFileWriter::Impl {
     std::filesystem::path path;
-    AVFormatContext* format = nullptr;
+    media_detail::OutputContext output;
     CodecContextPtr codec;
     AVStream* stream = nullptr;
     std::unique_ptr<AVFilterGraph, FilterGraphFreer> graph;
@@ -58,11 +53,7 @@ struct GifFileWriter::Impl {
 
     ~Impl()
     {
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
+        output.close();
         if (!finished) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
@@ -76,7 +67,7 @@ struct GifFileWriter::Impl {
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return {};
             if (result < 0)
-                return std::unexpected("Couldn't encode a GIF frame: " + libavText(result));
+                return std::unexpected("Couldn't encode a GIF frame: " + libavErrorText(result));
             // Each frame lasts until the next one's start on the hundredths grid, so the delays add
             // up to the exact length and the last frame is no exception.
             const std::int64_t start = av_rescale_q(packet->pts, codec->time_base, stream->time_base);
@@ -84,8 +75,8 @@ struct GifFileWriter::Impl {
             packet->pts = packet->dts = start;
             packet->duration = end - start;
             packet->stream_index = stream->index;
-            if (const int written = av_interleaved_write_frame(format, packet.get()); written < 0)
-                return std::unexpected("Couldn't write the GIF: " + libavText(written));
+            if (const int written = av_interleaved_write_frame(output.format, packet.get()); written < 0)
+                return std::unexpected("Couldn't write the GIF: " + libavErrorText(written));
         }
     }
 
@@ -97,11 +88,11 @@ struct GifFileWriter::Impl {
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return {};
             if (got < 0)
-                return std::unexpected("Couldn't reduce a frame's colours: " + libavText(got));
+                return std::unexpected("Couldn't reduce a frame's colours: " + libavErrorText(got));
             const int sent = avcodec_send_frame(codec.get(), quantised.get());
             av_frame_unref(quantised.get());
             if (sent < 0)
-                return std::unexpected("Couldn't encode a GIF frame: " + libavText(sent));
+                return std::unexpected("Couldn't encode a GIF frame: " + libavErrorText(sent));
             if (auto written = writePackets(); !written)
                 return written;
         }
@@ -119,11 +110,11 @@ struct GifFileWriter::Impl {
         if (const int r = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
                                                        graph.get());
             r < 0)
-            return std::unexpected("The colour filters couldn't be set up: " + libavText(r));
+            return std::unexpected("The colour filters couldn't be set up: " + libavErrorText(r));
         if (const int r = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
                                                        graph.get());
             r < 0)
-            return std::unexpected("The colour filters couldn't be set up: " + libavText(r));
+            return std::unexpected("The colour filters couldn't be set up: " + libavErrorText(r));
         const enum AVPixelFormat sinkFormats[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
         av_opt_set_int_list(sink, "pix_fmts", sinkFormats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
 
@@ -137,9 +128,9 @@ struct GifFileWriter::Impl {
         avfilter_inout_free(&inputs);
         avfilter_inout_free(&outputs);
         if (parsed < 0)
-            return std::unexpected("The colour filters couldn't be set up: " + libavText(parsed));
+            return std::unexpected("The colour filters couldn't be set up: " + libavErrorText(parsed));
         if (const int r = avfilter_graph_config(graph.get(), nullptr); r < 0)
-            return std::unexpected("The colour filters couldn't be set up: " + libavText(r));
+            return std::unexpected("The colour filters couldn't be set up: " + libavErrorText(r));
         return {};
     }
 };
@@ -167,8 +158,8 @@ std::expected<GifFileWriter, std::string> GifFileWriter::create(const std::files
     if (auto graph = impl->makeGraph(width, height, framesPerSecond); !graph)
         return std::unexpected(graph.error());
     const std::string pathText = path.string();
-    if (const int r = avformat_alloc_output_context2(&impl->format, nullptr, "gif", pathText.c_str()); r < 0)
-        return std::unexpected("The GIF couldn't be set up: " + libavText(r));
+    if (const int r = avformat_alloc_output_context2(&impl->output.format, nullptr, "gif", pathText.c_str()); r < 0)
+        return std::unexpected("The GIF couldn't be set up: " + libavErrorText(r));
 
     impl->codec.reset(avcodec_alloc_context3(encoder));
     AVCodecContext* codec = impl->codec.get();
@@ -181,23 +172,23 @@ std::expected<GifFileWriter, std::string> GifFileWriter::create(const std::files
     av_opt_set(codec->priv_data, "gifflags", "+offsetting+transdiff", 0);
     av_opt_set_int(codec->priv_data, "global_palette", 0, 0);
     if (const int r = avcodec_open2(codec, encoder, nullptr); r < 0)
-        return std::unexpected("The GIF encoder refused the settings: " + libavText(r));
+        return std::unexpected("The GIF encoder refused the settings: " + libavErrorText(r));
 
-    impl->stream = avformat_new_stream(impl->format, nullptr);
+    impl->stream = avformat_new_stream(impl->output.format, nullptr);
     if (!impl->stream)
         return std::unexpected("The GIF couldn't be set up");
     impl->stream->time_base = codec->time_base;
     if (const int r = avcodec_parameters_from_context(impl->stream->codecpar, codec); r < 0)
-        return std::unexpected("The GIF couldn't be set up: " + libavText(r));
-    if (const int r = avio_open(&impl->format->pb, pathText.c_str(), AVIO_FLAG_WRITE); r < 0)
-        return std::unexpected("The GIF file couldn't be created: " + libavText(r));
+        return std::unexpected("The GIF couldn't be set up: " + libavErrorText(r));
+    if (const int r = avio_open(&impl->output.format->pb, pathText.c_str(), AVIO_FLAG_WRITE); r < 0)
+        return std::unexpected("The GIF file couldn't be created: " + libavErrorText(r));
     impl->finished = false;
     AVDictionary* muxerOptions = nullptr;
     av_dict_set(&muxerOptions, "loop", "0", 0);
-    const int header = avformat_write_header(impl->format, &muxerOptions);
+    const int header = avformat_write_header(impl->output.format, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (header < 0)
-        return std::unexpected("The GIF couldn't be started: " + libavText(header));
+        return std::unexpected("The GIF couldn't be started: " + libavErrorText(header));
 
     impl->input.reset(av_frame_alloc());
     impl->quantised.reset(av_frame_alloc());
@@ -228,7 +219,7 @@ std::expected<void, std::string> GifFileWriter::append(const std::uint8_t* bgra,
     frame->pts = w.nextPts++;
     if (const int r = av_buffersrc_add_frame_flags(w.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF); r < 0) {
         w.failed = true;
-        return std::unexpected("Couldn't reduce a frame's colours: " + libavText(r));
+        return std::unexpected("Couldn't reduce a frame's colours: " + libavErrorText(r));
     }
     av_frame_unref(frame);
     if (auto encoded = w.encodeFiltered(); !encoded) {
@@ -251,19 +242,19 @@ std::expected<void, std::string> GifFileWriter::finish()
     if (w.nextPts > 0) {
         const std::int64_t lastStart = av_rescale_q(w.nextPts - 1, w.codec->time_base, w.stream->time_base);
         const std::int64_t end = av_rescale_q(w.nextPts, w.codec->time_base, w.stream->time_base);
-        av_opt_set_int(w.format->priv_data, "final_delay", end - lastStart, 0);
+        av_opt_set_int(w.output.format->priv_data, "final_delay", end - lastStart, 0);
     }
     if (const int r = av_buffersrc_add_frame_flags(w.source, nullptr, 0); r < 0)
-        return fail("Couldn't reduce a frame's colours: " + libavText(r));
+        return fail("Couldn't reduce a frame's colours: " + libavErrorText(r));
     if (auto encoded = w.encodeFiltered(); !encoded)
         return fail(encoded.error());
     avcodec_send_frame(w.codec.get(), nullptr);
     if (auto written = w.writePackets(); !written)
         return fail(written.error());
-    if (const int r = av_write_trailer(w.format); r < 0)
-        return fail("Couldn't complete the GIF: " + libavText(r));
-    if (const int r = avio_closep(&w.format->pb); r < 0)
-        return fail("Couldn't write the GIF: " + libavText(r));
+    if (const int r = av_write_trailer(w.output.format); r < 0)
+        return fail("Couldn't complete the GIF: " + libavErrorText(r));
+    if (const int r = avio_closep(&w.output.format->pb); r < 0)
+        return fail("Couldn't write the GIF: " + libavErrorText(r));
     w.finished = true;
     return {};
 }

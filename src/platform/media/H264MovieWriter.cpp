@@ -1,5 +1,6 @@
 #include "platform/media/H264MovieWriter.h"
 
+#include "platform/media/detail/LibavOutput.h"
 #include "platform/media/detail/LibavOwners.h"
 #include "platform/media/detail/MediaInput.h"
 
@@ -16,36 +17,15 @@ namespace pal {
 namespace {
 
 using media_detail::CodecContextPtr;
+using media_detail::libavErrorText;
 using media_detail::FramePtr;
 using media_detail::PacketPtr;
-
-std::string libavText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// Closes the file it opened; the format context is freed by its owner.
-struct OutputFile {
-    AVFormatContext* format = nullptr;
-    ~OutputFile() { close(); }
-    void close()
-    {
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-            format = nullptr;
-        }
-    }
-};
 
 } // namespace
 
 struct H264MovieWriter::Impl {
     std::filesystem::path path;
-    OutputFile output;
+    media_detail::OutputContext output;
     CodecContextPtr codec;
     AVStream* stream = nullptr;
     FramePtr frame;
@@ -71,11 +51,11 @@ struct H264MovieWriter::Impl {
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return {};
             if (result < 0)
-                return std::unexpected("Couldn't encode a picture: " + libavText(result));
+                return std::unexpected("Couldn't encode a picture: " + libavErrorText(result));
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (const int written = av_interleaved_write_frame(output.format, packet.get()); written < 0)
-                return std::unexpected("Couldn't write the movie: " + libavText(written));
+                return std::unexpected("Couldn't write the movie: " + libavErrorText(written));
         }
     }
 };
@@ -108,7 +88,7 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     const char* muxer = options.container == MovieContainer::mp4 ? "mp4" : "mov";
     const std::string pathText = path.string();
     if (const int result = avformat_alloc_output_context2(&impl->output.format, nullptr, muxer, pathText.c_str()); result < 0)
-        return std::unexpected("The movie couldn't be set up: " + libavText(result));
+        return std::unexpected("The movie couldn't be set up: " + libavErrorText(result));
 
     impl->codec.reset(avcodec_alloc_context3(encoder));
     AVCodecContext* codec = impl->codec.get();
@@ -131,7 +111,7 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     // The 8x8 transform is what makes a stream High profile; the fastest presets leave it off.
     av_opt_set(codec->priv_data, "x264-params", "8x8dct=1", 0);
     if (const int result = avcodec_open2(codec, encoder, nullptr); result < 0)
-        return std::unexpected("The H.264 encoder refused the settings: " + libavText(result));
+        return std::unexpected("The H.264 encoder refused the settings: " + libavErrorText(result));
 
     impl->stream = avformat_new_stream(impl->output.format, nullptr);
     if (!impl->stream)
@@ -139,10 +119,10 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     impl->stream->time_base = codec->time_base;
     impl->stream->avg_frame_rate = codec->framerate;
     if (const int result = avcodec_parameters_from_context(impl->stream->codecpar, codec); result < 0)
-        return std::unexpected("No video track could be added: " + libavText(result));
+        return std::unexpected("No video track could be added: " + libavErrorText(result));
 
     if (const int result = avio_open(&impl->output.format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
-        return std::unexpected("The movie file couldn't be created: " + libavText(result));
+        return std::unexpected("The movie file couldn't be created: " + libavErrorText(result));
     impl->finished = false;
     AVDictionary* muxerOptions = nullptr;
     if (options.container == MovieContainer::mp4)
@@ -150,7 +130,7 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     const int header = avformat_write_header(impl->output.format, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (header < 0)
-        return std::unexpected("The movie couldn't be started: " + libavText(header));
+        return std::unexpected("The movie couldn't be started: " + libavErrorText(header));
 
     impl->frame.reset(av_frame_alloc());
     impl->packet.reset(av_packet_alloc());
@@ -188,7 +168,7 @@ std::expected<void, std::string> H264MovieWriter::append(const MediaTrackWriterY
     av_frame_unref(frame);
     if (sent < 0) {
         w.failed = true;
-        return std::unexpected("Couldn't encode a picture: " + libavText(sent));
+        return std::unexpected("Couldn't encode a picture: " + libavErrorText(sent));
     }
     ++w.framesWritten;
     if (auto drained = w.drain(); !drained) {
@@ -210,15 +190,15 @@ std::expected<void, std::string> H264MovieWriter::finish()
     }
     if (const int result = av_write_trailer(w.output.format); result < 0) {
         w.failed = true;
-        return std::unexpected("Couldn't complete the movie: " + libavText(result));
+        return std::unexpected("Couldn't complete the movie: " + libavErrorText(result));
     }
     if (w.output.format->pb && w.output.format->pb->error < 0) {
         w.failed = true;
-        return std::unexpected("Couldn't write the movie: " + libavText(w.output.format->pb->error));
+        return std::unexpected("Couldn't write the movie: " + libavErrorText(w.output.format->pb->error));
     }
     if (const int closed = avio_closep(&w.output.format->pb); closed < 0) {
         w.failed = true;
-        return std::unexpected("Couldn't write the movie: " + libavText(closed));
+        return std::unexpected("Couldn't write the movie: " + libavErrorText(closed));
     }
     w.finished = true;
     return {};

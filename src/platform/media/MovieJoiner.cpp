@@ -1,5 +1,6 @@
 #include "platform/media/MovieJoiner.h"
 
+#include "platform/media/detail/LibavOutput.h"
 #include "platform/media/detail/MediaInput.h"
 
 extern "C" {
@@ -17,13 +18,6 @@ namespace {
 
 using Kind = MovieJoinError::Kind;
 
-std::string libavText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 std::unexpected<MovieJoinError> failure(Kind kind, std::string detail = {})
 {
     return std::unexpected(MovieJoinError{kind, std::move(detail)});
@@ -32,16 +26,13 @@ std::unexpected<MovieJoinError> failure(Kind kind, std::string detail = {})
 // The output file, removed unless the join completes.
 struct Output {
     std::filesystem::path path;
-    AVFormatContext* format = nullptr;
+    media_detail::OutputContext context;
+    AVFormatContext*& format = context.format;
     bool complete = false;
 
     ~Output()
     {
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
+        context.close();
         if (!complete && !path.empty()) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
@@ -100,7 +91,7 @@ std::expected<MovieJoinOutcome, MovieJoinError> joinMovieAndSound(const std::fil
     Output out;
     const std::string pathText = output.string();
     if (const int result = avformat_alloc_output_context2(&out.format, nullptr, "mp4", pathText.c_str()); result < 0)
-        return failure(Kind::failed, "mux failed: " + libavText(result));
+        return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(result));
     for (Source* source : {&videoSource, soundSource ? &*soundSource : nullptr}) {
         if (!source)
             continue;
@@ -109,20 +100,20 @@ std::expected<MovieJoinOutcome, MovieJoinError> joinMovieAndSound(const std::fil
         if (!source->output)
             return failure(Kind::failed, "mux failed: no track could be added");
         if (const int result = avcodec_parameters_copy(source->output->codecpar, in->codecpar); result < 0)
-            return failure(Kind::failed, "mux failed: " + libavText(result));
+            return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(result));
         source->output->codecpar->codec_tag = 0;
         source->output->time_base = in->time_base;
         source->output->avg_frame_rate = in->avg_frame_rate;
     }
     if (const int result = avio_open(&out.format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
-        return failure(Kind::failed, "The output file couldn't be created: " + libavText(result));
+        return failure(Kind::failed, "The output file couldn't be created: " + media_detail::libavErrorText(result));
     out.path = output;
     AVDictionary* muxerOptions = nullptr;
     av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
     const int header = avformat_write_header(out.format, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (header < 0)
-        return failure(Kind::failed, "mux failed: " + libavText(header));
+        return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(header));
 
     // The video's end, to cut the sound at: the end of its last frame.
     const AVStream* videoIn = videoSource.input.format->streams[videoSource.streamIndex];
@@ -152,7 +143,7 @@ std::expected<MovieJoinOutcome, MovieJoinError> joinMovieAndSound(const std::fil
                 return {};
             }
             if (read < 0)
-                return failure(read == AVERROR_EXIT ? Kind::cancelled : Kind::failed, "mux failed: " + libavText(read));
+                return failure(read == AVERROR_EXIT ? Kind::cancelled : Kind::failed, "mux failed: " + media_detail::libavErrorText(read));
             if (p.packet->stream_index != p.source->streamIndex)
                 continue;
             if (p.source != &videoSource) {
@@ -200,7 +191,7 @@ std::expected<MovieJoinOutcome, MovieJoinError> joinMovieAndSound(const std::fil
         next->packet->stream_index = next->source->output->index;
         next->packet->pos = -1;
         if (const int written = av_interleaved_write_frame(out.format, next->packet.get()); written < 0)
-            return failure(Kind::failed, "mux failed: " + libavText(written));
+            return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(written));
         if (auto read = advance(*next); !read)
             return std::unexpected(read.error());
     }
@@ -208,9 +199,9 @@ std::expected<MovieJoinOutcome, MovieJoinError> joinMovieAndSound(const std::fil
     MovieJoinOutcome outcome;
     outcome.audioJoined = soundSource.has_value();
     if (const int result = av_write_trailer(out.format); result < 0)
-        return failure(Kind::failed, "mux failed: " + libavText(result));
+        return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(result));
     if (const int closed = avio_closep(&out.format->pb); closed < 0)
-        return failure(Kind::failed, "mux failed: " + libavText(closed));
+        return failure(Kind::failed, "mux failed: " + media_detail::libavErrorText(closed));
     out.complete = true;
     return outcome;
 }
