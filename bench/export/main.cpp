@@ -8,7 +8,7 @@
 // Prints wall time, CPU time and peak RSS of ours and of the peer, and the ratios.
 //
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
-//                                   [--skip-mp4] [--skip-gif]
+//                                   [--skip-mp4] [--skip-gif] [--renderers N]
 // Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Run it pinned, e.g. taskset -c 0,1.
 
 #include "export/ExportFrameRenderers.h"
@@ -146,6 +146,7 @@ int main(int argc, char** argv)
     std::optional<fs::path> screen, pointerFile;
     double seconds = 10, gifSeconds = 60;
     bool runMp4 = true, runGif = true;
+    int rendererCount = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc)
@@ -156,13 +157,15 @@ int main(int argc, char** argv)
             seconds = std::atof(argv[++i]);
         else if (arg == "--gif-seconds" && i + 1 < argc)
             gifSeconds = std::atof(argv[++i]);
+        else if (arg == "--renderers" && i + 1 < argc)
+            rendererCount = std::atoi(argv[++i]);
         else if (arg == "--skip-mp4")
             runMp4 = false;
         else if (arg == "--skip-gif")
             runGif = false;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
-                                 "[--skip-mp4] [--skip-gif]\n", argv[0]);
+                                 "[--skip-mp4] [--skip-gif] [--renderers N]\n", argv[0]);
             return 2;
         }
     }
@@ -226,7 +229,20 @@ int main(int argc, char** argv)
         const fs::path output = package / "ours.mp4";
         const ExportConfiguration configuration{ExportFormat::mp4, ExportResolutionPreset::hd1080, 60,
                                                 ExportQuality::balanced, output};
-        const ExportPipelineServices services = standardExportServices(frameRendererFactory());
+        ExportPipelineServices services = standardExportServices(frameRendererFactory());
+        services.rendererCount = rendererCount;
+        const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
+        // The peer runs first, while this process is small: a child's peak RSS starts from its parent's.
+        const auto floor = measureProgram(
+            {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
+                       QString::fromStdString(screen->string()), "-an", "-vf", "scale=1920:1080", "-r", "60", "-c:v",
+                       "libx264", "-preset", QString::fromStdString(services.x264Preset), "-profile:v", "high", "-b:v",
+                       QString::number(bitRate), "-g", "120", "-pix_fmt", "yuv420p",
+                       QString::fromStdString((package / "floor.mp4").string())});
+        if (!floor) {
+            std::fprintf(stderr, "the ffmpeg floor failed\n");
+            return 1;
+        }
         bool ok = false;
         const Usage ours = measureOurs(
             [&] {
@@ -238,20 +254,9 @@ int main(int argc, char** argv)
             &ok);
         if (!ok)
             return 1;
-        const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
-        const auto floor = measureProgram(
-            {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
-                       QString::fromStdString(screen->string()), "-an", "-vf", "scale=1920:1080", "-r", "60", "-c:v",
-                       "libx264", "-preset", QString::fromStdString(services.x264Preset), "-profile:v", "high", "-b:v",
-                       QString::number(bitRate), "-g", "120", "-pix_fmt", "yuv420p",
-                       QString::fromStdString((package / "floor.mp4").string())});
-        if (!floor) {
-            std::fprintf(stderr, "the ffmpeg floor failed\n");
-            return 1;
-        }
         std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s:\n", seconds, (long long)bitRate,
                     services.x264Preset.c_str());
-        printRow("ours (full look)", ours);
+        printRow("ours (full look; peak of the process)", ours);
         printRow("ffmpeg floor (decode + encode)", *floor);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
@@ -293,18 +298,6 @@ int main(int argc, char** argv)
         const fs::path output = package / "ours.gif";
         const ExportConfiguration configuration{ExportFormat::gif, ExportResolutionPreset::hd1080, 15,
                                                 ExportQuality::balanced, output};
-        const ExportPipelineServices services = standardExportServices(frameRendererFactory());
-        bool ok = false;
-        const Usage ours = measureOurs(
-            [&] {
-                auto result = exportGIF(plain, package, configuration, {}, {}, services);
-                if (!result)
-                    std::fprintf(stderr, "GIF export failed: %s\n", result.error().description().c_str());
-                return result.has_value();
-            },
-            &ok);
-        if (!ok)
-            return 1;
         const QSize size = canvasSize(ExportResolutionPreset::hd1080, source.height(), source.width(),
                                       CanvasAspectRatio::automatic);
         const fs::path peerGif = package / "peer.gif";
@@ -320,6 +313,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the ffmpeg GIF failed\n");
             return 1;
         }
+        ExportPipelineServices services = standardExportServices(frameRendererFactory());
+        services.rendererCount = rendererCount;
+        bool ok = false;
+        const Usage ours = measureOurs(
+            [&] {
+                auto result = exportGIF(plain, package, configuration, {}, {}, services);
+                if (!result)
+                    std::fprintf(stderr, "GIF export failed: %s\n", result.error().description().c_str());
+                return result.has_value();
+            },
+            &ok);
+        if (!ok)
+            return 1;
         std::printf("GIF %.1f s at 15 fps, %dx%d:\n", gifSeconds, size.width(), size.height());
         printRow("ours", ours);
         printRow("ffmpeg palettegen/paletteuse", *peer);
