@@ -374,12 +374,15 @@ TEST_F(ExportPipelinesTest, AFullDiskFailsTheExportAndLeavesNoWorkingFiles)
     for (const Case c : {Case{ExportFormat::mp4, ExportPipelineError::Kind::writerFailed},
                          Case{ExportFormat::gif, ExportPipelineError::Kind::cannotCreateGIF}}) {
         const fs::path output = folder() / (std::string("full.") + std::string(rawValue(c.format)));
-        ExportPipelineServices s = services(true);
-        EXPECT_TRUE(test::passesWithFileSizeLimit(64 * 1024, [&] {
-            const auto result = runExportPipeline(project(3.0, {640, 360}), "/nowhere",
-                                                  configuration(output, c.format, 30), {}, {}, s);
-            return !result && result.error().kind == c.kind && fs::is_empty(workFolder());
-        })) << rawValue(c.format);
+        const ExportPipelineServices s = services(true);
+        const auto result = [&] {
+            const test::ScopedFileSizeLimit limit(64 * 1024);
+            return runExportPipeline(project(3.0, {640, 360}), "/nowhere", configuration(output, c.format, 30), {}, {},
+                                     s);
+        }();
+        ASSERT_FALSE(result) << rawValue(c.format);
+        EXPECT_EQ(result.error().kind, c.kind) << result.error().description();
+        EXPECT_TRUE(fs::is_empty(workFolder()));
     }
 }
 

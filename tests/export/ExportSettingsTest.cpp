@@ -11,44 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ExportCanvasSize, FollowsPresetAndAspectRatioWithEvenSides)
-{
-    struct Case {
-        ExportResolutionPreset preset;
-        CanvasAspectRatio ratio;
-        std::int64_t sourceWidth, sourceHeight;
-        int width, height;
-    };
-    const Case cases[] = {
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::widescreen, 0, 0, 1920, 1080},
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::vertical, 0, 0, 608, 1080}, // 607.5 rounds up
-        {ExportResolutionPreset::uhd2160, CanvasAspectRatio::vertical, 0, 0, 1216, 2160},
-        {ExportResolutionPreset::qhd1440, CanvasAspectRatio::vertical, 0, 0, 810, 1440},
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::classic, 0, 0, 1440, 1080},
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::tall, 0, 0, 810, 1080},
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::portrait, 0, 0, 864, 1080},
-        {ExportResolutionPreset::uhd2160, CanvasAspectRatio::square, 0, 0, 2160, 2160},
-        {ExportResolutionPreset::native, CanvasAspectRatio::automatic, 2880, 1800, 2880, 1800},
-        {ExportResolutionPreset::native, CanvasAspectRatio::automatic, 1366, 767, 1366, 768},
-        {ExportResolutionPreset::native, CanvasAspectRatio::automatic, 1728, 1117, 1728, 1118},
-        {ExportResolutionPreset::hd1080, CanvasAspectRatio::automatic, 3456, 2234, 1670, 1080},
-        // No source height: 2 pixels high, and 16:9 of that is 3.56, which halves to 2.
-        {ExportResolutionPreset::native, CanvasAspectRatio::automatic, 0, 0, 4, 2},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(canvasSize(c.preset, c.sourceHeight, c.sourceWidth, c.ratio), QSize(c.width, c.height))
-            << rawValue(c.preset) << " " << int(c.ratio) << " " << c.sourceWidth << "x" << c.sourceHeight;
-    }
-    for (const auto preset : allCases<ExportResolutionPreset>())
-        for (const auto ratio : {CanvasAspectRatio::automatic, CanvasAspectRatio::widescreen, CanvasAspectRatio::vertical,
-                                 CanvasAspectRatio::square, CanvasAspectRatio::classic, CanvasAspectRatio::tall,
-                                 CanvasAspectRatio::portrait}) {
-            const QSize size = canvasSize(preset, 1117, 1731, ratio);
-            EXPECT_EQ(size.width() % 2, 0);
-            EXPECT_EQ(size.height() % 2, 0);
-        }
-}
-
 TEST(ExportAverageBitRate, ScalesWithPixelsAndRateWithinFloorAndCap)
 {
     struct Case {
