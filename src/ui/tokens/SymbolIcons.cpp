@@ -25,6 +25,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.left.to.line", "edit-clear-symbolic"},
     SymbolEntry{"arrow.right", "go-next-symbolic"},
     SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
@@ -39,10 +40,12 @@ constexpr std::array symbolTable{
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
     SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
+    SymbolEntry{"ellipsis", "view-more-horizontal-symbolic"},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning-symbolic"},
     SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolEntry{"eye.slash", "view-conceal-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
+    SymbolEntry{"film.stack", "folder-videos-symbolic"},
     SymbolEntry{"flag.circle", "emoji-flags-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
     SymbolEntry{"gearshape", "emblem-system-symbolic"},
@@ -67,6 +70,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"power", "system-shutdown-symbolic"},
     SymbolEntry{"record.circle", "media-record-symbolic"},
     SymbolEntry{"rectangle.dashed", "edit-select-all-symbolic"},
+    SymbolEntry{"rectangle.stack.badge.plus", "folder-new-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"scroll", "input-mouse-symbolic"},
@@ -78,6 +82,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
+    SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
 
 constexpr bool tableIsSorted()
