@@ -36,6 +36,12 @@ void setX11WindowStates(std::uint32_t windowID, const X11WindowStates& states)
     // Without a window manager (or before mapping) the property itself is what counts.
     xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, windowID, netState, XCB_ATOM_ATOM, 32,
                         std::uint32_t(set.size()), set.data());
+    // Sticky also means desktop "all" (0xFFFFFFFF), which pagers and most window managers read instead.
+    if (states.sticky) {
+        const std::uint32_t allDesktops = 0xFFFFFFFF;
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, windowID, x->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &allDesktops);
+    }
     std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
 }
 

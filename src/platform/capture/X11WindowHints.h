@@ -10,7 +10,7 @@ struct X11WindowStates {
     bool skipTaskbar = false;
     bool skipPager = false;
     bool above = false;
-    bool sticky = false;
+    bool sticky = false; // on every desktop
 };
 
 // Asks the window manager (or, for an unmapped window, sets the property) for exactly these states.

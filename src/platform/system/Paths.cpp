@@ -2,7 +2,10 @@
 
 #include <system_error>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <limits>
 
 namespace pal {
 
@@ -22,6 +25,16 @@ std::filesystem::path standardizedPath(const std::filesystem::path& path)
 bool isWritablePath(const std::filesystem::path& path)
 {
     return ::access(path.c_str(), W_OK) == 0;
+}
+
+std::optional<std::int64_t> availableDiskSpace(const std::filesystem::path& path)
+{
+    struct statvfs volume {};
+    if (::statvfs(path.c_str(), &volume) != 0)
+        return std::nullopt;
+    const auto bytes = static_cast<unsigned __int128>(volume.f_bavail) * volume.f_frsize;
+    constexpr auto largest = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(bytes > largest ? largest : bytes);
 }
 
 } // namespace pal

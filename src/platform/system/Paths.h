@@ -1,7 +1,9 @@
 #pragma once
 // Small path helpers shared by the stores that keep file locations.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace pal {
 
@@ -11,5 +13,9 @@ std::filesystem::path standardizedPath(const std::filesystem::path& path);
 
 // True when the calling process may write into the item at path (access(2) with W_OK).
 bool isWritablePath(const std::filesystem::path& path);
+
+// Bytes that an unprivileged process may still write on the volume holding path (statvfs(3):
+// available blocks times the fragment size); none when the volume can't be asked.
+std::optional<std::int64_t> availableDiskSpace(const std::filesystem::path& path);
 
 } // namespace pal

@@ -30,6 +30,12 @@ PlainTextButton::PlainTextButton(const QString& text, QWidget* parent)
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), 4}; });
 }
 
+void PlainTextButton::setTextColor(const QColor& color)
+{
+    textColor_ = color;
+    update();
+}
+
 void PlainTextButton::keyPressEvent(QKeyEvent* event)
 {
     if (clickOnEnter(*this, *event))
@@ -47,7 +53,8 @@ void PlainTextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(isEnabled() ? Theme::textSecondary() : Theme::textTertiary());
+    const QColor enabled = textColor_ ? (isDown() ? Theme::withOpacity(*textColor_, 0.6) : *textColor_) : Theme::textSecondary();
+    painter.setPen(isEnabled() ? enabled : Theme::textTertiary());
     drawTextLine(painter, rect(), text(), Qt::AlignCenter, layoutDirection());
 }
 

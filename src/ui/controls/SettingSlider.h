@@ -13,17 +13,22 @@ namespace pal {
 class ElidedLabel;
 class GlassSlider;
 
-// A text-only button in the plain style: secondary text when enabled, tertiary when disabled.
-// Space and Enter click it while it has focus.
+// A text-only button in the plain style: secondary text when enabled, tertiary when disabled,
+// or a colour of the caller's. Space and Enter click it while it has focus.
 class PlainTextButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit PlainTextButton(const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The text's colour while enabled (pressed, it dims).
+    void setTextColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::optional<QColor> textColor_;
 };
 
 // The setting row of the side panels: the title with the formatted value at the right, and

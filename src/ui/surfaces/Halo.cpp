@@ -87,7 +87,8 @@ void Halo::sync()
     QRect wanted;
     QWidget* host = (target_ && !target_->isWindow()) ? chooseHost(wanted) : nullptr;
     watch(host);
-    if (!host || target_->isHidden()) {
+    // Hidden itself or through a hidden container between it and the host: no halo either.
+    if (!host || !target_->isVisibleTo(host)) {
         hide();
         return;
     }

@@ -1,0 +1,81 @@
+#include "recording/DefaultRecordingServices.h"
+
+#include "app/state/RecordingsFolder.h"
+#include "capture/engines/CameraCapture.h"
+#include "capture/engines/ScreenCaptureSession.h"
+#include "platform/system/Paths.h"
+
+#include <algorithm>
+
+namespace pal {
+
+std::optional<SourceRect> pointerAreaFor(const CaptureSource& source, const ScreenContentSnapshot& content)
+{
+    if (const auto* display = std::get_if<DisplaySource>(&source.value)) {
+        const auto monitor = std::ranges::find_if(content.monitors, [&](const MonitorSnapshot& m) {
+            return displayIdentifier(m.name) == display->id;
+        });
+        if (monitor == content.monitors.end())
+            return std::nullopt;
+        const double ratio = content.devicePixelRatio > 0 ? content.devicePixelRatio : 1.0;
+        return SourceRect{monitor->bounds.x / ratio, monitor->bounds.y / ratio, monitor->bounds.width / ratio,
+                          monitor->bounds.height / ratio};
+    }
+    if (const auto* window = std::get_if<WindowSource>(&source.value))
+        return window->frame;
+    if (const auto* area = std::get_if<AreaSource>(&source.value))
+        return area->rect;
+    return std::nullopt;
+}
+
+RecordingServices defaultRecordingServices(std::shared_ptr<RecordingFinalizing> finalization,
+                                           std::shared_ptr<RecordingRecovering> recovery, double devicePixelRatio,
+                                           std::string display)
+{
+    RecordingServices services;
+    services.finalization = std::move(finalization);
+    services.recovery = std::move(recovery);
+    services.screenSession = [devicePixelRatio, display](const CaptureConfiguration& configuration,
+                                                         const std::filesystem::path& movie,
+                                                         std::shared_ptr<CaptureTimelineClock> clock) {
+        ScreenCaptureEnvironment environment;
+        environment.display = display;
+        environment.devicePixelRatio = devicePixelRatio;
+        return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
+    };
+    services.deviceSession = [](const IOSDevice& device, const std::filesystem::path& movie) {
+        return makeDeviceRecordingSession(device.id, movie);
+    };
+    services.pointerSampler = [devicePixelRatio, display]() -> std::unique_ptr<PointerSampler> {
+        auto sampler = openX11PointerSampler(devicePixelRatio, display.empty() ? nullptr : display.c_str());
+        return sampler ? std::move(*sampler) : nullptr;
+    };
+    services.pointerArea = [devicePixelRatio, display](const CaptureSource& source) -> std::optional<SourceRect> {
+        if (source.kind() != CaptureSourceKind::display)
+            return pointerAreaFor(source, ScreenContentSnapshot{});
+        const auto content = readScreenContent(display.empty() ? nullptr : display.c_str(), devicePixelRatio);
+        return content ? pointerAreaFor(source, *content) : std::nullopt;
+    };
+    if (!display.empty())
+        services.keyMonitor = [display](std::function<void(const KeyPress&)> onPress) {
+            return startX11KeyMonitor(std::move(onPress), display.c_str());
+        };
+    return services;
+}
+
+RecordingCoordinator::CameraFactory defaultCameraFactory()
+{
+    return [] { return std::make_shared<CameraCapture>(); };
+}
+
+std::unique_ptr<RecordingCoordinator> makeRecordingCoordinator(RecordingCoordinator::MicrophoneFactory microphoneFactory,
+                                                               RecordingServices services, QObject* parent)
+{
+    return std::make_unique<RecordingCoordinator>(
+        defaultRecordingsDirectory(), RecordingCoordinator::defaultCountdownSeconds, std::move(microphoneFactory),
+        defaultCameraFactory(), [](const std::filesystem::path& path) { return availableDiskSpace(path); },
+        RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds, RecordingCoordinator::defaultLowDiskThreshold,
+        std::move(services), parent);
+}
+
+} // namespace pal

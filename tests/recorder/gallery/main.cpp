@@ -1,0 +1,208 @@
+// Writes one PNG per state of the record control (shutter and compact), the recording indicator and
+// its discard confirmation into the folder given on the command line. Exits non-zero when a picture
+// is missing.
+#include "recorder/FakeRecordingSession.h"
+#include "recorder/RecordControlView.h"
+#include "recorder/RecordingIndicatorView.h"
+#include "recorder/area/AreaSelectionOverlay.h"
+#include "recorder/permissions/PermissionViews.h"
+#include "ui/tokens/DarkLook.h"
+#include "ui/tokens/Theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+using namespace pal;
+using S = RecordingLifecycleState;
+
+// A dark stage of the window's colour with the widget in the middle, grabbed after the widget has settled.
+bool shoot(QWidget* content, const QSize& size, const QString& path)
+{
+    QWidget stage;
+    stage.setAutoFillBackground(true);
+    QPalette palette = stage.palette();
+    palette.setColor(QPalette::Window, Theme::windowBackground());
+    stage.setPalette(palette);
+    auto* layout = new QVBoxLayout(&stage);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    stage.resize(size);
+    stage.show();
+    QTest::qWait(350);
+    const bool saved = stage.grab().save(path);
+    layout->removeWidget(content);
+    content->setParent(nullptr);
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    applyDarkLook(application);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-gallery");
+    QDir().mkpath(folder);
+    int failures = 0;
+    const auto check = [&](bool saved, const QString& name) {
+        if (!saved) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+            ++failures;
+        }
+    };
+
+    struct ControlShot {
+        QString name;
+        S state;
+        bool hasSource;
+        bool keptPackage;
+        RecordControlView::Presentation presentation;
+    };
+    using P = RecordControlView::Presentation;
+    const std::vector<ControlShot> controlShots{
+        {"control-idle", {S::Idle{}}, true, false, P::shutter},
+        {"control-idle-no-source", {S::Idle{}}, false, false, P::shutter},
+        {"control-preparing", {S::Preparing{}}, true, false, P::shutter},
+        {"control-countdown-3-of-3", {S::Countdown{3}}, true, false, P::shutter},
+        {"control-countdown-1-of-3", {S::Countdown{1}}, true, false, P::shutter},
+        {"control-recording", {S::Recording{754.2}}, true, false, P::shutter},
+        {"control-paused", {S::Paused{754.2}}, true, false, P::shutter},
+        {"control-saving", {S::Finalizing{}}, true, false, P::shutter},
+        {"control-failed-kept-package", {S::Failed{"The recording couldn't be finalized. Its files were preserved for recovery."}}, true, true, P::shutter},
+        {"control-failed", {S::Failed{"Not enough free disk space to start recording."}}, true, false, P::shutter},
+        {"compact-idle", {S::Idle{}}, true, false, P::compact},
+        {"compact-no-source", {S::Idle{}}, false, false, P::compact},
+        {"compact-recording", {S::Recording{5}}, true, false, P::compact},
+    };
+    for (const ControlShot& shot : controlShots) {
+        test::FakeRecordingSession session;
+        session.current = shot.state;
+        if (shot.keptPackage)
+            session.package = "/tmp/Recording.pallastrome";
+        RecordControlView::Configuration configuration;
+        if (shot.hasSource)
+            configuration.source = test::displaySource(1);
+        configuration.presentation = shot.presentation;
+        configuration.countdownSeconds = 3;
+        auto* view = new RecordControlView(session, configuration);
+        const QString path = folder + "/" + shot.name + ".png";
+        check(shoot(view, shot.presentation == P::compact ? QSize(220, 90) : QSize(420, 260), path), path);
+        delete view;
+    }
+
+    struct IndicatorShot {
+        QString name;
+        S state;
+        bool lostInput;
+    };
+    const std::vector<IndicatorShot> indicatorShots{
+        {"indicator-preparing", {S::Preparing{}}, false},
+        {"indicator-countdown", {S::Countdown{3}}, false},
+        {"indicator-recording", {S::Recording{3725.9}}, false},
+        {"indicator-recording-lost-input", {S::Recording{42}}, true},
+        {"indicator-paused", {S::Paused{42}}, true},
+        {"indicator-saving", {S::Stopping{}}, false},
+    };
+    for (const IndicatorShot& shot : indicatorShots) {
+        test::FakeRecordingSession session;
+        session.current = shot.state;
+        if (shot.lostInput)
+            session.warnings = {RecordingCompletionReport::Issue::microphoneInterrupted};
+        auto* view = new RecordingIndicatorView(session);
+        const QString path = folder + "/" + shot.name + ".png";
+        check(shoot(view, QSize(420, 110), path), path);
+        delete view;
+    }
+
+    {
+        test::FakeRecordingSession session;
+        session.current = S{S::Recording{42}};
+        RecordingIndicatorView view(session);
+        view.show();
+        view.button(QStringLiteral("Discard and delete recording"))->click();
+        QMessageBox* box = view.discardConfirmation();
+        QTest::qWait(200);
+        const QString path = folder + "/indicator-discard-confirmation.png";
+        check(box && box->grab().save(path), path);
+    }
+    // The permissions checklist before anything was read, and with a mix of answers.
+    const auto permissionsShot = [&](const QString& name, std::map<PermissionKind, PermissionStatus> answers, bool read) {
+        PermissionProbes probes;
+        probes.screenRecording = [answers] { return answers.at(PermissionKind::screenRecording) == PermissionStatus::granted; };
+        probes.captureAuthorization = [answers](PermissionKind kind) { return answers.at(kind); };
+        probes.requestAccess = [answers](PermissionKind kind) { return answers.at(kind) == PermissionStatus::granted; };
+        probes.inputMonitoring = [answers] { return answers.at(PermissionKind::inputMonitoring) == PermissionStatus::granted; };
+        probes.reason = [](PermissionKind) { return QString(); };
+        RecordingPermissions permissions(probes);
+        if (read)
+            permissions.refresh();
+        auto* section = new PermissionsSectionView(permissions);
+        section->setFixedSize(720, 640);
+        const QString path = folder + "/" + name + ".png";
+        check(shoot(section, QSize(760, 680), path), path);
+        delete section;
+    };
+    using PS = PermissionStatus;
+    permissionsShot("permissions-unread", {{PermissionKind::screenRecording, PS::granted}, {PermissionKind::microphone, PS::granted},
+                                           {PermissionKind::camera, PS::granted}, {PermissionKind::inputMonitoring, PS::granted}},
+                    false);
+    permissionsShot("permissions-mixed", {{PermissionKind::screenRecording, PS::denied}, {PermissionKind::microphone, PS::granted},
+                                          {PermissionKind::camera, PS::denied}, {PermissionKind::inputMonitoring, PS::denied}},
+                    true);
+    {
+        auto* rows = new QWidget;
+        auto* column = new QVBoxLayout(rows);
+        column->addWidget(new PermissionGatedToggle("mic.fill", "Microphone", PermissionStatus::granted, true));
+        column->addWidget(new PermissionGatedToggle("video.fill", "Camera", PermissionStatus::denied, false));
+        column->addWidget(new PermissionGatedToggle("keyboard", "Keyboard activity", PermissionStatus::notDetermined, false, true,
+                                                    QStringLiteral("Shows shortcut labels and key sounds in the editor.")));
+        rows->setFixedWidth(320);
+        const QString path = folder + "/permission-gated-toggles.png";
+        check(shoot(rows, QSize(360, 200), path), path);
+        delete rows;
+    }
+
+    // The area overlay over a made-up desktop: a wallpaper gradient and two windows.
+    QPixmap desktop(960, 600);
+    {
+        QPainter painter(&desktop);
+        QLinearGradient wallpaper(0, 0, 960, 600);
+        wallpaper.setColorAt(0, QColor(40, 70, 120));
+        wallpaper.setColorAt(1, QColor(150, 80, 130));
+        painter.fillRect(desktop.rect(), wallpaper);
+        painter.fillRect(QRect(80, 70, 420, 300), QColor(235, 235, 240));
+        painter.fillRect(QRect(80, 70, 420, 28), QColor(200, 200, 210));
+        painter.fillRect(QRect(520, 220, 360, 320), QColor(30, 32, 38));
+    }
+    const auto overlayShot = [&](const QString& name, const std::function<void(AreaSelectionOverlayView&)>& prepare) {
+        AreaSelectionOverlayView overlay({960, 600}, 2, desktop, nullptr, nullptr);
+        overlay.show();
+        prepare(overlay);
+        QTest::qWait(200);
+        const QString path = folder + "/" + name + ".png";
+        check(overlay.grab().save(path), path);
+    };
+    const auto drag = [](AreaSelectionOverlayView& overlay, QPoint from, QPoint to) {
+        QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&overlay, to);
+        QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
+    };
+    overlayShot("area-overlay-empty", [](AreaSelectionOverlayView&) {});
+    overlayShot("area-overlay-selection", [&](AreaSelectionOverlayView& overlay) { drag(overlay, {60, 50}, {520, 390}); });
+    overlayShot("area-overlay-editing-width", [&](AreaSelectionOverlayView& overlay) {
+        drag(overlay, {500, 200}, {900, 560});
+        QLineEdit* width = overlay.field(AreaSelectionModel::Field::width);
+        width->setFocus();
+        width->setText(QStringLiteral("1280"));
+    });
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,69 @@
+#include "platform/capture/X11ScreenContent.h"
+#include "recorder/area/AreaSelectionOverlay.h"
+#include "support/XTestInput.h"
+#include "ui/controls/ButtonStyles.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+// Waits until the selection has reported, pumping events for up to five seconds.
+bool waitForResult(const std::vector<std::optional<AreaSource>>& results)
+{
+    return QTest::qWaitFor([&] { return !results.empty(); }, 5000);
+}
+
+TEST(AreaSelectionDesktop, DragThenUseThisAreaGivesTheGlobalArea)
+{
+    AreaSelectionController controller;
+    std::vector<std::optional<AreaSource>> results;
+    controller.beginSelection([&](std::optional<AreaSource> area) { results.push_back(area); });
+    ASSERT_EQ(controller.windows().size(), std::size_t(QGuiApplication::screens().size()));
+    AreaSelectionOverlayView* overlay = controller.windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+
+    test::XTestInput input;
+    input.movePointer(300, 200);
+    input.pressButton();
+    for (int step = 1; step <= 10; ++step)
+        input.movePointer(300 + 40 * step, 200 + 30 * step);
+    input.releaseButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->confirmButton()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    const QPoint button = overlay->confirmButton()->mapToGlobal(overlay->confirmButton()->rect().center());
+    input.movePointer(button.x(), button.y());
+    input.pressButton();
+    input.releaseButton();
+
+    ASSERT_TRUE(waitForResult(results));
+    ASSERT_TRUE(results.front());
+    const AreaSource& area = *results.front();
+    EXPECT_EQ(area.rect, (SourceRect{300, 200, 400, 300}));
+    EXPECT_EQ(area.displayName, "400 × 300 on " + QGuiApplication::primaryScreen()->name().toStdString());
+    EXPECT_EQ(area.displayID, displayIdentifier(readScreenContent()->monitors.front().name));
+    EXPECT_TRUE(controller.windows().empty());
+}
+
+TEST(AreaSelectionDesktop, EscapeCancels)
+{
+    AreaSelectionController controller;
+    std::vector<std::optional<AreaSource>> results;
+    controller.beginSelection([&](std::optional<AreaSource> area) { results.push_back(area); });
+    AreaSelectionOverlayView* overlay = controller.windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isActiveWindow(); }, 5000));
+    test::XTestInput input;
+    input.tapKey(XK_Escape);
+    ASSERT_TRUE(waitForResult(results));
+    EXPECT_EQ(results.front(), std::nullopt);
+}
+
+} // namespace
+} // namespace pal

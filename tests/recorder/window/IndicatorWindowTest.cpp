@@ -1,0 +1,51 @@
+#include "recorder/FakeRecordingSession.h"
+#include "recorder/RecordingIndicatorView.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+QString xprop(WId window)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window)});
+    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+TEST(IndicatorWindow, FloatsAboveOnEveryDesktopWithoutDecorationsOrFocus)
+{
+    test::FakeRecordingSession session;
+    session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
+    RecordingIndicatorView indicator(session);
+    configureRecordingIndicatorWindow(&indicator);
+    placeRecordingIndicator(&indicator);
+    indicator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+
+    const QString properties = xprop(indicator.winId());
+    SCOPED_TRACE(properties.toStdString());
+    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                              "_NET_WM_STATE_STICKY"})
+        EXPECT_TRUE(properties.contains(QLatin1String(state))) << state;
+    EXPECT_TRUE(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")));
+    // Motif hints with decorations 0: no title bar, border or window buttons.
+    EXPECT_TRUE(properties.contains(QRegularExpression(QStringLiteral("_MOTIF_WM_HINTS\\(_MOTIF_WM_HINTS\\) = 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,"))));
+    EXPECT_TRUE(properties.contains(QStringLiteral("Client accepts input or input focus: False")));
+    EXPECT_TRUE(properties.contains(QStringLiteral("WM_NAME(UTF8_STRING) = \"Recording\"")));
+
+    // At the top centre of the screen.
+    const QRect screen = indicator.screen()->availableGeometry();
+    EXPECT_NEAR(indicator.geometry().center().x(), screen.center().x(), 1);
+    EXPECT_LT(indicator.geometry().top() - screen.top(), 40);
+}
+
+} // namespace
+} // namespace pal

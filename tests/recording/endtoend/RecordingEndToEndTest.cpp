@@ -1,0 +1,233 @@
+// One recording through the coordinator with the real engines on the test run's X server: the display
+// with a counter that changes 60 times a second, the pointer and keys given through XTEST, a camera
+// (synthetic: the machine has none) and sound. Paused for a second in the middle, flagged, stopped,
+// finalized into a project and opened as the editor opens it.
+#include "capture/engines/CameraCapture.h"
+#include "capture/engines/ScreenCaptureSession.h"
+#include "capture/screen/ScreenTestSupport.h"
+#include "platform/media/MediaProbe.h"
+#include "platform/system/Paths.h"
+#include "recording/DefaultRecordingServices.h"
+#include "project/EventJournal.h"
+#include "project/LoadedEditorProject.h"
+#include "recording/RecordingFinalizationWorker.h"
+#include "recording/RecordingMediaValidator.h"
+#include "recording/RecordingRecoveryService.h"
+#include "recording/endtoend/SyntheticSound.h"
+#include "support/SyntheticCamera.h"
+#include "support/XTestInput.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps what it was handed, with the journals as they were at that moment, and finalizes it.
+class KeepingFinalizer final : public RecordingFinalizing {
+public:
+    std::optional<RecordingFinalizationSnapshot> snapshot;
+    std::vector<CursorEvent> cursorJournal;
+    std::vector<KeyboardEvent> keyboardJournal;
+
+    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token stop) override
+    {
+        snapshot = s;
+        cursorJournal = readCursorEventsJournal(s.packageURL / cursorEventsJournalFileName).value_or(std::vector<CursorEvent>{});
+        keyboardJournal =
+            readKeyboardEventsJournal(s.packageURL / keyboardEventsJournalFileName).value_or(std::vector<KeyboardEvent>{});
+        auto outcome = co_await m_worker.finalize(std::move(s), stop);
+        co_return outcome;
+    }
+
+private:
+    RecordingFinalizationWorker m_worker;
+};
+
+// Runs the event loop for a while, as the application does between a person's actions.
+void runFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        runFor(5ms);
+    return condition();
+}
+
+double durationOf(const std::filesystem::path& file)
+{
+    const auto info = probeMedia(file);
+    if (!info || !info->duration)
+        return -1;
+    return info->duration->seconds();
+}
+
+TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePauseAndWithItsEvents)
+{
+    const auto content = readScreenContent();
+    ASSERT_TRUE(content && !content->monitors.empty());
+    const auto monitor = content->monitors.front();
+    const CaptureSource display{DisplaySource{displayIdentifier(monitor.name), monitor.bounds.width, monitor.bounds.height, "Display 1"}};
+
+    test::FrameCounterClient counter(300, 300, std::chrono::nanoseconds(1'000'000'000 / 60));
+    counter.start();
+    test::XTestInput input;
+    input.movePointer(100, 100);
+
+    QTemporaryDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Recordings";
+    const auto finalization = std::make_shared<KeepingFinalizer>();
+    const auto recovery = std::make_shared<RecordingRecoveryService>();
+    const auto cameraBackend = std::make_shared<test::SyntheticCameraBackend>();
+    cameraBackend->options.width = 640;
+    cameraBackend->options.height = 360;
+    auto services = defaultRecordingServices(finalization, recovery);
+    services.screenSession = [](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
+                                std::shared_ptr<CaptureTimelineClock> clock) {
+        ScreenCaptureEnvironment environment;
+        environment.systemAudio = std::make_unique<test::ToneSystemAudio>();
+        return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
+    };
+    RecordingCoordinator coordinator(
+        folder, 1, [] { return std::make_shared<test::ToneMicrophone>(); },
+        [cameraBackend] { return std::make_shared<CameraCapture>(cameraBackend); },
+        [](const std::filesystem::path& path) { return availableDiskSpace(path); },
+        RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds, RecordingCoordinator::defaultLowDiskThreshold,
+        std::move(services));
+
+    RecordingInputOptions inputs;
+    inputs.systemAudio = true;
+    inputs.microphone = true;
+    inputs.keyboardEvents = true;
+    inputs.cameraDeviceID = "synthetic-0";
+    QCoro::waitFor(coordinator.startRecording(display, 30, inputs));
+    ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
+    const auto package = *coordinator.packageURL();
+    EXPECT_TRUE(recovery->isActivePackage(package));
+    ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() > 0; })) << "no first frame";
+
+    // A person moves the pointer to the middle, clicks there and types a word.
+    for (int step = 1; step <= 10; ++step) {
+        input.movePointer(100 + step * (monitor.bounds.width / 2 - 100) / 10, 100 + step * (monitor.bounds.height / 2 - 100) / 10);
+        runFor(20ms);
+    }
+    input.pressButton();
+    runFor(50ms);
+    input.releaseButton();
+    for (const std::uint32_t key : {XKB_KEY_h, XKB_KEY_e, XKB_KEY_l, XKB_KEY_l, XKB_KEY_o})
+        input.tapKey(key);
+    ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 1.5; }));
+
+    const std::int64_t pausedAt = monotonicNow().nanoseconds;
+    coordinator.pauseRecording();
+    const double atPause = coordinator.elapsedTime();
+    input.tapKey(XKB_KEY_x); // while paused: not recorded
+    runFor(1s);
+    const std::int64_t resumedAt = monotonicNow().nanoseconds;
+    coordinator.resumeRecording();
+    coordinator.addRecordingFlag();
+    ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 3.0; }));
+    const double recorded = coordinator.elapsedTime();
+    QCoro::waitFor(coordinator.stopRecording());
+    counter.stop();
+
+    ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Finished>()) << coordinator.state().description();
+    EXPECT_FALSE(coordinator.state().as<RecordingLifecycleState::Finished>()->report) << "a recording without issues";
+    EXPECT_FALSE(recovery->isActivePackage(package));
+    ASSERT_TRUE(finalization->snapshot);
+    const auto& snapshot = *finalization->snapshot;
+
+    // Every file is there, and all end together: the second of the pause is in none of them.
+    const std::vector<std::string> files{"screen.mov", "camera.mov", "microphone.m4a", "system-audio.m4a"};
+    std::vector<double> durations;
+    for (const auto& name : files) {
+        const double seconds = durationOf(package / name);
+        EXPECT_NEAR(seconds, recorded, 0.2) << name << " (recorded " << recorded << " s)";
+        durations.push_back(seconds);
+    }
+    const auto [shortest, longest] = std::ranges::minmax(durations);
+    EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
+
+    // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
+    // machine stretches them); the frames on either side of the pause add the steps of the time
+    // between them. (A pause kept in the movie's time shows in its duration above.)
+    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
+    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
+    const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
+    const auto step = screen.largestStepNear(atPause, 0.25);
+    EXPECT_GE(step.jump, after.first - before.second - 12);
+    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
+    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
+
+    // The camera's frames run on without the pause: about 30 a recorded second (a second more of
+    // them had it recorded the pause).
+    int cameraFrames = 0;
+    test::forEachFrame(package / "camera.mov", [&](const VideoFrame&) { ++cameraFrames; });
+    EXPECT_NEAR(cameraFrames, recorded * 30, 10);
+
+    // The pointer's path, its one click in the middle of the display, the typed word and the flag.
+    const auto clicks = std::ranges::count(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
+    EXPECT_EQ(clicks, 1);
+    const auto click = std::ranges::find(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
+    if (click != snapshot.cursorEvents.end()) {
+        EXPECT_NEAR(click->x, 0.5, 0.01);
+        EXPECT_NEAR(click->y, 0.5, 0.01);
+    }
+    EXPECT_GT(snapshot.cursorEvents.size(), std::size_t(recorded * 60 * 0.8));
+    EXPECT_TRUE(std::ranges::all_of(snapshot.cursorEvents, [&](const CursorEvent& e) {
+        return e.timestamp >= 0 && e.timestamp <= recorded + 0.05;
+    }));
+    std::vector<std::string> keys;
+    for (const auto& press : snapshot.keyboardEvents)
+        keys.push_back(press.keyLabel);
+    EXPECT_EQ(keys, (std::vector<std::string>{"H", "E", "L", "L", "O"}));
+    ASSERT_EQ(snapshot.recordingFlags.size(), 1u);
+    EXPECT_NEAR(snapshot.recordingFlags.front().timestamp, atPause, 0.05);
+    EXPECT_EQ(snapshot.captureSource, captureSourceMetadata(display));
+
+
+    // Had the program died at the stop, recovery would have found the same events in the journals.
+    EXPECT_EQ(finalization->cursorJournal, snapshot.cursorEvents);
+    EXPECT_EQ(finalization->keyboardJournal, snapshot.keyboardEvents);
+
+    // The package is a finished project the editor opens, with the click's zoom and the word's
+    // typing stretch; what was only there for a crash is gone.
+    const auto loaded = LoadedEditorProject::loadNow(package, [](const std::filesystem::path& path) {
+        return RecordingMediaValidator::isUsableOptionalMedia(path, MediaType::video);
+    });
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    EXPECT_EQ(loaded->project.schemaVersion, 3);
+    EXPECT_TRUE(loaded->warnings.empty());
+    EXPECT_EQ(loaded->cursorEvents, snapshot.cursorEvents);
+    EXPECT_EQ(loaded->keyboardEvents, snapshot.keyboardEvents);
+    ASSERT_EQ(loaded->project.zoomEvents.size(), 1u);
+    EXPECT_TRUE(loaded->project.zoomEvents[0].isAutomatic);
+    if (click != snapshot.cursorEvents.end()) {
+        EXPECT_LE(loaded->project.zoomEvents[0].start, click->timestamp);
+        EXPECT_GE(loaded->project.zoomEvents[0].end, click->timestamp);
+    }
+    ASSERT_EQ(loaded->project.typingSuggestions.size(), 1u);
+    EXPECT_LT(loaded->project.typingSuggestions[0].start, snapshot.keyboardEvents.front().timestamp);
+    EXPECT_GT(loaded->project.typingSuggestions[0].end, snapshot.keyboardEvents.back().timestamp);
+    for (const auto name : {ProjectStore::recoveryFileName, cursorEventsJournalFileName, keyboardEventsJournalFileName})
+        EXPECT_FALSE(std::filesystem::exists(package / name)) << name;
+}
+
+} // namespace
+} // namespace pal
