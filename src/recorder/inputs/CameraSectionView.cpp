@@ -2,13 +2,10 @@
 
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/engines/CameraPreviewController.h"
+#include "recorder/inputs/InputCards.h"
 #include "recorder/permissions/PermissionViews.h"
 #include "ui/controls/GlassMenu.h"
-#include "ui/controls/TextAndSymbol.h"
-#include "ui/surfaces/GlassSurfaces.h"
-#include "ui/tokens/Theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -40,12 +37,7 @@ void CameraPreviewSync::release()
 
 QString cameraMenuTitle(const CameraDeviceListModel& devices)
 {
-    const auto& selected = devices.selectedDeviceID();
-    if (selected)
-        for (const CameraDevice& device : devices.devices())
-            if (device.id == *selected)
-                return QString::fromStdString(device.name);
-    return QStringLiteral("Choose a camera");
+    return chosenDeviceName(devices.devices(), devices.selectedDeviceID(), QStringLiteral("Choose a camera"));
 }
 
 CameraSectionView::CameraSectionView(RecordingPermissions& permissions, CameraDeviceListModel& devices,
@@ -54,13 +46,11 @@ CameraSectionView::CameraSectionView(RecordingPermissions& permissions, CameraDe
     : QWidget(parent), m_permissions(permissions), m_devices(devices), m_sync(devices, preview),
       m_openSettings(std::move(openSettings))
 {
-    m_card = new GlassInset(20, QColor::fromRgbF(0.18, 0.188, 0.204));
+    QVBoxLayout* rows = nullptr;
+    m_card = inputCard(rows);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
-    auto* rows = new QVBoxLayout(m_card);
-    rows->setContentsMargins(12, 12, 12, 12);
-    rows->setSpacing(8);
 
     m_toggle = new PermissionGatedToggle(QStringLiteral("video.fill"), QStringLiteral("Camera"), permissions.camera(), false);
     rows->addWidget(m_toggle);
@@ -70,15 +60,9 @@ CameraSectionView::CameraSectionView(RecordingPermissions& permissions, CameraDe
                            [this, id = device.id] { m_devices.setSelectedDeviceID(id); });
     });
     m_menu->setObjectName(QStringLiteral("cameraMenu"));
-    m_noCamera = makePlainLabel(QStringLiteral("No camera found."), Theme::font(11, QFont::Normal),
-                                QColor::fromRgbF(1, 1, 1, 0.42), nullptr);
-    for (QWidget* choice : {static_cast<QWidget*>(m_menu), static_cast<QWidget*>(m_noCamera)}) {
-        auto* holder = new QWidget;
-        auto* layout = new QHBoxLayout(holder);
-        layout->setContentsMargins(26, 0, 0, 0);
-        layout->addWidget(choice, 0, Qt::AlignLeft);
-        rows->addWidget(holder);
-    }
+    m_noCamera = inputNote(QStringLiteral("No camera found."));
+    rows->addWidget(indentedRow(m_menu));
+    rows->addWidget(indentedRow(m_noCamera));
 
     connect(m_toggle, &PermissionGatedToggle::isOnEdited, this, &CameraSectionView::userSetEnabled);
     connect(m_toggle, &PermissionGatedToggle::requested, this, [this] {
@@ -122,14 +106,7 @@ void CameraSectionView::userSetEnabled(bool enabled)
 void CameraSectionView::setInputsDisabled(bool disabled)
 {
     m_disabled = disabled;
-    m_card->setEnabled(!disabled);
-    if (disabled) {
-        auto* effect = new QGraphicsOpacityEffect(m_card);
-        effect->setOpacity(0.5);
-        m_card->setGraphicsEffect(effect);
-    } else {
-        m_card->setGraphicsEffect(nullptr);
-    }
+    setInputsInert(m_card, disabled);
 }
 
 void CameraSectionView::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "recorder/inputs/InputOptionsRules.h"
 
+#include "recorder/inputs/InputCards.h"
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
 
 #include <algorithm>
@@ -69,12 +70,7 @@ void toggleApplication(RecordingInputOptions& options, const AudioApplication& a
 
 QString microphoneMenuTitle(const MicrophoneDeviceListModel& devices)
 {
-    const auto& selected = devices.selectedDeviceID();
-    if (selected)
-        for (const MicrophoneDevice& device : devices.devices())
-            if (device.id == *selected)
-                return QString::fromStdString(device.name);
-    return QStringLiteral("Choose a microphone");
+    return chosenDeviceName(devices.devices(), devices.selectedDeviceID(), QStringLiteral("Choose a microphone"));
 }
 
 void requestMicrophone(RecordingPermissions& permissions, RecordingInputOptions& options)

@@ -1,15 +1,12 @@
 #include "recorder/inputs/InputOptionsView.h"
 
+#include "recorder/inputs/InputCards.h"
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
 #include "recorder/permissions/PermissionViews.h"
 #include "ui/controls/GlassMenu.h"
-#include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
-#include "ui/surfaces/GlassSurfaces.h"
-#include "ui/tokens/Theme.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -18,31 +15,6 @@
 
 namespace pal {
 namespace {
-
-constexpr int cardPadding = 12;
-constexpr int rowSpacing = 8;
-constexpr int subRowIndent = 26;
-
-QColor cardFill() { return QColor::fromRgbF(0.18, 0.188, 0.204); }
-
-GlassInset* card(QVBoxLayout*& rows)
-{
-    auto* inset = new GlassInset(20, cardFill());
-    rows = new QVBoxLayout(inset);
-    rows->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    rows->setSpacing(rowSpacing);
-    return inset;
-}
-
-// A sub-row under its switch, indented past the row's icon.
-QWidget* indented(QWidget* content)
-{
-    auto* holder = new QWidget;
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(subRowIndent, 0, 0, 0);
-    layout->addWidget(content, 0, Qt::AlignLeft);
-    return holder;
-}
 
 QFrame* divider()
 {
@@ -69,10 +41,10 @@ InputOptionsView::InputOptionsView(RecordingPermissions& permissions, Microphone
     outer->addWidget(m_cards);
     auto* stack = new QVBoxLayout(m_cards);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(rowSpacing);
+    stack->setSpacing(8);
 
     QVBoxLayout* rows = nullptr;
-    stack->addWidget(card(rows));
+    stack->addWidget(inputCard(rows));
     m_systemAudio = new SettingToggle(QStringLiteral("System Audio"), false, QStringLiteral("waveform"));
     rows->addWidget(m_systemAudio);
     m_applications = new GlassMenu(applicationSummary({}), QStringLiteral("app.badge"), [this](QMenu& menu) {
@@ -86,7 +58,7 @@ InputOptionsView::InputOptionsView(RecordingPermissions& permissions, Microphone
                            [this, application] { edit([&](RecordingInputOptions& o) { toggleApplication(o, application); }); });
     });
     m_applications->setObjectName(QStringLiteral("applicationMenu"));
-    rows->addWidget(indented(m_applications));
+    rows->addWidget(indentedRow(m_applications));
     rows->addWidget(divider());
     m_microphone = new PermissionGatedToggle(QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
                                              permissions.microphone(), false, false);
@@ -97,17 +69,16 @@ InputOptionsView::InputOptionsView(RecordingPermissions& permissions, Microphone
                            [this, id = device.id] { m_microphones.setSelectedDeviceID(id); });
     });
     m_microphoneMenu->setObjectName(QStringLiteral("microphoneMenu"));
-    m_noMicrophone = makePlainLabel(QStringLiteral("No microphone found."), Theme::font(11, QFont::Normal),
-                                    QColor::fromRgbF(1, 1, 1, 0.42), nullptr);
+    m_noMicrophone = inputNote(QStringLiteral("No microphone found."));
     auto* microphoneChoice = new QWidget;
     auto* choiceLayout = new QVBoxLayout(microphoneChoice);
     choiceLayout->setContentsMargins(0, 0, 0, 0);
-    choiceLayout->addWidget(indented(m_microphoneMenu));
-    choiceLayout->addWidget(indented(m_noMicrophone));
+    choiceLayout->addWidget(indentedRow(m_microphoneMenu));
+    choiceLayout->addWidget(indentedRow(m_noMicrophone));
     rows->addWidget(microphoneChoice);
 
     QVBoxLayout* keyboardRows = nullptr;
-    stack->addWidget(card(keyboardRows));
+    stack->addWidget(inputCard(keyboardRows));
     m_keyboard = new PermissionGatedToggle(QStringLiteral("keyboard"), QStringLiteral("Keyboard Activity"),
                                            permissions.inputMonitoring(), false, true, QString::fromUtf8(keyboardCaption));
     keyboardRows->addWidget(m_keyboard);
@@ -148,14 +119,7 @@ void InputOptionsView::setOptions(const RecordingInputOptions& options)
 void InputOptionsView::setInputsDisabled(bool disabled)
 {
     m_disabled = disabled;
-    m_cards->setEnabled(!disabled);
-    if (disabled) {
-        auto* effect = new QGraphicsOpacityEffect(m_cards);
-        effect->setOpacity(0.5);
-        m_cards->setGraphicsEffect(effect);
-    } else {
-        m_cards->setGraphicsEffect(nullptr);
-    }
+    setInputsInert(m_cards, disabled);
 }
 
 void InputOptionsView::showEvent(QShowEvent* event)

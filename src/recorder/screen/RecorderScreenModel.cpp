@@ -298,24 +298,25 @@ void RecorderScreenModel::persistRememberedInputs()
 
 void RecorderScreenModel::restoreRememberedMicrophone()
 {
-    std::vector<std::string> ids = identifiers(m_parts.microphones.devices());
-    if (ids == m_microphoneIDs)
-        return;
-    m_microphoneIDs = std::move(ids);
-    const auto& remembered = m_parts.settings.rememberedMicrophoneDeviceID();
-    if (m_parts.settings.remembersInputs() && remembered && std::ranges::find(m_microphoneIDs, *remembered) != m_microphoneIDs.end())
-        m_parts.microphones.setSelectedDeviceID(*remembered);
+    restoreRemembered(m_parts.microphones, m_microphoneIDs, m_parts.settings.rememberedMicrophoneDeviceID());
 }
 
 void RecorderScreenModel::restoreRememberedCamera()
 {
-    std::vector<std::string> ids = identifiers(m_parts.cameras.devices());
-    if (ids == m_cameraIDs)
+    restoreRemembered(m_parts.cameras, m_cameraIDs, m_parts.settings.rememberedCameraDeviceID());
+}
+
+template <class DeviceList>
+void RecorderScreenModel::restoreRemembered(DeviceList& list, std::vector<std::string>& shownIDs,
+                                           const std::optional<std::string>& remembered)
+{
+    // Only when the listed devices change, not on every refresh.
+    std::vector<std::string> ids = identifiers(list.devices());
+    if (ids == shownIDs)
         return;
-    m_cameraIDs = std::move(ids);
-    const auto& remembered = m_parts.settings.rememberedCameraDeviceID();
-    if (m_parts.settings.remembersInputs() && remembered && std::ranges::find(m_cameraIDs, *remembered) != m_cameraIDs.end())
-        m_parts.cameras.setSelectedDeviceID(*remembered);
+    shownIDs = std::move(ids);
+    if (m_parts.settings.remembersInputs() && remembered && std::ranges::find(shownIDs, *remembered) != shownIDs.end())
+        list.setSelectedDeviceID(*remembered);
 }
 
 void RecorderScreenModel::leaveCompactOnFailure()

@@ -116,6 +116,8 @@ private:
     void persistRememberedInputs();
     void restoreRememberedMicrophone();
     void restoreRememberedCamera();
+    template <class DeviceList>
+    void restoreRemembered(DeviceList& list, std::vector<std::string>& shownIDs, const std::optional<std::string>& remembered);
     void leaveCompactOnFailure();
 
     Parts m_parts;

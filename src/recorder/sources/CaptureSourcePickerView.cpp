@@ -159,12 +159,13 @@ void SourceTypeTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    paintGlassChip(painter, tile, 18, m_selected ? 1.0 : 0.0);
+    // The kit's chip is opaque, so the hover shows as a light wash over it rather than a fill behind it.
     if (m_hovering && !m_selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(darkFill());
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.06));
         painter.drawRoundedRect(tile, 18, 18);
     }
-    paintGlassChip(painter, tile, 18, m_selected ? 1.0 : 0.0);
 
     const QRectF badge(8, (height() - 28) / 2.0, 28, 28);
     painter.setPen(Qt::NoPen);
