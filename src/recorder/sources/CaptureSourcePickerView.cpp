@@ -40,7 +40,6 @@ QWidget* noteInset(QVBoxLayout*& column)
     column = new QVBoxLayout(inset);
     column->setContentsMargins(12, 20, 12, 20);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignHCenter);
     return inset;
 }
 
@@ -355,6 +354,7 @@ void CaptureSourcePickerView::rebuildContent()
         connect(select, &QAbstractButton::clicked, this, &CaptureSourcePickerView::beginAreaSelection);
         column->addWidget(select, 0, Qt::AlignHCenter);
         m_areaButton = select;
+        column->addStretch(0);
         m_contentLayout->addWidget(inset);
         break;
     }

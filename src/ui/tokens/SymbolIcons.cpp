@@ -39,7 +39,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"chevron.right.2", "media-seek-forward-symbolic"},
     SymbolEntry{"chevron.up", "pan-up-symbolic"},
     SymbolEntry{"clock.arrow.circlepath", "document-open-recent-symbolic"},
-    SymbolEntry{"crop", "selection-mode-symbolic"},
+    SymbolEntry{"crop", "edit-select-all-symbolic"},
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
     SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
