@@ -47,6 +47,21 @@ TEST(MicrophoneDeviceListModel, RefreshKeepsAListedChoiceElseTakesTheDefaultElse
     }
 }
 
+TEST(MicrophoneDeviceListModel, TheServersInputsWithoutMonitorsSortedByNameAndAMonitorIsNoDefault)
+{
+    PulseSourceList listed;
+    listed.sources = {{"alsa_input.usb", "usb Desk Mic", false},
+                      {"null.monitor", "Monitor of Null Output", true},
+                      {"alsa_input.pci", "Built-in Audio", false},
+                      {"bare", "", false}};
+    listed.defaultSourceName = "null.monitor";
+    const MicrophoneDeviceList expected{{{"bare", "bare"}, {"alsa_input.pci", "Built-in Audio"}, {"alsa_input.usb", "usb Desk Mic"}},
+                                        std::nullopt};
+    EXPECT_EQ(microphonesFrom(listed), expected);
+    listed.defaultSourceName = "alsa_input.usb";
+    EXPECT_EQ(microphonesFrom(listed).defaultDeviceID, "alsa_input.usb");
+}
+
 TEST(AudioApplications, OfferedOncePerProgramWithoutThisOneSortedStablyByName)
 {
     const std::vector<PulseAudioClient> clients{

@@ -9,17 +9,14 @@
 
 namespace pal {
 
-MicrophoneDeviceList systemMicrophones()
+MicrophoneDeviceList microphonesFrom(const PulseSourceList& listed)
 {
     MicrophoneDeviceList list;
-    const auto listed = queryPulseSources();
-    if (!listed)
-        return list;
-    for (const PulseSourceInfo& source : listed->sources) {
+    for (const PulseSourceInfo& source : listed.sources) {
         if (source.isMonitor)
             continue;
         list.devices.push_back({source.name, source.description.empty() ? source.name : source.description});
-        if (source.name == listed->defaultSourceName)
+        if (source.name == listed.defaultSourceName)
             list.defaultDeviceID = source.name;
     }
     QCollator collator;
@@ -28,6 +25,12 @@ MicrophoneDeviceList systemMicrophones()
         return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
     });
     return list;
+}
+
+MicrophoneDeviceList systemMicrophones()
+{
+    const auto listed = queryPulseSources();
+    return listed ? microphonesFrom(*listed) : MicrophoneDeviceList{};
 }
 
 MicrophoneDeviceListModel::MicrophoneDeviceListModel(MicrophoneDeviceProvider provider, QObject* parent)

@@ -25,9 +25,12 @@ struct MicrophoneDeviceList {
 
 using MicrophoneDeviceProvider = std::function<MicrophoneDeviceList()>;
 
+struct PulseSourceList;
+
 // The sound server's inputs that are real microphones (monitors of outputs left out), sorted by name;
 // a default that is a monitor counts as no default, so a "microphone" never records what plays.
 // Empty when no server answers.
+MicrophoneDeviceList microphonesFrom(const PulseSourceList& listed);
 MicrophoneDeviceList systemMicrophones();
 
 class MicrophoneDeviceListModel : public QObject {

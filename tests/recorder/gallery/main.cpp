@@ -1,6 +1,7 @@
 // Writes one PNG per state of the record control (shutter and compact), the recording indicator and
-// its discard confirmation into the folder given on the command line. Exits non-zero when a picture
-// is missing.
+// its discard confirmation, the permission views, the area overlay, the source picker, the input
+// options and the camera card into the folder given on the command line. Exits non-zero when a
+// picture is missing.
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/engines/CameraPreviewController.h"
 #include "recorder/CameraPreviewView.h"
