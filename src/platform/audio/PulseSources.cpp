@@ -4,6 +4,8 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
 
 #include <cstdlib>
 #include <memory>
@@ -166,6 +168,76 @@ std::expected<void, std::string> probeMicrophone()
         if (!source.isMonitor)
             return {};
     return std::unexpected(std::string("No microphone is connected."));
+}
+
+} // namespace pal
+
+namespace pal {
+
+struct PulseSourceWatch::State {
+    std::function<void()> onChange;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    bool watching = false;
+};
+
+PulseSourceWatch::PulseSourceWatch(std::function<void()> onChange) : m_state(std::make_unique<State>())
+{
+    State& state = *m_state;
+    state.onChange = std::move(onChange);
+    state.loop = pa_threaded_mainloop_new();
+    if (!state.loop)
+        return;
+    state.context = pa_context_new(pa_threaded_mainloop_get_api(state.loop), "Pallastrome device watch");
+    if (!state.context)
+        return;
+    pa_context_set_subscribe_callback(
+        state.context,
+        [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* user) {
+            const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+            if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE &&
+                (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE))
+                static_cast<State*>(user)->onChange();
+        },
+        &state);
+    pa_context_set_state_callback(
+        state.context,
+        [](pa_context* context, void* user) {
+            auto& s = *static_cast<State*>(user);
+            if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+                if (pa_operation* op = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))
+                    pa_operation_unref(op);
+                s.watching = true;
+            }
+            pa_threaded_mainloop_signal(s.loop, 0);
+        },
+        &state);
+    if (pa_context_connect(state.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return;
+    pa_threaded_mainloop_start(state.loop);
+}
+
+PulseSourceWatch::~PulseSourceWatch()
+{
+    State& state = *m_state;
+    if (state.loop)
+        pa_threaded_mainloop_stop(state.loop); // no callback runs after this
+    if (state.context) {
+        pa_context_disconnect(state.context);
+        pa_context_unref(state.context);
+    }
+    if (state.loop)
+        pa_threaded_mainloop_free(state.loop);
+}
+
+bool PulseSourceWatch::isWatching() const
+{
+    if (!m_state->loop)
+        return false;
+    pa_threaded_mainloop_lock(m_state->loop);
+    const bool watching = m_state->watching;
+    pa_threaded_mainloop_unlock(m_state->loop);
+    return watching;
 }
 
 } // namespace pal

@@ -10,6 +10,7 @@
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
+#include "recorder/screen/CaptureDeviceWatcher.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -68,6 +69,8 @@ RecorderScreenModel::RecorderScreenModel(Parts parts, QObject* parent) : QObject
             if (state == Qt::ApplicationActive)
                 refreshPermissionsAndDevices();
         });
+    if (m_parts.deviceWatcher)
+        connect(m_parts.deviceWatcher, &CaptureDeviceWatcher::devicesChanged, this, &RecorderScreenModel::refreshDevices);
     connect(this, &RecorderScreenModel::inputOptionsChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(this, &RecorderScreenModel::cameraEnabledChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(&m_parts.microphones, &MicrophoneDeviceListModel::selectedDeviceIDChanged, this,

@@ -23,6 +23,7 @@ namespace pal {
 
 class AppSettingsStore;
 class CameraDeviceListModel;
+class CaptureDeviceWatcher;
 class CameraPreviewController;
 class CaptureSourceListModel;
 class MicrophoneDeviceListModel;
@@ -62,6 +63,8 @@ public:
         std::function<QPoint()> pointer;
         std::function<std::vector<AreaOverlayScreen>()> screens;
         std::function<void(const std::filesystem::path&)> reveal; // shows a package in the file manager
+        // Plugging and unplugging of cameras and microphones; none: only activation refreshes the lists.
+        CaptureDeviceWatcher* deviceWatcher = nullptr;
     };
 
     explicit RecorderScreenModel(Parts parts, QObject* parent = nullptr);
