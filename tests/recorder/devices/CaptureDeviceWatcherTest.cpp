@@ -1,5 +1,11 @@
 #include "recorder/screen/CaptureDeviceWatcher.h"
 
+#include "app/state/AppSettingsStore.h"
+#include "app/state/RecentProjectsModel.h"
+#include "platform/system/NotificationCenter.h"
+#include "recorder/FakeRecordingSession.h"
+#include "recorder/screen/RecorderScreenModels.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -68,6 +74,27 @@ TEST(CaptureDeviceWatcher, VideoNodesComingAndGoingInTheDeviceFolderAreOneChange
 
     QFile::remove(devices.path() + "/video1");
     EXPECT_TRUE(changed.wait(3000));
+}
+
+TEST(RecorderScreenModels, ThisComputersModelsListAPluggedMicrophoneWhenTheScreenAppears)
+{
+    PluggedMicrophone microphone;
+    ASSERT_TRUE(microphone.plugged());
+    QTemporaryDir dir;
+    SettingsStore defaults(std::filesystem::path(dir.path().toStdString()) / "settings.json");
+    NotificationCenter center;
+    RecentProjectsModel recent{RecentProjectStore(defaults, center)};
+    AppState appState(recent, false);
+    AppSettingsStore settings(defaults, std::filesystem::path(dir.path().toStdString()) / "Recordings");
+    test::FakeRecordingSession session;
+    RecorderScreenModels models(defaults, 1.0);
+    auto screen = models.makeScreenModel(appState, session, settings, center, {});
+    screen->prepareOnAppear();
+    EXPECT_EQ(models.permissions.microphone(), PermissionStatus::granted);
+    const auto& listed = models.microphones.devices();
+    EXPECT_TRUE(std::ranges::any_of(listed, [](const MicrophoneDevice& d) { return d.id == "plugged_test_mic"; }));
+    EXPECT_TRUE(std::ranges::none_of(listed, [](const MicrophoneDevice& d) { return d.id.ends_with(".monitor"); }));
+    EXPECT_EQ(screen->effectiveInputOptions().microphoneDeviceID, models.microphones.selectedDeviceID());
 }
 
 } // namespace
