@@ -26,6 +26,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.left.to.line", "edit-clear-symbolic"},
     SymbolEntry{"arrow.right", "go-next-symbolic"},
     SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
     SymbolEntry{"cable.connector", "network-wired-symbolic"},
@@ -43,10 +44,12 @@ constexpr std::array symbolTable{
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
     SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
+    SymbolEntry{"ellipsis", "view-more-horizontal-symbolic"},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning-symbolic"},
     SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolEntry{"eye.slash", "view-conceal-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
+    SymbolEntry{"film.stack", "folder-videos-symbolic"},
     SymbolEntry{"flag.circle", "emoji-flags-symbolic"},
     SymbolEntry{"flag.fill", "emoji-flags-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
@@ -77,6 +80,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"record.circle", "media-record-symbolic"},
     SymbolEntry{"rectangle.dashed", "edit-select-all-symbolic"},
     SymbolEntry{"rectangle.inset.filled", "video-display-symbolic"},
+    SymbolEntry{"rectangle.stack.badge.plus", "folder-new-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"scroll", "input-mouse-symbolic"},
@@ -91,6 +95,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"video.fill", "camera-web-symbolic"},
     SymbolEntry{"waveform", "audio-x-generic-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
+    SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
 
 constexpr bool tableIsSorted()
