@@ -353,5 +353,33 @@ TEST_F(RecorderScreenModelTest, APluggedCameraIsListedWithoutWaitingForTheApplic
     QTRY_COMPARE(cameras.devices().size(), std::size_t(3));
 }
 
+TEST_F(RecorderScreenModelTest, TheRailLeavesForTheOpenProjectTheProjectsOrTheSettings)
+{
+    const fs::path package = fs::path(dir.path().toStdString()) / "Open.pallastrome";
+    fs::create_directories(package);
+    struct Case {
+        RailDestination destination;
+        std::optional<fs::path> openPackage;
+        AppScreen expected;
+    };
+    const Case cases[] = {
+        {RailDestination::editor, package, EditorScreen{package, std::nullopt}},
+        {RailDestination::editor, std::nullopt, RecorderScreen{}},
+        {RailDestination::record, package, RecorderScreen{}},
+        {RailDestination::projects, std::nullopt, ProjectsScreen{}},
+        {RailDestination::settings, std::nullopt, SettingsScreen{}},
+    };
+    for (const Case& c : cases) {
+        appState.setScreen(RecorderScreen{});
+        appState.setOpenEditorPackageURL(c.openPackage);
+        appState.setPendingSettingsCategory(SettingsCategory::shortcuts);
+        auto model = makeModel();
+        model->handleRailSelection(c.destination);
+        EXPECT_EQ(appState.screen(), c.expected) << int(c.destination);
+        if (c.destination == RailDestination::settings)
+            EXPECT_EQ(appState.pendingSettingsCategory(), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace pal

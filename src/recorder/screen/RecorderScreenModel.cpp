@@ -292,6 +292,23 @@ void RecorderScreenModel::returnToFullRecorder()
     setPresentation(RecorderPresentation::full);
 }
 
+void RecorderScreenModel::handleRailSelection(RailDestination destination)
+{
+    AppState& appState = m_parts.appState;
+    switch (destination) {
+    case RailDestination::editor:
+        if (const auto package = appState.openEditorPackageURL())
+            appState.openEditor(*package, std::nullopt);
+        break;
+    case RailDestination::record: break;
+    case RailDestination::projects: appState.setScreen(ProjectsScreen{}); break;
+    case RailDestination::settings:
+        appState.setPendingSettingsCategory(std::nullopt);
+        appState.setScreen(SettingsScreen{});
+        break;
+    }
+}
+
 void RecorderScreenModel::persistRememberedInputs()
 {
     if (!m_didLoadInputPreferences)

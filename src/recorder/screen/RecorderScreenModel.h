@@ -5,6 +5,7 @@
 // and the compact presentation. The layouts read this model and call it. Main thread only.
 
 #include "app/state/AppState.h"
+#include "app/state/RailDestination.h"
 #include "app/state/RecordingInputOptions.h"
 #include "capture/sources/CaptureSource.h"
 #include "recorder/RecordControlView.h"
@@ -106,6 +107,9 @@ public:
 
     void setPresentation(RecorderPresentation presentation);
     void returnToFullRecorder();
+    // The navigation rail: back to the open project, to the projects or to the settings; the recorder
+    // is already shown.
+    void handleRailSelection(RailDestination destination);
 
 signals:
     void inputOptionsChanged();
