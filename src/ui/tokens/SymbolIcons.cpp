@@ -18,6 +18,7 @@ struct SymbolEntry {
 
 // Sorted by symbol for the binary search below.
 constexpr std::array symbolTable{
+    SymbolEntry{"app.badge", "application-x-executable-symbolic"},
     SymbolEntry{"arrow.clockwise", "view-refresh-symbolic"},
     SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
     SymbolEntry{"arrow.left", "go-previous-symbolic"},
@@ -28,6 +29,8 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
+    SymbolEntry{"cable.connector", "network-wired-symbolic"},
+    SymbolEntry{"camera", "camera-photo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
     SymbolEntry{"checkmark.circle.fill", "emblem-ok-symbolic"},
     SymbolEntry{"chevron.down", "pan-down-symbolic"},
@@ -37,6 +40,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"chevron.right.2", "media-seek-forward-symbolic"},
     SymbolEntry{"chevron.up", "pan-up-symbolic"},
     SymbolEntry{"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    SymbolEntry{"crop", "edit-select-all-symbolic"},
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
     SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
@@ -53,11 +57,13 @@ constexpr std::array symbolTable{
     SymbolEntry{"gobackward.5", "media-skip-backward-symbolic"},
     SymbolEntry{"goforward.5", "media-skip-forward-symbolic"},
     SymbolEntry{"info.circle", "dialog-information-symbolic"},
+    SymbolEntry{"iphone", "phone-symbolic"},
     SymbolEntry{"keyboard", "input-keyboard-symbolic"},
     SymbolEntry{"leaf", "power-profile-power-saver-symbolic"},
     SymbolEntry{"lock.open", "changes-allow-symbolic"},
     SymbolEntry{"macwindow", "window-new-symbolic"},
     SymbolEntry{"magnifyingglass", "system-search-symbolic"},
+    SymbolEntry{"mic", "audio-input-microphone-symbolic"},
     SymbolEntry{"mic.fill", "audio-input-microphone-symbolic"},
     SymbolEntry{"minus", "list-remove-symbolic"},
     SymbolEntry{"minus.magnifyingglass", "zoom-out-symbolic"},
@@ -87,6 +93,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"trash", "edit-delete-symbolic"},
     SymbolEntry{"trash.fill", "user-trash-symbolic"},
     SymbolEntry{"video.fill", "camera-web-symbolic"},
+    SymbolEntry{"waveform", "audio-x-generic-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
     SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
