@@ -29,6 +29,18 @@ constexpr double maxPresentationsPerSecond = 60;
 constexpr double keyFramesOnlyAboveRate = 4;
 // Longest sleep of the decoding thread while playing, so a clock that stalls or jumps is noticed.
 constexpr double maxPlaybackWaitSeconds = 0.1;
+// How far before the end of the timeline its last picture is looked up: far below any frame spacing,
+// far above the slack with which frame times count as the same instant; the export's last frame is
+// taken as far before the end.
+constexpr double endPictureOffset = 1e-4;
+
+// The timeline time whose picture shows at `time`: the end of the timeline shows the last picture
+// inside it, not the source picture that starts at the end (which belongs to what was cut away).
+double pictureTime(const EditedComposition& item, double time)
+{
+    const double duration = item.durationSeconds();
+    return time >= duration && duration > 0 ? std::max(0.0, duration - endPictureOffset) : time;
+}
 
 struct SeekRequest {
     std::uint64_t generation = 0;
@@ -229,7 +241,7 @@ void Decoding::useItem(const Snapshot& now)
 void Decoding::answerSeek(const Snapshot& now)
 {
     const SeekRequest seek = *now.seek;
-    const auto position = now.item ? now.item->sourcePosition(seek.time) : std::nullopt;
+    const auto position = now.item ? now.item->sourcePosition(pictureTime(*now.item, seek.time)) : std::nullopt;
     bool hasPicture = false;
     if (position && m_frames) {
         const auto giveUp = [&] { return changedSince(now.changes); };
@@ -273,14 +285,15 @@ double Decoding::playStep(const Snapshot& now)
     const double time = std::clamp(now.anchorTimeline + (clockNow - now.anchorClock) * now.rate, 0.0, duration);
     const auto toWall = [&](double timeline) { return (timeline - time) / now.rate; };
 
-    const auto segmentIndex = now.item->segmentIndexAt(time);
+    const double shownTime = pictureTime(*now.item, time);
+    const auto segmentIndex = now.item->segmentIndexAt(shownTime);
     if (!segmentIndex) {
         present(now, false);
         return -1;
     }
     const CompositionSegment& segment = now.item->segments()[*segmentIndex];
     const double segmentEnd = double(segment.timelineEnd) / EditedComposition::ticksPerSecond;
-    const auto position = now.item->sourcePosition(time);
+    const auto position = now.item->sourcePosition(shownTime);
     if (!position) {
         present(now, false);
         return std::clamp(toWall(segmentEnd), 0.0, maxPlaybackWaitSeconds);

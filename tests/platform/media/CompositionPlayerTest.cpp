@@ -154,6 +154,18 @@ TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 1.0 + 0.9 * 19);
 }
 
+// The end of the timeline shows the piece's last picture, never the one that starts where the piece
+// was cut (frame 360 begins at 6.000 s, outside a 4–6 s piece).
+TEST_F(CompositionPlayerTest, TheEndShowsThePiecesLastPicture)
+{
+    EditedComposition composition(s_video);
+    composition.appendMedia(at(4), at(6), ticks(2));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    EXPECT_EQ(shownAfterSeek(2.0), 359);
+    EXPECT_EQ(shownAfterSeek(1.999), 359);
+    EXPECT_EQ(shownAfterSeek(0), 240);
+}
+
 TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
 {
     EditedComposition composition(s_video);
