@@ -332,7 +332,7 @@ void SourcePopover::rebuildBody()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
-        list->setAutoFillBackground(false);
+        list->setAutoFillBackground(false); // after setWidget, which turns it on
         installElegantScrollBars(*scroll);
         scroll->setMaximumHeight(320);
         scroll->setMinimumHeight(std::min(320, list->sizeHint().height()));

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pal {
@@ -148,7 +147,8 @@ QString sourceSummarySymbol(const std::optional<CaptureSource>& source)
 StageSummary::StageSummary(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 96 + 12, 0, 0);
+    // Room for the 96 circle and its glow above the title.
+    column->setContentsMargins(0, 12 + 96 + 12 + 12, 0, 0);
     column->setSpacing(12);
     m_title = textLabel(QString(), Theme::font(14, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary());
     m_title->setAlignment(Qt::AlignHCenter);
@@ -179,7 +179,7 @@ void StageSummary::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(width() / 2.0, 48);
+    const QPointF centre(width() / 2.0, 12 + 48);
     // The accent glow: a 96 circle softened by a blur of 12, drawn as a radial fade.
     QRadialGradient glow(centre, 48 + 12);
     const QColor wash = Theme::withOpacity(Theme::accent(), 0.18);
@@ -236,10 +236,9 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     header->addWidget(m_compact, 0, Qt::AlignVCenter);
     main->addWidget(m_header);
 
-    m_content = new QStackedWidget;
-    main->addWidget(m_content, 1);
+    // One or the other shows; a plain column (unlike a stack) passes the wrapped texts' heights on.
     m_checklist = new PermissionsSectionView(permissions);
-    m_content->addWidget(m_checklist);
+    main->addWidget(m_checklist, 1);
 
     // The working area: stage and sidebar side by side.
     m_workingArea = new QWidget;
@@ -296,10 +295,12 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     sideColumn->addWidget(m_inputsSection);
     sideColumn->addStretch(1);
     scroll->setWidget(sideContent);
+    // The glass panel shows through (setting the widget turns its own fill on).
+    sideContent->setAutoFillBackground(false);
     installElegantScrollBars(*scroll);
     sidebarLayout->addWidget(scroll);
     working->addWidget(sidebar);
-    m_content->addWidget(m_workingArea);
+    main->addWidget(m_workingArea, 1);
 
     // The window's own buttons sit over the rail's top, where the mark leaves room.
     auto* windowButtons = new WindowButtons(this);
@@ -384,7 +385,8 @@ void FullRecorderLayout::refresh()
     m_subtitle->setText(selection ? QStringLiteral("Ready when you are") : QStringLiteral("Pick something to record"));
     m_reopen->setVisible(m_recentProject.has_value() && m_idle);
     m_compact->setVisible(granted && m_idle);
-    m_content->setCurrentWidget(granted ? m_workingArea : static_cast<QWidget*>(m_checklist));
+    m_checklist->setVisible(!granted);
+    m_workingArea->setVisible(granted);
     const bool camera = m_showsLiveCamera && m_cameraSlot->count() > 0;
     m_liveCamera->setVisible(camera);
     m_summary->setVisible(!camera);

@@ -14,7 +14,6 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace pal {
@@ -82,7 +81,6 @@ private:
     QLabel* m_subtitle = nullptr;
     SecondaryButton* m_reopen = nullptr;
     GlassIconButton* m_compact = nullptr;
-    QStackedWidget* m_content = nullptr;
     PermissionsSectionView* m_checklist = nullptr;
     QWidget* m_workingArea = nullptr;
     StageSummary* m_summary = nullptr;
