@@ -1,4 +1,5 @@
 #include "recorder/permissions/PermissionViews.h"
+#include "recorder/RecorderTestModels.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"
@@ -92,34 +93,7 @@ TEST(PermissionGatedToggle, RefusedRowsOfferSettingsOrAskAgain)
     EXPECT_EQ(keys.captionLabel()->text(), "Shows shortcuts");
 }
 
-// Probes whose answers a test sets; counts how often each kind is read.
-struct ScriptedProbes {
-    std::map<PermissionKind, Status> answers{{PermissionKind::screenRecording, Status::granted},
-                                             {PermissionKind::microphone, Status::granted},
-                                             {PermissionKind::camera, Status::granted},
-                                             {PermissionKind::inputMonitoring, Status::granted}};
-    std::map<PermissionKind, int> reads;
-
-    PermissionProbes probes()
-    {
-        PermissionProbes p;
-        p.screenRecording = [this] {
-            ++reads[PermissionKind::screenRecording];
-            return answers[PermissionKind::screenRecording] == Status::granted;
-        };
-        p.captureAuthorization = [this](PermissionKind kind) {
-            ++reads[kind];
-            return answers[kind];
-        };
-        p.requestAccess = [this](PermissionKind kind) { return answers[kind] == Status::granted; };
-        p.inputMonitoring = [this] {
-            ++reads[PermissionKind::inputMonitoring];
-            return answers[PermissionKind::inputMonitoring] == Status::granted;
-        };
-        p.reason = [](PermissionKind) { return QString(); };
-        return p;
-    }
-};
+using test::ScriptedProbes;
 
 TEST(PermissionsSectionView, ActionsFollowTheStatuses)
 {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ struct PulseSourceList {
 
 // Fails with a readable reason when no server answers within the timeout.
 std::expected<PulseSourceList, std::string> queryPulseSources(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
+// A program playing through the sound server now, as its playback stream describes it.
+struct PulseAudioClient {
+    std::string binary;         // the executable's name, empty when the stream doesn't say
+    std::string name;           // the name the program gives itself, may be empty
+    std::optional<long long> processID;
+    bool operator==(const PulseAudioClient&) const = default;
+};
+
+// One entry per playback stream, in the server's order; fails as queryPulseSources does.
+std::expected<std::vector<PulseAudioClient>, std::string> queryPulsePlayingClients(
+    std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
 } // namespace pal
 

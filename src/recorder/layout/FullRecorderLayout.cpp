@@ -4,6 +4,7 @@
 #include "capture/sources/CaptureSourceListModel.h"
 #include "capture/sources/RecordingPermissions.h"
 #include "recorder/permissions/PermissionViews.h"
+#include "recorder/screen/RecorderScreenModel.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ElegantScrollBar.h"
 #include "ui/controls/PanelSection.h"
@@ -108,13 +109,6 @@ protected:
 };
 
 } // namespace
-
-QString countdownNote(int countdownSeconds)
-{
-    if (countdownSeconds == 0)
-        return QStringLiteral("Recording starts immediately.");
-    return QStringLiteral("Recording starts after a ") + QString::number(countdownSeconds) + QStringLiteral("-second countdown.");
-}
 
 QString sourceSummaryTitle(const CaptureSource& source)
 {

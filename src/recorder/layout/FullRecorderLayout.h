@@ -27,8 +27,6 @@ class SecondaryButton;
 class StageSummary;
 class WindowTitleBar;
 
-// "Recording starts after a 3-second countdown." or, without a countdown, "Recording starts immediately."
-QString countdownNote(int countdownSeconds);
 // The stage's title for a selection: display or area name, window title, device marketing name or name.
 QString sourceSummaryTitle(const CaptureSource& source);
 QString sourceSummarySymbol(const std::optional<CaptureSource>& source);

@@ -28,6 +28,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.right", "go-next-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
+    SymbolEntry{"cable.connector", "network-wired-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
     SymbolEntry{"chevron.down", "pan-down-symbolic"},
     SymbolEntry{"chevron.left", "pan-start-symbolic"},

@@ -1,20 +1,35 @@
 // Writes one PNG per state of the record control (shutter and compact), the recording indicator and
-// its discard confirmation into the folder given on the command line. Exits non-zero when a picture
-// is missing.
+// its discard confirmation, the permission views, the area overlay, the source picker, the input
+// options and the camera card into the folder given on the command line. Exits non-zero when a
+// picture is missing.
+#include "capture/engines/CameraDeviceList.h"
+#include "capture/engines/CameraPreviewController.h"
+#include "recorder/CameraPreviewView.h"
 #include "recorder/FakeRecordingSession.h"
+#include "recorder/RecorderTestModels.h"
+#include "recorder/inputs/CameraSectionView.h"
+#include "recorder/inputs/InputOptionsView.h"
+#include "recorder/inputs/MicrophoneDeviceListModel.h"
+#include "recorder/sources/CaptureSourcePickerView.h"
+#include "support/SyntheticCamera.h"
 #include "recorder/RecordControlView.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/area/AreaSelectionOverlay.h"
 #include "recorder/permissions/PermissionViews.h"
+#include "ui/controls/GlassMenu.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QThread>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -204,5 +219,161 @@ int main(int argc, char** argv)
         width->setFocus();
         width->setText(QStringLiteral("1280"));
     });
+    // The source picker in each state of its list.
+    QTemporaryDir settingsDir;
+    SettingsStore pickerSettings(std::filesystem::path(settingsDir.path().toStdString()) / "settings.json");
+    test::ScriptedExternalDevices noDevices;
+    AreaSelectionController areaSelection;
+    test::ScriptedScreen desk;
+    desk.content = ScreenContentSnapshot{{{"A", true, {0, 0, 2560, 1440}}, {"B", false, {2560, 0, 1920, 1080}}},
+                                         {test::windowSnapshot(7, "editor", "Quarterly notes.txt", {10, 10, 900, 700}),
+                                          test::windowSnapshot(8, "browser", "Release checklist - Browser", {50, 50, 1200, 800}),
+                                          test::windowSnapshot(9, "terminal", "build: ninja", {80, 80, 800, 500})},
+                                         1.0};
+    // A listing that takes a while, so the progress shows; kept alive until it has finished.
+    CaptureSourceListModel slowModel(CaptureSourceProvider([]() -> std::expected<ScreenContentSnapshot, std::string> {
+                                         QThread::msleep(900);
+                                         return std::unexpected(std::string("late"));
+                                     }, 1),
+                                     IOSDeviceDiscovery(noDevices), CaptureSourceSelectionStore(pickerSettings));
+    {
+        auto* picker = new CaptureSourcePickerView(slowModel, areaSelection);
+        picker->setFixedWidth(340);
+        const QString path = folder + "/picker-loading.png";
+        check(shoot(picker, QSize(380, 260), path), path);
+        delete picker;
+    }
+    const auto pickerShot = [&](const QString& name, test::ScriptedScreen& screen, CaptureSourceKind kind,
+                                const std::function<void(CaptureSourceListModel&)>& prepare) {
+        auto model = test::sourceList(screen, noDevices, pickerSettings);
+        QCoro::waitFor(model->refresh());
+        if (prepare)
+            prepare(*model);
+        auto* picker = new CaptureSourcePickerView(*model, areaSelection, kind);
+        picker->setFixedWidth(340);
+        const QString path = folder + "/" + name + ".png";
+        check(shoot(picker, QSize(380, 420), path), path);
+        delete picker;
+    };
+    test::ScriptedScreen broken;
+    test::ScriptedScreen empty;
+    empty.content = ScreenContentSnapshot{{}, {}, 1.0};
+    pickerShot("picker-displays", desk, CaptureSourceKind::display, nullptr);
+    pickerShot("picker-windows", desk, CaptureSourceKind::window, [](CaptureSourceListModel& model) {
+        model.setSelection(CaptureSource{model.windows()[1]});
+    });
+    pickerShot("picker-failed", broken, CaptureSourceKind::window, nullptr);
+    pickerShot("picker-no-displays", empty, CaptureSourceKind::display, nullptr);
+    pickerShot("picker-no-windows", empty, CaptureSourceKind::window, nullptr);
+    pickerShot("picker-no-devices", desk, CaptureSourceKind::iosDevice, nullptr);
+    pickerShot("picker-area-prompt", desk, CaptureSourceKind::area, nullptr);
+    pickerShot("picker-area-selected", desk, CaptureSourceKind::area, [](CaptureSourceListModel& model) {
+        model.setSelection(CaptureSource{AreaSource{displayIdentifier("A"), {120, 80, 1280, 720}, "1280 \u00D7 720 on A"}});
+    });
+
+    // The input options: everything off, then system audio for chosen programs with a microphone chosen,
+    // then with the microphone refused and key monitoring still to ask, then while recording.
+    const auto inputShot = [&](const QString& name, std::map<PermissionKind, PermissionStatus> answers,
+                               RecordingInputOptions options, bool disabled, bool openMenu) {
+        test::ScriptedProbes probes;
+        for (const auto& [kind, status] : answers)
+            probes.answers[kind] = status;
+        RecordingPermissions permissions(probes.probes());
+        permissions.refresh();
+        MicrophoneDeviceListModel microphones([] {
+            return MicrophoneDeviceList{{{"usb", "USB Desk Microphone"}, {"headset", "Headset Microphone"}}, "usb"};
+        });
+        auto* view = new InputOptionsView(permissions, microphones,
+                                          [] { return std::vector<AudioApplication>{{"player", "Music Player"}, {"browser", "Web Browser"}}; },
+                                          nullptr);
+        view->setOptions(options);
+        view->setInputsDisabled(disabled);
+        view->setFixedWidth(340);
+        QWidget stage;
+        const QString path = folder + "/" + name + ".png";
+        if (openMenu) {
+            // The programs' menu open under its pill: the window and the menu drawn into one picture.
+            stage.setAutoFillBackground(true);
+            QPalette palette = stage.palette();
+            palette.setColor(QPalette::Window, Theme::windowBackground());
+            stage.setPalette(palette);
+            auto* layout = new QVBoxLayout(&stage);
+            layout->addWidget(view, 0, Qt::AlignTop | Qt::AlignHCenter);
+            stage.resize(380, 420);
+            stage.show();
+            QTest::qWait(200);
+            view->applicationMenu()->openMenu(GlassMenu::Opening::pointer);
+            QTest::qWait(200);
+            QPixmap picture = stage.grab();
+            QPainter painter(&picture);
+            QMenu* menu = view->applicationMenu()->menu();
+            painter.drawPixmap(stage.mapFromGlobal(menu->pos()), menu->grab());
+            painter.end();
+            menu->close();
+            check(picture.save(path), path);
+            return;
+        }
+        check(shoot(view, QSize(380, 360), path), path);
+        delete view;
+    };
+    using PK = PermissionKind;
+    RecordingInputOptions none;
+    RecordingInputOptions chosen;
+    chosen.systemAudio = true;
+    chosen.selectedAudioApplicationBundleIDs = {"player"};
+    chosen.microphone = true;
+    chosen.keyboardEvents = true;
+    inputShot("inputs-off", {}, none, false, false);
+    inputShot("inputs-on", {}, chosen, false, false);
+    inputShot("inputs-program-menu", {}, chosen, false, true);
+    inputShot("inputs-refused", {{PK::microphone, PS::denied}, {PK::inputMonitoring, PS::notDetermined}}, chosen, false, false);
+    inputShot("inputs-while-recording", {}, chosen, true, false);
+
+    // The camera card with two synthetic cameras, and the live preview it drives.
+    const auto cameraShot = [&](const QString& name, PermissionStatus status, bool on, int cameras) {
+        test::ScriptedProbes probes;
+        probes.answers[PK::camera] = status;
+        RecordingPermissions permissions(probes.probes());
+        permissions.refresh();
+        auto backend = std::make_shared<test::SyntheticCameraBackend>();
+        backend->options.width = 640;
+        backend->options.height = 480;
+        backend->listed.clear();
+        for (int i = 0; i < cameras; ++i)
+            backend->listed.push_back({"cam-" + std::to_string(i), i == 0 ? "Desk Camera" : "Document Camera", false});
+        CameraDeviceListModel devices{CameraDeviceProvider(backend)};
+        CameraPreviewController preview(backend);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* section = new CameraSectionView(permissions, devices, preview, nullptr);
+        auto* picture = new CameraPreviewView(&preview);
+        picture->setFixedSize(320, 180);
+        layout->addWidget(section);
+        layout->addWidget(picture);
+        column->setFixedWidth(340);
+        QWidget stage;
+        auto* stageLayout = new QVBoxLayout(&stage);
+        stage.setAutoFillBackground(true);
+        QPalette palette = stage.palette();
+        palette.setColor(QPalette::Window, Theme::windowBackground());
+        stage.setPalette(palette);
+        stageLayout->addWidget(column, 0, Qt::AlignCenter);
+        stage.resize(380, 360);
+        stage.show();
+        QTest::qWait(50);
+        section->setCameraEnabled(on);
+        QTest::qWait(600); // pictures arrive from the camera's thread
+        const QString path = folder + "/" + name + ".png";
+        check(stage.grab().save(path), path);
+        stage.hide();
+        preview.lifecycle().drain();
+    };
+    cameraShot("camera-off", PS::granted, false, 2);
+    cameraShot("camera-on-two-cameras", PS::granted, true, 2);
+    cameraShot("camera-on-one-camera", PS::granted, true, 1);
+    cameraShot("camera-none-found", PS::granted, true, 0);
+    cameraShot("camera-refused", PS::denied, false, 2);
+
+    QTest::qWait(1000); // the slow listing ends before its model goes
     return failures == 0 ? 0 : 1;
 }

@@ -239,8 +239,6 @@ TEST(FullRecorderLayout, SummaryTextsPerSource)
         EXPECT_EQ(sourceSummaryTitle(c.source), c.title);
         EXPECT_EQ(sourceSummarySymbol(c.source), c.symbol);
     }
-    EXPECT_EQ(countdownNote(0), "Recording starts immediately.");
-    EXPECT_EQ(countdownNote(3), "Recording starts after a 3-second countdown.");
 }
 
 TEST(FullRecorderLayout, TheRailReportsChoicesAndTheEditorWaitsForAProject)
