@@ -113,6 +113,17 @@ CompactToggleOutcome pressCompactInput(CompactInput input, CompactInputChoices& 
     return CompactToggleOutcome::toggled;
 }
 
+QString compactInputRefusal(CompactInput input, const RecordingPermissions& permissions)
+{
+    const auto kind = compactInputPermission(input);
+    if (!kind)
+        return {};
+    QString text = compactInputTitle(input) + QStringLiteral(" isn't available.");
+    if (const QString reason = permissions.reason(*kind); !reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    return text + QStringLiteral(" Allow it in your desktop's settings, then try again.");
+}
+
 CompactInputToggles::CompactInputToggles(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);

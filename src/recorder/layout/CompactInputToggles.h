@@ -50,6 +50,9 @@ CompactToggleOutcome pressCompactInput(CompactInput input, CompactInputChoices& 
                                        CameraDeviceListModel& cameras,
                                        const SettingsOpener& openSettings = &RecordingPermissions::openSystemSettings);
 
+// What the bar says when a refused permission has no settings program to send the user to.
+QString compactInputRefusal(CompactInput input, const RecordingPermissions& permissions);
+
 // The row of four toggle buttons; it shows the choices and statuses it is given and reports presses.
 class CompactInputToggles : public QWidget {
     Q_OBJECT

@@ -1,10 +1,20 @@
 #pragma once
-// Sources and permissions for the recorder layouts' tests and gallery: a screen whose monitors and
-// windows the test sets, no cabled devices, and permission probes that answer as told.
+// Everything a recorder screen is built from, scripted: the navigation state and settings in a
+// temporary folder, permissions that answer as told, a screen of one display whose windows the test
+// sets, two microphones and a synthetic camera. Shared by the layouts' tests and their gallery.
 
-#include "capture/sources/CaptureSourceListModel.h"
-#include "capture/sources/RecordingPermissions.h"
-#include "platform/system/SettingsStore.h"
+#include "app/state/AppSettingsStore.h"
+#include "app/state/AppState.h"
+#include "app/state/RecentProjectsModel.h"
+#include "capture/engines/CameraDeviceList.h"
+#include "capture/engines/CameraPreviewController.h"
+#include "platform/system/NotificationCenter.h"
+#include "recorder/FakeRecordingSession.h"
+#include "recorder/RecorderTestModels.h"
+#include "recorder/inputs/MicrophoneDeviceListModel.h"
+#include "recorder/layout/RecorderView.h"
+#include "recorder/screen/RecorderScreenModel.h"
+#include "support/SyntheticCamera.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -13,56 +23,54 @@
 
 namespace pal::test {
 
-class NoCabledDevices final : public ExternalCaptureDeviceProvider {
-public:
-    std::vector<ExternalCaptureDeviceSnapshot> devices(CaptureMediaType) override { return {}; }
-};
-
 inline WindowSnapshot appWindow(std::uint32_t id, std::string app, std::string title)
 {
-    WindowSnapshot w;
-    w.id = id;
-    w.title = std::move(title);
-    w.className = app;
-    w.executableName = app;
-    w.processID = 100 + int(id);
-    w.frame = {40, 40, 1200, 800};
-    w.viewable = true;
-    return w;
+    return windowSnapshot(id, std::move(app), std::move(title), {40, 40, 1200, 800});
 }
 
-struct SourcesFixture {
+struct ScreenFixture {
     QTemporaryDir dir;
     SettingsStore settings{std::filesystem::path(dir.path().toStdString()) / "settings.json"};
-    NoCabledDevices devices;
-    std::optional<ScreenContentSnapshot> content =
-        ScreenContentSnapshot{{{"HDMI-1", true, {0, 0, 1920, 1080}}}, {}, 1.0};
-    std::unique_ptr<CaptureSourceListModel> model = std::make_unique<CaptureSourceListModel>(
-        CaptureSourceProvider(
-            [this]() -> std::expected<ScreenContentSnapshot, std::string> {
-                if (!content)
-                    return std::unexpected(std::string("no server"));
-                return *content;
-            },
-            1),
-        IOSDeviceDiscovery(devices), CaptureSourceSelectionStore(settings));
+    NotificationCenter center;
+    RecentProjectsModel recent{RecentProjectStore(settings, center)};
+    AppState appState{recent, false};
+    AppSettingsStore appSettings{settings, std::filesystem::path(dir.path().toStdString()) / "Recordings"};
+    ScriptedProbes probes;
+    RecordingPermissions permissions{probes.probes()};
+    FakeRecordingSession session;
+    ScriptedScreen screen;
+    ScriptedExternalDevices externalDevices;
+    std::unique_ptr<CaptureSourceListModel> sources;
+    std::shared_ptr<SyntheticCameraBackend> camera = std::make_shared<SyntheticCameraBackend>();
+    MicrophoneDeviceList microphoneList{{{"mic-a", "Headset"}, {"mic-b", "USB Microphone"}}, "mic-a"};
+    MicrophoneDeviceListModel microphones{[this] { return microphoneList; }};
+    CameraDeviceListModel cameras{CameraDeviceProvider(camera)};
+    CameraPreviewController preview{camera};
+    std::vector<AreaOverlayScreen> screens{
+        {nullptr, QRect(0, 0, 1920, 1080), 1.0, "HDMI-1", displayIdentifier("HDMI-1"), QPointF(0, 0)}};
+    AreaSelectionController areaSelection{[this] { return screens; }};
 
-    void withWindows(std::initializer_list<WindowSnapshot> windows) { content->windows = windows; }
-    void load() { QCoro::waitFor(model->refresh()); }
+    ScreenFixture()
+    {
+        screen.content = ScreenContentSnapshot{{{"HDMI-1", true, {0, 0, 1920, 1080}}}, {}, 1.0};
+        sources = sourceList(screen, externalDevices, settings);
+        camera->options.width = 32;
+        camera->options.height = 24;
+    }
+    ~ScreenFixture() { preview.lifecycle().drain(); }
+
+    RecorderScreenModel::Parts parts()
+    {
+        return RecorderScreenModel::Parts{appState, session, appSettings, permissions, *sources, microphones, cameras, preview,
+                                          areaSelection, center, [] { return QPoint(10, 10); }, [this] { return screens; }, {}};
+    }
+    void withWindows(std::initializer_list<WindowSnapshot> windows) { screen.content->windows = windows; }
+    void load() { QCoro::waitFor(sources->refresh()); }
+    void refuse(PermissionKind kind)
+    {
+        probes.answers[kind] = PermissionStatus::denied;
+        permissions.refresh();
+    }
 };
-
-// Probes with fixed answers: every kind granted unless listed as refused.
-inline PermissionProbes fixedProbes(std::set<PermissionKind> refused)
-{
-    PermissionProbes probes;
-    probes.screenRecording = [refused] { return !refused.contains(PermissionKind::screenRecording); };
-    probes.captureAuthorization = [refused](PermissionKind kind) {
-        return refused.contains(kind) ? PermissionStatus::denied : PermissionStatus::granted;
-    };
-    probes.requestAccess = [refused](PermissionKind kind) { return !refused.contains(kind); };
-    probes.inputMonitoring = [refused] { return !refused.contains(PermissionKind::inputMonitoring); };
-    probes.reason = [](PermissionKind) { return QString(); };
-    return probes;
-}
 
 } // namespace pal::test

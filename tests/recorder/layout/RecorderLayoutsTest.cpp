@@ -17,7 +17,6 @@
 namespace pal {
 namespace {
 
-using test::SourcesFixture;
 
 std::optional<CaptureSource> window(std::uint32_t id, const char* app, const char* title)
 {
@@ -30,9 +29,9 @@ std::optional<CaptureSource> window(std::uint32_t id, const char* app, const cha
 
 TEST(CompactRecorderBar, HoldsFourSourcesFourInputsAndTheRecordControlAtItsFixedSize)
 {
-    SourcesFixture fixture;
+    test::ScreenFixture fixture;
     test::FakeRecordingSession session;
-    CompactRecorderBar bar(*fixture.model);
+    CompactRecorderBar bar(*fixture.sources);
     RecordControlView::Configuration configuration;
     configuration.presentation = RecordControlView::Presentation::compact;
     bar.setRecordControl(new RecordControlView(session, configuration));
@@ -56,8 +55,8 @@ TEST(CompactRecorderBar, HoldsFourSourcesFourInputsAndTheRecordControlAtItsFixed
 
 TEST(CompactRecorderBar, WithoutScreenRecordingOnlyTheWayBackAndTheWarningShow)
 {
-    SourcesFixture fixture;
-    CompactRecorderBar bar(*fixture.model);
+    test::ScreenFixture fixture;
+    CompactRecorderBar bar(*fixture.sources);
     bar.setScreenRecordingGranted(false);
     bar.show();
     EXPECT_FALSE(bar.controls()->isVisible());
@@ -81,8 +80,8 @@ TEST(CompactRecorderBar, WithoutScreenRecordingOnlyTheWayBackAndTheWarningShow)
 
 TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelectsAndCloses)
 {
-    SourcesFixture fixture;
-    CompactRecorderBar bar(*fixture.model);
+    test::ScreenFixture fixture;
+    CompactRecorderBar bar(*fixture.sources);
     bar.show();
     QSignalSpy pressed(&bar, &CompactRecorderBar::sourceKindPressed);
 
@@ -113,8 +112,8 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(bar.sourcePickerKind(), std::nullopt);
     EXPECT_EQ(bar.popover(), nullptr);
-    ASSERT_TRUE(fixture.model->selection());
-    EXPECT_EQ(fixture.model->selection()->id(), "window-7");
+    ASSERT_TRUE(fixture.sources->selection());
+    EXPECT_EQ(fixture.sources->selection()->id(), "window-7");
     bar.setSourceKind(CaptureSourceKind::window);
     EXPECT_TRUE(bar.sourceButton(CaptureSourceKind::window)->hasSelection());
     EXPECT_FALSE(bar.sourceButton(CaptureSourceKind::display)->hasSelection());
@@ -132,7 +131,7 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     EXPECT_TRUE(texts.contains("No windows found. Open an app, then try again."));
 
     // A failed listing reads in warning red.
-    fixture.content.reset();
+    fixture.screen.content.reset();
     QTest::mouseClick(bar.popover()->reloadButton(), Qt::LeftButton);
     QTRY_COMPARE(bar.popover()->bodyState(), QString("failed"));
     QLabel* failure = nullptr;
@@ -157,13 +156,9 @@ TEST(CompactRecorderBar, TheRecordControlGetsTheSelectionOnlyWhenItIsOfTheChosen
 
 TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
 {
-    SourcesFixture fixture;
-    bool screenAllowed = true;
-    PermissionProbes probes = test::fixedProbes({});
-    probes.screenRecording = [&] { return screenAllowed; };
-    RecordingPermissions permissions(probes);
-    permissions.refresh();
-    FullRecorderLayout layout(permissions, *fixture.model);
+    test::ScreenFixture fixture;
+    fixture.permissions.refresh();
+    FullRecorderLayout layout(fixture.permissions, *fixture.sources);
     layout.resize(1600, 1000);
     layout.show();
 
@@ -176,7 +171,7 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     EXPECT_TRUE(layout.compactButton()->isVisible());
 
     // A selection and a recent project.
-    fixture.model->setSelection(window(4, "browser", "Release notes"));
+    fixture.sources->setSelection(window(4, "browser", "Release notes"));
     layout.setCountdownSeconds(5);
     layout.setRecentProject(std::filesystem::path("/home/u/Videos/Pallastrome/Demo take 2.pallastrome"));
     EXPECT_EQ(layout.subtitle(), "Ready when you are");
@@ -206,13 +201,12 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     EXPECT_TRUE(layout.stageSummary()->isVisible());
 
     // Without screen recording the checklist replaces stage and sidebar, and the compact button goes.
-    screenAllowed = false;
-    permissions.refresh();
+    fixture.refuse(PermissionKind::screenRecording);
     EXPECT_TRUE(layout.permissionChecklist()->isVisible());
     EXPECT_FALSE(layout.workingArea()->isVisible());
     EXPECT_FALSE(layout.compactButton()->isVisible());
-    screenAllowed = true;
-    permissions.refresh();
+    fixture.probes.answers[PermissionKind::screenRecording] = PermissionStatus::granted;
+    fixture.permissions.refresh();
     EXPECT_TRUE(layout.workingArea()->isVisible());
 }
 
@@ -243,10 +237,9 @@ TEST(FullRecorderLayout, SummaryTextsPerSource)
 
 TEST(FullRecorderLayout, TheRailReportsChoicesAndTheEditorWaitsForAProject)
 {
-    SourcesFixture fixture;
-    RecordingPermissions permissions(test::fixedProbes({}));
-    permissions.refresh();
-    FullRecorderLayout layout(permissions, *fixture.model);
+    test::ScreenFixture fixture;
+    fixture.permissions.refresh();
+    FullRecorderLayout layout(fixture.permissions, *fixture.sources);
     layout.resize(1600, 1000);
     layout.show();
     QSignalSpy chosen(&layout, &FullRecorderLayout::railSelected);

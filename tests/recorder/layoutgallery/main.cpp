@@ -10,6 +10,7 @@
 #include "recorder/layout/CompactRecorderBar.h"
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/LayoutFixtures.h"
+#include "recorder/layout/RecorderView.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
@@ -118,62 +119,56 @@ int main(int argc, char** argv)
         delete narrow;
     }
 
-    test::SourcesFixture fixture;
+    test::ScreenFixture fixture;
     fixture.withWindows({test::appWindow(7, "editor", "Quarterly plan — Notes"), test::appWindow(9, "browser", "Release notes"),
                          test::appWindow(11, "terminal", "build — make")});
+    fixture.permissions.refresh();
     fixture.load();
-    test::FakeRecordingSession session;
 
-    // The full recorder.
+    // The whole recorder screen, composed from its model as the application shows it.
+    const auto screen = [&](test::ScreenFixture& parts, const QSize& size, const QString& name, auto prepare) {
+        RecorderScreenModel model(parts.parts());
+        model.prepareOnAppear();
+        RecorderView view(model, parts.parts());
+        prepare(model, view);
+        view.resize(size);
+        if (view.fullLayout())
+            view.fullLayout()->rail()->setShellMetrics(ShellMetrics{QSizeF(size)});
+        if (view.compactBar()) {
+            check(shootWindow(view, file(name)), name);
+            return;
+        }
+        check(shootWindow(view, file(name)), name);
+    };
+    const auto none = [](RecorderScreenModel&, RecorderView&) {};
+    fixture.sources->setSelection(std::nullopt);
+    screen(fixture, QSize(1600, 1000), "full-nothing-selected", none);
+    fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(1)});
+    screen(fixture, QSize(1600, 1000), "full-window-selected", [](RecorderScreenModel& model, RecorderView& view) {
+        view.fullLayout()->setRecentProject(std::filesystem::path("/home/ana/Videos/Pallastrome/Product tour.pallastrome"));
+        view.fullLayout()->setEditorAvailable(true);
+        RecordingInputOptions inputs;
+        inputs.microphone = inputs.systemAudio = true;
+        model.setInputOptions(inputs);
+    });
+    screen(fixture, QSize(1200, 800), "full-small-window", none);
     {
-        RecordingPermissions permissions(test::fixedProbes({}));
-        permissions.refresh();
-        const auto full = [&](const QSize& size, const QString& name, auto prepare) {
-            FullRecorderLayout layout(permissions, *fixture.model);
-            RecordControlView::Configuration configuration;
-            configuration.source = fixture.model->selection();
-            layout.setRecordControl(new RecordControlView(session, configuration));
-            layout.rail()->setShellMetrics(ShellMetrics{QSizeF(size)});
-            prepare(layout);
-            layout.resize(size);
-            check(shootWindow(layout, file(name)), name);
-        };
-        fixture.model->setSelection(std::nullopt);
-        full(QSize(1600, 1000), "full-nothing-selected", [](FullRecorderLayout&) {});
-        fixture.model->setSelection(CaptureSource{fixture.model->windows().at(1)});
-        full(QSize(1600, 1000), "full-window-selected", [](FullRecorderLayout& layout) {
-            layout.setRecentProject(std::filesystem::path("/home/ana/Videos/Pallastrome/Product tour.pallastrome"));
-            layout.setEditorAvailable(true);
-        });
-        full(QSize(1200, 800), "full-small-window", [](FullRecorderLayout& layout) { layout.setCountdownSeconds(0); });
-        RecordingPermissions refused(test::fixedProbes({PermissionKind::screenRecording, PermissionKind::camera}));
-        refused.refresh();
-        FullRecorderLayout blocked(refused, *fixture.model);
-        blocked.resize(1600, 1000);
-        check(shootWindow(blocked, file("full-no-screen-recording")), "full-no-screen-recording");
+        test::ScreenFixture refused;
+        refused.refuse(PermissionKind::screenRecording);
+        refused.refuse(PermissionKind::camera);
+        screen(refused, QSize(1600, 1000), "full-no-screen-recording", none);
+        refused.appState.setRecorderPresentation(RecorderPresentation::compact);
+        screen(refused, QSize(620, 78), "compact-no-screen-recording", none);
     }
-
-    // The compact bar.
-    {
-        RecordingPermissions permissions(test::fixedProbes({PermissionKind::inputMonitoring}));
-        permissions.refresh();
-        auto* bar = new CompactRecorderBar(*fixture.model);
-        fixture.model->setSelection(CaptureSource{fixture.model->windows().at(0)});
-        bar->setSourceKind(CaptureSourceKind::window);
-        CompactInputChoices choices;
-        choices.options.microphone = true;
-        choices.options.systemAudio = true;
-        bar->toggles()->setChoices(choices);
-        bar->toggles()->setPermissions(permissions);
-        RecordControlView::Configuration configuration;
-        configuration.presentation = RecordControlView::Presentation::compact;
-        configuration.source = compactRecordingSource(fixture.model->selection(), CaptureSourceKind::window);
-        bar->setRecordControl(new RecordControlView(session, configuration));
-        check(shoot(bar, QSize(660, 118), file("compact-controls")), "compact-controls");
-        bar->setScreenRecordingGranted(false);
-        check(shoot(bar, QSize(660, 118), file("compact-no-screen-recording")), "compact-no-screen-recording");
-        delete bar;
-    }
+    fixture.refuse(PermissionKind::inputMonitoring);
+    fixture.appState.setRecorderPresentation(RecorderPresentation::compact);
+    fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(0)});
+    screen(fixture, QSize(620, 78), "compact-controls", [](RecorderScreenModel& model, RecorderView&) {
+        model.setSourceKind(CaptureSourceKind::window);
+        RecordingInputOptions inputs;
+        inputs.microphone = inputs.systemAudio = true;
+        model.setInputOptions(inputs);
+    });
 
     // The popover's states.
     {
@@ -182,17 +177,17 @@ int main(int argc, char** argv)
             shown.adjustSize();
             check(shootWindow(shown, file(name)), name);
         };
-        test::SourcesFixture never;
-        popover(*never.model, CaptureSourceKind::window, "popover-loading");
-        test::SourcesFixture empty;
+        test::ScreenFixture never;
+        popover(*never.sources, CaptureSourceKind::window, "popover-loading");
+        test::ScreenFixture empty;
         empty.load();
-        popover(*empty.model, CaptureSourceKind::window, "popover-empty");
-        popover(*empty.model, CaptureSourceKind::iosDevice, "popover-no-devices");
-        test::SourcesFixture failed;
-        failed.content.reset();
+        popover(*empty.sources, CaptureSourceKind::window, "popover-empty");
+        popover(*empty.sources, CaptureSourceKind::iosDevice, "popover-no-devices");
+        test::ScreenFixture failed;
+        failed.screen.content.reset();
         failed.load();
-        popover(*failed.model, CaptureSourceKind::window, "popover-failed");
-        popover(*fixture.model, CaptureSourceKind::window, "popover-list");
+        popover(*failed.sources, CaptureSourceKind::window, "popover-failed");
+        popover(*fixture.sources, CaptureSourceKind::window, "popover-list");
     }
     return failures == 0 ? 0 : 1;
 }
