@@ -36,7 +36,11 @@ void RecorderView::showPresentation()
         return;
     if (m_content) {
         layout()->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
+        m_full = nullptr;
+        m_compact = nullptr;
+        m_recordControl = nullptr;
     }
     m_content = compact ? buildCompact() : buildFull();
     // The full layout fills the window; the bar keeps its fixed size in the middle.
