@@ -1,5 +1,6 @@
 #include "recorder/layout/CompactRecorderBar.h"
 
+#include "recorder/layout/LayoutLabels.h"
 #include "capture/sources/CaptureSourceListModel.h"
 #include "recorder/layout/CompactButtons.h"
 #include "ui/controls/ActivityIndicator.h"
@@ -37,16 +38,6 @@ QWidget* divider()
     return line;
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 } // namespace
@@ -79,7 +70,7 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
     warningRow->setSpacing(8);
     warningRow->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 14, warningRed(), 18), 0,
                           Qt::AlignVCenter);
-    warningRow->addWidget(textLabel(QStringLiteral("Screen Recording permission is required"),
+    warningRow->addWidget(layoutLabel(QStringLiteral("Screen Recording permission is required"),
                                     Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary()),
                           0, Qt::AlignVCenter);
     warningRow->addStretch(1);
@@ -227,7 +218,7 @@ SourcePopover::SourcePopover(CaptureSourceListModel& sources, CaptureSourceKind 
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
-    header->addWidget(textLabel(title(), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary()),
+    header->addWidget(layoutLabel(title(), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary()),
                       0, Qt::AlignVCenter);
     header->addStretch(1);
     auto* reload = new GlassIconButton(QStringLiteral("arrow.clockwise"), 26, QStringLiteral("Look for sources again"));
@@ -268,7 +259,7 @@ void SourcePopover::rebuildBody()
     m_rows.clear();
     const CaptureSourceLoadState& state = m_sources.loadState();
     const auto message = [](const QString& text, const QColor& color, Qt::Alignment alignment) {
-        QLabel* label = textLabel(text, Theme::font(11, QFont::Normal), color);
+        QLabel* label = layoutLabel(text, Theme::font(11, QFont::Normal), color);
         label->setWordWrap(true);
         label->setAlignment(alignment);
         label->setMinimumHeight(100);

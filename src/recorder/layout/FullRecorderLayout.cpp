@@ -1,5 +1,6 @@
 #include "recorder/layout/FullRecorderLayout.h"
 
+#include "recorder/layout/LayoutLabels.h"
 #include "app/state/WindowChrome.h"
 #include "capture/sources/CaptureSourceListModel.h"
 #include "capture/sources/RecordingPermissions.h"
@@ -25,23 +26,6 @@ namespace pal {
 namespace {
 
 QColor stageBlack() { return QColor::fromRgbF(0.02, 0.02, 0.031); }
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-void recolour(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 // The dark rounded stage with its faint edge and the shadow it casts; children are kept inside its
 // corners by the layout's padding.
@@ -144,9 +128,9 @@ StageSummary::StageSummary(QWidget* parent) : QWidget(parent)
     // Room for the 96 circle and its glow above the title.
     column->setContentsMargins(0, 12 + 96 + 12 + 12, 0, 0);
     column->setSpacing(12);
-    m_title = textLabel(QString(), Theme::font(14, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary());
+    m_title = layoutLabel(QString(), Theme::font(14, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary());
     m_title->setAlignment(Qt::AlignHCenter);
-    m_note = textLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
+    m_note = layoutLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
     m_note->setAlignment(Qt::AlignHCenter);
     m_note->setWordWrap(true);
     m_note->setFixedWidth(280);
@@ -160,7 +144,7 @@ void StageSummary::showSelection(const std::optional<CaptureSource>& selection, 
     m_symbol = sourceSummarySymbol(selection);
     m_symbolColor = selection ? Theme::accentSoft() : Theme::textTertiary();
     m_title->setText(selection ? sourceSummaryTitle(*selection) : QStringLiteral("Nothing selected yet"));
-    recolour(m_title, selection ? Theme::textPrimary() : Theme::textTertiary());
+    setLabelColor(m_title, selection ? Theme::textPrimary() : Theme::textTertiary());
     m_note->setText(selection ? countdownNote(countdownSeconds)
                               : QStringLiteral("Choose a display, window, or connected device on the right."));
     update();
@@ -210,9 +194,9 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 2, 0, 0);
     titles->setSpacing(1);
-    titles->addWidget(textLabel(QStringLiteral("New Recording"), Theme::font(14, QFont::DemiBold, Theme::FontDesign::rounded),
+    titles->addWidget(layoutLabel(QStringLiteral("New Recording"), Theme::font(14, QFont::DemiBold, Theme::FontDesign::rounded),
                                 Theme::textPrimary()));
-    m_subtitle = textLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
+    m_subtitle = layoutLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
