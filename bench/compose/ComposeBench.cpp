@@ -16,6 +16,7 @@
 #include "features/decorations/camera/CameraGeometry.h"
 #include "render/compositor/FrameCompositor.h"
 #include "render/imageops/ParallelRows.h"
+#include "support/TextOverlayLook.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -75,18 +76,8 @@ CanvasSettings meshCanvas()
 
 OverlayFrame textOverlay(std::string text, NormalizedRect frame)
 {
-    OverlayTextStyle style;
-    style.text = std::move(text);
-    style.fontSize = 44;
-    style.weight = OverlayTextWeight::semibold;
-    style.alignment = OverlayTextAlignment::center;
-    style.textColor = {1, 1, 1, 1};
-    style.backgroundColor = {0.08, 0.08, 0.12, 0.8};
     OverlayFrame overlay;
-    overlay.state.overlay.frame = frame;
-    overlay.state.overlay.cornerRadius = 14;
-    overlay.state.overlay.duration = 5;
-    overlay.state.overlay.effect = OverlayEffect{OverlayEffect::Text{style}};
+    overlay.state.overlay = bench::captionOverlay(std::move(text), frame, 5);
     overlay.state.localTime = 1;
     return overlay;
 }

@@ -2,6 +2,7 @@
 
 #include "project/ClipSegmentEdits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal::CameraStyleInterpolator {
@@ -66,6 +67,22 @@ std::vector<ClipSegment> mergingContiguousPieces(std::vector<ClipSegment> pieces
         merged.push_back(std::move(piece));
     }
     return merged;
+}
+
+TimelineMapper cameraTrackMapper(const RecordingProject& project, const TimelineMapper& screenMapper)
+{
+    if (!project.camera.isDetached)
+        return screenMapper;
+    const bool ownPieces = !project.cameraSegments.empty();
+    double start = project.trimRange.start;
+    double end = project.trimRange.end;
+    if (const auto& shown = screenMapper.contentRuns(); ownPieces && !shown.empty()) {
+        start = std::ranges::min(shown, {}, &TimelineMapper::Run::sourceStart).sourceStart;
+        end = std::ranges::max(shown, {}, &TimelineMapper::Run::sourceEnd).sourceEnd;
+    }
+    if (ownPieces)
+        return TimelineMapper(project.cameraSegments.items(), start, end);
+    return TimelineMapper(cameraPieces(project), start, end);
 }
 
 } // namespace pal::CameraStyleInterpolator

@@ -9,6 +9,7 @@
 
 #include "project/ClipSegment.h"
 #include "project/RecordingProject.h"
+#include "project/TimelineMapper.h"
 
 #include <vector>
 
@@ -24,5 +25,11 @@ std::vector<ClipSegment> cameraPieces(const RecordingProject& project);
 // Sorts, then joins each piece into the one before it wherever the cut between them could be
 // removed; the joined piece keeps the first one's id, start, speed and style.
 std::vector<ClipSegment> mergingContiguousPieces(std::vector<ClipSegment> pieces);
+
+// The camera track's time mapping, given the Clip track's. A camera that follows the Clip track maps
+// as it does. A detached camera maps its own pieces (or, without any, those derived from the clip
+// pieces) over the trim range; with pieces of its own, over the source the Clip track shows, so that
+// its pieces line up with the footage they were cut against.
+TimelineMapper cameraTrackMapper(const RecordingProject& project, const TimelineMapper& screenMapper);
 
 } // namespace pal::CameraStyleInterpolator

@@ -3,6 +3,8 @@
 
 #include "project/Json.h"
 
+#include <cstdint>
+
 namespace pal {
 
 struct CropRegion {
@@ -17,6 +19,9 @@ struct CropRegion {
     // A valid rectangle inside the frame, at least the given minimum size (itself kept within
     // 0.000001...1). Non-finite fields fall back to the whole frame.
     CropRegion clamped(double minimumWidth = defaultMinimumSize, double minimumHeight = defaultMinimumSize) const;
+    // Width over height of what the clamped crop shows of a source of that pixel size; 16:9 when the
+    // size isn't known (a side below 1).
+    double shownAspectRatio(std::int64_t sourceWidth, std::int64_t sourceHeight) const;
 
     bool operator==(const CropRegion&) const = default;
 };

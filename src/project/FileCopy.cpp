@@ -103,10 +103,11 @@ std::filesystem::path firstFreePath(std::string_view fileName, const std::filesy
     }
 }
 
-std::expected<std::filesystem::path, std::error_code> copyIntoFolderUnderFreeName(const std::filesystem::path& source,
-                                                                                  const std::filesystem::path& folder)
+namespace {
+
+// Non-blocking, so a FIFO posing as the source can't hang the open; only regular files are copied.
+std::expected<FileDescriptor, std::error_code> openRegularSource(const std::filesystem::path& source)
 {
-    // Non-blocking, so a FIFO posing as the source can't hang the open; only regular files are copied.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in)
         return std::unexpected(systemError(errno));
@@ -115,26 +116,51 @@ std::expected<std::filesystem::path, std::error_code> copyIntoFolderUnderFreeNam
         return std::unexpected(systemError(errno));
     if (!S_ISREG(info.st_mode))
         return std::unexpected(systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    return in;
+}
 
+std::expected<void, std::error_code> copyOpenFileExclusively(int from, const std::filesystem::path& destination)
+{
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out)
+        return std::unexpected(systemError(errno));
+    int error = copyFileContents(from, out.get());
+    if (error == 0 && ::fsync(out.get()) != 0)
+        error = errno;
+    if (const int closed = out.close(); error == 0)
+        error = closed;
+    if (error != 0) {
+        ::unlink(destination.c_str());
+        return std::unexpected(systemError(error));
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, std::error_code> copyFileExclusively(const std::filesystem::path& source,
+                                                         const std::filesystem::path& destination)
+{
+    auto in = openRegularSource(source);
+    if (!in)
+        return std::unexpected(in.error());
+    return copyOpenFileExclusively(in->get(), destination);
+}
+
+std::expected<std::filesystem::path, std::error_code> copyIntoFolderUnderFreeName(const std::filesystem::path& source,
+                                                                                  const std::filesystem::path& folder)
+{
+    auto in = openRegularSource(source);
+    if (!in)
+        return std::unexpected(in.error());
     const std::string fileName = source.filename().string();
     for (int attempt = 1; attempt < INT_MAX; ++attempt) {
         const auto destination = folder / freeNameCandidate(fileName, attempt);
-        FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!out) {
-            if (errno == EEXIST)
-                continue;
-            return std::unexpected(systemError(errno));
-        }
-        int error = copyFileContents(in.get(), out.get());
-        if (error == 0 && ::fsync(out.get()) != 0)
-            error = errno;
-        if (const int closed = out.close(); error == 0)
-            error = closed;
-        if (error != 0) {
-            ::unlink(destination.c_str());
-            return std::unexpected(systemError(error));
-        }
-        return destination;
+        const auto copied = copyOpenFileExclusively(in->get(), destination);
+        if (copied)
+            return destination;
+        if (copied.error() != std::errc::file_exists)
+            return std::unexpected(copied.error());
     }
     return std::unexpected(systemError(EEXIST));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace pal {
 
@@ -17,6 +18,15 @@ public:
     ~FileDescriptor();
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     // Closes now and returns 0 or the errno that close gave (a delayed write error shows up here).
@@ -45,6 +55,12 @@ std::string freeNameCandidate(std::string_view fileName, int attempt);
 // The first candidate in `folder` at which nothing exists, file, folder or link. It only looks, so a
 // caller that writes there afterwards can still lose a race; copyIntoFolderUnderFreeName cannot.
 std::filesystem::path firstFreePath(std::string_view fileName, const std::filesystem::path& folder);
+
+// Copies the regular file `source` to `destination`, which is created exclusively: something already
+// there is never replaced (EEXIST). The source is left as it was; a copy that fails removes what it
+// wrote. The copy is flushed to disk before it counts as made.
+std::expected<void, std::error_code> copyFileExclusively(const std::filesystem::path& source,
+                                                         const std::filesystem::path& destination);
 
 // Copies the regular file `source` into the existing `folder`, under the first candidate of its own
 // name that can be created there exclusively: something that already exists, or that another copy

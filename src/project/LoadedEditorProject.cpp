@@ -1,9 +1,7 @@
 #include "project/LoadedEditorProject.h"
 
 #include "platform/log/AppLog.h"
-#include "platform/system/RegularFile.h"
 #include "project/PackagePath.h"
-#include "project/ProjectMigration.h"
 #include "project/ProjectPackageService.h"
 #include "project/RecordedEventFiles.h"
 
@@ -39,13 +37,9 @@ std::string_view loadWarningMessage(EditorProjectLoadWarning warning)
 LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::path& package,
                                                          const UsableVideoCheck& isUsableVideo)
 {
-    const auto bytes =
-        readRegularFile(package / ProjectPackageService::projectFileName, ProjectStore::documentByteLimit);
-    if (!bytes)
-        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().description()});
-    auto decoded = ProjectMigration::decode(*bytes);
+    auto decoded = ProjectStore::load(package);
     if (!decoded)
-        return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});
+        return std::unexpected(decoded.error());
 
     LoadedEditorProject loaded;
     loaded.project = std::move(*decoded);

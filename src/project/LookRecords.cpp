@@ -62,6 +62,14 @@ CropRegion CropRegion::clamped(double minimumWidth, double minimumHeight) const
     return out;
 }
 
+double CropRegion::shownAspectRatio(std::int64_t sourceWidth, std::int64_t sourceHeight) const
+{
+    if (sourceWidth < 1 || sourceHeight < 1)
+        return 16.0 / 9.0;
+    const CropRegion k = clamped();
+    return (k.width * double(sourceWidth)) / (k.height * double(sourceHeight));
+}
+
 void readJson(const Json& j, CropRegion& out)
 {
     const JsonObjectReader r(j);

@@ -5,7 +5,9 @@
 #include "project/JsonCoding.h"
 #include "project/RecordingProject.h"
 #include "project/RecordingRecoveryManifest.h"
+#include "project/ProjectMigration.h"
 #include "project/ProjectPackageService.h"
+#include "platform/system/RegularFile.h"
 
 #include <sys/stat.h>
 
@@ -90,6 +92,28 @@ std::expected<void, ProjectStore::StoreError> ProjectStore::writeRecoveryManifes
                                                                                   const fs::path& package)
 {
     return writeRecord(manifest, package / recoveryFileName);
+}
+
+std::expected<RecordingProject, ProjectStore::StoreError> ProjectStore::load(const fs::path& package)
+{
+    const auto bytes = readRegularFile(package / ProjectPackageService::projectFileName, documentByteLimit);
+    if (!bytes)
+        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().description()});
+    auto decoded = ProjectMigration::decode(*bytes);
+    if (!decoded)
+        return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});
+    return std::move(*decoded);
+}
+
+std::optional<RecordingRecoveryManifest> ProjectStore::readRecoveryManifest(const fs::path& package)
+{
+    const auto bytes = readRegularFile(package / recoveryFileName, documentByteLimit);
+    if (!bytes)
+        return std::nullopt;
+    auto manifest = decodeJsonText<RecordingRecoveryManifest>(*bytes);
+    if (!manifest)
+        return std::nullopt;
+    return std::move(*manifest);
 }
 
 void ProjectStore::removeRecoveryManifest(const fs::path& package)

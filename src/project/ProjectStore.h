@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,12 +32,18 @@ public:
     static std::expected<std::filesystem::path, StoreError> createPackage(std::string_view name,
                                                                           const std::filesystem::path& folder);
 
+    // Reads project.json: only a regular file within the size limit, of the current schema.
+    static std::expected<RecordingProject, StoreError> load(const std::filesystem::path& package);
+
     // Writes project.json atomically; on failure the earlier file stays as it was.
     static std::expected<void, StoreError> save(const RecordingProject& project, const std::filesystem::path& package);
 
     // Writes recovery.json atomically.
     static std::expected<void, StoreError> writeRecoveryManifest(const RecordingRecoveryManifest& manifest,
                                                                  const std::filesystem::path& package);
+
+    // recovery.json when it can be read and decoded; anything else counts as no manifest.
+    static std::optional<RecordingRecoveryManifest> readRecoveryManifest(const std::filesystem::path& package);
 
     // Removes recovery.json when present; a failure is logged, never reported.
     static void removeRecoveryManifest(const std::filesystem::path& package);

@@ -3,6 +3,7 @@
 #include "platform/system/RegularFile.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
+#include "project/TimeOrder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <sstream>
 
 namespace pal {
 namespace {
@@ -264,13 +266,10 @@ std::string EventFileError::description() const
     return detail;
 }
 
-std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file)
+namespace {
+
+std::expected<std::vector<CursorEvent>, EventFileError> parseCursorEvents(std::istream& in)
 {
-    auto opened = RegularFile::open(file, cursorEventsByteLimit);
-    if (!opened)
-        return std::unexpected(readError(file, opened.error()));
-    const auto buffer = opened->streamBuffer();
-    std::istream in(buffer.get());
     CursorEventsReader reader;
     bool complete = false;
     try {
@@ -278,67 +277,117 @@ std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(con
     } catch (const std::exception& e) {
         reader.error = e.what();
     }
+    if (!complete)
+        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
+    return std::move(reader.events);
+}
+
+} // namespace
+
+std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(const std::filesystem::path& file)
+{
+    auto opened = RegularFile::open(file, cursorEventsByteLimit);
+    if (!opened)
+        return std::unexpected(readError(file, opened.error()));
+    const auto buffer = opened->streamBuffer();
+    std::istream in(buffer.get());
+    auto events = parseCursorEvents(in);
     if (buffer->error())
         return std::unexpected(readError(file, FileReadError{FileReadError::Kind::unreadable, buffer->error(), 0}));
-    if (!complete)
-        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
-    return std::move(reader.events);
+    return events;
 }
 
-std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEvents(std::string_view text)
+std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEventsText(std::string_view text)
 {
-    CursorEventsReader reader;
-    bool complete = false;
-    try {
-        complete = Json::sax_parse(text, &reader, Json::input_format_t::json, /*strict=*/true);
-    } catch (const std::exception& e) {
-        reader.error = e.what();
-    }
-    if (!complete)
-        return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
-    return std::move(reader.events);
+    std::istringstream in{std::string(text)};
+    return parseCursorEvents(in);
 }
 
-std::expected<std::string, EventFileError> encodeCursorEvents(std::vector<CursorEvent> events)
+void sortByTime(std::vector<CursorEvent>& events)
 {
-    // Finite times only past this point, so the sort sees a strict order.
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        for (const double value : {events[i].timestamp, events[i].x, events[i].y})
-            if (!std::isfinite(value))
-                return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
-                                                      "record " + std::to_string(i) + " holds a non-finite number"});
-        // The reader refuses these, so the file would not read back.
-        if (!(std::abs(events[i].x) <= cursorCoordinateLimit && std::abs(events[i].y) <= cursorCoordinateLimit))
-            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
-                                                  "record " + std::to_string(i)
-                                                      + " holds a position far outside the recording"});
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CursorEvent& a, const CursorEvent& b) { return a.timestamp < b.timestamp; });
+    std::ranges::stable_sort(events, [](const CursorEvent& a, const CursorEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); });
+}
 
+void sortByTime(std::vector<KeyboardEvent>& presses)
+{
+    std::ranges::stable_sort(presses,
+                             [](const KeyboardEvent& a, const KeyboardEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); });
+}
+
+bool isWritableCursorEvent(const CursorEvent& event)
+{
+    // The reader refuses positions this far out, so the file would not read back.
+    return std::isfinite(event.timestamp) && std::abs(event.x) <= cursorCoordinateLimit
+        && std::abs(event.y) <= cursorCoordinateLimit;
+}
+
+bool appendCursorEventJson(std::string& out, const CursorEvent& e)
+{
+    if (!isWritableCursorEvent(e))
+        return false;
+    // Keys in byte order; raw values need no escaping.
+    out += R"({"cursorType":")";
+    out += rawValue(e.cursorType);
+    out += R"(","event":")";
+    out += rawValue(e.event);
+    out += R"(","timestamp":)";
+    appendNumber(out, e.timestamp);
+    out += R"(,"x":)";
+    appendNumber(out, e.x);
+    out += R"(,"y":)";
+    appendNumber(out, e.y);
+    out += '}';
+    return true;
+}
+
+namespace {
+
+EventFileError unwritableRecord(std::size_t index, const CursorEvent& e)
+{
+    const bool finite = std::isfinite(e.timestamp) && std::isfinite(e.x) && std::isfinite(e.y);
+    return {EventFileError::Kind::encodingFailed,
+            "record " + std::to_string(index)
+                + (finite ? " holds a position far outside the recording" : " holds a non-finite number")};
+}
+
+} // namespace
+
+std::expected<std::string, EventFileError> encodeCursorEvents(std::span<const CursorEvent> events)
+{
     constexpr std::size_t typicalRecordBytes = 96;
     std::string text;
     text.reserve(events.size() * typicalRecordBytes + 2);
     text += '[';
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const CursorEvent& e = events[i];
         if (i > 0)
             text += ',';
-        // Keys in byte order; raw values need no escaping.
-        text += R"({"cursorType":")";
-        text += rawValue(e.cursorType);
-        text += R"(","event":")";
-        text += rawValue(e.event);
-        text += R"(","timestamp":)";
-        appendNumber(text, e.timestamp);
-        text += R"(,"x":)";
-        appendNumber(text, e.x);
-        text += R"(,"y":)";
-        appendNumber(text, e.y);
-        text += '}';
+        if (!appendCursorEventJson(text, events[i]))
+            return std::unexpected(unwritableRecord(i, events[i]));
     }
     text += ']';
     return text;
+}
+
+std::expected<std::string, EventFileError> encodeKeyboardEvents(std::span<const KeyboardEvent> presses)
+{
+    for (std::size_t i = 0; i < presses.size(); ++i)
+        if (!std::isfinite(presses[i].timestamp))
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
+                                                  "press " + std::to_string(i) + " has a non-finite time"});
+    const auto text = encodeJsonText(std::vector<KeyboardEvent>(presses.begin(), presses.end()), JsonLayout::compact);
+    if (!text)
+        return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed, text.error().description()});
+    return *text;
+}
+
+std::expected<void, EventFileError> writeCursorEventsText(const std::filesystem::path& file, std::string_view text)
+{
+    return writeEventFile(file, text, sharedFileMode);
+}
+
+std::expected<void, EventFileError> writeKeyboardEventsText(const std::filesystem::path& file, std::string_view text)
+{
+    return writeEventFile(file, text, ownerOnlyFileMode);
 }
 
 std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
@@ -346,17 +395,25 @@ std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem:
 {
     if (events.empty())
         return false;
-    const auto text = encodeCursorEvents(std::move(events));
+    // Checked before the sort, so that the sort sees finite times only.
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (!isWritableCursorEvent(events[i]))
+            return std::unexpected(unwritableRecord(i, events[i]));
+    sortByTime(events);
+    const auto text = encodeCursorEvents(events);
     if (!text)
         return std::unexpected(text.error());
-    if (auto written = writeEventFile(file, *text, sharedFileMode); !written)
+    if (auto written = writeCursorEventsText(file, *text); !written)
         return std::unexpected(written.error());
     return true;
 }
 
-std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(std::string_view text)
+std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
 {
-    auto presses = decodeJsonText<std::vector<KeyboardEvent>>(text);
+    const auto text = readRegularFile(file, keyboardEventsByteLimit);
+    if (!text)
+        return std::unexpected(readError(file, text.error()));
+    auto presses = decodeJsonText<std::vector<KeyboardEvent>>(*text);
     if (!presses) {
         const JsonError& e = presses.error();
         return std::unexpected(
@@ -365,37 +422,21 @@ std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(s
     return std::move(*presses);
 }
 
-std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file)
-{
-    const auto text = readRegularFile(file, keyboardEventsByteLimit);
-    if (!text)
-        return std::unexpected(readError(file, text.error()));
-    return decodeKeyboardEvents(*text);
-}
-
-std::expected<std::string, EventFileError> encodeKeyboardEvents(std::vector<KeyboardEvent> presses)
-{
-    for (std::size_t i = 0; i < presses.size(); ++i)
-        if (!std::isfinite(presses[i].timestamp))
-            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
-                                                  "press " + std::to_string(i) + " has a non-finite time"});
-    std::stable_sort(presses.begin(), presses.end(),
-                     [](const KeyboardEvent& a, const KeyboardEvent& b) { return a.timestamp < b.timestamp; });
-    auto text = encodeJsonText(presses, JsonLayout::compact);
-    if (!text)
-        return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed, text.error().description()});
-    return std::move(*text);
-}
-
 std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesystem::path& file,
                                                             std::vector<KeyboardEvent> presses)
 {
     if (presses.empty())
         return false;
-    const auto text = encodeKeyboardEvents(std::move(presses));
+    // Checked before the sort, as for pointer events.
+    for (std::size_t i = 0; i < presses.size(); ++i)
+        if (!std::isfinite(presses[i].timestamp))
+            return std::unexpected(EventFileError{EventFileError::Kind::encodingFailed,
+                                                  "press " + std::to_string(i) + " has a non-finite time"});
+    sortByTime(presses);
+    const auto text = encodeKeyboardEvents(presses);
     if (!text)
         return std::unexpected(text.error());
-    if (auto written = writeEventFile(file, *text, ownerOnlyFileMode); !written)
+    if (auto written = writeKeyboardEventsText(file, *text); !written)
         return std::unexpected(written.error());
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,27 @@ std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(con
 std::expected<bool, EventFileError> writeCursorEventsFile(const std::filesystem::path& file,
                                                           std::vector<CursorEvent> events);
 
-// The files' text, also used for the journals a recording keeps while it runs: encoding sorts the
-// events by time and refuses what the decoder would refuse.
-std::expected<std::string, EventFileError> encodeCursorEvents(std::vector<CursorEvent> events);
-std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEvents(std::string_view text);
-std::expected<std::string, EventFileError> encodeKeyboardEvents(std::vector<KeyboardEvent> presses);
-std::expected<std::vector<KeyboardEvent>, EventFileError> decodeKeyboardEvents(std::string_view text);
-
 std::expected<std::vector<KeyboardEvent>, EventFileError> readKeyboardEventsFile(const std::filesystem::path& file);
+
+// Stable sorts by time: events of one instant keep their recorded order (a click after its move).
+void sortByTime(std::vector<CursorEvent>& events);
+void sortByTime(std::vector<KeyboardEvent>& presses);
+
+// The text of the two files, for lists already in time order: compact arrays, the pointer records
+// with their keys in byte order. A record that can't be written as the reader reads it is an error.
+std::expected<std::string, EventFileError> encodeCursorEvents(std::span<const CursorEvent> events);
+std::expected<std::string, EventFileError> encodeKeyboardEvents(std::span<const KeyboardEvent> presses);
+// One pointer record as it stands in the file, appended to `out`; false for a record that can't be.
+bool appendCursorEventJson(std::string& out, const CursorEvent& event);
+// Whether a pointer record can be written so that the reader reads it back.
+bool isWritableCursorEvent(const CursorEvent& event);
+
+// Writes encoded text atomically, the key file readable by its owner only.
+std::expected<void, EventFileError> writeCursorEventsText(const std::filesystem::path& file, std::string_view text);
+std::expected<void, EventFileError> writeKeyboardEventsText(const std::filesystem::path& file, std::string_view text);
+
+// Reads pointer records from JSON text holding one array; the streaming reader of the file.
+std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEventsText(std::string_view text);
 
 // As for pointer events. The file can hold typed passwords, so it is created readable by its owner only.
 std::expected<bool, EventFileError> writeKeyboardEventsFile(const std::filesystem::path& file,

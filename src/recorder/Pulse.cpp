@@ -1,31 +1,44 @@
 #include "recorder/Pulse.h"
 
 #include <QEasingCurve>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 namespace pal {
 namespace {
-constexpr int swingMs = 1150;
+constexpr double swingSeconds = 1.15;
+constexpr int stepMilliseconds = 33;
+} // namespace
+
+Pulse::Pulse(QWidget* target) : QObject(target)
+{
+    m_timer.setInterval(stepMilliseconds);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, target, qOverload<>(&QWidget::update));
 }
 
-QVariantAnimation* makePulseAnimation(QWidget* target)
+void Pulse::start()
 {
-    // One loop runs out and back; pulseLevel folds the second half onto the first.
-    auto* pulse = new QVariantAnimation(target);
-    pulse->setStartValue(0.0);
-    pulse->setEndValue(2.0);
-    pulse->setDuration(2 * swingMs);
-    pulse->setLoopCount(-1);
-    QObject::connect(pulse, &QVariantAnimation::valueChanged, target, [target] { target->update(); });
-    return pulse;
+    if (isRunning())
+        return;
+    m_clock.start();
+    m_timer.start();
 }
 
-double pulseLevel(const QVariantAnimation& pulse)
+void Pulse::stop()
 {
-    double swing = pulse.currentValue().toDouble();
-    swing = swing > 1.0 ? 2.0 - swing : swing;
-    return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(swing);
+    m_timer.stop();
+}
+
+double Pulse::level() const
+{
+    if (!isRunning())
+        return 0;
+    // Out and back: the second half of each cycle folds onto the first.
+    double phase = std::fmod(m_clock.elapsed() / 1000.0 / swingSeconds, 2.0);
+    phase = phase > 1.0 ? 2.0 - phase : phase;
+    return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(phase);
 }
 
 } // namespace pal

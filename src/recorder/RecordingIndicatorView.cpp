@@ -83,12 +83,12 @@ private:
 // The recording dot: a faint halo that breathes behind a glowing accent core.
 class PulsingDot : public QWidget {
 public:
-    explicit PulsingDot(QWidget* parent = nullptr) : QWidget(parent), pulse_(makePulseAnimation(this))
+    explicit PulsingDot(QWidget* parent = nullptr) : QWidget(parent), pulse_(new Pulse(this))
     {
         setFixedSize(30, 30);
         setAccessibleName(QStringLiteral("Recording"));
     }
-    bool isPulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+    bool isPulsing() const { return pulse_->isRunning(); }
 
 protected:
     void showEvent(QShowEvent*) override { pulse_->start(); }
@@ -99,7 +99,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre = QRectF(rect()).center();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::accent(), 0.3 * pulseLevel(*pulse_)));
+        painter.setBrush(Theme::withOpacity(Theme::accent(), 0.3 * pulse_->level()));
         painter.drawEllipse(centre, 11, 11);
         QPainterPath core;
         core.addEllipse(centre, 5, 5);
@@ -108,7 +108,7 @@ protected:
     }
 
 private:
-    QVariantAnimation* pulse_;
+    Pulse* pulse_;
 };
 
 } // namespace

@@ -34,7 +34,7 @@ QPainterPath circle(QPointF centre, qreal diameter)
 
 ShutterButton::ShutterButton(qreal diameter, QWidget* parent)
     : QAbstractButton(parent), diameter_(diameter), hover_(new StateAnimator(this, Theme::springSnappy())),
-      pulse_(makePulseAnimation(this)), ring_(new QVariantAnimation(this)), spinner_(new ActivityIndicator(20, this))
+      pulse_(new Pulse(this)), ring_(new QVariantAnimation(this)), spinner_(new ActivityIndicator(20, this))
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
@@ -61,7 +61,7 @@ QSize ShutterButton::sizeHint() const
 
 bool ShutterButton::isPulsing() const
 {
-    return pulse_->state() == QAbstractAnimation::Running;
+    return pulse_->isRunning();
 }
 
 void ShutterButton::setPhase(const ShutterPhase& phase)
@@ -120,7 +120,7 @@ void ShutterButton::paintEvent(QPaintEvent*)
 
     if (phase_.kind == ShutterPhase::Kind::recording) {
         // Before the button first shows, the halo rests at its low opacity.
-        const double opacity = isPulsing() ? 0.06 + (0.28 - 0.06) * pulseLevel(*pulse_) : (pulseUp_ ? 0.28 : 0.06);
+        const double opacity = isPulsing() ? 0.06 + (0.28 - 0.06) * pulse_->level() : (pulseUp_ ? 0.28 : 0.06);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::withOpacity(Theme::accent(), opacity));
         painter.drawPath(circle(centre, diameter_ + haloGrowth));

@@ -12,6 +12,7 @@ class QVariantAnimation;
 namespace pal {
 
 class ActivityIndicator;
+class Pulse;
 class StateAnimator;
 
 class ShutterButton : public QAbstractButton {
@@ -48,7 +49,7 @@ private:
     bool hovering_ = false;
     bool pulseUp_ = false;
     StateAnimator* hover_;
-    QVariantAnimation* pulse_;
+    Pulse* pulse_;
     QVariantAnimation* ring_;
     ActivityIndicator* spinner_;
 };

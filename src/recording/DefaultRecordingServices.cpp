@@ -3,6 +3,7 @@
 #include "app/state/RecordingsFolder.h"
 #include "capture/engines/CameraCapture.h"
 #include "capture/engines/ScreenCaptureSession.h"
+#include "capture/engines/SoundServerSystemAudio.h"
 #include "platform/system/Paths.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@ RecordingServices defaultRecordingServices(std::shared_ptr<RecordingFinalizing> 
         ScreenCaptureEnvironment environment;
         environment.display = display;
         environment.devicePixelRatio = devicePixelRatio;
+        // Asked-for system audio comes from the sound server; a session that isn't asked never starts it.
+        environment.systemAudio = std::make_unique<SoundServerSystemAudioStream>();
         return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
     };
     services.deviceSession = [](const IOSDevice& device, const std::filesystem::path& movie) {

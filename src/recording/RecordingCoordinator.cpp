@@ -6,7 +6,7 @@
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
 #include "project/RecordingRecoveryManifest.h"
-#include "recording/RecordingEventJournal.h"
+#include "project/EventJournal.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -111,7 +111,7 @@ RecordingCoordinator::RecordingCoordinator(std::filesystem::path recordingsDirec
 
 RecordingCoordinator::~RecordingCoordinator()
 {
-    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask, m_journalTask})
+    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask})
         if (task)
             task->cancel();
 }
@@ -350,6 +350,10 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     const auto cursor = std::make_shared<CursorTracker>(area.value_or(SourceRect{}), pointerSampleInterval, clock,
                                                         std::move(sampler));
     const auto keyboard = inputs.keyboardEvents ? std::make_shared<KeyboardEventTracker>(clock, m_services.keyMonitor) : nullptr;
+    // The trackers keep their events in the package as they go, so that a crash leaves them to recovery.
+    cursor->journalTo(package / cursorEventsJournalFileName);
+    if (keyboard)
+        keyboard->journalTo(package / keyboardEventsJournalFileName);
     installFirstFrameHandler(*session, cursor, keyboard, microphone, camera, token);
     cursor->start();
     if (keyboard)
@@ -366,19 +370,9 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     cursor->stop();
     if (keyboard)
         keyboard->stop();
-    if (started) {
-        // Overtaken by a discard or a quit: end what this start made; the rest is theirs.
-        co_await session->cancel();
-        if (m_primarySession == session)
-            m_primarySession.reset();
+    const bool failed = co_await closeUnusedPrimarySession(session, bool(started), token);
+    if (!failed)
         co_return;
-    }
-    if (token != m_sessionToken)
-        co_return;
-    co_await session->cancel();
-    if (token != m_sessionToken)
-        co_return;
-    m_primarySession.reset();
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
     co_await abortStart(package, microphone, camera, screenCaptureFailedMessage, token);
 }
@@ -397,22 +391,34 @@ QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::sh
         beginRecording(session);
         co_return;
     }
-    if (started) {
-        co_await session->cancel();
-        if (m_primarySession == session)
-            m_primarySession.reset();
+    const bool failed = co_await closeUnusedPrimarySession(session, bool(started), token);
+    if (!failed)
         co_return;
-    }
-    if (token != m_sessionToken)
-        co_return;
-    co_await session->cancel();
-    if (token != m_sessionToken)
-        co_return;
-    m_primarySession.reset();
     AppLog::error(LogCategory::iosDevice, "Failed to start iOS device capture: %{public}s", {started.error().description});
     co_await abortStart(package, microphone, camera,
                         started.error().screenMirroringUnavailable ? deviceScreenUnavailableMessage : deviceCaptureFailedMessage,
                         token);
+}
+
+// A primary session whose start was not taken up is closed. True when its start failed and this
+// start still owns the recording (the caller reports it); false when a discard or a quit overtook
+// the start, whether or not it succeeded: the rest is theirs.
+QCoro::Task<bool> RecordingCoordinator::closeUnusedPrimarySession(std::shared_ptr<StartablePrimaryVideoSession> session,
+                                                                  bool started, Uuid token)
+{
+    if (started) {
+        co_await session->cancel();
+        if (m_primarySession == session)
+            m_primarySession.reset();
+        co_return false;
+    }
+    if (token != m_sessionToken)
+        co_return false;
+    co_await session->cancel();
+    if (token != m_sessionToken)
+        co_return false;
+    m_primarySession.reset();
+    co_return true;
 }
 
 QCoro::Task<> RecordingCoordinator::abortStart(std::filesystem::path package, std::shared_ptr<MicrophoneCapturing> microphone,
@@ -489,13 +495,6 @@ void RecordingCoordinator::beginRecording(std::shared_ptr<StartablePrimaryVideoS
     const QPointer<RecordingCoordinator> self(this);
     m_elapsedTimerTask = CancellableTask<void>::start([self](std::stop_token stop) { return runElapsedTimer(self, stop); });
     startDiskMonitor();
-    if (m_packageURL && (m_cursorTracker || m_keyboardTracker)) {
-        m_journalTask = CancellableTask<void>::start(
-            [self, journal = std::make_shared<RecordingEventJournal>(*m_packageURL), cursor = std::weak_ptr(m_cursorTracker),
-             keyboard = std::weak_ptr(m_keyboardTracker)](std::stop_token stop) {
-                return runJournal(self, journal, cursor, keyboard, stop);
-            });
-    }
 }
 
 QCoro::Task<> RecordingCoordinator::runElapsedTimer(QPointer<RecordingCoordinator> self, std::stop_token stop)
@@ -547,38 +546,6 @@ QCoro::Task<> RecordingCoordinator::runDiskMonitor(QPointer<RecordingCoordinator
     }
 }
 
-QCoro::Task<> RecordingCoordinator::runJournal(QPointer<RecordingCoordinator> self, std::shared_ptr<RecordingEventJournal> journal,
-                                               std::weak_ptr<CursorTracker> cursor, std::weak_ptr<KeyboardEventTracker> keyboard,
-                                               std::stop_token stop)
-{
-    std::size_t cursorWritten = 0;
-    std::size_t keyboardWritten = 0;
-    bool failureLogged = false;
-    for (;;) {
-        if (stop.stop_requested() || !self)
-            co_return;
-        const bool slept = co_await sleepFor(*self->m_services.scheduler, self, self->m_services.journalInterval, stop);
-        if (!slept)
-            co_return;
-        auto cursorEvents = cursor.lock() ? cursor.lock()->eventsSince(cursorWritten) : std::vector<CursorEvent>{};
-        auto keyboardEvents = keyboard.lock() ? keyboard.lock()->eventsSince(keyboardWritten) : std::vector<KeyboardEvent>{};
-        if (cursorEvents.empty() && keyboardEvents.empty())
-            continue;
-        cursorWritten += cursorEvents.size();
-        keyboardWritten += keyboardEvents.size();
-        // The future is named: GCC 12 destroys a lambda made inside a co_await expression twice.
-        auto appending = QtConcurrent::run(
-            [journal, cursorEvents = std::move(cursorEvents), keyboardEvents = std::move(keyboardEvents)]() mutable {
-                return journal->append(std::move(cursorEvents), std::move(keyboardEvents));
-            });
-        const auto appended = co_await appending;
-        if (!appended && !failureLogged) {
-            failureLogged = true;
-            AppLog::error(LogCategory::project, "Couldn't journal recorded events: %{public}s", {appended.error().description()});
-        }
-    }
-}
-
 void RecordingCoordinator::handlePrimaryUnexpectedStop(const PrimaryVideoError& error, Uuid token)
 {
     if (token != m_sessionToken || !m_state.is<State::Recording>())
@@ -590,40 +557,41 @@ void RecordingCoordinator::handlePrimaryUnexpectedStop(const PrimaryVideoError& 
 }
 
 void RecordingCoordinator::handleMicrophoneRuntimeError(const CaptureInputError& error,
-                                                        std::weak_ptr<MicrophoneCapturing> weakMicrophone, Uuid token)
+                                                        std::weak_ptr<MicrophoneCapturing> microphone, Uuid token)
 {
-    const auto microphone = weakMicrophone.lock();
-    if (token != m_sessionToken || !m_state.is<State::Recording>() || !microphone || microphone != m_microphoneCapture)
-        return;
-    AppLog::error(LogCategory::audio, "Microphone disconnected; continuing primary recording: %{public}s", {error.description});
-    m_microphoneCapture.reset();
-    m_interruptedMicrophoneCapture = microphone;
-    m_completionReport.issues.insert(Issue::microphoneInterrupted);
-    auto warnings = m_activeInputWarnings;
-    warnings.insert(Issue::microphoneInterrupted);
-    setActiveInputWarnings(std::move(warnings));
-    m_microphoneStopTask = CancellableTask<void>::start(
-        [self = QPointer<RecordingCoordinator>(this), input = std::weak_ptr<CaptureInputControl>(microphone)](std::stop_token) {
-            return closeInterruptedInput(self, input, LogCategory::audio);
-        });
+    dropLostInput(error, microphone.lock(), token, m_microphoneCapture, m_interruptedMicrophoneCapture, m_microphoneStopTask,
+                  Issue::microphoneInterrupted, LogCategory::audio,
+                  "Microphone disconnected; continuing primary recording: %{public}s");
 }
 
-void RecordingCoordinator::handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> weakCamera,
+void RecordingCoordinator::handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> camera,
                                                     Uuid token)
 {
-    const auto camera = weakCamera.lock();
-    if (token != m_sessionToken || !m_state.is<State::Recording>() || !camera || camera != m_cameraCapture)
+    dropLostInput(error, camera.lock(), token, m_cameraCapture, m_interruptedCameraCapture, m_cameraStopTask,
+                  Issue::cameraInterrupted, LogCategory::camera, "Camera disconnected; continuing primary recording: %{public}s");
+}
+
+// An input that broke while recording leaves the recording, which goes on; its file is closed at once
+// and the interface warns about it. Reports of an earlier start, of an input already dropped and
+// those that come while paused change nothing.
+template <class Input>
+void RecordingCoordinator::dropLostInput(const CaptureInputError& error, const std::shared_ptr<Input>& input, Uuid token,
+                                         std::shared_ptr<Input>& running, std::shared_ptr<Input>& interrupted,
+                                         std::shared_ptr<CancellableTask<void>>& closing, Issue issue, LogCategory category,
+                                         const char* logFormat)
+{
+    if (token != m_sessionToken || !m_state.is<State::Recording>() || !input || input != running)
         return;
-    AppLog::error(LogCategory::camera, "Camera disconnected; continuing primary recording: %{public}s", {error.description});
-    m_cameraCapture.reset();
-    m_interruptedCameraCapture = camera;
-    m_completionReport.issues.insert(Issue::cameraInterrupted);
+    AppLog::error(category, logFormat, {error.description});
+    running.reset();
+    interrupted = input;
+    m_completionReport.issues.insert(issue);
     auto warnings = m_activeInputWarnings;
-    warnings.insert(Issue::cameraInterrupted);
+    warnings.insert(issue);
     setActiveInputWarnings(std::move(warnings));
-    m_cameraStopTask = CancellableTask<void>::start(
-        [self = QPointer<RecordingCoordinator>(this), input = std::weak_ptr<CaptureInputControl>(camera)](std::stop_token) {
-            return closeInterruptedInput(self, input, LogCategory::camera);
+    closing = CancellableTask<void>::start(
+        [self = QPointer<RecordingCoordinator>(this), weak = std::weak_ptr<CaptureInputControl>(input), category](std::stop_token) {
+            return closeInterruptedInput(self, weak, category);
         });
 }
 
@@ -764,8 +732,6 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
         co_await m_services.recovery->unregisterActivePackage(package);
         if (token != m_sessionToken)
             co_return;
-        // The project holds the event files now; the journals were only there for a crash.
-        RecordingEventJournal::remove(package);
         m_activeSource.reset();
         std::optional<RecordingCompletionReport> report;
         if (!m_completionReport.issues.empty())
@@ -793,12 +759,6 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
 // after each wait a changed token means the discard has cancelled the rest, and the closing ends.
 QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot)
 {
-    if (const auto journal = std::exchange(m_journalTask, nullptr)) {
-        journal->cancel();
-        co_await journal->result();
-        if (token != m_sessionToken)
-            co_return;
-    }
 
     const auto session = std::exchange(m_primarySession, nullptr);
     const auto stopped = co_await session->stop();
@@ -814,45 +774,47 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
     AppLog::info(LogCategory::keyboard, "Keyboard capture stopped with %{public}ld event(s)",
                  {std::int64_t(snapshot.keyboardEvents.size())});
 
-    if (const auto closing = std::exchange(m_microphoneStopTask, nullptr)) {
-        co_await closing->result();
-        if (token != m_sessionToken)
-            co_return;
-    }
-    if (const auto microphone = std::exchange(m_microphoneCapture, nullptr)) {
-        const auto finished = co_await microphone->stop();
-        if (token != m_sessionToken)
-            co_return;
-        if (!finished) {
-            m_completionReport.issues.insert(Issue::microphoneInterrupted);
-            AppLog::error(LogCategory::audio, "Failed to finalize microphone recording: %{public}s", {finished.error().description});
-        }
-    }
+    const bool microphoneClosed = co_await closeInput(token, m_microphoneStopTask, m_microphoneCapture,
+                                                      Issue::microphoneInterrupted, LogCategory::audio,
+                                                      "Failed to finalize microphone recording: %{public}s");
+    if (!microphoneClosed)
+        co_return;
     m_interruptedMicrophoneCapture.reset();
+    const bool cameraClosed = co_await closeInput(token, m_cameraStopTask, m_cameraCapture, Issue::cameraInterrupted,
+                                                  LogCategory::camera, "Failed to finalize camera recording: %{public}s");
+    if (!cameraClosed)
+        co_return;
+    m_interruptedCameraCapture.reset();
+}
 
-    if (const auto closing = std::exchange(m_cameraStopTask, nullptr)) {
+// One optional input at stop: the file of an input lost earlier is waited for, then the running
+// input's file is finished. False when a discard took over meanwhile.
+template <class Input>
+QCoro::Task<bool> RecordingCoordinator::closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                                   std::shared_ptr<Input>& running, Issue issue, LogCategory category,
+                                                   const char* failureFormat)
+{
+    if (const auto closing = std::exchange(lostInputClosing, nullptr)) {
         co_await closing->result();
         if (token != m_sessionToken)
-            co_return;
+            co_return false;
     }
-    if (const auto camera = std::exchange(m_cameraCapture, nullptr)) {
-        const auto finished = co_await camera->stop();
+    if (const auto input = std::exchange(running, nullptr)) {
+        const auto finished = co_await input->stop();
         if (token != m_sessionToken)
-            co_return;
+            co_return false;
         if (!finished) {
-            m_completionReport.issues.insert(Issue::cameraInterrupted);
-            AppLog::error(LogCategory::camera, "Failed to finalize camera recording: %{public}s", {finished.error().description});
+            m_completionReport.issues.insert(issue);
+            AppLog::error(category, failureFormat, {finished.error().description});
         }
     }
-    m_interruptedCameraCapture.reset();
+    co_return true;
 }
 
 // What a stop does when it finds no session, package or source to finalize: every engine still
 // there is cancelled, so nothing keeps recording behind a failed state.
 QCoro::Task<> RecordingCoordinator::cancelEngines()
 {
-    if (const auto journal = std::exchange(m_journalTask, nullptr))
-        journal->cancel();
     if (const auto session = std::exchange(m_primarySession, nullptr))
         co_await session->cancel();
     if (const auto cursor = std::exchange(m_cursorTracker, nullptr))
@@ -869,9 +831,23 @@ QCoro::Task<> RecordingCoordinator::cancelEngines()
 
 // --- Discard, quit and retry ---------------------------------------------------------------------
 
+// One optional input at a discard: the running one is cancelled, then the closing of a lost one and
+// a start still under way (already told to stop) are waited for.
+template <class Input>
+QCoro::Task<> RecordingCoordinator::dropInput(std::shared_ptr<Input>& running, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                              std::shared_ptr<CancellableTask<bool>>& startup)
+{
+    if (const auto input = std::exchange(running, nullptr))
+        co_await input->cancel();
+    if (const auto closing = std::exchange(lostInputClosing, nullptr))
+        co_await closing->result();
+    if (const auto starting = std::exchange(startup, nullptr))
+        co_await starting->result();
+}
+
 QCoro::Task<> RecordingCoordinator::discardRecording()
 {
-    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask, m_journalTask})
+    for (const auto& task : {m_countdownTask, m_elapsedTimerTask, m_diskMonitorTask})
         if (task)
             task->cancel();
     for (const auto& task : {m_microphoneStartupTask, m_cameraStartupTask})
@@ -894,27 +870,14 @@ QCoro::Task<> RecordingCoordinator::discardRecording()
     if (const auto keyboard = std::exchange(m_keyboardTracker, nullptr))
         keyboard->stop();
 
-    if (const auto microphone = std::exchange(m_microphoneCapture, nullptr))
-        co_await microphone->cancel();
-    if (const auto closing = std::exchange(m_microphoneStopTask, nullptr))
-        co_await closing->result();
-    if (const auto startup = std::exchange(m_microphoneStartupTask, nullptr))
-        co_await startup->result();
+    co_await dropInput(m_microphoneCapture, m_microphoneStopTask, m_microphoneStartupTask);
     m_interruptedMicrophoneCapture.reset();
-
-    if (const auto camera = std::exchange(m_cameraCapture, nullptr))
-        co_await camera->cancel();
-    if (const auto closing = std::exchange(m_cameraStopTask, nullptr))
-        co_await closing->result();
-    if (const auto startup = std::exchange(m_cameraStartupTask, nullptr))
-        co_await startup->result();
+    co_await dropInput(m_cameraCapture, m_cameraStopTask, m_cameraStartupTask);
     m_interruptedCameraCapture.reset();
 
     // A stop that was closing its engines finishes the file it is on before the package goes.
     if (const auto closing = std::exchange(m_closingTask, nullptr))
         co_await closing->result();
-    if (const auto journal = std::exchange(m_journalTask, nullptr))
-        co_await journal->result();
 
     if (const auto package = std::exchange(m_packageURL, std::nullopt))
         co_await removePackage(*package);

@@ -45,7 +45,6 @@
 namespace pal {
 
 class CursorTracker;
-class RecordingEventJournal;
 struct IOSDevice;
 
 // What the coordinator builds on besides the values of its construction. The application passes the
@@ -67,14 +66,12 @@ struct RecordingServices {
     PointerSamplerFactory pointerSampler;
     PointerAreaResolver pointerArea;
     KeyboardEventTracker::MonitorFactory keyMonitor; // empty: the X display's key monitor
-    // The countdown, the elapsed-time timer, the disk monitor and the journal wait on it.
+    // The countdown, the elapsed-time timer and the disk monitor wait on it.
     Scheduler* scheduler = &mainThreadScheduler();
     // "Now" of every recording clock the coordinator makes.
     HostTimeSource hostTime = monotonicNow;
     // Local date and time: the package's name and the manifest's creation date.
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
-    // How often pointer and key events are appended to the package's journals while recording.
-    std::chrono::milliseconds journalInterval{1000};
 };
 
 // The record a recording keeps of its source: its kind and, for a cabled device, the device.
@@ -176,6 +173,7 @@ private:
                                      std::shared_ptr<CameraCapturing> camera, std::filesystem::path package, Uuid token);
     QCoro::Task<> startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,
                                      std::shared_ptr<CameraCapturing> camera, std::filesystem::path package, Uuid token);
+    QCoro::Task<bool> closeUnusedPrimarySession(std::shared_ptr<StartablePrimaryVideoSession> session, bool started, Uuid token);
     QCoro::Task<> abortStart(std::filesystem::path package, std::shared_ptr<MicrophoneCapturing> microphone,
                              std::shared_ptr<CameraCapturing> camera, std::string message, Uuid token);
     QCoro::Task<> removePackage(std::filesystem::path package);
@@ -190,18 +188,25 @@ private:
     void handlePrimaryUnexpectedStop(const PrimaryVideoError& error, Uuid token);
     void handleMicrophoneRuntimeError(const CaptureInputError& error, std::weak_ptr<MicrophoneCapturing> microphone, Uuid token);
     void handleCameraRuntimeError(const CaptureInputError& error, std::weak_ptr<CameraCapturing> camera, Uuid token);
+    template <class Input>
+    void dropLostInput(const CaptureInputError& error, const std::shared_ptr<Input>& input, Uuid token,
+                       std::shared_ptr<Input>& running, std::shared_ptr<Input>& interrupted,
+                       std::shared_ptr<CancellableTask<void>>& closing, Issue issue, LogCategory category, const char* logFormat);
 
     QCoro::Task<> resumeAndStop();
     QCoro::Task<> closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot);
+    template <class Input>
+    QCoro::Task<bool> closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                                 std::shared_ptr<Input>& running, Issue issue, LogCategory category, const char* failureFormat);
     QCoro::Task<> cancelEngines();
+    template <class Input>
+    QCoro::Task<> dropInput(std::shared_ptr<Input>& running, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
+                            std::shared_ptr<CancellableTask<bool>>& startup);
 
     // Background work: each holds the coordinator weakly and ends once it is gone.
     static QCoro::Task<> countDown(QPointer<RecordingCoordinator> self, int seconds, std::stop_token stop);
     static QCoro::Task<> runElapsedTimer(QPointer<RecordingCoordinator> self, std::stop_token stop);
     static QCoro::Task<> runDiskMonitor(QPointer<RecordingCoordinator> self, std::stop_token stop);
-    static QCoro::Task<> runJournal(QPointer<RecordingCoordinator> self, std::shared_ptr<RecordingEventJournal> journal,
-                                    std::weak_ptr<CursorTracker> cursor, std::weak_ptr<KeyboardEventTracker> keyboard,
-                                    std::stop_token stop);
     static QCoro::Task<> closeInterruptedInput(QPointer<RecordingCoordinator> self, std::weak_ptr<CaptureInputControl> input,
                                                LogCategory category);
 
@@ -226,7 +231,6 @@ private:
     std::shared_ptr<CancellableTask<void>> m_elapsedTimerTask;
     std::shared_ptr<CancellableTask<void>> m_countdownTask;
     std::shared_ptr<CancellableTask<void>> m_diskMonitorTask;
-    std::shared_ptr<CancellableTask<void>> m_journalTask; // appends pointer and key events to the package
     std::optional<HostTime> m_recordingStartInstant;
     std::shared_ptr<CaptureTimelineClock> m_timelineClock;
     std::optional<HostTime> m_recordingOrigin;

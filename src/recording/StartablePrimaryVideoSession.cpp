@@ -6,64 +6,69 @@
 namespace pal {
 namespace {
 
-class ScreenRecordingSession final : public StartablePrimaryVideoSession {
+// Hands every call but the start to the engine's own session.
+template <class Session>
+class EngineSession : public StartablePrimaryVideoSession {
+public:
+    UnexpectedStopHandler onUnexpectedStop() const override { return session().onUnexpectedStop(); }
+    void setOnUnexpectedStop(UnexpectedStopHandler handler) override { session().setOnUnexpectedStop(std::move(handler)); }
+    FirstFrameHandler onFirstFrame() const override { return session().onFirstFrame(); }
+    void setOnFirstFrame(FirstFrameHandler handler) override { session().setOnFirstFrame(std::move(handler)); }
+    QCoro::Task<PrimaryVideoStopResult> stop() override { return session().stop(); }
+    QCoro::Task<> cancel() override { return session().cancel(); }
+    void pauseRecording() override { session().pauseRecording(); }
+    void resumeRecording() override { session().resumeRecording(); }
+
+protected:
+    virtual Session& session() const = 0;
+};
+
+class ScreenRecordingSession final : public EngineSession<ScreenCaptureSession> {
 public:
     ScreenRecordingSession(CaptureConfiguration configuration, std::filesystem::path movie,
                            std::shared_ptr<CaptureTimelineClock> clock, ScreenCaptureEnvironment environment)
-        : m_session(std::move(configuration), std::move(movie), std::move(clock), std::move(environment))
+        : m_session(std::make_unique<ScreenCaptureSession>(std::move(configuration), std::move(movie), std::move(clock),
+                                                           std::move(environment)))
     {
     }
 
     QCoro::Task<std::expected<void, PrimarySessionStartError>> start() override
     {
-        auto started = co_await m_session.start();
+        auto started = co_await m_session->start();
         if (!started)
             co_return std::unexpected(PrimarySessionStartError{started.error().description()});
         co_return std::expected<void, PrimarySessionStartError>{};
     }
-    UnexpectedStopHandler onUnexpectedStop() const override { return m_session.onUnexpectedStop(); }
-    void setOnUnexpectedStop(UnexpectedStopHandler handler) override { m_session.setOnUnexpectedStop(std::move(handler)); }
-    FirstFrameHandler onFirstFrame() const override { return m_session.onFirstFrame(); }
-    void setOnFirstFrame(FirstFrameHandler handler) override { m_session.setOnFirstFrame(std::move(handler)); }
-    QCoro::Task<PrimaryVideoStopResult> stop() override { return m_session.stop(); }
-    QCoro::Task<> cancel() override { return m_session.cancel(); }
-    void pauseRecording() override { m_session.pauseRecording(); }
-    void resumeRecording() override { m_session.resumeRecording(); }
 
 private:
-    ScreenCaptureSession m_session;
+    ScreenCaptureSession& session() const override { return *m_session; }
+    std::unique_ptr<ScreenCaptureSession> m_session;
 };
 
-class DeviceRecordingSession final : public StartablePrimaryVideoSession {
+class DeviceRecordingSession final : public EngineSession<IOSDeviceCaptureSession> {
 public:
     DeviceRecordingSession(std::string deviceID, std::filesystem::path movie)
         : m_deviceID(std::move(deviceID))
         , m_movie(std::move(movie))
+        , m_session(std::make_unique<IOSDeviceCaptureSession>())
     {
     }
 
     QCoro::Task<std::expected<void, PrimarySessionStartError>> start() override
     {
-        const auto started = co_await m_session.start(m_deviceID, m_movie);
+        const auto started = co_await m_session->start(m_deviceID, m_movie);
         if (!started)
             co_return std::unexpected(PrimarySessionStartError{
                 std::string(description(started.error())),
                 started.error() == IOSDeviceCaptureError::screenMirroringUnavailable});
         co_return std::expected<void, PrimarySessionStartError>{};
     }
-    UnexpectedStopHandler onUnexpectedStop() const override { return m_session.onUnexpectedStop(); }
-    void setOnUnexpectedStop(UnexpectedStopHandler handler) override { m_session.setOnUnexpectedStop(std::move(handler)); }
-    FirstFrameHandler onFirstFrame() const override { return m_session.onFirstFrame(); }
-    void setOnFirstFrame(FirstFrameHandler handler) override { m_session.setOnFirstFrame(std::move(handler)); }
-    QCoro::Task<PrimaryVideoStopResult> stop() override { return m_session.stop(); }
-    QCoro::Task<> cancel() override { return m_session.cancel(); }
-    void pauseRecording() override { m_session.pauseRecording(); }
-    void resumeRecording() override { m_session.resumeRecording(); }
 
 private:
+    IOSDeviceCaptureSession& session() const override { return *m_session; }
     std::string m_deviceID;
     std::filesystem::path m_movie;
-    IOSDeviceCaptureSession m_session;
+    std::unique_ptr<IOSDeviceCaptureSession> m_session;
 };
 
 } // namespace

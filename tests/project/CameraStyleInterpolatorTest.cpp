@@ -13,6 +13,7 @@ namespace {
 
 using namespace fixtures;
 using CameraStyleInterpolator::cameraPieces;
+using CameraStyleInterpolator::cameraTrackMapper;
 using CameraStyleInterpolator::mergingContiguousPieces;
 
 // Expected camera piece; id number 0 stands for the project's own id.
@@ -154,6 +155,47 @@ TEST(CameraPieces, MergingSortsStablyAndKeepsTheFirstPiece)
     EXPECT_EQ(merged[0], expected);
 
     EXPECT_TRUE(mergingContiguousPieces({}).empty());
+}
+
+// The Clip track shows source 3-8 and 10-14 of a 0-20 trim range; a camera piece without a timeline
+// start is laid over the source range its mapper is given.
+TEST(CameraTrackMapper, FollowsTheClipTrackOrMapsTheCamerasOwnPieces)
+{
+    struct MapperCase {
+        std::string name;
+        bool detached;
+        std::vector<ClipSegment> cameraSegments;
+        std::vector<TimelineMapper::Run> expected; // empty: the screen mapper's runs
+    };
+    const std::vector<MapperCase> cases{
+        {"following camera: the Clip track's mapping", false, {piece(7, 0, 20, std::nullopt)}, {}},
+        {"detached without pieces: derived pieces over the trim range", true, {},
+         {contentRun(1, 3, 8, 1, 0, 5), contentRun(2, 10, 14, 1, 5, 9)}},
+        {"detached with pieces: over the source the Clip track shows", true, {piece(7, 0, 20, std::nullopt)},
+         {contentRun(7, 3, 14, 1, 0, 11)}},
+    };
+    for (const MapperCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingProject project = testing::sampleProject();
+        project.trimRange = {0, 20};
+        project.clipSegments = {piece(1, 3, 8, 0), piece(2, 10, 14, 5)};
+        project.camera.isDetached = c.detached;
+        project.cameraSegments = c.cameraSegments;
+        const TimelineMapper screen(project.clipSegments.items(), 0, 20);
+        const TimelineMapper camera = cameraTrackMapper(project, screen);
+        EXPECT_EQ(camera.runs(), c.expected.empty() ? screen.runs() : c.expected);
+    }
+
+    // Without anything shown on the Clip track the camera's own pieces span the trim range.
+    RecordingProject project = testing::sampleProject();
+    project.trimRange = {0, 20};
+    project.clipSegments = {piece(1, 30, 40, std::nullopt)};
+    project.cameraSegments = {piece(7, 0, 20, std::nullopt)};
+    project.camera.isDetached = true;
+    const TimelineMapper nothingShown(project.clipSegments.items(), 0, 20);
+    ASSERT_TRUE(nothingShown.contentRuns().empty());
+    const std::vector<TimelineMapper::Run> whole{contentRun(7, 0, 20, 1, 0, 20)};
+    EXPECT_EQ(cameraTrackMapper(project, nothingShown).runs(), whole);
 }
 
 } // namespace

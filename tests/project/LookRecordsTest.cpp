@@ -41,6 +41,24 @@ TEST(CropRegion, ClampedKeepsARectangleInsideTheFrame)
     }
 }
 
+TEST(CropRegion, ShownAspectRatioOfTheClampedCrop)
+{
+    struct Case {
+        CropRegion crop;
+        std::int64_t width, height;
+        double expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, 1920, 1080, 1920.0 / 1080},
+        {{0.25, 0, 0.5, 1}, 1920, 1080, 960.0 / 1080},
+        {{0.5, 0.5, 2, 0}, 1000, 1000, 0.5 / 0.000001}, // clamped to 0.5 wide, the minimum high
+        {{0, 0, 0.5, 0.5}, 0, 1080, 16.0 / 9},
+        {{0, 0, 0.5, 0.5}, 1920, -1, 16.0 / 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.crop.shownAspectRatio(c.width, c.height), c.expected);
+}
+
 TEST(CropRegion, IsStoredAsReadUntilClamped)
 {
     const auto crop = decodeJsonText<CropRegion>(R"({"x":1.2,"y":-0.1,"width":0.5,"height":2})").value();

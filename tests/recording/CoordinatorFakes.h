@@ -168,17 +168,24 @@ private:
     bool m_cancelledWhileStarting = false;
 };
 
-class FakeMicrophone final : public MicrophoneCapturing {
+// A microphone or camera over the shared fake.
+template <class Interface>
+class FakeInputOf : public Interface {
 public:
-    explicit FakeMicrophone(CallLog log) : input("microphone", std::move(log)) {}
+    explicit FakeInputOf(std::string name, CallLog log) : input(std::move(name), std::move(log)) {}
     FakeInput input;
 
-    RuntimeErrorHandler onRuntimeError() const override { return input.onRuntimeError(); }
-    void setOnRuntimeError(RuntimeErrorHandler handler) override { input.setOnRuntimeError(std::move(handler)); }
+    CaptureInputControl::RuntimeErrorHandler onRuntimeError() const override { return input.onRuntimeError(); }
+    void setOnRuntimeError(CaptureInputControl::RuntimeErrorHandler handler) override { input.setOnRuntimeError(std::move(handler)); }
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) override { input.setTimelineClock(std::move(clock)); }
     QCoro::Task<std::expected<void, CaptureInputError>> stop() override { return input.stop(); }
     QCoro::Task<void> cancel() override { return input.cancel(); }
     void setOrigin(HostTime origin) override { input.setOrigin(origin); }
+};
+
+class FakeMicrophone final : public FakeInputOf<MicrophoneCapturing> {
+public:
+    explicit FakeMicrophone(CallLog log) : FakeInputOf("microphone", std::move(log)) {}
     QCoro::Task<std::expected<void, CaptureInputError>> start(std::optional<std::string> deviceID,
                                                               std::filesystem::path outputPath) override
     {
@@ -186,17 +193,9 @@ public:
     }
 };
 
-class FakeCamera final : public CameraCapturing {
+class FakeCamera final : public FakeInputOf<CameraCapturing> {
 public:
-    explicit FakeCamera(CallLog log) : input("camera", std::move(log)) {}
-    FakeInput input;
-
-    RuntimeErrorHandler onRuntimeError() const override { return input.onRuntimeError(); }
-    void setOnRuntimeError(RuntimeErrorHandler handler) override { input.setOnRuntimeError(std::move(handler)); }
-    void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) override { input.setTimelineClock(std::move(clock)); }
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override { return input.stop(); }
-    QCoro::Task<void> cancel() override { return input.cancel(); }
-    void setOrigin(HostTime origin) override { input.setOrigin(origin); }
+    explicit FakeCamera(CallLog log) : FakeInputOf("camera", std::move(log)) {}
     QCoro::Task<std::expected<void, CaptureInputError>> start(std::string deviceID, std::filesystem::path outputPath) override
     {
         return input.startAs(std::move(deviceID), std::move(outputPath));

@@ -64,7 +64,7 @@ struct CoordinatorFixture {
     std::vector<State> states;
     std::vector<QCoro::Task<>> running; // operations started by the test, kept until they end
 
-    explicit CoordinatorFixture(int countdownSeconds = 0, std::chrono::milliseconds journalInterval = std::chrono::hours(24))
+    explicit CoordinatorFixture(int countdownSeconds = 0)
     {
         RecordingServices services;
         services.finalization = finalization;
@@ -72,8 +72,6 @@ struct CoordinatorFixture {
         services.scheduler = &scheduler;
         services.hostTime = [this] { return HostTime{hostNanoseconds.load()}; };
         services.wallClock = [this] { return wallClock; };
-        // The journal writes on the thread pool; only the test about it lets it run.
-        services.journalInterval = journalInterval;
         services.screenSession = [this](const CaptureConfiguration& configuration, const std::filesystem::path&,
                                         std::shared_ptr<CaptureTimelineClock>) {
             configurations.push_back(configuration);

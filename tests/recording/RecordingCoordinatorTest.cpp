@@ -1,8 +1,9 @@
 #include "recording/CoordinatorFixture.h"
 
+#include "project/EventJournal.h"
 #include "project/JsonCoding.h"
 #include "project/RecordingRecoveryManifest.h"
-#include "recording/RecordingEventJournal.h"
+#include "recording/DefaultRecordingServices.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogLines.h"
 
@@ -97,6 +98,27 @@ TEST(RecordingCoordinatorRecords, TheSourceRecordKeepsOnlyADevicesDescription)
     const auto window = captureSourceMetadata(CaptureSource{WindowSource{7, "Notes", "Editor", std::nullopt, {}}});
     EXPECT_EQ(window.type, CaptureSourceMetadata::Kind::window);
     EXPECT_FALSE(window.device);
+}
+
+TEST(RecordingPointerArea, IsTheRecordedRectangleInPoints)
+{
+    ScreenContentSnapshot content;
+    content.devicePixelRatio = 2.0;
+    content.monitors = {MonitorSnapshot{"HDMI-1", true, PixelRect{0, 0, 3840, 2160}},
+                        MonitorSnapshot{"DP-2", false, PixelRect{3840, 0, 2560, 1440}}};
+    const SourceRect frame{10, 20, 300, 200};
+    const struct {
+        CaptureSource source;
+        std::optional<SourceRect> area;
+    } cases[] = {
+        {CaptureSource{DisplaySource{displayIdentifier("DP-2"), 2560, 1440, "Display 2"}}, SourceRect{1920, 0, 1280, 720}},
+        {CaptureSource{DisplaySource{displayIdentifier("VGA-9"), 1, 1, "Gone"}}, std::nullopt},
+        {CaptureSource{WindowSource{5, "t", "a", std::nullopt, frame}}, frame},
+        {CaptureSource{AreaSource{displayIdentifier("HDMI-1"), frame, "Display 1"}}, frame},
+        {CaptureSource{IOSDevice{}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pointerAreaFor(c.source, content), c.area) << c.source.id();
 }
 
 // --- Start -----------------------------------------------------------------------------------------
@@ -551,34 +573,33 @@ TEST(RecordingCoordinatorRunning, AnInputLostWhileRecordingIsDroppedWithAWarning
     EXPECT_TRUE(f.coordinator->activeInputWarnings().empty());
 }
 
-TEST(RecordingCoordinatorRunning, PointerAndKeyEventsReachTheJournalWhileRecording)
+TEST(RecordingCoordinatorRunning, KeyPressesReachThePackagesJournalWhileRecording)
 {
-    CoordinatorFixture f(0, 1s);
+    CoordinatorFixture f;
     RecordingInputOptions inputs;
     inputs.keyboardEvents = true;
     f.startRecording(inputs);
     const auto package = *f.coordinator->packageURL();
+    const auto journal = package / keyboardEventsJournalFileName;
     ASSERT_TRUE(f.pressKey);
     f.advance(100ms);
     f.pressKey(KeyPress{38, 'a', "a", 0, false});
     f.pressKey(KeyPress{39, 'b', "b", 8, false});
-    f.advance(1s);
-    ASSERT_TRUE(f.waitUntil([&] { return RecordingEventJournal::readKeyboardEvents(package).size() >= 2; }));
-    const auto journalled = RecordingEventJournal::readKeyboardEvents(package);
-    ASSERT_EQ(journalled.size(), 2u);
-    EXPECT_EQ(journalled[0].keyLabel, "A");
-    EXPECT_NEAR(journalled[0].timestamp, 0.1, 1e-9);
-    EXPECT_EQ(std::filesystem::status(package / RecordingEventJournal::keyboardJournalFileName).permissions()
-                  & std::filesystem::perms::group_read,
+    // Read while the recording runs, as recovery would after a crash.
+    const auto journalled = readKeyboardEventsJournal(journal);
+    ASSERT_TRUE(journalled) << journalled.error().description();
+    ASSERT_EQ(journalled->size(), 2u);
+    EXPECT_EQ(journalled->front().keyLabel, "A");
+    EXPECT_NEAR(journalled->front().timestamp, 0.1, 1e-9);
+    EXPECT_EQ(std::filesystem::status(journal).permissions() & std::filesystem::perms::group_read,
               std::filesystem::perms::none);
 
     f.pressKey(KeyPress{40, 'c', "c", 0, false});
     f.stop();
     ASSERT_TRUE(f.waitUntil([&] { return f.state().is<State::Finished>(); })) << f.state().description();
     ASSERT_EQ(f.finalization->snapshots.size(), 1u);
-    EXPECT_EQ(f.finalization->snapshots.front().keyboardEvents.size(), 3u);
-    EXPECT_FALSE(std::filesystem::exists(package / RecordingEventJournal::keyboardJournalFileName))
-        << "the project holds the events now";
+    EXPECT_EQ(f.finalization->snapshots.front().keyboardEvents, readKeyboardEventsJournal(journal).value())
+        << "the journal holds what finalization is handed";
 }
 
 // --- Stop ------------------------------------------------------------------------------------------

@@ -105,6 +105,52 @@ TEST(RecordingMediaValidator, OptionalMediaNeedsATrackOfTheTypeAndAPositiveDurat
     }
 }
 
+TEST(RecordingMediaValidator, TheRequiredCheckGivesTheShownSizeOrSaysWhatIsWrong)
+{
+    MediaFixtures fixtures;
+    const auto video = fixtures.patternVideo("screen.mov", 30, 1.0, {64, 48});
+    const auto turned = fixtures.rotatedVideo("turned.mov", 90);
+    // Pixels twice as wide as they are high: a 32 × 48 picture shows 64 × 48.
+    const auto wide = fixtures.make("wide.mp4", {"-f", "lavfi", "-i", "testsrc2=s=32x48:r=25:d=1", "-vf", "setsar=2",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const auto tone = fixtures.sineTone("microphone.m4a", 1.0, 48000, 440, 0.5, 0.5);
+    const auto empty = fixtures.emptyVideoTrack("empty.mov");
+    const auto text = fixtures.textFile("notes.mp4", "not a movie\n");
+    for (const auto& path : {video, turned, wide, tone, empty})
+        ASSERT_FALSE(path.empty());
+
+    using Error = RecordingMediaValidationError;
+    struct Case {
+        std::filesystem::path path;
+        std::expected<std::pair<double, double>, Error> expected; // shown width and height
+        std::string text;
+    };
+    const Case cases[] = {
+        {video, std::pair{64.0, 48.0}, ""},
+        {turned, std::pair{48.0, 64.0}, ""},
+        {wide, std::pair{64.0, 48.0}, ""},
+        {fixtures.folder() / "absent.mov", std::unexpected(Error{Error::Kind::fileMissing}), "The media file is missing."},
+        {tone, std::unexpected(Error::missingTrack(MediaType::video)), "The media file has no video track."},
+        {empty, std::unexpected(Error{Error::Kind::invalidDuration}), "The media duration is invalid."},
+        {text, std::unexpected(Error::unreadable(MediaError::notMedia)), std::string(mediaErrorDescription(MediaError::notMedia))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        const auto info = RecordingMediaValidator::validateVideo(c.path);
+        ASSERT_EQ(info.has_value(), c.expected.has_value()) << (info ? "" : info.error().description());
+        if (info) {
+            EXPECT_EQ(info->width, c.expected->first);
+            EXPECT_EQ(info->height, c.expected->second);
+            EXPECT_GT(info->duration, 0.9);
+            EXPECT_GT(info->nominalFrameRate, 24);
+        } else {
+            EXPECT_EQ(info.error(), c.expected.error());
+            EXPECT_EQ(info.error().description(), c.text);
+        }
+    }
+    EXPECT_TRUE(QCoro::waitFor(RecordingMediaValidator::validateVideoAsync(video)).has_value());
+}
+
 TEST(RecordingMediaValidator, TheTaskRunsTheCheckOffTheMainThread)
 {
     MediaFixtures fixtures;

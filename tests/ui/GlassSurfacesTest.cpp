@@ -9,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/surfaces/AmbientBackdrop.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/GlassMaterial.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -62,6 +63,33 @@ TEST(Blur, ClampedEdgesKeepAnEvenPictureEvenAtAnyDeviation)
         for (const QPoint p : {QPoint(0, 0), QPoint(45, 25), QPoint(89, 49)})
             EXPECT_EQ(QColor(blurred.pixel(p)), colour);
     }
+}
+
+TEST(Shadow, AWindowSizedShadowAtTwiceTheDensityIsBlurredOnceAndKeepsItsCoverage)
+{
+    const QPainterPath shape = [] {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, 1400, 880), 32, 32);
+        return path;
+    }();
+    const auto paint = [&] {
+        QImage canvas(QSize(1460, 960) * 2, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(2);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.translate(30, 30);
+        paintShadow(painter, shape, QColor(0, 0, 0, 120), 18, QPointF(0, 6));
+        return canvas;
+    };
+    const int before = shadowBlurCount();
+    const QImage first = paint();
+    const QImage second = paint();
+    EXPECT_EQ(shadowBlurCount(), before + 1) << "the second paint comes from the cache";
+    EXPECT_EQ(first, second);
+    // Inside the shape the shadow is at full strength, and it fades out beyond the edge.
+    EXPECT_NEAR(qAlpha(first.pixel(2 * 730, 2 * 480)), 120, 2);
+    EXPECT_GT(qAlpha(first.pixel(2 * 730, 2 * (30 + 880 + 6 + 4))), 0);
+    EXPECT_EQ(qAlpha(first.pixel(2 * 730, 2 * 958)), 0);
 }
 
 // A glass panel floating over a coloured parent, the way a screen lays one out.
@@ -219,6 +247,26 @@ TEST(GlassPanel, RepaintingAChildKeepsTheBlurredBackdropUntilWhatLiesBehindChang
     EXPECT_EQ(scene.panel->material().blurCount(), blurs + 1);
     const QColor seen = scene.centre();
     EXPECT_GT(seen.blue(), 3 * seen.red()) << "the panel shows the new colour behind it";
+}
+
+TEST(GlassPanel, ChildrenRepaintingAnywhereOverAGradientKeepTheBlur)
+{
+    // Painting a strip of a gradient alone can round a pixel differently from painting it whole.
+    AmbientBackdrop window;
+    window.resize(900, 600);
+    auto* panel = new GlassPanel(Theme::radiusXXL, 0.82, 18, plainContainer(&window));
+    panel->parentWidget()->setGeometry(window.rect());
+    panel->setGeometry(37, 41, 811, 517);
+    auto* button = new GhostIconButton("xmark", 22, "Close", panel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int blurs = panel->material().blurCount();
+    for (int x = 13; x < 780; x += 61)
+        for (int y = 17; y < 480; y += 53) {
+            button->move(x, y);
+            button->repaint();
+        }
+    EXPECT_EQ(panel->material().blurCount(), blurs);
 }
 
 TEST(GlassPanel, ChildrenAreCutToTheRoundedCorners)

@@ -92,5 +92,17 @@ TEST(LongLabels, ALongButtonLabelGivesWayAndKeepsItsNeighboursInTheWindow)
     EXPECT_TRUE(export_->shownText().startsWith("Export"));
 }
 
+TEST(LongLabels, ASymbolBesideALabelTakesItsOwnRoom)
+{
+    PrimaryButton plain("New Recording");
+    PrimaryButton withSymbol("New Recording");
+    withSymbol.setSymbol("plus");
+    EXPECT_GT(withSymbol.sizeHint().width(), plain.sizeHint().width() + 12);
+    withSymbol.resize(withSymbol.sizeHint());
+    EXPECT_EQ(withSymbol.shownText(), "New Recording") << "whole at the size it asks for";
+    withSymbol.resize(plain.sizeHint());
+    EXPECT_TRUE(withSymbol.shownText().endsWith(ellipsis)) << "cut when the symbol's room is taken";
+}
+
 }  // namespace
 }  // namespace pal

@@ -1,5 +1,6 @@
 #include "capture/engines/CameraCapture.h"
 
+#include "capture/engines/MediaTrackWriterFutures.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/MediaTrackWriterSettings.h"
 
@@ -10,32 +11,6 @@
 #include <cctype>
 
 namespace pal {
-
-namespace {
-
-// Kept out of the coroutines: GCC 12 destroys temporaries inside a co_await expression twice.
-QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer)
-{
-    auto promise = std::make_shared<QPromise<std::expected<void, MediaTrackWriterError>>>();
-    auto future = promise->future();
-    promise->start();
-    writer.finish([promise](std::expected<void, MediaTrackWriterError> result) {
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
-    return future;
-}
-
-QFuture<void> cancelWriter(MediaTrackWriter& writer)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    auto future = promise->future();
-    promise->start();
-    writer.cancel([promise] { promise->finish(); });
-    return future;
-}
-
-} // namespace
 
 std::string_view CameraCapture::caseName(CaptureError error)
 {

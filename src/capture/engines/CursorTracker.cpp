@@ -1,6 +1,8 @@
 #include "capture/engines/CursorTracker.h"
 
+#include "platform/log/AppLog.h"
 #include "project/CursorEventBuffer.h"
+#include "project/EventJournal.h"
 #include "project/TimeOrder.h"
 
 #include <pthread.h>
@@ -15,6 +17,9 @@
 namespace pal {
 
 namespace {
+
+// A killed recording loses at most this much of its pointer journal.
+constexpr std::int64_t journalFlushIntervalNs = 1'000'000'000;
 
 constexpr std::array<std::pair<std::string_view, CursorType>, 30> cursorNames{{
     {"hand1", CursorType::pointingHand}, {"hand2", CursorType::pointingHand}, {"pointer", CursorType::pointingHand},
@@ -49,7 +54,24 @@ struct CursorTracker::State {
     std::mutex lock; // the buffer and the button state: samples and the origin, one at a time
     CursorEventBuffer buffer;
     bool wasDown = false;
+    std::optional<EventJournalWriter> journal;
+    std::size_t journaledCount = 0; // finalized events already handed to the journal
+    std::int64_t lastJournalFlushNs = 0;
     std::jthread thread;
+
+    // With the lock held: queues the newly timed events and flushes once a second has passed.
+    void journalNewEvents(bool flushNow)
+    {
+        if (!journal)
+            return;
+        for (; journaledCount < buffer.finalized.size(); ++journaledCount)
+            journal->append(buffer.finalized[journaledCount]);
+        const std::int64_t now = monotonicNow().nanoseconds;
+        if (flushNow || now - lastJournalFlushNs >= journalFlushIntervalNs) {
+            journal->flush();
+            lastJournalFlushNs = now;
+        }
+    }
 
     void sample()
     {
@@ -75,6 +97,7 @@ struct CursorTracker::State {
         if (pointer->leftButtonDown && !wasDown)
             buffer.append(CursorEvent{0, x, y, type, CursorEventKind::leftClick}, raw);
         wasDown = pointer->leftButtonDown;
+        journalNewEvents(false);
     }
 
     void run(std::stop_token stop)
@@ -113,6 +136,19 @@ CursorTracker::~CursorTracker()
     stop();
 }
 
+bool CursorTracker::journalTo(const std::filesystem::path& file)
+{
+    auto journal = EventJournalWriter::open(file, 0644);
+    if (!journal) {
+        AppLog::error(LogCategory::cursor, "Couldn't open the pointer journal: %{public}s", {journal.error().description()});
+        return false;
+    }
+    const std::scoped_lock guard(m_state->lock);
+    m_state->journal = std::move(*journal);
+    m_state->lastJournalFlushNs = monotonicNow().nanoseconds;
+    return true;
+}
+
 void CursorTracker::start()
 {
     if (m_state->thread.joinable() || !m_state->sampler)
@@ -138,15 +174,6 @@ void CursorTracker::sampleOnce()
         m_state->sample();
 }
 
-std::vector<CursorEvent> CursorTracker::eventsSince(std::size_t first) const
-{
-    const std::scoped_lock guard(m_state->lock);
-    const auto& events = m_state->buffer.finalized;
-    if (first >= events.size())
-        return {};
-    return {events.begin() + std::ptrdiff_t(first), events.end()};
-}
-
 std::vector<CursorEvent> CursorTracker::stop()
 {
     if (m_state->thread.joinable()) {
@@ -154,6 +181,8 @@ std::vector<CursorEvent> CursorTracker::stop()
         m_state->thread.join();
     }
     const std::scoped_lock guard(m_state->lock);
+    m_state->journalNewEvents(true);
+    m_state->journal.reset();
     auto events = m_state->buffer.finalized;
     std::ranges::stable_sort(events, [](const CursorEvent& a, const CursorEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); });
     return events;

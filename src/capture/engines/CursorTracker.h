@@ -9,6 +9,7 @@
 #include "platform/input/PointerSampler.h"
 #include "project/CursorEvent.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,15 +31,16 @@ public:
     CursorTracker(const CursorTracker&) = delete;
     CursorTracker& operator=(const CursorTracker&) = delete;
 
+    // Also appends the events, once timed, to a journal file that a recording which never finishes
+    // keeps; flushed about once a second. Call before start(); false (and logged) when the file
+    // can't be opened, and the tracker then records without it.
+    bool journalTo(const std::filesystem::path& file);
     // Starts sampling on the tracker's own thread; called once.
     void start();
     // Seconds on the recording clock of the first video frame; only the first call counts.
     void setOrigin(double seconds);
     // Stops sampling and returns the events timed from the origin, in time order (none without an origin).
     std::vector<CursorEvent> stop();
-    // The events timed from the origin so far, from the `first`-th on, in the order they were taken:
-    // what a journal has not written yet.
-    std::vector<CursorEvent> eventsSince(std::size_t first) const;
 
     // One sample, as the thread takes it each tick; public for tests that drive it by hand.
     void sampleOnce();

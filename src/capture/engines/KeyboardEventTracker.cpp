@@ -2,6 +2,7 @@
 
 #include "capture/engines/RecordedKeyCodes.h"
 #include "platform/log/AppLog.h"
+#include "project/EventJournal.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +15,7 @@ struct KeyboardEventTracker::State {
     std::mutex lock;
     std::optional<double> origin;
     std::vector<KeyboardEvent> events;
+    std::optional<EventJournalWriter> journal;
     std::atomic<std::size_t> handled = 0;
 };
 
@@ -26,6 +28,18 @@ KeyboardEventTracker::KeyboardEventTracker(std::shared_ptr<CaptureTimelineClock>
 }
 
 KeyboardEventTracker::~KeyboardEventTracker() = default;
+
+bool KeyboardEventTracker::journalTo(const std::filesystem::path& file)
+{
+    auto journal = EventJournalWriter::open(file, 0600);
+    if (!journal) {
+        AppLog::error(LogCategory::keyboard, "Couldn't open the key journal: %{public}s", {journal.error().description()});
+        return false;
+    }
+    const std::scoped_lock guard(m_state->lock);
+    m_state->journal = std::move(*journal);
+    return true;
+}
 
 void KeyboardEventTracker::start()
 {
@@ -72,22 +86,18 @@ void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
         return;
     }
     event.timestamp = t - *m_state->origin;
+    if (m_state->journal) {
+        m_state->journal->append(event);
+        m_state->journal->flush();
+    }
     m_state->events.push_back(std::move(event));
-}
-
-std::vector<KeyboardEvent> KeyboardEventTracker::eventsSince(std::size_t first) const
-{
-    const std::scoped_lock guard(m_state->lock);
-    const auto& events = m_state->events;
-    if (first >= events.size())
-        return {};
-    return {events.begin() + std::ptrdiff_t(first), events.end()};
 }
 
 std::vector<KeyboardEvent> KeyboardEventTracker::stop()
 {
     m_monitor.reset(); // joins the monitor's thread: no press arrives after this
     const std::scoped_lock guard(m_state->lock);
+    m_state->journal.reset();
     return m_state->events;
 }
 

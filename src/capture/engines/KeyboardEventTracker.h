@@ -7,6 +7,7 @@
 #include "platform/input/KeyMonitor.h"
 #include "project/KeyboardEvent.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,14 +24,16 @@ public:
     KeyboardEventTracker(const KeyboardEventTracker&) = delete;
     KeyboardEventTracker& operator=(const KeyboardEventTracker&) = delete;
 
+    // Also appends each recorded press at once to a journal file (readable by its owner only) that
+    // a recording which never finishes keeps. Call before start(); false (and logged) when the file
+    // can't be opened, and the tracker then records without it.
+    bool journalTo(const std::filesystem::path& file);
     // Starts observing; a failure is only logged and the tracker then records nothing.
     void start();
     // Seconds on the recording clock of the first video frame; a later call replaces it.
     void setOrigin(double seconds);
     // Stops observing and returns the presses in the order they were recorded.
     std::vector<KeyboardEvent> stop();
-    // The presses recorded so far from the `first`-th on: what a journal has not written yet.
-    std::vector<KeyboardEvent> eventsSince(std::size_t first) const;
 
     // One press as the monitor reports it; public for tests that drive the tracker by hand.
     void handleKeyDown(const KeyPress& press);

@@ -1,10 +1,10 @@
 #include "capture/engines/ScreenCaptureSession.h"
 
+#include "capture/engines/MediaTrackWriterFutures.h"
+#include "capture/engines/ThreadPoolWork.h"
 #include "platform/log/AppLog.h"
 
 #include <QCoroFuture>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 
@@ -14,55 +14,11 @@
 namespace pal {
 namespace {
 
-// Blocking work on the thread pool, with its result kept aside (move-only results included) until
-// the caller has awaited `done`.
-//
-// GCC 12 destroys some temporaries of a co_await expression twice when the coroutine suspends, so
-// the coroutines here first name what they await and then await the name.
-template <class Result>
-struct PoolWork {
-    QFuture<void> done;
-    std::shared_ptr<std::optional<Result>> result;
-    Result take() { return std::move(**result); }
-};
-
-template <class Work>
-PoolWork<std::invoke_result_t<Work&>> onThreadPool(Work work)
-{
-    using Result = std::invoke_result_t<Work&>;
-    auto result = std::make_shared<std::optional<Result>>();
-    auto shared = std::make_shared<Work>(std::move(work));
-    QFuture<void> done = QtConcurrent::run([result, shared] { result->emplace((*shared)()); });
-    return {std::move(done), std::move(result)};
-}
-
 // Wrapped: GCC 12's std::expected compares itself with anything its value converts from (here nullptr),
 // which breaks inside a task of an expected holding a pointer.
 struct OpenedStream {
     std::expected<std::unique_ptr<ScreenStream>, ScreenStreamError> result;
 };
-
-QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer)
-{
-    using Result = std::expected<void, MediaTrackWriterError>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> done = promise->future();
-    promise->start();
-    writer.finish([promise](Result result) {
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
-    return done;
-}
-
-QFuture<void> cancelWriter(MediaTrackWriter& writer)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    writer.cancel([promise] { promise->finish(); });
-    return done;
-}
 
 } // namespace
 

@@ -1,15 +1,15 @@
 #include "platform/audio/PulseAudioOutput.h"
 
+#include "platform/audio/detail/PulseConnection.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <chrono>
-#include <thread>
 
 namespace pal {
 
@@ -23,26 +23,20 @@ constexpr std::uint32_t requestMicroseconds = 10'000;
 } // namespace
 
 struct PulseAudioOutput::Impl {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    std::unique_ptr<pulse::PulseConnection> connection;
     pa_stream* stream = nullptr;
     std::vector<float> scratch;
     bool raisedPriority = false;
 
     ~Impl()
     {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
-        if (stream) {
+        if (connection && stream) {
+            const pulse::PulseConnection::Lock lock(*connection);
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
         }
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
-        if (loop)
-            pa_threaded_mainloop_free(loop);
     }
 };
 
@@ -58,34 +52,16 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
 {
     std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput);
     auto& impl = *output->m_impl;
-    impl.loop = pa_threaded_mainloop_new();
-    if (!impl.loop)
-        return std::unexpected(std::string("Couldn't start talking to the sound server."));
-    impl.context = pa_context_new(pa_threaded_mainloop_get_api(impl.loop), "Pallastrome");
-    if (!impl.context || pa_context_connect(impl.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(impl.loop) < 0)
-        return std::unexpected(std::string("The sound server isn't running."));
+    auto connection = pulse::PulseConnection::open("Pallastrome", std::chrono::seconds(2));
+    if (!connection)
+        return std::unexpected(connection.error());
+    impl.connection = std::move(*connection);
 
-    // Wait for the connection without holding the loop's lock for long.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (true) {
-        pa_threaded_mainloop_lock(impl.loop);
-        const auto state = pa_context_get_state(impl.context);
-        pa_threaded_mainloop_unlock(impl.loop);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state) || std::chrono::steady_clock::now() > deadline)
-            return std::unexpected(std::string("The sound server isn't running."));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-
-    pa_threaded_mainloop_lock(impl.loop);
+    const pulse::PulseConnection::Lock lock(*impl.connection);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, audioOutputChannels};
-    impl.stream = pa_stream_new(impl.context, "Pallastrome sounds", &spec, nullptr);
-    if (!impl.stream) {
-        pa_threaded_mainloop_unlock(impl.loop);
+    impl.stream = pa_stream_new(impl.connection->context(), "Pallastrome sounds", &spec, nullptr);
+    if (!impl.stream)
         return std::unexpected(std::string("The sound server refused a playback stream."));
-    }
     auto* self = output.get();
     pa_stream_set_write_callback(
         impl.stream,
@@ -116,20 +92,17 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
     attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestMicroseconds, &spec));
     attributes.fragsize = std::uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    const int connected = pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr);
-    pa_threaded_mainloop_unlock(impl.loop);
-    if (connected < 0)
+    if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return std::unexpected(std::string("The sound server refused a playback stream."));
     return output;
 }
 
 double PulseAudioOutput::latencySeconds() const
 {
-    pa_threaded_mainloop_lock(m_impl->loop);
+    const pulse::PulseConnection::Lock lock(*m_impl->connection);
     pa_usec_t latency = 0;
     int negative = 0;
     const bool known = pa_stream_get_latency(m_impl->stream, &latency, &negative) == 0;
-    pa_threaded_mainloop_unlock(m_impl->loop);
     return known && !negative ? double(latency) / 1e6 : 0.0;
 }
 

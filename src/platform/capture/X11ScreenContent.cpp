@@ -1,6 +1,7 @@
 #include "platform/capture/X11ScreenContent.h"
 
 #include "platform/capture/X11Connection.h"
+#include "platform/system/ProcessIdentity.h"
 
 #include <xcb/randr.h>
 
@@ -123,21 +124,6 @@ std::uint32_t displayIdentifier(std::string_view monitorName)
         hash *= 16777619u;
     }
     return hash;
-}
-
-std::optional<std::string> executableName(int processID)
-{
-    if (processID <= 0)
-        return std::nullopt;
-    std::error_code error;
-    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe", error);
-    if (error || target.empty())
-        return std::nullopt;
-    auto name = target.filename().string();
-    // A replaced executable reads as "name (deleted)".
-    if (constexpr std::string_view deleted = " (deleted)"; name.ends_with(deleted))
-        name.resize(name.size() - deleted.size());
-    return name.empty() ? std::nullopt : std::optional(name);
 }
 
 std::expected<ScreenContentSnapshot, std::string> readScreenContent(const char* display, double devicePixelRatio)

@@ -72,7 +72,4 @@ std::expected<ScreenContentSnapshot, std::string> readScreenContent(const char* 
 // A display's stable identifier: FNV-1a (32-bit) of its monitor name, the same on every launch.
 std::uint32_t displayIdentifier(std::string_view monitorName);
 
-// The executable's file name of a process, from /proc/<pid>/exe.
-std::optional<std::string> executableName(int processID);
-
 } // namespace pal

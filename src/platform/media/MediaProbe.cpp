@@ -85,6 +85,10 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
             track.rotationDegrees = displayRotationDegrees(stream);
             track.nominalFrameRate = rateOf(stream->r_frame_rate);
             track.averageFrameRate = rateOf(stream->avg_frame_rate);
+            const AVRational aspect = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
+                                                                           : parameters->sample_aspect_ratio;
+            if (const double ratio = rateOf(aspect); ratio > 0 && std::isfinite(ratio))
+                track.sampleAspectRatio = ratio;
             if (stream->start_time != AV_NOPTS_VALUE)
                 track.firstSampleTime = streamTime(stream, stream->start_time);
             info.videoTracks.push_back(track);

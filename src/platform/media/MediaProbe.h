@@ -23,6 +23,8 @@ struct VideoTrackInfo {
     double nominalFrameRate = 0;
     double averageFrameRate = 0;
     std::optional<MediaTime> firstSampleTime;
+    // Width of a stored pixel over its height; 1 unless the file says otherwise.
+    double sampleAspectRatio = 1;
 
     bool operator==(const VideoTrackInfo&) const = default;
 };

@@ -283,6 +283,12 @@ private:
             pts = *m_lastVideoPts + 1; // the encoder needs strictly rising times
         m_lastVideoPts = pts;
         frame->pts = pts;
+        // Pictures may come only when the screen changes, far fewer than the frame rate: a key frame
+        // (and so a new fragment) at least every 2 seconds of the file keeps what a crash loses short.
+        if (!m_lastKeyFrameRequestNs || offsetNs - *m_lastKeyFrameRequestNs >= fragmentDurationNs) {
+            frame->pict_type = AV_PICTURE_TYPE_I;
+            m_lastKeyFrameRequestNs = offsetNs;
+        }
         if (const int result = avcodec_send_frame(m_codec.get(), frame.get()); result < 0) {
             fail("Couldn't encode a picture: " + ffmpegErrorText(result));
             return;
@@ -432,6 +438,7 @@ private:
     PacketPtr m_packet;
     VideoPictureConverter m_converter; // for BGRA pictures; YUV frames go to the encoder as they are
     std::optional<std::int64_t> m_lastVideoPts;
+    std::optional<std::int64_t> m_lastKeyFrameRequestNs;
     std::vector<std::vector<float>> m_pending; // planar sound not yet encoded
     std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
     std::int64_t m_encodedAudioFrames = 0;

@@ -22,6 +22,7 @@ namespace pal {
 namespace {
 
 constexpr qreal primaryFontSize = 13;
+constexpr qreal primarySymbolSize = 12;
 constexpr qreal secondaryFontSize = 12;
 constexpr qreal primaryGlowRadius = 14;
 constexpr qreal primaryGlowOffsetY = 4;
@@ -176,19 +177,32 @@ QMargins PrimaryButton::glowMargins()
     return {reach, reach - offset, reach, reach + offset};
 }
 
+void PrimaryButton::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+qreal PrimaryButton::symbolRoom() const
+{
+    return symbol_.isEmpty() ? 0.0 : primarySymbolSize + labelSymbolSpacing;
+}
+
 QSize PrimaryButton::sizeHint() const
 {
-    return labelledSize(font(), text(), primarySidePadding);
+    return labelledSize(font(), text(), primarySidePadding) + QSize(int(std::ceil(symbolRoom())), 0);
 }
 
 QSize PrimaryButton::minimumSizeHint() const
 {
-    return labelledMinimumSize(font(), text(), primarySidePadding);
+    return labelledMinimumSize(font(), text(), primarySidePadding) + QSize(int(std::ceil(symbolRoom())), 0);
 }
 
 qreal PrimaryButton::labelPadding() const
 {
-    return primarySidePadding;
+    // The symbol takes its share of the room the label is cut to.
+    return primarySidePadding + symbolRoom() / 2;
 }
 
 void PrimaryButton::paintGlow(QPainter& painter, const QRectF& capsule) const
@@ -219,7 +233,7 @@ void PrimaryButton::paintButton(QPainter& painter)
         p.setCompositionMode(QPainter::CompositionMode_Plus);
         Shapes::strokeInsideCapsule(p, shape, QColor::fromRgbF(1, 1, 1, primaryBorderOpacity));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintLabel(p, shape, Qt::white, QString(), 0);
+        paintLabel(p, shape, Qt::white, symbol_, primarySymbolSize);
     }, shape.center());
 }
 

@@ -62,6 +62,9 @@ public:
 
     QColor tint() const { return tint_; }
     void setTint(const QColor& tint);
+    // A symbol before the label ("plus" for "New Recording"); none by default.
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // How far the glow reaches beyond the capsule on each side.
@@ -80,7 +83,10 @@ private:
     };
     void paintGlow(QPainter& painter, const QRectF& capsule) const;
 
+    qreal symbolRoom() const;
+
     QColor tint_;
+    QString symbol_;
     QPointer<Halo> glow_;
     GlowLook glowShown_;
 };

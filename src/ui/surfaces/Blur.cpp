@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -46,19 +47,27 @@ void blurPass(const QImage& from, QImage& to, const std::vector<float>& kernel, 
                                                            : reinterpret_cast<const QRgb*>(from.constScanLine(i))[l];
         for (int i = 0; i < length; ++i) {
             float a = 0, r = 0, g = 0, b = 0;
-            for (int k = -reach; k <= reach; ++k) {
-                int j = i + k;
-                if (j < 0 || j >= length) {
-                    if (edge == BlurEdge::transparent)
-                        continue;
-                    j = std::clamp(j, 0, length - 1);
-                }
-                const QRgb p = line[static_cast<std::size_t>(j)];
-                const float w = kernel[static_cast<std::size_t>(k + reach)];
+            const auto add = [&](QRgb p, float w) {
                 a += w * qAlpha(p);
                 r += w * qRed(p);
                 g += w * qGreen(p);
                 b += w * qBlue(p);
+            };
+            if (i >= reach && i + reach < length) {
+                // Away from the ends every tap is inside the line: no edge rule to apply.
+                const QRgb* from = line.data() + (i - reach);
+                for (std::size_t k = 0; k < kernel.size(); ++k)
+                    add(from[k], kernel[k]);
+            } else {
+                for (int k = -reach; k <= reach; ++k) {
+                    int j = i + k;
+                    if (j < 0 || j >= length) {
+                        if (edge == BlurEdge::transparent)
+                            continue;
+                        j = std::clamp(j, 0, length - 1);
+                    }
+                    add(line[static_cast<std::size_t>(j)], kernel[static_cast<std::size_t>(k + reach)]);
+                }
             }
             const auto byte = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
             const int alpha = byte(a);
@@ -117,6 +126,12 @@ struct ShadowCache {
     }
 };
 
+std::atomic<int>& shadowBlurs()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
 ShadowCache& shadowCache()
 {
     static ShadowCache cache;
@@ -166,24 +181,38 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
     const QRectF bounds = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
     const QString key = shadowKey(shape, color, radius, ratio);
 
+    // A wide blur is made, and kept, at a reduced size and drawn enlarged: the same soft picture
+    // at a fraction of the memory, so that a window-sized panel's shadow at twice the pixel
+    // density still fits the cache instead of being blurred again at every repaint.
+    const qreal sigma = radius / 2.0 * ratio;
+    const qreal reduction = std::max(1.0, sigma / largestDirectSigmaPixels);
+    const qreal scale = ratio / reduction;
     QImage blurred;
     if (auto cached = shadowCache().find(key)) {
         blurred = *cached;
     } else {
-        QImage mask((bounds.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        QImage mask((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
+            p.scale(scale, scale);
             p.translate(-bounds.topLeft());
             p.fillPath(shape, color);
         }
-        blurred = gaussianBlurred(mask, radius / 2.0 * ratio, BlurEdge::transparent);
-        blurred.setDevicePixelRatio(ratio);
+        blurred = blurDirect(std::move(mask), sigma / reduction, BlurEdge::transparent);
         shadowCache().insert(key, blurred);
+        shadowBlurs().fetch_add(1, std::memory_order_relaxed);
     }
-    painter.drawImage(bounds.topLeft() + offset, blurred);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(bounds.topLeft() + offset, QSizeF(blurred.size()) / scale), blurred);
+    painter.restore();
+}
+
+int shadowBlurCount()
+{
+    return shadowBlurs().load(std::memory_order_relaxed);
 }
 
 }  // namespace pal

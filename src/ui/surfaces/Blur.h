@@ -24,6 +24,9 @@ QImage gaussianBlurred(const QImage& source, qreal sigma, BlurEdge edge);
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
                  QPointF offset = {});
 
+// How many shadows have been blurred so far; a shadow painted again from the cache adds none.
+int shadowBlurCount();
+
 // How far a shadow of `radius` reaches beyond its shape.
 qreal shadowReach(qreal radius);
 

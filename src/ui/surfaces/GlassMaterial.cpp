@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,27 +67,39 @@ QImage pictureBehind(const QWidget& surface, const QRect& area, qreal ratio)
     return image;
 }
 
-// Copies `part` over `into` at `at` (device pixels); reports whether anything changed.
+// Painting a part of what lies behind on its own can round a gradient's pixel a level the other
+// way than painting the whole did; a difference that small is noise, not a change to blur again for.
+constexpr int unchangedLevels = 1;
+
+bool differsFrom(const uchar* kept, const uchar* fresh, int length)
+{
+    if (std::memcmp(kept, fresh, static_cast<std::size_t>(length)) == 0)
+        return false;
+    for (int i = 0; i < length; ++i)
+        if (std::abs(int(kept[i]) - int(fresh[i])) > unchangedLevels)
+            return true;
+    return false;
+}
+
+// Copies `part` over `into` at `at` (device pixels) when it differs from what `into` holds there
+// beyond rounding noise; reports whether it did. `into` stays exactly what was blurred last, so
+// small changes that add up are still seen once they do.
 bool copyIfChanged(QImage& into, const QImage& part, QPoint at)
 {
+    const int width = std::min(part.width(), into.width() - at.x());
+    if (width <= 0 || at.x() < 0)
+        return false;
+    const int length = width * 4;
+    const int firstRow = std::max(0, -at.y());
+    const int endRow = std::min(part.height(), into.height() - at.y());
     bool changed = false;
-    const int bytes = part.width() * 4;
-    for (int y = 0; y < part.height(); ++y) {
-        const int row = at.y() + y;
-        if (row < 0 || row >= into.height())
-            continue;
-        const int width = std::min(part.width(), into.width() - at.x());
-        if (width <= 0 || at.x() < 0)
-            continue;
-        uchar* target = into.scanLine(row) + at.x() * 4;
-        const uchar* source = part.constScanLine(y);
-        const int length = std::min(bytes, width * 4);
-        if (std::memcmp(target, source, static_cast<std::size_t>(length)) != 0) {
-            std::memcpy(target, source, static_cast<std::size_t>(length));
-            changed = true;
-        }
-    }
-    return changed;
+    for (int y = firstRow; y < endRow && !changed; ++y)
+        changed = differsFrom(into.constScanLine(at.y() + y) + at.x() * 4, part.constScanLine(y), length);
+    if (!changed)
+        return false;
+    for (int y = firstRow; y < endRow; ++y)
+        std::memcpy(into.scanLine(at.y() + y) + at.x() * 4, part.constScanLine(y), static_cast<std::size_t>(length));
+    return true;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"arrow.left.and.right", "object-flip-horizontal-symbolic"},
     SymbolEntry{"arrow.left.to.line", "edit-clear-symbolic"},
     SymbolEntry{"arrow.right", "go-next-symbolic"},
+    SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
     SymbolEntry{"cable.connector", "network-wired-symbolic"},
@@ -38,9 +39,11 @@ constexpr std::array symbolTable{
     SymbolEntry{"chevron.up", "pan-up-symbolic"},
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
+    SymbolEntry{"ellipsis", "view-more-horizontal-symbolic"},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning-symbolic"},
     SymbolEntry{"eye.slash", "view-conceal-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
+    SymbolEntry{"film.stack", "folder-videos-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
     SymbolEntry{"gobackward.5", "media-skip-backward-symbolic"},
     SymbolEntry{"goforward.5", "media-skip-forward-symbolic"},
@@ -57,6 +60,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"plus.magnifyingglass", "zoom-in-symbolic"},
     SymbolEntry{"power", "system-shutdown-symbolic"},
     SymbolEntry{"rectangle.dashed", "edit-select-all-symbolic"},
+    SymbolEntry{"rectangle.stack.badge.plus", "folder-new-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"scroll", "input-mouse-symbolic"},
@@ -67,6 +71,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
+    SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
 
 constexpr bool tableIsSorted()

@@ -1,13 +1,18 @@
 #include "capture/engines/CursorTracker.h"
 #include "capture/engines/KeyboardEventTracker.h"
 #include "capture/engines/RecordedKeyCodes.h"
+#include "project/EventJournal.h"
 #include "project/KeyboardEvent.h"
+
+#include <QTemporaryDir>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -149,6 +154,54 @@ TEST(KeyboardEventTracker, PressesWhilePausedOrBeforeTheOriginAreDropped)
     KeyboardEventTracker failing(clock, [](auto) { return std::expected<std::unique_ptr<KeyMonitor>, std::string>(std::unexpected("no input extension")); });
     failing.start();
     EXPECT_TRUE(failing.stop().empty());
+}
+
+} // namespace
+} // namespace pal
+
+namespace pal {
+namespace {
+
+// What a recording killed at this moment would leave: the journals read while the trackers still run.
+TEST(TrackerJournals, KeepTheRecordedEventsForARecordingThatNeverStops)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path dir = folder.path().toStdString();
+    ManualTime time;
+    auto clock = std::make_shared<CaptureTimelineClock>(time.source());
+
+    CursorTracker cursor({0, 0, 100, 100}, 1.0 / 60, clock,
+                         std::make_unique<ScriptedSampler>(std::deque<PointerSample>{{10, 10, false, {}}, {20, 10, true, {}}}));
+    ASSERT_TRUE(cursor.journalTo(dir / cursorEventsJournalFileName));
+    cursor.sampleOnce(); // before the origin: waits, then is journaled with its time
+    cursor.setOrigin(1.0);
+    time.now = time.now + HostTime{500'000'000};
+    cursor.sampleOnce();
+    // Journals are flushed about once a second, so a kill loses at most the last second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    cursor.sampleOnce();
+    const auto journaled = readCursorEventsJournal(dir / cursorEventsJournalFileName);
+    ASSERT_TRUE(journaled.has_value());
+    ASSERT_EQ(journaled->size(), 4u); // move, move + click, move
+    EXPECT_DOUBLE_EQ((*journaled)[0].timestamp, 0.0);
+    EXPECT_EQ((*journaled)[2].event, CursorEventKind::leftClick);
+    EXPECT_NEAR((*journaled)[2].timestamp, 0.5, 1e-9);
+    EXPECT_EQ(*journaled, std::vector<CursorEvent>(cursor.stop()));
+
+    KeyboardEventTracker keys(clock, [](auto) { return std::expected<std::unique_ptr<KeyMonitor>, std::string>(std::make_unique<NoMonitor>()); });
+    ASSERT_TRUE(keys.journalTo(dir / keyboardEventsJournalFileName));
+    keys.start();
+    keys.setOrigin(1.0);
+    keys.handleKeyDown({38, XKB_KEY_a, "a", 4, false});
+    // Each press is on disk at once, readable by its owner only: it may be a typed password.
+    const auto presses = readKeyboardEventsJournal(dir / keyboardEventsJournalFileName);
+    ASSERT_TRUE(presses.has_value());
+    ASSERT_EQ(presses->size(), 1u);
+    EXPECT_EQ(presses->front().keyLabel, "A");
+    EXPECT_EQ(presses->front().modifiers.rawValue, 4);
+    EXPECT_EQ(std::filesystem::status(dir / keyboardEventsJournalFileName).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(*presses, keys.stop());
 }
 
 } // namespace

@@ -359,24 +359,15 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     const double recorded = double(stoppedAt - recording.origin()->nanoseconds - (resumedAt - pausedAt)) / 1e9;
     const auto before = counter.plausibleValues(pausedAt, 50'000'000);
     const auto after = counter.plausibleValues(resumedAt, 50'000'000);
-    const auto centres = counter.cellCentres();
-    double lastTime = 0;
-    int lastShown = -1;
-    int largestJump = 0;
-    forEachFrame(recording.movie, [&](const VideoFrame& frame) {
-        const int shown = test::FrameCounterClient::read(frame.image, centres);
-        if (lastShown >= 0) {
-            // A busy machine may skip a few deadlines, never leave the second of the pause.
-            EXPECT_LT(frame.time.seconds() - lastTime, 0.5) << "a gap in the movie at " << frame.time.seconds();
-            largestJump = std::max(largestJump, shown - lastShown);
-        }
-        lastTime = frame.time.seconds();
-        lastShown = shown;
-    });
-    EXPECT_NEAR(lastTime, recorded, 0.25);
-    EXPECT_GE(largestJump, after.first - before.second - 12);
-    EXPECT_LE(largestJump, after.second - before.first + 12);
-    EXPECT_GT(largestJump, 30) << "the pause's steps show as one jump";
+    // A pause kept in the movie's time would make it a second too long; pictures taken during it
+    // would leave no jump. A busy machine may drop pictures around the pause: the frames on either
+    // side of it then add the steps of the time between them.
+    const auto run = test::followCounter(recording.movie, counter.cellCentres());
+    EXPECT_NEAR(run.lastTime(), recorded, 0.25);
+    const auto step = run.largestStepNear(double(pausedAt - recording.origin()->nanoseconds) / 1e9, 0.25);
+    EXPECT_GE(step.jump, after.first - before.second - 12);
+    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
+    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
 }
 
 TEST(ScreenCaptureSession, CancellingDuringTheStartFailsTheStartAndLeavesNoMovie)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -265,6 +266,29 @@ void forEachFrame(const std::filesystem::path& movie, const std::function<void(c
             return;
         visit(**frame);
     }
+}
+
+CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres, int offsetX,
+                         int offsetY)
+{
+    CounterRun run;
+    forEachFrame(movie, [&](const VideoFrame& frame) {
+        run.frames.push_back({frame.time.seconds(), FrameCounterClient::read(frame.image, centres, offsetX, offsetY)});
+    });
+    return run;
+}
+
+CounterRun::Step CounterRun::largestStepNear(double time, double within) const
+{
+    Step largest;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (std::abs(frames[i].time - time) > within)
+            continue;
+        const int jump = frames[i].shown - frames[i - 1].shown;
+        if (largest.gap == 0 || jump > largest.jump)
+            largest = {frames[i].time - frames[i - 1].time, jump};
+    }
+    return largest;
 }
 
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius)

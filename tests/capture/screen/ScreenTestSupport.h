@@ -106,6 +106,27 @@ QImage grabScreen(const PixelRect& rect);
 // Every frame of a movie in order, handed to `visit` one at a time.
 void forEachFrame(const std::filesystem::path& movie, const std::function<void(const VideoFrame&)>& visit);
 
+// A FrameCounterClient's counter as a movie shows it, frame by frame.
+struct CounterRun {
+    struct Frame {
+        double time = 0;
+        int shown = 0;
+    };
+    // From one frame to the next: the time between them and the counter's steps meanwhile.
+    struct Step {
+        double gap = 0;
+        int jump = 0;
+    };
+    std::vector<Frame> frames;
+
+    // The step with the largest jump among those ending within `within` seconds of `time`. A pause
+    // left out of the movie shows there as a jump of the pause's steps with no gap in time.
+    Step largestStepNear(double time, double within) const;
+    double lastTime() const { return frames.empty() ? 0 : frames.back().time; }
+};
+CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres,
+                         int offsetX = 0, int offsetY = 0);
+
 // The colour at a point as 0xRRGGBB, averaged over the square of the given radius around it.
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius = 2);
 // Whether two colours differ by at most `tolerance` in each channel.

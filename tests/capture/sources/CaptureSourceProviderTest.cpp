@@ -1,5 +1,6 @@
 #include "capture/sources/CaptureSourceProvider.h"
 #include "platform/capture/X11Connection.h"
+#include "platform/system/ProcessIdentity.h"
 
 #include <QString>
 

@@ -146,6 +146,22 @@ std::int64_t bytesReadByThisProcess()
     return 0;
 }
 
+int shownFrameNumber(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < frameNumberBits; ++bit) {
+        const int x = int((bit + 0.5) * image.width() / frameNumberBits);
+        const int level = qGray(image.pixel(x, image.height() / 2));
+        if (level > 170)
+            number |= 1 << bit;
+        else if (level > 85)
+            return -1;
+    }
+    return number;
+}
+
 int colourCodedFrameIndex(const QImage& image)
 {
     if (image.isNull())
@@ -195,6 +211,21 @@ std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, i
                                   "libx264", "-crf", "12", "-bf", "2", "-g", QString::number(keyFrameInterval),
                                   "-pix_fmt", "yuv420p"}
                           + outputOptions);
+}
+
+std::filesystem::path MediaFixtures::frameNumberVideo(const std::string& name, int fps, double seconds,
+                                                     int keyFrameInterval, QSize size)
+{
+    const QString bit = QStringLiteral("mod(floor(N/pow(2,floor(X*%1/W))),2)").arg(frameNumberBits);
+    const QString source = QStringLiteral("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p,geq=lum='if(%5,235,16)':cb=128:cr=128")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(fps)
+                               .arg(number(seconds))
+                               .arg(bit);
+    const QString g = QString::number(keyFrameInterval);
+    return make(name, {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-bf", "2",
+                       "-g", g, "-keyint_min", g, "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
 }
 
 std::filesystem::path MediaFixtures::patternVideo(const std::string& name, int fps, double seconds, QSize size)

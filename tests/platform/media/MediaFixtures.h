@@ -32,6 +32,12 @@ constexpr int maxColourCodedFrames = 21;
 // The frame index a colour-coded picture shows, read from its centre; -1 when it isn't a plain grey.
 int colourCodedFrameIndex(const QImage& image);
 
+// Frame-numbered frames: frame n shows n in binary as a row of bars, lowest bit on the left, a
+// light bar for 1 and a dark one for 0.
+constexpr int frameNumberBits = 12;
+// The frame number a frame-numbered picture shows, at any scale; -1 when a bar is neither light nor dark.
+int shownFrameNumber(const QImage& image);
+
 // Bytes this process has read from files so far (the kernel's count).
 std::int64_t bytesReadByThisProcess();
 
@@ -45,6 +51,10 @@ public:
     // and reordered (B) frames; `outputOptions` go to ffmpeg after the encoder's.
     std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval,
                                            const QStringList& outputOptions = {});
+    // H.264 frame-numbered frames (see shownFrameNumber), key frames `keyFrameInterval` frames apart,
+    // with reordered (B) frames.
+    std::filesystem::path frameNumberVideo(const std::string& name, int fps, double seconds, int keyFrameInterval,
+                                           QSize size = {240, 32});
     // A moving test pattern, H.264.
     std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
     // AAC sine tone, left and right at their own peak amplitude.

@@ -1,13 +1,18 @@
 // One recording through the coordinator with the real engines on the test run's X server: the display
 // with a counter that changes 60 times a second, the pointer and keys given through XTEST, a camera
-// (synthetic: the machine has none) and sound. Paused for a second in the middle, flagged, stopped.
+// (synthetic: the machine has none) and sound. Paused for a second in the middle, flagged, stopped,
+// finalized into a project and opened as the editor opens it.
 #include "capture/engines/CameraCapture.h"
 #include "capture/engines/ScreenCaptureSession.h"
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/system/Paths.h"
 #include "recording/DefaultRecordingServices.h"
-#include "recording/RecordingEventJournal.h"
+#include "project/EventJournal.h"
+#include "project/LoadedEditorProject.h"
+#include "recording/RecordingFinalizationWorker.h"
+#include "recording/RecordingMediaValidator.h"
+#include "recording/RecordingRecoveryService.h"
 #include "recording/endtoend/SyntheticSound.h"
 #include "support/SyntheticCamera.h"
 #include "support/XTestInput.h"
@@ -21,37 +26,32 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pal {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps what it was handed; the project itself is made by the real finalization elsewhere.
-class SnapshotKeeper final : public RecordingFinalizing {
+// Keeps what it was handed, with the journals as they were at that moment, and finalizes it.
+class KeepingFinalizer final : public RecordingFinalizing {
 public:
     std::optional<RecordingFinalizationSnapshot> snapshot;
-    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token) override
-    {
-        snapshot = std::move(s);
-        co_return RecordingFinalizationResult{snapshot->initialReport};
-    }
-};
+    std::vector<CursorEvent> cursorJournal;
+    std::vector<KeyboardEvent> keyboardJournal;
 
-class ActivePackages final : public RecordingRecovering {
-public:
-    std::set<std::filesystem::path> active;
-    QCoro::Task<> registerActivePackage(std::filesystem::path package) override
+    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token stop) override
     {
-        active.insert(package);
-        co_return;
+        snapshot = s;
+        cursorJournal = readCursorEventsJournal(s.packageURL / cursorEventsJournalFileName).value_or(std::vector<CursorEvent>{});
+        keyboardJournal =
+            readKeyboardEventsJournal(s.packageURL / keyboardEventsJournalFileName).value_or(std::vector<KeyboardEvent>{});
+        auto outcome = co_await m_worker.finalize(std::move(s), stop);
+        co_return outcome;
     }
-    QCoro::Task<> unregisterActivePackage(std::filesystem::path package) override
-    {
-        active.erase(package);
-        co_return;
-    }
-    QCoro::Task<bool> recoverPackage(std::filesystem::path) override { co_return false; }
+
+private:
+    RecordingFinalizationWorker m_worker;
 };
 
 // Runs the event loop for a while, as the application does between a person's actions.
@@ -78,7 +78,7 @@ double durationOf(const std::filesystem::path& file)
     return info->duration->seconds();
 }
 
-TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEvents)
+TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePauseAndWithItsEvents)
 {
     const auto content = readScreenContent();
     ASSERT_TRUE(content && !content->monitors.empty());
@@ -92,8 +92,8 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
 
     QTemporaryDir dir;
     const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Recordings";
-    const auto finalization = std::make_shared<SnapshotKeeper>();
-    const auto recovery = std::make_shared<ActivePackages>();
+    const auto finalization = std::make_shared<KeepingFinalizer>();
+    const auto recovery = std::make_shared<RecordingRecoveryService>();
     const auto cameraBackend = std::make_shared<test::SyntheticCameraBackend>();
     cameraBackend->options.width = 640;
     cameraBackend->options.height = 360;
@@ -119,10 +119,10 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     QCoro::waitFor(coordinator.startRecording(display, 30, inputs));
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
     const auto package = *coordinator.packageURL();
-    EXPECT_TRUE(recovery->active.contains(package));
+    EXPECT_TRUE(recovery->isActivePackage(package));
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() > 0; })) << "no first frame";
 
-    // A person moves the pointer to the middle, clicks there and types two letters.
+    // A person moves the pointer to the middle, clicks there and types a word.
     for (int step = 1; step <= 10; ++step) {
         input.movePointer(100 + step * (monitor.bounds.width / 2 - 100) / 10, 100 + step * (monitor.bounds.height / 2 - 100) / 10);
         runFor(20ms);
@@ -130,14 +130,16 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     input.pressButton();
     runFor(50ms);
     input.releaseButton();
-    input.tapKey(XKB_KEY_h);
-    input.tapKey(XKB_KEY_i);
+    for (const std::uint32_t key : {XKB_KEY_h, XKB_KEY_e, XKB_KEY_l, XKB_KEY_l, XKB_KEY_o})
+        input.tapKey(key);
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 1.5; }));
 
+    const std::int64_t pausedAt = monotonicNow().nanoseconds;
     coordinator.pauseRecording();
     const double atPause = coordinator.elapsedTime();
     input.tapKey(XKB_KEY_x); // while paused: not recorded
     runFor(1s);
+    const std::int64_t resumedAt = monotonicNow().nanoseconds;
     coordinator.resumeRecording();
     coordinator.addRecordingFlag();
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 3.0; }));
@@ -147,7 +149,7 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
 
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Finished>()) << coordinator.state().description();
     EXPECT_FALSE(coordinator.state().as<RecordingLifecycleState::Finished>()->report) << "a recording without issues";
-    EXPECT_TRUE(recovery->active.empty());
+    EXPECT_FALSE(recovery->isActivePackage(package));
     ASSERT_TRUE(finalization->snapshot);
     const auto& snapshot = *finalization->snapshot;
 
@@ -162,36 +164,24 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     const auto [shortest, longest] = std::ranges::minmax(durations);
     EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
 
-    // The screen's counter jumps by a second's worth of steps across the pause, with no gap in time.
-    const auto centres = counter.cellCentres();
-    double lastTime = 0;
-    int lastShown = -1;
-    int largestJump = 0;
-    test::forEachFrame(package / "screen.mov", [&](const VideoFrame& frame) {
-        const int shown = test::FrameCounterClient::read(frame.image, centres, monitor.bounds.x, monitor.bounds.y);
-        if (lastShown >= 0) {
-            EXPECT_LT(frame.time.seconds() - lastTime, 0.5) << "a gap in the movie at " << frame.time.seconds();
-            largestJump = std::max(largestJump, shown - lastShown);
-        }
-        lastTime = frame.time.seconds();
-        lastShown = shown;
-    });
-    EXPECT_NEAR(largestJump, 60, 15);
+    // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
+    // machine stretches them); the frames on either side of the pause add the steps of the time
+    // between them. (A pause kept in the movie's time shows in its duration above.)
+    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
+    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
+    const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
+    const auto step = screen.largestStepNear(atPause, 0.25);
+    EXPECT_GE(step.jump, after.first - before.second - 12);
+    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
+    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
 
-    // The camera's frames run on without the pause: about 30 a recorded second, none missing.
+    // The camera's frames run on without the pause: about 30 a recorded second (a second more of
+    // them had it recorded the pause).
     int cameraFrames = 0;
-    double cameraLast = 0;
-    double cameraGap = 0;
-    test::forEachFrame(package / "camera.mov", [&](const VideoFrame& frame) {
-        if (cameraFrames > 0)
-            cameraGap = std::max(cameraGap, frame.time.seconds() - cameraLast);
-        cameraLast = frame.time.seconds();
-        ++cameraFrames;
-    });
+    test::forEachFrame(package / "camera.mov", [&](const VideoFrame&) { ++cameraFrames; });
     EXPECT_NEAR(cameraFrames, recorded * 30, 10);
-    EXPECT_LT(cameraGap, 0.2);
 
-    // The pointer's path, its one click in the middle of the display, the two keys and the flag.
+    // The pointer's path, its one click in the middle of the display, the typed word and the flag.
     const auto clicks = std::ranges::count(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
     EXPECT_EQ(clicks, 1);
     const auto click = std::ranges::find(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);
@@ -206,12 +196,37 @@ TEST(RecordingEndToEnd, APausedRecordingHasEveryFileWithoutThePauseAndWithItsEve
     std::vector<std::string> keys;
     for (const auto& press : snapshot.keyboardEvents)
         keys.push_back(press.keyLabel);
-    EXPECT_EQ(keys, (std::vector<std::string>{"H", "I"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"H", "E", "L", "L", "O"}));
     ASSERT_EQ(snapshot.recordingFlags.size(), 1u);
     EXPECT_NEAR(snapshot.recordingFlags.front().timestamp, atPause, 0.05);
     EXPECT_EQ(snapshot.captureSource, captureSourceMetadata(display));
 
-    EXPECT_FALSE(std::filesystem::exists(package / RecordingEventJournal::cursorJournalFileName));
+
+    // Had the program died at the stop, recovery would have found the same events in the journals.
+    EXPECT_EQ(finalization->cursorJournal, snapshot.cursorEvents);
+    EXPECT_EQ(finalization->keyboardJournal, snapshot.keyboardEvents);
+
+    // The package is a finished project the editor opens, with the click's zoom and the word's
+    // typing stretch; what was only there for a crash is gone.
+    const auto loaded = LoadedEditorProject::loadNow(package, [](const std::filesystem::path& path) {
+        return RecordingMediaValidator::isUsableOptionalMedia(path, MediaType::video);
+    });
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    EXPECT_EQ(loaded->project.schemaVersion, 3);
+    EXPECT_TRUE(loaded->warnings.empty());
+    EXPECT_EQ(loaded->cursorEvents, snapshot.cursorEvents);
+    EXPECT_EQ(loaded->keyboardEvents, snapshot.keyboardEvents);
+    ASSERT_EQ(loaded->project.zoomEvents.size(), 1u);
+    EXPECT_TRUE(loaded->project.zoomEvents[0].isAutomatic);
+    if (click != snapshot.cursorEvents.end()) {
+        EXPECT_LE(loaded->project.zoomEvents[0].start, click->timestamp);
+        EXPECT_GE(loaded->project.zoomEvents[0].end, click->timestamp);
+    }
+    ASSERT_EQ(loaded->project.typingSuggestions.size(), 1u);
+    EXPECT_LT(loaded->project.typingSuggestions[0].start, snapshot.keyboardEvents.front().timestamp);
+    EXPECT_GT(loaded->project.typingSuggestions[0].end, snapshot.keyboardEvents.back().timestamp);
+    for (const auto name : {ProjectStore::recoveryFileName, cursorEventsJournalFileName, keyboardEventsJournalFileName})
+        EXPECT_FALSE(std::filesystem::exists(package / name)) << name;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "project/ClipSegmentEdits.h"
 #include "project/ProjectDocument.h"
 #include "project/ScreenProjection.h"
-#include "project/SliceEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,11 +113,24 @@ LayerResult layers(double t, std::span<const TimelineMapper::Run> runs, const St
     return singleLayer(lookup(run), canvasAspectRatio);
 }
 
-TrimRange cameraTimelineExtent(const RecordingProject& project)
+std::vector<Layer> shrunkForZoom(std::vector<Layer> layers, double zoomScale, double fullScreenAmount,
+                                 const CameraSettings& settings)
 {
-    if (!project.camera.isDetached || project.cameraSegments.empty())
-        return project.trimRange;
-    return sliceedit::sourceSpan(project);
+    // Zooms this small, and a camera covering the canvas, leave the bubbles alone.
+    constexpr double unzoomedScale = 1.001;
+    // The zoom at which the bubble reaches its smallest size is 1 + this.
+    constexpr double fullShrinkZoomRange = 1.5;
+    if (!settings.shrinksDuringZoom || !(zoomScale > unzoomedScale) || !(fullScreenAmount < 1))
+        return layers;
+    const double kept = settings.zoomShrinkFactor > 0 ? std::min(settings.zoomShrinkFactor, 1.0) : 0.0;
+    const double progress = std::min((zoomScale - 1) / fullShrinkZoomRange, 1.0);
+    const double k = 1 - (1 - kept) * progress * (1 - std::max(fullScreenAmount, 0.0));
+    for (Layer& layer : layers) {
+        layer.rect.widthFraction *= k;
+        layer.rect.heightFraction *= k;
+        layer.rect.cornerRadiusPoints *= k;
+    }
+    return layers;
 }
 
 std::optional<Uuid> resolveCameraPieceID(const TimelineMapper::Run& run, ProjectDocument& document)
@@ -153,12 +165,7 @@ std::optional<Uuid> resolveCameraPieceID(const TimelineMapper::Run& run, Project
 std::optional<Uuid> soleCameraPieceID(ProjectDocument& document)
 {
     const RecordingProject& project = document.project();
-    TimelineMapper camera = screenMapper(project);
-    if (project.camera.isDetached) {
-        const TrimRange range = cameraTimelineExtent(project);
-        const auto pieces = project.cameraSegments.empty() ? cameraPieces(project) : project.cameraSegments.items();
-        camera = TimelineMapper(pieces, range.start, range.end);
-    }
+    const TimelineMapper camera = cameraTrackMapper(project, screenMapper(project));
     if (camera.runs().size() != 1)
         return std::nullopt;
     const TimelineMapper::Run run = camera.runs().front();

@@ -11,7 +11,6 @@
 #include "project/CameraSettings.h"
 #include "project/CameraStyleInterpolator.h"
 #include "project/TimelineMapper.h"
-#include "project/TrimRange.h"
 
 #include <functional>
 #include <optional>
@@ -71,9 +70,13 @@ Layer blendedLayer(const CameraStyle& from, const CameraStyle& to, double fracti
 LayerResult layers(double timelineTime, std::span<const TimelineMapper::Run> runs, const StyleLookup& lookup,
                    double canvasAspectRatio);
 
-// The source range the camera track's pieces span: the trim range, or for a detached camera with
-// pieces of its own, the source that the Clip track shows.
-TrimRange cameraTimelineExtent(const RecordingProject& project);
+// The bubbles made smaller while the view is zoomed in, when the camera settings ask for it, so the
+// bubble covers less of what the zoom looks at: by up to (1 - zoomShrinkFactor) at a zoom of 2.5 and
+// above, less as the camera covers more of the canvas. Widths, heights and corner radii shrink;
+// centres and opacities stay. Unchanged at a zoom of 1.001 or less, or with the canvas covered.
+std::vector<Layer> shrunkForZoom(std::vector<Layer> layers, double zoomScale, double fullScreenAmount,
+                                 const CameraSettings& settings);
+
 
 // The camera piece to edit for a run of the camera track. A run over an empty track creates the
 // track's pieces in the document (one change, which becomes one undo step) and returns the piece

@@ -250,6 +250,17 @@ MediaTime streamTime(const AVStream* stream, std::int64_t timestamp)
     return MediaTime{av_rescale_q(timestamp, base, AVRational{1, base.den}), base.den};
 }
 
+std::expected<void, MediaError> keepFrame(FramePtr& into, AVFrame* frame)
+{
+    if (!into)
+        into.reset(av_frame_alloc());
+    if (!into)
+        return std::unexpected(MediaError::outOfMemory);
+    av_frame_unref(into.get());
+    av_frame_move_ref(into.get(), frame);
+    return {};
+}
+
 std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type)
 {
     const auto chosen = readableStream(format, type);

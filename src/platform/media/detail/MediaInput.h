@@ -68,6 +68,9 @@ std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType
 
 MediaTime streamTime(const AVStream* stream, std::int64_t timestamp);
 
+// Takes a decoder's frame into `into`, reusing its allocation.
+std::expected<void, MediaError> keepFrame(FramePtr& into, AVFrame* frame);
+
 // Decodes one stream of an opened file; packets of the other streams are skipped.
 class StreamDecoder {
 public:

@@ -52,6 +52,27 @@ TEST_F(StillFrame, ARotatedRecordingComesBackUpright)
     EXPECT_EQ(*upright, plain->transformed(QTransform().rotate(90)));
 }
 
+TEST_F(StillFrame, ABoundedGrabScalesTheFrameWithItsAspect)
+{
+    const auto wide = fixtures.patternVideo("wide.mov", 30, 0.5, {640, 360});
+    const auto turned = fixtures.rotatedVideo("turned.mov", 90);
+    ASSERT_FALSE(wide.empty() || turned.empty());
+    struct Case {
+        std::filesystem::path file;
+        int maxPixelSize;
+        QSize size;
+    };
+    const Case cases[] = {
+        {wide, 320, {320, 180}}, {wide, 640, {640, 360}}, {wide, 1000, {640, 360}}, {wide, 0, {640, 360}},
+        {turned, 32, {24, 32}},
+    };
+    for (const Case& c : cases) {
+        const auto still = grabStillFrame(c.file, 0.2, {}, c.maxPixelSize);
+        ASSERT_TRUE(still) << c.file << " " << c.maxPixelSize;
+        EXPECT_EQ(still->size(), c.size) << c.file << " " << c.maxPixelSize;
+    }
+}
+
 TEST_F(StillFrame, AnythingUnreadableGivesNothing)
 {
     const auto text = fixtures.textFile("notes.mov", "not a movie");

@@ -232,18 +232,44 @@ TEST(CameraLayers, ProjectLookupUsesThePieceStyleOrTheProjectLook)
               CameraGeometry::rect(CameraStyleInterpolator::style(nullptr, project.camera), widescreen));
 }
 
-TEST(CameraTimelineExtent, DetachedCameraSpansTheShownSource)
+TEST(CameraLayers, ShrinkWhileZoomedIn)
 {
-    RecordingProject project = testing::sampleProject();
-    project.trimRange = {0, 20};
-    project.clipSegments = {piece(1, 2, 8, 0), piece(2, 10, 15, 6)};
-    project.camera.isDetached = false;
-    EXPECT_EQ(CameraStyleInterpolator::cameraTimelineExtent(project), (TrimRange{0, 20}));
-    project.camera.isDetached = true;
-    project.cameraSegments.clear();
-    EXPECT_EQ(CameraStyleInterpolator::cameraTimelineExtent(project), (TrimRange{0, 20}));
-    project.cameraSegments = {piece(3, 0, 20, 0)};
-    EXPECT_EQ(CameraStyleInterpolator::cameraTimelineExtent(project), (TrimRange{2, 15}));
+    struct Case {
+        const char* name;
+        bool shrinks;
+        double factor;
+        double zoom;
+        double fullScreen;
+        double k; // expected share of the size kept
+    };
+    const Case cases[] = {
+        {"half way to full shrink", true, 0.5, 1.75, 0, 0.75},
+        {"full shrink at 2.5", true, 0.5, 2.5, 0, 0.5},
+        {"no more past 2.5", true, 0.5, 4, 0, 0.5},
+        {"at 1.001 nothing", true, 0.5, 1.001, 0, 1},
+        {"a factor above 1 is 1", true, 1.4, 2.5, 0, 1},
+        {"a factor below 0 is 0", true, -1, 1.75, 0, 0.5},
+        {"half covered, half the shrink", true, 0.5, 2.5, 0.5, 0.75},
+        {"covered canvas", true, 0.5, 2.5, 1, 1},
+        {"switched off", false, 0.5, 2.5, 0, 1},
+    };
+    const CameraStyleInterpolator::Layer layer{CameraGeometry::rect(bubble(0.3), widescreen), 0.8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraSettings settings = CameraSettings::defaultSettings();
+        settings.shrinksDuringZoom = c.shrinks;
+        settings.zoomShrinkFactor = c.factor;
+        const auto shrunk = CameraStyleInterpolator::shrunkForZoom({layer, layer}, c.zoom, c.fullScreen, settings);
+        ASSERT_EQ(shrunk.size(), 2u);
+        for (const auto& result : shrunk) {
+            EXPECT_DOUBLE_EQ(result.rect.widthFraction, layer.rect.widthFraction * c.k);
+            EXPECT_DOUBLE_EQ(result.rect.heightFraction, layer.rect.heightFraction * c.k);
+            EXPECT_DOUBLE_EQ(result.rect.cornerRadiusPoints, layer.rect.cornerRadiusPoints * c.k);
+            EXPECT_EQ(result.rect.centerX, layer.rect.centerX);
+            EXPECT_EQ(result.rect.centerY, layer.rect.centerY);
+            EXPECT_EQ(result.opacity, layer.opacity);
+        }
+    }
 }
 
 class CameraPieceResolution : public ::testing::Test {

@@ -1,0 +1,99 @@
+#pragma once
+// A player of one edited composition, muted by design: the editor's sound comes from its own track
+// and sound players. It keeps a playhead on the composition's timeline, runs it at a rate against a
+// media clock, seeks exactly or within a tolerance, tells observers the time at a fixed wall-clock
+// interval while it runs, and tells end observers when playback reaches the end of an item.
+//
+// Threads: every call and every callback is on the thread that made the player (the GUI thread),
+// except currentFrame(), which any thread may call. Decoding never runs on that thread: the
+// implementation decodes on a thread of its own and hands over finished pictures.
+//
+// Seeks: a new seek supersedes every seek still pending; their completions run with finished =
+// false, the newest one's with true once its picture is ready (or at once in empty time). While a
+// seek is pending the playhead reads the seek's time; a running player goes on from there once
+// the seek has completed.
+//
+// Frames: each consumer states the largest size it shows pictures at; pictures are delivered
+// scaled down to fit the largest of those, turned upright, and shared by every consumer: a frame
+// is an implicitly shared QImage, never copied per consumer. Empty time has no picture.
+
+#include "platform/media/EditedComposition.h"
+#include "platform/media/MediaClock.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pal {
+
+struct PlayerFrame {
+    // Null in empty time and before the first picture.
+    QImage image;
+    // The file instant the picture shows; absent without a picture.
+    std::optional<MediaTime> sourceTime;
+    // Grows with each delivered frame.
+    std::uint64_t serial = 0;
+};
+
+struct PlayerStatistics {
+    std::int64_t framesDecoded = 0;
+    std::int64_t framesPresented = 0;
+    std::int64_t seeksCompleted = 0;
+};
+
+class CompositionPlayer {
+public:
+    using Item = std::shared_ptr<const EditedComposition>;
+    using SeekCompletion = std::function<void(bool finished)>;
+    using ObserverToken = std::uint64_t;
+
+    virtual ~CompositionPlayer() = default;
+
+    // Null removes the item. The playhead goes to 0 and the player keeps its rate.
+    virtual void replaceCurrentItem(Item item) = 0;
+    virtual Item currentItem() const = 0;
+
+    // Timeline seconds of the playhead.
+    virtual double currentTime() const = 0;
+    virtual void seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter,
+                      SeekCompletion completion = {}) = 0;
+
+    // 0 pauses; playback runs forwards only.
+    virtual void setRate(float rate) = 0;
+    virtual float rate() const = 0;
+    void pause() { setRate(0); }
+
+    // Runs the callback every interval of wall-clock time while the rate is not 0, and once after
+    // each completed seek and each change of rate. Several observers may be added.
+    virtual ObserverToken addPeriodicTimeObserver(MediaTime interval, std::function<void(double time)> callback) = 0;
+    virtual void removeTimeObserver(ObserverToken token) = 0;
+    // Runs the callback each time playback of that item reaches its end; the player then stops there.
+    virtual ObserverToken addEndObserver(const Item& item, std::function<void()> callback) = 0;
+    virtual void removeEndObserver(ObserverToken token) = 0;
+
+    // A consumer of pictures no larger than maxSize; the callback runs when a new frame is there.
+    virtual ObserverToken addFrameConsumer(QSize maxSize, std::function<void()> frameChanged) = 0;
+    virtual void removeFrameConsumer(ObserverToken token) = 0;
+    // Any thread.
+    virtual PlayerFrame currentFrame() const = 0;
+    // Why the current item's file can't be shown, if it can't.
+    virtual std::optional<MediaError> itemError() const = 0;
+    virtual PlayerStatistics statistics() const = 0;
+};
+
+struct CompositionPlayerOptions {
+    std::shared_ptr<MediaClock> clock = steadyMediaClock();
+    // 0 lets the decoder choose.
+    int decoderThreadCount = 0;
+};
+
+// The player over the media layer's decoders. Must be made on a thread with a Qt event loop.
+std::unique_ptr<CompositionPlayer> makeCompositionPlayer(CompositionPlayerOptions options = {});
+
+} // namespace pal

@@ -1,0 +1,78 @@
+#pragma once
+// The decoding side of a player: one file's video track, positioned on the frame on screen at a
+// file instant (the last frame that starts at or before it), forwards by decoding on, anywhere else
+// by seeking to a key frame. Every wait between two frames asks whether to give up, so a newer
+// request never queues behind an old one. One thread uses it at a time.
+
+#include "platform/media/MediaError.h"
+#include "platform/media/detail/MediaInput.h"
+
+#include <QSize>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+struct AVFrame;
+
+namespace pal::media_detail {
+
+class SourceFrames {
+public:
+    using GiveUp = std::function<bool()>;
+    enum class Outcome { ready, abandoned };
+
+    static std::expected<SourceFrames, MediaError> open(const std::filesystem::path& path, int decoderThreadCount);
+
+    // The frame on screen at the instant; the first frame for an instant before it.
+    std::expected<Outcome, MediaError> moveTo(double seconds, const GiveUp& giveUp);
+    // Any frame that starts within [seconds - before, seconds + after] will do: the one shown, the
+    // next, or a key frame in the window; else the frame on screen at the instant.
+    std::expected<Outcome, MediaError> moveNear(double seconds, double before, double after, const GiveUp& giveUp);
+
+    // Key frames only: far cheaper, for fast playback. A change starts again from a key frame.
+    void setKeyFramesOnly(bool keyFramesOnly);
+    bool keyFramesOnly() const { return m_keyFramesOnly; }
+
+    // Null until a move has succeeded.
+    const AVFrame* shown() const { return m_shown.get(); }
+    double shownTime() const { return m_shownTime; }
+    // The start of the frame after the shown one, once it has been decoded.
+    std::optional<double> aheadTime() const;
+    bool atEnd() const { return m_atEnd && !m_ahead; }
+
+    const std::filesystem::path& path() const { return m_path; }
+    // Clockwise quarter turns that make the stored picture upright, and the upright size.
+    int quarterTurns() const { return m_quarterTurns; }
+    QSize uprightSize() const { return m_uprightSize; }
+    std::int64_t framesDecoded() const { return m_decoder->framesDecoded(); }
+
+private:
+    SourceFrames() = default;
+
+    std::expected<Outcome, MediaError> advanceTo(double seconds, const GiveUp& giveUp);
+    std::expected<Outcome, MediaError> seekTo(double seconds, const GiveUp& giveUp);
+    std::expected<bool, MediaError> decodeAhead();
+    std::optional<double> keyFrameAtOrBefore(double seconds) const;
+    double frameSeconds(const AVFrame* frame);
+    void forget();
+
+    std::filesystem::path m_path;
+    std::optional<StreamDecoder> m_decoder;
+    int m_quarterTurns = 0;
+    QSize m_uprightSize;
+    double m_streamStart = 0;
+    bool m_keyFramesOnly = false;
+    FramePtr m_shown;
+    double m_shownTime = 0;
+    // The shown frame is the file's first and stands for every instant before it too.
+    bool m_shownIsFirst = false;
+    FramePtr m_ahead;
+    double m_aheadTime = 0;
+    bool m_atEnd = false;
+    double m_lastTime = 0;
+};
+
+} // namespace pal::media_detail

@@ -1,0 +1,107 @@
+// How captured sound gets its times and how several streams of it are summed on one timeline.
+#include "platform/audio/CaptureSampleClock.h"
+#include "platform/audio/SoundMixGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pal {
+namespace {
+
+constexpr std::int64_t ms = 1'000'000;
+
+TEST(CaptureSampleClock, ChunksFollowTheirCountUntilTheServersMeasureDriftsTooFar)
+{
+    // 48 kHz, 10 ms chunks. Each step gives the server's measure of the chunk's first frame
+    // (relative to a start at 0) and the time the clock hands out.
+    struct Step {
+        const char* what;
+        std::int64_t measured;
+        std::int64_t frames; // 0: a hole of 480 frames instead of a chunk
+        std::int64_t stamped;
+    };
+    const std::vector<Step> steps = {
+        {"the first chunk anchors the count", 5 * ms, 480, 5 * ms},
+        {"a measure 4 ms late is jitter", 19 * ms, 480, 15 * ms},
+        {"one 19 ms early is still jitter", 6 * ms, 480, 25 * ms},
+        {"a hole moves the count on", 0, 0, 0},
+        {"after the hole", 45 * ms, 480, 45 * ms},
+        {"21 ms late: the clock moved, anchor again", 76 * ms, 480, 76 * ms},
+        {"and count on from there", 86 * ms, 960, 86 * ms},
+        {"a measure back in time anchors too", 50 * ms, 480, 50 * ms},
+    };
+    CaptureSampleClock clock(48000);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.frames == 0) {
+            clock.skip(480);
+            continue;
+        }
+        EXPECT_EQ(clock.stamp(step.measured, step.frames), step.stamped);
+    }
+    EXPECT_EQ(clock.reanchorCount(), 2);
+
+    // 44.1 kHz doesn't divide a second into whole nanoseconds per frame: the count stays exact
+    // over an hour of 441-frame chunks instead of adding up rounding.
+    CaptureSampleClock hour(44100);
+    const std::int64_t chunks = 3600 * 100;
+    std::int64_t last = 0;
+    for (std::int64_t i = 0; i < chunks; ++i)
+        last = hour.stamp(i * 10 * ms, 441);
+    EXPECT_EQ(last, (chunks - 1) * 10 * ms);
+    EXPECT_EQ(hour.reanchorCount(), 0);
+}
+
+std::vector<float> stereo(std::initializer_list<float> values)
+{
+    std::vector<float> out;
+    for (const float v : values)
+        out.insert(out.end(), {v, v});
+    return out;
+}
+
+std::vector<float> left(const std::vector<float>& interleaved)
+{
+    std::vector<float> out;
+    for (std::size_t i = 0; i < interleaved.size(); i += 2)
+        out.push_back(interleaved[i]);
+    return out;
+}
+
+TEST(SoundMixGrid, StreamsAddUpWhereTheirTimesPutThemAndNothingIsCountedTwice)
+{
+    // 1000 frames per second, so a frame is a millisecond; blocks of 4 frames; the timeline starts at 100 ms.
+    SoundMixGrid grid(1000, 2, 100 * ms, 4);
+    grid.add(1, 100 * ms, stereo({1, 1, 1}));
+    grid.add(2, 102 * ms, stereo({10, 10, 10, 10}));
+    grid.add(1, 103 * ms + 400'000, stereo({1, 1})); // 0.4 ms off where it left off: a continuation
+    grid.add(2, 103 * ms, stereo({100, 100, 100, 100})); // repeats three frames stream 2 already gave
+    EXPECT_TRUE(grid.take(103 * ms).empty()) << "no whole block before 104 ms";
+
+    auto blocks = grid.take(109 * ms);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].timeNs, 100 * ms);
+    EXPECT_EQ(left(blocks[0].interleaved), (std::vector<float>{1, 1, 11, 11}));
+    EXPECT_EQ(blocks[1].timeNs, 104 * ms);
+    EXPECT_EQ(left(blocks[1].interleaved), (std::vector<float>{11, 10, 100, 0})) << "the repeat's new frame kept, then silence";
+
+    // Sound for a stretch already taken out is late: its later part still counts.
+    grid.add(3, 107 * ms, stereo({5, 5, 5}));
+    EXPECT_EQ(grid.lateFrames(), 1);
+    // A stream that ended and comes back under its old key starts afresh, even earlier than it left off.
+    grid.forget(2);
+    grid.add(2, 111 * ms, stereo({7}));
+    blocks = grid.take(112 * ms);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].timeNs, 108 * ms);
+    EXPECT_EQ(left(blocks[0].interleaved), (std::vector<float>{5, 5, 0, 7}));
+    EXPECT_EQ(grid.takenFrames(), 12);
+
+    // A wild timestamp far ahead can't make the grid hold more than its limit.
+    grid.add(4, 100 * ms + 3600LL * 1000 * ms, stereo({1}));
+    EXPECT_EQ(grid.take(116 * ms).size(), 1u);
+}
+
+} // namespace
+} // namespace pal

@@ -1,0 +1,237 @@
+#include "platform/media/CompositionPlayer.h"
+
+#include "platform/media/MediaFixtures.h"
+#include "support/EventLoopWait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int fixtureFps = 60;
+constexpr MediaTime exact{0, 600};
+const QSize previewBox{480, 64};
+
+MediaTime at(double seconds)
+{
+    return *MediaTime::fromSeconds(seconds);
+}
+
+std::int64_t ticks(double seconds)
+{
+    return at(seconds).value;
+}
+
+using testing::runEventsFor;
+using testing::waitFor;
+
+class CompositionPlayerTest : public ::testing::Test {
+protected:
+    // 20 s of 60 fps frame-numbered video with a key frame every 2 s.
+    static void SetUpTestSuite()
+    {
+        s_fixtures = std::make_unique<test::MediaFixtures>();
+        s_video = s_fixtures->frameNumberVideo("numbered.mp4", fixtureFps, 20, 2 * fixtureFps);
+    }
+    static void TearDownTestSuite() { s_fixtures.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_video.empty());
+        m_player = makeCompositionPlayer(CompositionPlayerOptions{steadyMediaClock(), 2});
+        m_consumer = m_player->addFrameConsumer(previewBox, [this] { ++m_frameNotifications; });
+    }
+
+    CompositionPlayer::Item wholeFile() const
+    {
+        return std::make_shared<const EditedComposition>(EditedComposition::wholeFile(s_video, at(0), at(20)));
+    }
+
+    // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
+    int shownAfterSeek(double time, MediaTime tolerance = exact)
+    {
+        bool done = false;
+        bool finished = false;
+        m_player->seek(at(time), tolerance, tolerance, [&](bool f) {
+            done = true;
+            finished = f;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; })) << "seek to " << time << " never completed";
+        EXPECT_TRUE(finished);
+        const PlayerFrame frame = m_player->currentFrame();
+        return frame.image.isNull() ? -2 : test::shownFrameNumber(frame.image);
+    }
+
+    static inline std::unique_ptr<test::MediaFixtures> s_fixtures;
+    static inline std::filesystem::path s_video;
+    std::unique_ptr<CompositionPlayer> m_player;
+    CompositionPlayer::ObserverToken m_consumer = 0;
+    int m_frameNotifications = 0;
+};
+
+TEST_F(CompositionPlayerTest, ExactSeeksShowTheFrameOnScreenAtTheTime)
+{
+    m_player->replaceCurrentItem(wholeFile());
+    struct Case {
+        double time;
+        int frame;
+    };
+    // Forwards within a group of pictures, backwards across key frames, the first and the last frame.
+    for (const Case c : {Case{5.0, 300}, Case{5.01, 300}, Case{5.5, 330}, Case{3.99, 239}, Case{0.0, 0},
+                         Case{19.99, 1199}, Case{12.0, 720}, Case{11.99, 719}})
+        EXPECT_EQ(shownAfterSeek(c.time), c.frame) << "at " << c.time;
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 11.99);
+}
+
+TEST_F(CompositionPlayerTest, EditedTimelineShowsPiecesAtTheirSpeedAndNothingInGaps)
+{
+    // Source 0-10 s over 0-10 s, a gap over 10-15 s, source 10-20 s twice as fast over 15-20 s.
+    EditedComposition composition(s_video);
+    composition.appendMedia(at(0), at(10), ticks(10));
+    composition.appendEmpty(ticks(5));
+    composition.appendMedia(at(10), at(20), ticks(5));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+
+    struct Case {
+        double time;
+        int frame; // -2: no picture
+    };
+    for (const Case c : {Case{5.0, 300}, Case{12.0, -2}, Case{17.5, 900}, Case{15.0, 600}, Case{9.99, 599},
+                         Case{19.99, 1198}})
+        EXPECT_EQ(shownAfterSeek(c.time), c.frame) << "at " << c.time;
+}
+
+TEST_F(CompositionPlayerTest, HeldPictureShowsOverItsWholeSpan)
+{
+    EditedComposition composition(s_video);
+    composition.appendHold(at(1.0), ticks(2));
+    composition.appendMedia(at(1.0), at(3.0), ticks(2));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    for (const double time : {0.0, 1.2, 1.99})
+        EXPECT_EQ(shownAfterSeek(time), 60) << "at " << time;
+    EXPECT_EQ(shownAfterSeek(3.0), 120);
+}
+
+TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
+{
+    m_player->replaceCurrentItem(wholeFile());
+    const MediaTime scrubTolerance{1, 30};
+    const int shown = shownAfterSeek(7.0, scrubTolerance);
+    EXPECT_GE(shown, 418);
+    EXPECT_LE(shown, 422);
+    // A key frame inside the window is taken as it is.
+    const int nearKey = shownAfterSeek(8.02, scrubTolerance);
+    EXPECT_GE(nearKey, 480);
+    EXPECT_LE(nearKey, 483);
+}
+
+TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
+{
+    m_player->replaceCurrentItem(wholeFile());
+    std::vector<int> outcomes(20, -1);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i)
+        m_player->seek(at(1.0 + 0.9 * i), exact, exact, [&outcomes, i](bool finished) { outcomes[i] = finished ? 1 : 0; });
+    EXPECT_LT(timer.elapsed(), 30);
+    ASSERT_TRUE(waitFor([&] { return std::ranges::count(outcomes, -1) == 0; }));
+    runEventsFor(100ms);
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(outcomes[i], 0) << "seek " << i;
+    EXPECT_EQ(outcomes[19], 1);
+    EXPECT_EQ(test::shownFrameNumber(m_player->currentFrame().image), int(std::lround((1.0 + 0.9 * 19) * fixtureFps)));
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 1.0 + 0.9 * 19);
+}
+
+TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
+{
+    EditedComposition composition(s_video);
+    composition.appendMedia(at(4), at(6), ticks(2));
+    const auto item = std::make_shared<const EditedComposition>(composition);
+    m_player->replaceCurrentItem(item);
+    ASSERT_EQ(shownAfterSeek(0), 240);
+
+    int ticksSeen = 0;
+    int ends = 0;
+    std::vector<double> times;
+    m_player->addPeriodicTimeObserver(MediaTime{1, 30}, [&](double time) {
+        ++ticksSeen;
+        times.push_back(time);
+    });
+    m_player->addEndObserver(item, [&] { ++ends; });
+    m_player->setRate(1);
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }, 4000ms));
+    runEventsFor(300ms);
+
+    EXPECT_NEAR(ticksSeen, 60, 3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(m_player->rate(), 0.0f);
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 2.0);
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    // The last picture of the piece is on screen at the end.
+    EXPECT_EQ(test::shownFrameNumber(m_player->currentFrame().image), 359);
+    // Frames came as playback went, not just at the start and the end.
+    EXPECT_GT(m_player->statistics().framesPresented, 60);
+}
+
+TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
+{
+    m_player->replaceCurrentItem(wholeFile());
+    ASSERT_EQ(shownAfterSeek(0), 0);
+    std::vector<int> shown;
+    m_player->addFrameConsumer(previewBox, [&] {
+        const int number = test::shownFrameNumber(m_player->currentFrame().image);
+        if (number >= 0 && (shown.empty() || shown.back() != number))
+            shown.push_back(number);
+    });
+    m_player->setRate(8);
+    runEventsFor(1000ms);
+    m_player->pause();
+    ASSERT_GE(shown.size(), 3u);
+    for (const int number : shown)
+        EXPECT_EQ(number % (2 * fixtureFps), 0) << number;
+    EXPECT_NEAR(m_player->currentTime(), 8.0, 1.0);
+}
+
+TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
+{
+    m_player->replaceCurrentItem(wholeFile());
+    const auto small = m_player->addFrameConsumer(QSize(60, 60), [] {});
+    ASSERT_EQ(shownAfterSeek(2.0), 120);
+    // The stored picture is 240 x 32; the largest box (480 x 64) doesn't ask for more than that.
+    EXPECT_EQ(m_player->currentFrame().image.size(), QSize(240, 32));
+
+    m_player->removeFrameConsumer(m_consumer);
+    ASSERT_TRUE(waitFor([&] { return m_player->currentFrame().image.size() == QSize(60, 8); }));
+    EXPECT_EQ(test::shownFrameNumber(m_player->currentFrame().image), 120);
+    // Every reader of the frame holds the same pixels.
+    EXPECT_EQ(m_player->currentFrame().image.constBits(), m_player->currentFrame().image.constBits());
+    m_player->removeFrameConsumer(small);
+}
+
+TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)
+{
+    auto missing = std::make_shared<const EditedComposition>(
+        EditedComposition::wholeFile(s_fixtures->folder() / "gone.mov", at(0), at(5)));
+    m_player->replaceCurrentItem(missing);
+    EXPECT_EQ(shownAfterSeek(1.0), -2);
+    EXPECT_EQ(m_player->itemError(), MediaError::fileMissing);
+
+    m_player->replaceCurrentItem(wholeFile());
+    EXPECT_EQ(shownAfterSeek(1.0), 60);
+    EXPECT_EQ(m_player->itemError(), std::nullopt);
+}
+
+} // namespace
+} // namespace pal
