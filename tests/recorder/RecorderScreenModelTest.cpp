@@ -10,9 +10,11 @@
 #include "recorder/RecordControlRules.h"
 #include "recorder/RecorderTestModels.h"
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
+#include "recorder/screen/CaptureDeviceWatcher.h"
 #include "support/SyntheticCamera.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -335,6 +337,48 @@ TEST_F(RecorderScreenModelTest, TheRecordControlGetsTheSettingsAndTheChosenInput
     preview.lifecycle().drain();
     EXPECT_FALSE(preview.lifecycle().hasActiveStream());
     EXPECT_EQ(preview.currentDeviceID(), std::nullopt);
+}
+
+TEST_F(RecorderScreenModelTest, APluggedCameraIsListedWithoutWaitingForTheApplicationToBeActivatedAgain)
+{
+    QTemporaryDir deviceFolder;
+    CaptureDeviceWatcher watcher(deviceFolder.path());
+    RecorderScreenModel model(RecorderScreenModel::Parts{appState, session, appSettings, permissions, *sources, microphones,
+                                                         cameras, preview, areaSelection, center, {}, twoScreens, {}, &watcher});
+    model.prepareOnAppear();
+    ASSERT_EQ(cameras.devices().size(), 2u);
+    camera->listed.push_back({"cam-c", "Plugged Camera", false});
+    QFile node(deviceFolder.path() + "/video2");
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    QTRY_COMPARE(cameras.devices().size(), std::size_t(3));
+}
+
+TEST_F(RecorderScreenModelTest, TheRailLeavesForTheOpenProjectTheProjectsOrTheSettings)
+{
+    const fs::path package = fs::path(dir.path().toStdString()) / "Open.pallastrome";
+    fs::create_directories(package);
+    struct Case {
+        RailDestination destination;
+        std::optional<fs::path> openPackage;
+        AppScreen expected;
+    };
+    const Case cases[] = {
+        {RailDestination::editor, package, EditorScreen{package, std::nullopt}},
+        {RailDestination::editor, std::nullopt, RecorderScreen{}},
+        {RailDestination::record, package, RecorderScreen{}},
+        {RailDestination::projects, std::nullopt, ProjectsScreen{}},
+        {RailDestination::settings, std::nullopt, SettingsScreen{}},
+    };
+    for (const Case& c : cases) {
+        appState.setScreen(RecorderScreen{});
+        appState.setOpenEditorPackageURL(c.openPackage);
+        appState.setPendingSettingsCategory(SettingsCategory::shortcuts);
+        auto model = makeModel();
+        model->handleRailSelection(c.destination);
+        EXPECT_EQ(appState.screen(), c.expected) << int(c.destination);
+        if (c.destination == RailDestination::settings)
+            EXPECT_EQ(appState.pendingSettingsCategory(), std::nullopt);
+    }
 }
 
 } // namespace

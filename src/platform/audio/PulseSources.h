@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,22 @@ struct PulseAudioClient {
     std::string name;           // the name the program gives itself, may be empty
     std::optional<long long> processID;
     bool operator==(const PulseAudioClient&) const = default;
+};
+
+// Calls onChange, on a thread of its own, whenever the server adds or removes a recording source
+// (a microphone plugged in or out), until destroyed. Does nothing when no server answers.
+class PulseSourceWatch {
+public:
+    explicit PulseSourceWatch(std::function<void()> onChange);
+    ~PulseSourceWatch();
+    PulseSourceWatch(const PulseSourceWatch&) = delete;
+    PulseSourceWatch& operator=(const PulseSourceWatch&) = delete;
+    // Whether the subscription reached the server.
+    bool isWatching() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // One entry per playback stream, in the server's order; fails as queryPulseSources does.

@@ -10,6 +10,7 @@
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
+#include "recorder/screen/CaptureDeviceWatcher.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -68,6 +69,8 @@ RecorderScreenModel::RecorderScreenModel(Parts parts, QObject* parent) : QObject
             if (state == Qt::ApplicationActive)
                 refreshPermissionsAndDevices();
         });
+    if (m_parts.deviceWatcher)
+        connect(m_parts.deviceWatcher, &CaptureDeviceWatcher::devicesChanged, this, &RecorderScreenModel::refreshDevices);
     connect(this, &RecorderScreenModel::inputOptionsChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(this, &RecorderScreenModel::cameraEnabledChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(&m_parts.microphones, &MicrophoneDeviceListModel::selectedDeviceIDChanged, this,
@@ -287,6 +290,23 @@ void RecorderScreenModel::returnToFullRecorder()
 {
     setCompactSourcePickerKind(std::nullopt);
     setPresentation(RecorderPresentation::full);
+}
+
+void RecorderScreenModel::handleRailSelection(RailDestination destination)
+{
+    AppState& appState = m_parts.appState;
+    switch (destination) {
+    case RailDestination::editor:
+        if (const auto package = appState.openEditorPackageURL())
+            appState.openEditor(*package, std::nullopt);
+        break;
+    case RailDestination::record: break;
+    case RailDestination::projects: appState.setScreen(ProjectsScreen{}); break;
+    case RailDestination::settings:
+        appState.setPendingSettingsCategory(std::nullopt);
+        appState.setScreen(SettingsScreen{});
+        break;
+    }
 }
 
 void RecorderScreenModel::persistRememberedInputs()

@@ -5,6 +5,7 @@
 // and the compact presentation. The layouts read this model and call it. Main thread only.
 
 #include "app/state/AppState.h"
+#include "app/state/RailDestination.h"
 #include "app/state/RecordingInputOptions.h"
 #include "capture/sources/CaptureSource.h"
 #include "recorder/RecordControlView.h"
@@ -23,6 +24,7 @@ namespace pal {
 
 class AppSettingsStore;
 class CameraDeviceListModel;
+class CaptureDeviceWatcher;
 class CameraPreviewController;
 class CaptureSourceListModel;
 class MicrophoneDeviceListModel;
@@ -62,6 +64,8 @@ public:
         std::function<QPoint()> pointer;
         std::function<std::vector<AreaOverlayScreen>()> screens;
         std::function<void(const std::filesystem::path&)> reveal; // shows a package in the file manager
+        // Plugging and unplugging of cameras and microphones; none: only activation refreshes the lists.
+        CaptureDeviceWatcher* deviceWatcher = nullptr;
     };
 
     explicit RecorderScreenModel(Parts parts, QObject* parent = nullptr);
@@ -103,6 +107,9 @@ public:
 
     void setPresentation(RecorderPresentation presentation);
     void returnToFullRecorder();
+    // The navigation rail: back to the open project, to the projects or to the settings; the recorder
+    // is already shown.
+    void handleRailSelection(RailDestination destination);
 
 signals:
     void inputOptionsChanged();
