@@ -4,6 +4,7 @@
 // destination is active, whether the editor can be chosen and which thumbnail to show, and hears the
 // user's choice through `selected`. It narrows and shortens with the window's content size.
 
+#include "app/state/RailDestination.h"
 #include "app/state/ShellMetrics.h"
 
 #include <QAbstractButton>
@@ -23,8 +24,6 @@ namespace pal {
 
 class AppMark;
 class StateAnimator;
-
-enum class RailDestination { editor, record, projects, settings };
 
 inline constexpr std::array<RailDestination, 4> allRailDestinations{
     RailDestination::editor, RailDestination::record, RailDestination::projects, RailDestination::settings};

@@ -3,6 +3,7 @@
 // navigation state's presentation, each built from the screen's model and kept in step with it. The
 // layouts' actions land here and go to the model, the navigation state or the source list.
 
+#include "app/state/RailDestination.h"
 #include "recorder/screen/RecorderScreenModel.h"
 
 #include <QCoroTask>
@@ -14,7 +15,6 @@ namespace pal {
 class CompactRecorderBar;
 class FullRecorderLayout;
 class RecordControlView;
-enum class RailDestination;
 
 class RecorderView : public QWidget {
     Q_OBJECT
