@@ -11,7 +11,8 @@
 #include "app/state/ShortcutSettings.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
-#include "settings/ExportSettingsChoices.h"
+#include "export/ExportSettingsStore.h"
+#include "settings/ExportSettingsStoreChoices.h"
 #include "settings/SettingsView.h"
 
 #include <QTemporaryDir>
@@ -23,31 +24,6 @@
 
 namespace pal::test {
 
-// The export page's choices held in memory, as the export settings store keeps them: one frame
-// rate per format.
-class MemoryExportChoices : public ExportSettingsChoices {
-public:
-    QString format() const override { return m_format; }
-    void setFormat(const QString& format) override { m_format = format, emit changed(); }
-    QString resolution() const override { return m_resolution; }
-    void setResolution(const QString& resolution) override { m_resolution = resolution, emit changed(); }
-    std::int64_t frameRate() const override { return m_format == QStringLiteral("gif") ? m_gifRate : m_mp4Rate; }
-    void setFrameRate(std::int64_t rate) override
-    {
-        (m_format == QStringLiteral("gif") ? m_gifRate : m_mp4Rate) = rate;
-        emit changed();
-    }
-    QString quality() const override { return m_quality; }
-    void setQuality(const QString& quality) override { m_quality = quality, emit changed(); }
-
-private:
-    QString m_format = QStringLiteral("mp4");
-    QString m_resolution = QStringLiteral("hd1080");
-    std::int64_t m_mp4Rate = 60;
-    std::int64_t m_gifRate = 15;
-    QString m_quality = QStringLiteral("balanced");
-};
-
 class SettingsHarness {
 public:
     SettingsHarness()
@@ -58,6 +34,8 @@ public:
         , preview(*m_defaults)
         , shortcuts(*m_defaults)
         , launchAtLogin(AutostartEntry{root() / "autostart", "app.pallastrome.desktop", "/usr/bin/pallastrome"})
+        , exportStore(*m_defaults)
+        , exportChoices(exportStore)
     {
     }
 
@@ -123,7 +101,8 @@ public:
     PreviewPerformanceSettingsStore preview;
     ShortcutSettingsStore shortcuts;
     LaunchAtLoginController launchAtLogin;
-    MemoryExportChoices exportChoices;
+    ExportSettingsStore exportStore;
+    ExportSettingsStoreChoices exportChoices;
 
 private:
     std::unique_ptr<GlobalHotKeyManager> m_hotKeys;

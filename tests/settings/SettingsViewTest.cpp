@@ -276,6 +276,18 @@ TEST_F(SettingsViewTest, ExportPageOffersTheRatesOfTheCurrentFormatAndQualityOnl
     EXPECT_EQ(harness.exportChoices.quality(), "best");
     QTest::mouseClick(page->resolutionPicker()->tiles()[2], Qt::LeftButton);
     EXPECT_EQ(harness.exportChoices.resolution(), "uhd2160");
+
+    // The choices are the export settings' own: in the settings file, and back on the page when
+    // they change elsewhere (the export popover).
+    const auto stored = harness.reread();
+    EXPECT_EQ(stored->string("export.format"), "mp4");
+    EXPECT_EQ(stored->integer("export.gifFrameRate"), 30);
+    EXPECT_EQ(stored->string("export.quality"), "best");
+    EXPECT_EQ(stored->string("export.resolution"), "uhd2160");
+    harness.exportStore.setFormat(ExportFormat::gif);
+    EXPECT_EQ(page->formatPicker()->selection(), QVariant(QStringLiteral("gif")));
+    EXPECT_EQ(page->frameRatePicker()->selection(), QVariant(qint64(30)));
+    EXPECT_FALSE(page->qualitySection()->isVisible());
 }
 
 } // namespace

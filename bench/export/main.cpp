@@ -1,0 +1,339 @@
+// Speed of an export with the full look beside the encoder floor: FFmpeg decoding the same screen
+// movie and encoding it with the same libx264 preset, bit rate and key-frame interval, no effects.
+//
+// MP4: a project over the screen movie with a gradient background, padding, shadow, rounded corners,
+// automatic zooms on the pointer's clicks, the cursor and a camera bubble, exported at 1080p60
+// balanced. GIF: the same movie without the look, at 15 fps, beside FFmpeg's per-frame
+// palettegen/paletteuse with Bayer dithering; both GIFs are compared with the movie (SSIM) and by size.
+// Prints wall time, CPU time and peak RSS of ours and of the peer, and the ratios.
+//
+//   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
+//                                   [--skip-mp4] [--skip-gif] [--renderers N]
+// Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Run it pinned, e.g. taskset -c 0,1.
+
+#include "export/ExportFrameRenderers.h"
+#include "export/ExportPipelines.h"
+#include "features/zoomcursor/zoom/AutomaticZoomEvents.h"
+#include "project/RecordedEventFiles.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace pal;
+namespace fs = std::filesystem;
+
+struct Usage {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+};
+
+double cpuOf(const rusage& u)
+{
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a program and measures it alone: wait4 gives that child's own CPU time and peak RSS.
+std::optional<Usage> measureProgram(const QStringList& command)
+{
+    std::vector<std::string> words;
+    for (const QString& word : command)
+        words.push_back(word.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const auto end = std::chrono::steady_clock::now();
+    return Usage{std::chrono::duration<double>(end - start).count(), cpuOf(usage), double(usage.ru_maxrss) / 1024.0};
+}
+
+bool ffmpeg(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+double probeSeconds(const fs::path& file)
+{
+    QProcess process;
+    process.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                              QString::fromStdString(file.string())});
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble();
+}
+
+QSize probeSize(const fs::path& file)
+{
+    QProcess process;
+    process.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "stream=width,height", "-of",
+                              "csv=p=0", QString::fromStdString(file.string())});
+    process.waitForFinished(-1);
+    const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(',');
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+// SSIM of a GIF against the movie it was made from, at the GIF's size and rate.
+double ssimAgainst(const fs::path& gif, const fs::path& movie, QSize size, int fps)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("ffmpeg", {"-hide_banner", "-nostdin", "-i", QString::fromStdString(gif.string()), "-i",
+                              QString::fromStdString(movie.string()), "-lavfi",
+                              QString("[1:v]fps=%1,scale=%2:%3:flags=bicubic,format=rgb24[ref];[0:v]format=rgb24[g];"
+                                      "[g][ref]ssim")
+                                  .arg(fps)
+                                  .arg(size.width())
+                                  .arg(size.height()),
+                              "-f", "null", "-"});
+    process.waitForFinished(-1);
+    const QString output = QString::fromUtf8(process.readAll());
+    const int at = output.lastIndexOf("All:");
+    return at < 0 ? 0 : output.mid(at + 4).section(' ', 0, 0).toDouble();
+}
+
+Usage measureOurs(const std::function<bool()>& work, bool* ok)
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    *ok = work();
+    const auto end = std::chrono::steady_clock::now();
+    getrusage(RUSAGE_SELF, &after);
+    return Usage{std::chrono::duration<double>(end - start).count(), cpuOf(after) - cpuOf(before),
+                 double(after.ru_maxrss) / 1024.0};
+}
+
+void printRow(const char* name, const Usage& u)
+{
+    std::printf("  %-34s wall %7.2f s   cpu %7.2f s   peak rss %7.0f MB\n", name, u.wallSeconds, u.cpuSeconds,
+                u.peakMegabytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::optional<fs::path> screen, pointerFile;
+    double seconds = 10, gifSeconds = 60;
+    bool runMp4 = true, runGif = true;
+    int rendererCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--screen" && i + 1 < argc)
+            screen = fs::absolute(argv[++i]);
+        else if (arg == "--pointer" && i + 1 < argc)
+            pointerFile = fs::absolute(argv[++i]);
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (arg == "--gif-seconds" && i + 1 < argc)
+            gifSeconds = std::atof(argv[++i]);
+        else if (arg == "--renderers" && i + 1 < argc)
+            rendererCount = std::atoi(argv[++i]);
+        else if (arg == "--skip-mp4")
+            runMp4 = false;
+        else if (arg == "--skip-gif")
+            runGif = false;
+        else {
+            std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
+                                 "[--skip-mp4] [--skip-gif] [--renderers N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    QTemporaryDir work;
+    const fs::path package = fs::path(work.path().toStdString()) / "Bench.pallastrome";
+    fs::create_directories(package);
+    const double movieSeconds = std::max(seconds, runGif ? gifSeconds : 0.0);
+    if (!screen) {
+        screen = package / "screen.mov";
+        std::printf("making a %.0f s 1080p60 screen movie...\n", movieSeconds);
+        if (!ffmpeg({"-f", "lavfi", "-i", QString("testsrc2=size=1920x1080:rate=60:duration=%1").arg(movieSeconds), "-c:v",
+                     "libx264", "-preset", "veryfast", "-b:v", "8M", "-pix_fmt", "yuv420p",
+                     QString::fromStdString(screen->string())})) {
+            std::fprintf(stderr, "could not make the screen movie\n");
+            return 1;
+        }
+    } else {
+        fs::copy_file(*screen, package / "screen.mov");
+        screen = package / "screen.mov";
+    }
+    const QSize source = probeSize(*screen);
+    const double available = probeSeconds(*screen);
+    seconds = std::min(seconds, available);
+    gifSeconds = std::min(gifSeconds, available);
+
+    std::vector<CursorEvent> pointer;
+    if (pointerFile) {
+        pointer = readCursorEventsFile(*pointerFile).value_or(std::vector<CursorEvent>{});
+    } else {
+        for (int i = 0; i <= int(movieSeconds * 60); ++i) {
+            const double t = i / 60.0;
+            pointer.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.5), CursorType::arrow,
+                               CursorEventKind::move});
+            if (i % 240 == 120)
+                pointer.push_back({t, 0.5 + 0.3 * std::sin(t * 0.7), 0.5 + 0.3 * std::cos(t * 0.5), CursorType::arrow,
+                                   CursorEventKind::leftClick});
+        }
+    }
+    writeCursorEventsFile(package / "cursor-events.json", pointer);
+    ffmpeg({"-f", "lavfi", "-i", QString("testsrc=size=640x480:rate=30:duration=%1").arg(movieSeconds), "-c:v", "libx264",
+            "-preset", "veryfast", "-pix_fmt", "yuv420p", QString::fromStdString((package / "camera.mov").string())});
+
+    RecordingProject project;
+    project.source = {source.width(), source.height(), 60};
+    project.media.screen = "screen.mov";
+    project.media.cursorEvents = "cursor-events.json";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    std::printf("machine: %u hardware threads visible\n", std::thread::hardware_concurrency());
+
+    if (runMp4) {
+        RecordingProject look = project;
+        look.trimRange = {0, seconds};
+        look.canvas.background = {CanvasBackground::Gradient{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}}};
+        look.canvas.padding = 64;
+        look.canvas.cornerRadius = 20;
+        look.canvas.shadowEnabled = true;
+        look.media.camera = "camera.mov";
+        look.camera.enabled = true;
+        look.zoomEvents = automaticZoomEvents(pointer);
+        const fs::path output = package / "ours.mp4";
+        const ExportConfiguration configuration{ExportFormat::mp4, ExportResolutionPreset::hd1080, 60,
+                                                ExportQuality::balanced, output};
+        ExportPipelineServices services = standardExportServices(frameRendererFactory());
+        services.rendererCount = rendererCount;
+        const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
+        // The peer runs first, while this process is small: a child's peak RSS starts from its parent's.
+        const auto floor = measureProgram(
+            {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
+                       QString::fromStdString(screen->string()), "-an", "-vf", "scale=1920:1080", "-r", "60", "-c:v",
+                       "libx264", "-preset", QString::fromStdString(services.x264Preset), "-profile:v", "high", "-b:v",
+                       QString::number(bitRate), "-g", "120", "-pix_fmt", "yuv420p",
+                       QString::fromStdString((package / "floor.mp4").string())});
+        if (!floor) {
+            std::fprintf(stderr, "the ffmpeg floor failed\n");
+            return 1;
+        }
+        bool ok = false;
+        const Usage ours = measureOurs(
+            [&] {
+                auto result = exportMP4(look, package, configuration, {}, {}, services);
+                if (!result)
+                    std::fprintf(stderr, "export failed: %s\n", result.error().description().c_str());
+                return result.has_value();
+            },
+            &ok);
+        if (!ok)
+            return 1;
+        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s:\n", seconds, (long long)bitRate,
+                    services.x264Preset.c_str());
+        printRow("ours (full look; peak of the process)", ours);
+        printRow("ffmpeg floor (decode + encode)", *floor);
+        std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
+                    ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
+
+        // Cancel latency: from the stop request, in the middle of the frames, to the pipeline's return.
+        fs::remove(output);
+        std::stop_source stop;
+        std::atomic<bool> halfway = false;
+        std::chrono::steady_clock::time_point returned;
+        std::thread exporting([&] {
+            const auto result = exportMP4(look, package, configuration,
+                                          [&](double p) {
+                                              if (p >= 0.45)
+                                                  halfway = true;
+                                          },
+                                          stop.get_token(), services);
+            returned = std::chrono::steady_clock::now();
+            if (result || result.error().kind != ExportPipelineError::Kind::cancelled)
+                std::fprintf(stderr, "the cancelled export did not end as cancelled\n");
+        });
+        while (!halfway)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto requested = std::chrono::steady_clock::now();
+        stop.request_stop();
+        exporting.join();
+        std::printf("  cancel latency: %.0f ms (one frame at 60 fps is 17 ms; goal: frame time + 50 ms)\n",
+                    std::chrono::duration<double, std::milli>(returned - requested).count());
+    }
+
+    if (runGif) {
+        RecordingProject plain = project;
+        plain.trimRange = {0, gifSeconds};
+        plain.canvas.aspectRatio = CanvasAspectRatio::automatic;
+        plain.canvas.padding = 0;
+        plain.canvas.cornerRadius = 0;
+        plain.canvas.shadowEnabled = false;
+        plain.cursor.visible = false;
+        plain.camera.enabled = false;
+        const fs::path output = package / "ours.gif";
+        const ExportConfiguration configuration{ExportFormat::gif, ExportResolutionPreset::hd1080, 15,
+                                                ExportQuality::balanced, output};
+        const QSize size = canvasSize(ExportResolutionPreset::hd1080, source.height(), source.width(),
+                                      CanvasAspectRatio::automatic);
+        const fs::path peerGif = package / "peer.gif";
+        const auto peer = measureProgram(
+            {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(gifSeconds), "-i",
+                       QString::fromStdString(screen->string()), "-lavfi",
+                       QString("fps=15,scale=%1:%2:flags=bicubic,split[a][b];[a]palettegen=stats_mode=single[p];"
+                               "[b][p]paletteuse=new=1:dither=bayer:bayer_scale=3")
+                           .arg(size.width())
+                           .arg(size.height()),
+                       "-loop", "0", QString::fromStdString(peerGif.string())});
+        if (!peer) {
+            std::fprintf(stderr, "the ffmpeg GIF failed\n");
+            return 1;
+        }
+        ExportPipelineServices services = standardExportServices(frameRendererFactory());
+        services.rendererCount = rendererCount;
+        bool ok = false;
+        const Usage ours = measureOurs(
+            [&] {
+                auto result = exportGIF(plain, package, configuration, {}, {}, services);
+                if (!result)
+                    std::fprintf(stderr, "GIF export failed: %s\n", result.error().description().c_str());
+                return result.has_value();
+            },
+            &ok);
+        if (!ok)
+            return 1;
+        std::printf("GIF %.1f s at 15 fps, %dx%d:\n", gifSeconds, size.width(), size.height());
+        printRow("ours", ours);
+        printRow("ffmpeg palettegen/paletteuse", *peer);
+        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
+                    ours.cpuSeconds / peer->cpuSeconds);
+        std::printf("  size: ours %.1f MB, ffmpeg %.1f MB; SSIM against the movie: ours %.4f, ffmpeg %.4f\n",
+                    double(fs::file_size(output)) / 1e6, double(fs::file_size(peerGif)) / 1e6,
+                    ssimAgainst(output, *screen, size, 15), ssimAgainst(peerGif, *screen, size, 15));
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "export/ExportCoordinator.h"
+
+#include "export/ExportProgressThrottler.h"
+#include "platform/log/AppLog.h"
+#include "project/Uuid.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <system_error>
+
+namespace pal {
+namespace {
+
+// Hidden, beside the destination (so the final move is a rename on one file system), and unique.
+std::filesystem::path stagingPathFor(const std::filesystem::path& destination)
+{
+    const std::string tag = Uuid::random().toString().substr(0, 8);
+    return destination.parent_path() / ("." + destination.filename().string() + "." + tag + ".partial");
+}
+
+} // namespace
+
+ExportCoordinator::ExportCoordinator(ExportPipelineRunner runner, QObject* parent)
+    : QObject(parent), m_runner(std::move(runner))
+{
+}
+
+ExportCoordinator::~ExportCoordinator()
+{
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
+
+void ExportCoordinator::start(RecordingProject project, std::filesystem::path package, ExportConfiguration configuration)
+{
+    if (!m_state.is<ExportState::Idle>())
+        return;
+    setState({ExportState::Exporting{0}});
+    configuration.outputURL = configuration.resolvedOutputURL();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_worker = std::jthread([this, runner = m_runner, project = std::move(project), package = std::move(package),
+                             configuration = std::move(configuration)](std::stop_token stopToken) {
+        auto throttler = std::make_shared<ExportProgressThrottler>();
+        const ExportProgressCallback onProgress = [this, throttler](double progress) {
+            if (const auto value = throttler->throttle(progress))
+                QMetaObject::invokeMethod(this, [this, v = *value] { updateProgress(v); }, Qt::QueuedConnection);
+        };
+        const std::filesystem::path destination = configuration.outputURL;
+        const std::filesystem::path staging = stagingPathFor(destination);
+        ExportConfiguration run = configuration;
+        run.outputURL = staging;
+
+        auto outcome = runner(project, package, run, onProgress, stopToken);
+        if (outcome) {
+            std::error_code moved;
+            std::filesystem::rename(staging, destination, moved);
+            if (moved)
+                outcome = std::unexpected(ExportPipelineError{ExportPipelineError::Kind::fileSystem,
+                                                              "the finished file could not be moved into place: "
+                                                                  + moved.message()});
+            else
+                outcome->url = destination;
+        }
+        if (!outcome) {
+            // Only what this run wrote goes; a file that was at the destination stays.
+            std::error_code ignored;
+            std::filesystem::remove(staging, ignored);
+        }
+
+        ExportState next;
+        if (outcome) {
+            next.value = ExportState::Finished{*outcome};
+        } else if (outcome.error().kind == ExportPipelineError::Kind::cancelled) {
+            next.value = ExportState::Cancelled{};
+        } else {
+            AppLog::error(LogCategory::exportRender, "Export failed: %{public}s", {outcome.error().description()});
+            next.value = ExportState::Failed{std::string(failureMessage)};
+        }
+        const bool finished = outcome.has_value();
+        QMetaObject::invokeMethod(
+            this,
+            [this, next = std::move(next), finished] {
+                if (finished)
+                    updateProgress(1.0);
+                setState(next);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ExportCoordinator::cancel()
+{
+    if (m_worker.joinable())
+        m_worker.request_stop();
+}
+
+void ExportCoordinator::reset()
+{
+    if (m_state.is<ExportState::Finished>() || m_state.is<ExportState::Failed>() || m_state.is<ExportState::Cancelled>())
+        setState({ExportState::Idle{}});
+}
+
+void ExportCoordinator::updateProgress(double progress)
+{
+    const auto* exporting = m_state.as<ExportState::Exporting>();
+    if (!exporting)
+        return;
+    const double next = std::min(std::max(exporting->progress, progress), 1.0);
+    if (next != exporting->progress)
+        setState({ExportState::Exporting{next}});
+}
+
+void ExportCoordinator::waitForWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void ExportCoordinator::setState(ExportState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+} // namespace pal

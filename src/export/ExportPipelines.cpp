@@ -1,0 +1,335 @@
+#include "export/ExportPipelines.h"
+
+#include "export/ExportFrameLoop.h"
+#include "platform/log/AppLog.h"
+#include "platform/media/GifFileWriter.h"
+#include "platform/media/H264MovieWriter.h"
+#include "platform/media/MovieJoiner.h"
+#include "project/Uuid.h"
+#include "recording/RecordingMediaValidator.h"
+
+#include <QDir>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace pal {
+namespace {
+
+using Kind = ExportPipelineError::Kind;
+
+std::unexpected<ExportPipelineError> failure(Kind kind, std::string detail = {})
+{
+    return std::unexpected(ExportPipelineError{kind, std::move(detail)});
+}
+
+// The timeline of the Clip track within the trim range.
+TimelineMapper exportMapper(const RecordingProject& project)
+{
+    const std::vector<ClipSegment> pieces(project.clipSegments.begin(), project.clipSegments.end());
+    return TimelineMapper(pieces, project.trimRange.start, project.trimRange.end);
+}
+
+QSize exportCanvas(const RecordingProject& project, const ExportConfiguration& configuration)
+{
+    return canvasSize(configuration.resolution, project.source.height, project.source.width, project.canvas.aspectRatio);
+}
+
+int rendererCountFor(const ExportPipelineServices& services)
+{
+    if (services.rendererCount > 0)
+        return services.rendererCount;
+    // The cores this process may run on (taskset, cgroups), not the machine's; the encoder and the
+    // mixdown want a share of them too.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+        ? CPU_COUNT(&allowed)
+        : int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores - 1, 1, 6);
+}
+
+std::expected<ExportFrameRenderers, ExportPipelineError> makeRenderers(const RecordingProject& project,
+                                                                       const std::filesystem::path& package,
+                                                                       QSize canvas,
+                                                                       const ExportPipelineServices& services)
+{
+    if (!services.renderers)
+        return failure(Kind::renderFailed, "no frame renderer");
+    auto renderers = services.renderers(project, package, canvas, rendererCountFor(services));
+    if (!renderers)
+        return failure(Kind::renderFailed, renderers.error());
+    if (renderers->empty())
+        return failure(Kind::renderFailed, "no frame renderer");
+    return std::move(*renderers);
+}
+
+// A folder of the run, removed with everything in it however the run ends.
+class WorkingFolder {
+public:
+    static std::expected<WorkingFolder, ExportPipelineError> create(const std::filesystem::path& parent)
+    {
+        std::filesystem::path base = parent.empty() ? std::filesystem::path(QDir::tempPath().toStdString()) : parent;
+        WorkingFolder folder(base / Uuid::random().toString());
+        std::error_code error;
+        std::filesystem::create_directories(folder.m_path, error);
+        if (error) {
+            folder.m_path.clear();
+            return failure(Kind::fileSystem, "the working folder could not be created: " + error.message());
+        }
+        return folder;
+    }
+    WorkingFolder(WorkingFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    WorkingFolder& operator=(WorkingFolder&&) = delete;
+    ~WorkingFolder()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    explicit WorkingFolder(std::filesystem::path path) : m_path(std::move(path)) {}
+    std::filesystem::path m_path;
+};
+
+// Leaves out what the screen movie cannot give: with no sound in it, the device tracks go.
+RecordingProject withoutEmbeddedScreenAudio(RecordingProject project)
+{
+    project.media.embeddedScreenAudioEnabled = false;
+    std::vector<AudioTrack> kept;
+    for (const AudioTrack& track : project.audioTracks)
+        if (track.kind != AudioTrackKind::device)
+            kept.push_back(track);
+    project.audioTracks = CowList<AudioTrack>(std::move(kept));
+    return project;
+}
+
+} // namespace
+
+ExportPipelineServices standardExportServices(ExportRendererFactory renderers)
+{
+    ExportPipelineServices services;
+    services.renderers = std::move(renderers);
+    services.mix = [](const RecordingProject& project, const std::filesystem::path& package, const TimelineMapper& mapper,
+                      const std::filesystem::path& output, std::stop_token stopToken) {
+        AudioMixer::MixOptions options;
+        options.stopToken = stopToken;
+        return AudioMixer::mix(project, package, mapper, output, options);
+    };
+    services.hasUsableSound = [](const std::filesystem::path& movie) {
+        return RecordingMediaValidator::isUsableOptionalMedia(movie, MediaType::audio);
+    };
+    services.x264Preset = std::string(defaultExportX264Preset);
+    return services;
+}
+
+bool hasAudioToMix(const RecordingProject& project)
+{
+    const bool clicks = project.cursor.clickSoundOption && *project.cursor.clickSoundOption != ClickSoundOption::none;
+    const bool keys = project.keyboardOverlaySettings.keySoundPack
+        && *project.keyboardOverlaySettings.keySoundPack != KeySoundPack::none;
+    return !project.audioTracks.empty() || clicks || keys;
+}
+
+std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProject& project,
+                                                           const std::filesystem::path& package,
+                                                           const ExportConfiguration& configuration,
+                                                           const ExportProgressCallback& onProgress,
+                                                           std::stop_token stopToken,
+                                                           const ExportPipelineServices& services)
+{
+    const QSize canvas = exportCanvas(project, configuration);
+    const TimelineMapper mapper = exportMapper(project);
+    const double duration = mapper.timelineDuration();
+    if (!(duration > 0))
+        return failure(Kind::emptyTrimRange);
+
+    auto folder = WorkingFolder::create(services.temporaryDirectory);
+    if (!folder)
+        return std::unexpected(folder.error());
+    const std::filesystem::path videoPath = folder->path() / "video.mov";
+
+    // What goes into the mix is settled first, so the mixdown can run beside the frames.
+    RecordingProject working = project;
+    std::vector<ExportWarning> warnings;
+    if (working.usesEmbeddedScreenAudio()) {
+        const std::filesystem::path screen = package / working.media.screen.value_or("screen.mov");
+        if (!services.hasUsableSound || !services.hasUsableSound(screen)) {
+            warnings.push_back(ExportWarning::embeddedScreenAudioUnavailable);
+            working = withoutEmbeddedScreenAudio(std::move(working));
+        }
+    }
+    std::optional<std::filesystem::path> audioPath;
+    std::stop_source mixStop;
+    std::stop_callback forwardStop(stopToken, [&] { mixStop.request_stop(); });
+    std::future<std::expected<void, AudioMixer::MixerError>> mixed;
+    if (hasAudioToMix(working) && services.mix) {
+        audioPath = folder->path() / "audio.m4a";
+        mixed = std::async(std::launch::async, [&services, &working, &package, &mapper, path = *audioPath,
+                                                token = mixStop.get_token()] {
+            return services.mix(working, package, mapper, path, token);
+        });
+    }
+    // Whatever happens to the frames, the mixdown is stopped and waited for before the folder goes.
+    struct MixJoin {
+        std::stop_source& stop;
+        std::future<std::expected<void, AudioMixer::MixerError>>& result;
+        ~MixJoin()
+        {
+            if (result.valid()) {
+                stop.request_stop();
+                result.wait();
+            }
+        }
+    } mixJoin{mixStop, mixed};
+
+    AppLog::info(LogCategory::exportRender, "Export: rendering video to %s", {videoPath});
+    const std::int64_t fps = configuration.effectiveFrameRate();
+    const H264OutputSettings settings = exportVideoSettings(canvas.width(), canvas.height(), fps, configuration.quality);
+    H264MovieWriterOptions writerOptions;
+    writerOptions.container = MovieContainer::quickTime;
+    writerOptions.x264Preset = services.x264Preset.empty() ? std::string(defaultExportX264Preset) : services.x264Preset;
+    auto writer = H264MovieWriter::create(videoPath, settings, writerOptions);
+    if (!writer)
+        return failure(Kind::cannotConfigureWriter, writer.error());
+    auto renderers = makeRenderers(project, package, canvas, services);
+    if (!renderers)
+        return std::unexpected(renderers.error());
+
+    ExportFrameLoopPlan plan = planFrames(duration, fps);
+    plan.convertToYuv = true;
+    if (stopToken.stop_requested())
+        return failure(Kind::cancelled);
+    auto rendered = runExportFrameLoop(*renderers, plan, stopToken, [&](ExportFrame& frame)
+                                           -> std::expected<void, ExportPipelineError> {
+        const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(frame.yuv.get());
+        if (!yuv)
+            return failure(Kind::writerFailed, "could not append video frame");
+        if (auto appended = writer->append(*yuv); !appended)
+            return failure(Kind::writerFailed, appended.error());
+        if (onProgress)
+            onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));
+        return {};
+    });
+    if (!rendered)
+        return std::unexpected(rendered.error());
+    if (stopToken.stop_requested())
+        return failure(Kind::cancelled);
+    if (auto finished = writer->finish(); !finished)
+        return failure(Kind::writerFailed, finished.error());
+
+    if (mixed.valid()) {
+        const auto mix = mixed.get();
+        if (!mix) {
+            if (mix.error().kind == AudioMixer::MixerError::Kind::cancelled || stopToken.stop_requested())
+                return failure(Kind::cancelled);
+            // Sounds switched on with nothing to play (click sounds but no clicks): the movie is
+            // silent as it should be, and nothing was lost.
+            if (mix.error().kind != AudioMixer::MixerError::Kind::noAudioTracks) {
+                AppLog::error(LogCategory::exportRender, "Audio mix unavailable, exporting video-only: %{public}s",
+                              {mix.error().description()});
+                warnings.push_back(ExportWarning::audioMixUnavailable);
+            }
+            audioPath.reset();
+        }
+    }
+    if (stopToken.stop_requested())
+        return failure(Kind::cancelled);
+
+    AppLog::info(LogCategory::exportRender, "Export: video render complete, muxing to %s", {configuration.outputURL});
+    {
+        std::error_code ignored;
+        std::filesystem::remove(configuration.outputURL, ignored);
+    }
+    auto joined = joinMovieAndSound(videoPath, audioPath, configuration.outputURL, stopToken);
+    if (!joined) {
+        switch (joined.error().kind) {
+        case MovieJoinError::Kind::cancelled: return failure(Kind::cancelled);
+        case MovieJoinError::Kind::noVideoTrack: return failure(Kind::cannotConfigureWriter);
+        case MovieJoinError::Kind::failed: return failure(Kind::writerFailed, joined.error().description());
+        }
+    }
+    // A mix that was made but could not be joined leaves the movie as silent as a failed mix does.
+    if (audioPath && !joined->audioJoined
+        && std::ranges::find(warnings, ExportWarning::audioMixUnavailable) == warnings.end())
+        warnings.push_back(ExportWarning::audioMixUnavailable);
+
+    AppLog::info(LogCategory::exportRender, "Export: complete");
+    if (onProgress)
+        onProgress(1.0);
+    return ExportResult{configuration.outputURL, ExportFormat::mp4, std::move(warnings)};
+}
+
+std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProject& project,
+                                                           const std::filesystem::path& package,
+                                                           const ExportConfiguration& configuration,
+                                                           const ExportProgressCallback& onProgress,
+                                                           std::stop_token stopToken,
+                                                           const ExportPipelineServices& services)
+{
+    const double duration = exportMapper(project).timelineDuration();
+    if (!(duration > 0))
+        return failure(Kind::emptyTrimRange);
+    const QSize canvas = exportCanvas(project, configuration);
+    const std::int64_t fps = configuration.effectiveFrameRate();
+    const ExportFrameLoopPlan plan = planFrames(duration, fps);
+    auto renderers = makeRenderers(project, package, canvas, services);
+    if (!renderers)
+        return std::unexpected(renderers.error());
+
+    {
+        std::error_code ignored;
+        std::filesystem::remove(configuration.outputURL, ignored);
+    }
+    auto writer = GifFileWriter::create(configuration.outputURL, canvas.width(), canvas.height(), int(fps));
+    if (!writer)
+        return failure(Kind::cannotCreateGIF, writer.error());
+    auto rendered = runExportFrameLoop(*renderers, plan, stopToken, [&](ExportFrame& frame)
+                                           -> std::expected<void, ExportPipelineError> {
+        QImage& image = frame.image;
+        if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32
+            && image.format() != QImage::Format_RGB32)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || image.size() != canvas)
+            return failure(Kind::cannotCreateGIF, "a frame could not be converted");
+        if (auto appended = writer->append(image.constBits(), int(image.bytesPerLine())); !appended)
+            return failure(Kind::cannotCreateGIF, appended.error());
+        if (onProgress)
+            onProgress(double(frame.index + 1) / double(plan.frameCount));
+        return {};
+    });
+    if (!rendered)
+        return std::unexpected(rendered.error());
+    if (stopToken.stop_requested())
+        return failure(Kind::cancelled);
+    if (auto finished = writer->finish(); !finished)
+        return failure(Kind::cannotCreateGIF, finished.error());
+    if (onProgress)
+        onProgress(1.0);
+    std::vector<ExportWarning> warnings;
+    if (!project.audioTracks.empty())
+        warnings.push_back(ExportWarning::gifHasNoAudio);
+    return ExportResult{configuration.outputURL, ExportFormat::gif, std::move(warnings)};
+}
+
+std::expected<ExportResult, ExportPipelineError> runExportPipeline(const RecordingProject& project,
+                                                                   const std::filesystem::path& package,
+                                                                   const ExportConfiguration& configuration,
+                                                                   const ExportProgressCallback& onProgress,
+                                                                   std::stop_token stopToken,
+                                                                   const ExportPipelineServices& services)
+{
+    if (configuration.format == ExportFormat::gif)
+        return exportGIF(project, package, configuration, onProgress, stopToken, services);
+    return exportMP4(project, package, configuration, onProgress, stopToken, services);
+}
+
+} // namespace pal

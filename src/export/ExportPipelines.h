@@ -1,0 +1,76 @@
+#pragma once
+// The MP4 and GIF pipelines: a project in, a finished file at the configuration's output path out.
+//
+// MP4: frames are rendered and encoded (H.264) into a video-only movie in a temporary folder while
+// the sound is mixed into an M4A file beside it; the two are then joined without re-encoding. Sound
+// that can't be mixed leaves a silent MP4 with a warning instead of failing the export.
+// GIF: frames are rendered and written straight into the file, each with its own palette.
+//
+// Both run on the caller's thread (the coordinator's worker) and stop with `cancelled` soon after
+// the token asks. Whatever they created in the temporary folder is gone when they return; the
+// output file is left for the caller to keep or remove.
+
+#include "audio/AudioMixer.h"
+#include "export/ExportFrameRenderer.h"
+#include "export/ExportOutcome.h"
+#include "export/ExportSettings.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+namespace pal {
+
+struct ExportPipelineServices {
+    ExportRendererFactory renderers;
+    // Mixes the project's sound into an M4A file; the mixdown unless a test gives its own.
+    std::function<std::expected<void, AudioMixer::MixerError>(const RecordingProject&, const std::filesystem::path& package,
+                                                              const TimelineMapper&, const std::filesystem::path& output,
+                                                              std::stop_token)>
+        mix;
+    // Whether a movie has a sound track worth mixing; the media validator unless a test gives its own.
+    std::function<bool(const std::filesystem::path&)> hasUsableSound;
+    // Renderers working at once; 0 picks from the processor count.
+    int rendererCount = 0;
+    // Chosen with bench/export: see defaultExportX264Preset.
+    std::string x264Preset;
+    // Where the MP4's working folder goes; empty: the system's temporary folder.
+    std::filesystem::path temporaryDirectory;
+};
+
+// x264 preset of exports, chosen with bench/export (1080p60 balanced on two cores): "veryfast" keeps
+// the bit rate on target and encodes far faster than the renderer makes frames, so the renderer, not
+// the encoder, sets the pace; slower presets made the export encoder-bound for little gain.
+inline constexpr std::string_view defaultExportX264Preset = "veryfast";
+
+// The services of the product: the real mixdown and media check, the given renderers.
+ExportPipelineServices standardExportServices(ExportRendererFactory renderers);
+
+// Whether the project makes any sound: audio tracks, click sounds or key sounds.
+bool hasAudioToMix(const RecordingProject& project);
+
+std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProject& project,
+                                                           const std::filesystem::path& package,
+                                                           const ExportConfiguration& configuration,
+                                                           const ExportProgressCallback& onProgress,
+                                                           std::stop_token stopToken,
+                                                           const ExportPipelineServices& services);
+
+std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProject& project,
+                                                           const std::filesystem::path& package,
+                                                           const ExportConfiguration& configuration,
+                                                           const ExportProgressCallback& onProgress,
+                                                           std::stop_token stopToken,
+                                                           const ExportPipelineServices& services);
+
+// The pipeline of the configuration's format, for the coordinator.
+std::expected<ExportResult, ExportPipelineError> runExportPipeline(const RecordingProject& project,
+                                                                   const std::filesystem::path& package,
+                                                                   const ExportConfiguration& configuration,
+                                                                   const ExportProgressCallback& onProgress,
+                                                                   std::stop_token stopToken,
+                                                                   const ExportPipelineServices& services);
+
+} // namespace pal

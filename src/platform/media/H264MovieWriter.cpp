@@ -1,0 +1,212 @@
+#include "platform/media/H264MovieWriter.h"
+
+#include "platform/media/detail/LibavOutput.h"
+#include "platform/media/detail/LibavOwners.h"
+#include "platform/media/detail/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+#include <system_error>
+
+namespace pal {
+namespace {
+
+using media_detail::CodecContextPtr;
+using media_detail::libavErrorText;
+using media_detail::FramePtr;
+using media_detail::PacketPtr;
+
+} // namespace
+
+struct H264MovieWriter::Impl {
+    std::filesystem::path path;
+    media_detail::OutputContext output;
+    CodecContextPtr codec;
+    AVStream* stream = nullptr;
+    FramePtr frame;
+    PacketPtr packet;
+    std::int64_t framesWritten = 0;
+    bool finished = false;
+    bool failed = false;
+
+    ~Impl()
+    {
+        if (!finished) {
+            // An unfinished movie is of no use to anyone: close it and take it away.
+            output.close();
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+
+    std::expected<void, std::string> drain()
+    {
+        for (;;) {
+            const int result = avcodec_receive_packet(codec.get(), packet.get());
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return {};
+            if (result < 0)
+                return std::unexpected("Couldn't encode a picture: " + libavErrorText(result));
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (const int written = av_interleaved_write_frame(output.format, packet.get()); written < 0)
+                return std::unexpected("Couldn't write the movie: " + libavErrorText(written));
+        }
+    }
+};
+
+H264MovieWriter::H264MovieWriter(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+H264MovieWriter::H264MovieWriter(H264MovieWriter&&) noexcept = default;
+H264MovieWriter& H264MovieWriter::operator=(H264MovieWriter&&) noexcept = default;
+H264MovieWriter::~H264MovieWriter() = default;
+
+std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::filesystem::path& path,
+                                                                    const H264OutputSettings& settings,
+                                                                    const H264MovieWriterOptions& options)
+{
+    if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2 || settings.width > 16384
+        || settings.height > 16384 || settings.frameRate <= 0 || settings.frameRate > 1000
+        || settings.maxKeyFrameInterval <= 0 || settings.averageBitRate <= 0)
+        return std::unexpected("The video settings can't be encoded");
+    std::error_code existsError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, existsError)))
+        return std::unexpected("A file already exists there");
+    media_detail::quietenLibraryLog();
+    const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
+    if (!encoder)
+        return std::unexpected("The H.264 encoder is missing");
+
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    // Until the file exists there is nothing to remove.
+    impl->finished = true;
+    const char* muxer = options.container == MovieContainer::mp4 ? "mp4" : "mov";
+    const std::string pathText = path.string();
+    if (const int result = avformat_alloc_output_context2(&impl->output.format, nullptr, muxer, pathText.c_str()); result < 0)
+        return std::unexpected("The movie couldn't be set up: " + libavErrorText(result));
+
+    impl->codec.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext* codec = impl->codec.get();
+    codec->width = int(settings.width);
+    codec->height = int(settings.height);
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{1, int(settings.frameRate)};
+    codec->framerate = AVRational{int(settings.frameRate), 1};
+    codec->bit_rate = settings.averageBitRate;
+    codec->gop_size = int(settings.maxKeyFrameInterval);
+    codec->thread_count = options.threadCount;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    if (impl->output.format->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(codec->priv_data, "preset", options.x264Preset.c_str(), 0);
+    av_opt_set(codec->priv_data, "profile", "high", 0);
+    // The 8x8 transform is what makes a stream High profile; the fastest presets leave it off.
+    av_opt_set(codec->priv_data, "x264-params", "8x8dct=1", 0);
+    if (const int result = avcodec_open2(codec, encoder, nullptr); result < 0)
+        return std::unexpected("The H.264 encoder refused the settings: " + libavErrorText(result));
+
+    impl->stream = avformat_new_stream(impl->output.format, nullptr);
+    if (!impl->stream)
+        return std::unexpected("No video track could be added");
+    impl->stream->time_base = codec->time_base;
+    impl->stream->avg_frame_rate = codec->framerate;
+    if (const int result = avcodec_parameters_from_context(impl->stream->codecpar, codec); result < 0)
+        return std::unexpected("No video track could be added: " + libavErrorText(result));
+
+    if (const int result = avio_open(&impl->output.format->pb, pathText.c_str(), AVIO_FLAG_WRITE); result < 0)
+        return std::unexpected("The movie file couldn't be created: " + libavErrorText(result));
+    impl->finished = false;
+    AVDictionary* muxerOptions = nullptr;
+    if (options.container == MovieContainer::mp4)
+        av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+    const int header = avformat_write_header(impl->output.format, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (header < 0)
+        return std::unexpected("The movie couldn't be started: " + libavErrorText(header));
+
+    impl->frame.reset(av_frame_alloc());
+    impl->packet.reset(av_packet_alloc());
+    if (!impl->frame || !impl->packet)
+        return std::unexpected("Out of memory");
+    return H264MovieWriter(std::move(impl));
+}
+
+std::expected<void, std::string> H264MovieWriter::append(const MediaTrackWriterYuvFrame& picture)
+{
+    Impl& w = *m_impl;
+    if (w.finished || w.failed)
+        return std::unexpected("The movie is no longer being written");
+    if (!picture.isWellFormed() || picture.width != w.codec->width || picture.height != w.codec->height)
+        return std::unexpected("A picture doesn't fit the movie");
+    AVFrame* frame = w.frame.get();
+    av_frame_unref(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = picture.width;
+    frame->height = picture.height;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    // The encoder copies the planes it keeps, so they can be lent for the call.
+    auto* planes = const_cast<std::uint8_t*>(picture.planes.data());
+    frame->data[0] = planes;
+    frame->data[1] = planes + picture.lumaBytes();
+    frame->data[2] = planes + picture.lumaBytes() + picture.chromaBytes();
+    frame->linesize[0] = picture.lumaStride;
+    frame->linesize[1] = picture.chromaStride;
+    frame->linesize[2] = picture.chromaStride;
+    frame->pts = w.framesWritten;
+    const int sent = avcodec_send_frame(w.codec.get(), frame);
+    av_frame_unref(frame);
+    if (sent < 0) {
+        w.failed = true;
+        return std::unexpected("Couldn't encode a picture: " + libavErrorText(sent));
+    }
+    ++w.framesWritten;
+    if (auto drained = w.drain(); !drained) {
+        w.failed = true;
+        return drained;
+    }
+    return {};
+}
+
+std::expected<void, std::string> H264MovieWriter::finish()
+{
+    Impl& w = *m_impl;
+    if (w.finished || w.failed)
+        return std::unexpected("The movie is no longer being written");
+    avcodec_send_frame(w.codec.get(), nullptr);
+    if (auto drained = w.drain(); !drained) {
+        w.failed = true;
+        return drained;
+    }
+    if (const int result = av_write_trailer(w.output.format); result < 0) {
+        w.failed = true;
+        return std::unexpected("Couldn't complete the movie: " + libavErrorText(result));
+    }
+    if (w.output.format->pb && w.output.format->pb->error < 0) {
+        w.failed = true;
+        return std::unexpected("Couldn't write the movie: " + libavErrorText(w.output.format->pb->error));
+    }
+    if (const int closed = avio_closep(&w.output.format->pb); closed < 0) {
+        w.failed = true;
+        return std::unexpected("Couldn't write the movie: " + libavErrorText(closed));
+    }
+    w.finished = true;
+    return {};
+}
+
+std::int64_t H264MovieWriter::framesWritten() const
+{
+    return m_impl->framesWritten;
+}
+
+} // namespace pal

@@ -1,0 +1,146 @@
+// A recorded-looking package exported through the coordinator with the real renderer and mixdown.
+#include "export/ExportCoordinator.h"
+#include "export/ExportFrameRenderers.h"
+#include "export/ExportPipelines.h"
+#include "platform/media/MediaFixtures.h"
+#include "project/RecordedEventFiles.h"
+#include "render/FrameRenderer.h"
+#include "support/PointerEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MediaFixtures;
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Mean absolute difference per channel, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
+{
+    MediaFixtures package;
+    // A 2 s screen recording with a moving pattern, a camera, a microphone, pointer moves and a click,
+    // and key presses.
+    ASSERT_FALSE(package.patternVideo("screen.mov", 30, 2.0, {320, 180}).empty());
+    ASSERT_FALSE(package.patternVideo("camera.mov", 30, 2.0, {160, 120}).empty());
+    ASSERT_FALSE(package.sineTone("microphone.m4a", 2.0, 48000, 440, 0.3, 0.3).empty());
+    std::vector<CursorEvent> pointer;
+    for (int i = 0; i <= 120; ++i)
+        pointer.push_back(testing::move(i / 60.0, 0.3 + 0.003 * i, 0.4));
+    pointer.push_back(testing::click(1.0, 0.66, 0.4));
+    ASSERT_TRUE(writeCursorEventsFile(package.folder() / "cursor-events.json", pointer));
+    KeyboardEvent press;
+    press.id = Uuid::random();
+    press.timestamp = 0.5;
+    press.keyCode = 0;
+    press.keyLabel = "A";
+    press.modifiers = RecordedKeyModifiers(1); // command
+    ASSERT_TRUE(writeKeyboardEventsFile(package.folder() / "keyboard-events.json", {press}));
+
+    RecordingProject project;
+    project.source = {320, 180, 30};
+    project.trimRange = {0, 2.0};
+    project.media.screen = "screen.mov";
+    project.media.camera = "camera.mov";
+    project.media.microphone = "microphone.m4a";
+    project.media.cursorEvents = "cursor-events.json";
+    project.media.keyboardEvents = "keyboard-events.json";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    project.canvas.background = {CanvasBackground::Gradient{{0.2, 0.1, 0.5, 1}, {0.9, 0.4, 0.3, 1}}};
+    project.canvas.padding = 40;
+    project.canvas.cornerRadius = 16;
+    project.canvas.shadowEnabled = true;
+    project.camera.enabled = true;
+    ZoomEvent zoom;
+    zoom.id = Uuid::random();
+    zoom.start = 0.3;
+    zoom.peak = 1.0;
+    zoom.end = 1.9;
+    zoom.scale = 2.5;
+    zoom.trackingMode = ZoomTrackingMode::cursor;
+    project.zoomEvents = {zoom};
+    AudioTrack microphone;
+    microphone.id = Uuid::random();
+    microphone.kind = AudioTrackKind::microphone;
+    microphone.role = AudioTrackRole::voice;
+    microphone.mediaPath = "microphone.m4a";
+    project.audioTracks = std::vector{microphone};
+
+    const fs::path output = package.folder() / "Demo.mov"; // given the wrong extension on purpose
+    ExportCoordinator coordinator([](const RecordingProject& p, const fs::path& pkg, const ExportConfiguration& c,
+                                     const ExportProgressCallback& progress, std::stop_token stop) {
+        return runExportPipeline(p, pkg, c, progress, stop, standardExportServices(frameRendererFactory()));
+    });
+    coordinator.start(project, package.folder(),
+                      ExportConfiguration{ExportFormat::mp4, ExportResolutionPreset::native, 30, ExportQuality::balanced,
+                                          output});
+    const QDeadlineTimer deadline(300'000);
+    while (coordinator.state().is<ExportState::Exporting>() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    coordinator.waitForWorker();
+    QCoreApplication::processEvents();
+    const auto* finished = coordinator.state().as<ExportState::Finished>();
+    ASSERT_TRUE(finished) << "export did not finish";
+    const fs::path movie = package.folder() / "Demo.mp4";
+    EXPECT_EQ(finished->result.url, movie);
+    EXPECT_TRUE(finished->result.warnings.empty());
+
+    const QString streams = run("ffprobe", {"-v", "error", "-show_entries",
+                                            "stream=codec_type,codec_name,profile,pix_fmt,width,height,nb_frames,color_space",
+                                            "-of", "default=noprint_wrappers=1", QString::fromStdString(movie.string())});
+    for (const char* line : {"codec_name=h264", "profile=High", "pix_fmt=yuv420p", "width=320", "height=180",
+                             "nb_frames=60", "color_space=bt709", "codec_name=aac"})
+        EXPECT_TRUE(streams.contains(line)) << line << " in\n" << streams.toStdString();
+
+    // The frame at the zoom's peak is the renderer's zoomed frame, not the frame without the zoom.
+    const fs::path peakFrame = package.folder() / "peak.png";
+    run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-vf", "select=eq(n\\,30)", "-frames:v",
+                   "1", QString::fromStdString(peakFrame.string())});
+    const QImage exported(QString::fromStdString(peakFrame.string()));
+    ASSERT_FALSE(exported.isNull());
+    FrameRenderer zoomed(project, package.folder(), QSize(320, 180));
+    RecordingProject withoutZoom = project;
+    withoutZoom.zoomEvents.clear();
+    FrameRenderer unzoomed(withoutZoom, package.folder(), QSize(320, 180));
+    const QImage expected = zoomed.renderAt(1.0, false).value_or(QImage());
+    const QImage plain = unzoomed.renderAt(1.0, false).value_or(QImage());
+    ASSERT_FALSE(expected.isNull());
+    const double toZoomed = meanDifference(exported, expected);
+    const double toPlain = meanDifference(exported, plain);
+    EXPECT_LT(toZoomed, 6.0);
+    EXPECT_GT(toPlain, 3 * toZoomed);
+    EXPECT_FALSE(fs::exists(package.folder() / "Demo.mov"));
+}
+
+} // namespace
+} // namespace pal
