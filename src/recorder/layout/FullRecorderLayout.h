@@ -43,7 +43,7 @@ public:
     void setCoordinatorIdle(bool idle);
     void setCountdownSeconds(int seconds);
 
-    // The pieces made by the recorder screen; the layout owns each from then on. Null leaves a slot empty.
+    // The views made by the recorder screen; the layout owns each from then on. Null leaves a slot empty.
     void setRecordControl(QWidget* recordControl);
     void setSourcePicker(QWidget* picker);
     void setInputOptions(QWidget* inputOptions);

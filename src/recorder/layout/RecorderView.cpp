@@ -47,23 +47,6 @@ void RecorderView::showPresentation()
     static_cast<QVBoxLayout*>(layout())->addWidget(m_content, 1, compact ? Qt::AlignCenter : Qt::Alignment());
 }
 
-void RecorderView::handleRailSelection(RailDestination destination)
-{
-    AppState& appState = m_parts.appState;
-    switch (destination) {
-    case RailDestination::editor:
-        if (const auto package = appState.openEditorPackageURL())
-            appState.openEditor(*package, std::nullopt);
-        break;
-    case RailDestination::record: break; // already here
-    case RailDestination::projects: appState.setScreen(ProjectsScreen{}); break;
-    case RailDestination::settings:
-        appState.setPendingSettingsCategory(std::nullopt);
-        appState.setScreen(SettingsScreen{});
-        break;
-    }
-}
-
 QWidget* RecorderView::buildFull()
 {
     auto* full = new FullRecorderLayout(m_parts.permissions, m_parts.sources);
@@ -72,7 +55,7 @@ QWidget* RecorderView::buildFull()
     full->setEditorAvailable(appState.openEditorPackageURL().has_value());
     connect(&appState, &AppState::openEditorPackageURLChanged, full,
             [full, &appState] { full->setEditorAvailable(appState.openEditorPackageURL().has_value()); });
-    connect(full, &FullRecorderLayout::railSelected, this, &RecorderView::handleRailSelection);
+    connect(full, &FullRecorderLayout::railSelected, &m_model, &RecorderScreenModel::handleRailSelection);
     connect(full, &FullRecorderLayout::reopenRequested, this,
             [&appState](const std::filesystem::path& package) { appState.openEditor(package, std::nullopt); });
     connect(full, &FullRecorderLayout::compactRequested, this,

@@ -26,9 +26,6 @@ public:
     CompactRecorderBar* compactBar() const { return m_compact; }
     RecordControlView* recordControl() const { return m_recordControl; }
 
-    // Where the rail's choices lead from the recorder.
-    void handleRailSelection(RailDestination destination);
-
 private:
     void showPresentation();
     QWidget* buildFull();

@@ -41,17 +41,11 @@ TEST_F(RecorderViewTest, ThePresentationFollowsTheNavigationStateBothWays)
     ASSERT_NE(view.fullLayout(), nullptr);
 }
 
-TEST_F(RecorderViewTest, RailChoicesMoveTheNavigationState)
+TEST_F(RecorderViewTest, TheRailOfTheFullLayoutTakesTheUserToTheChosenScreen)
 {
     RecorderView view(model, fixture.parts());
-    fixture.appState.setPendingSettingsCategory(SettingsCategory{});
-    view.handleRailSelection(RailDestination::settings);
-    EXPECT_TRUE(std::holds_alternative<SettingsScreen>(fixture.appState.screen()));
-    EXPECT_EQ(fixture.appState.pendingSettingsCategory(), std::nullopt);
-    view.handleRailSelection(RailDestination::projects);
-    EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(fixture.appState.screen()));
-    // Without an open project the editor choice does nothing.
-    view.handleRailSelection(RailDestination::editor);
+    view.show();
+    QTest::mouseClick(view.fullLayout()->rail()->button(RailDestination::projects), Qt::LeftButton);
     EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(fixture.appState.screen()));
 }
 
