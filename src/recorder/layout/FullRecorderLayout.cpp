@@ -31,6 +31,8 @@ QColor stageBlack() { return QColor::fromRgbF(0.02, 0.02, 0.031); }
 // corners by the layout's padding.
 class Stage : public QWidget {
 public:
+    // Room below the stage for the shadow it drops; to the sides the stage reaches its neighbours' edges
+    // (the sidebar keeps its own shadow margin), so only the part below shows.
     static constexpr int shadowRoom = 24;
     Stage() { setAttribute(Qt::WA_TranslucentBackground); }
 
@@ -39,7 +41,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF stage = QRectF(rect()).adjusted(shadowRoom, shadowRoom - 8, -shadowRoom, -shadowRoom - 8);
+        const QRectF stage = QRectF(rect()).adjusted(0, 0, 0, -shadowRoom);
         // A soft shadow, black at half opacity, falling 8 below.
         for (int step = 12; step >= 1; --step) {
             const double spread = step * 2.0;
@@ -222,11 +224,10 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     m_workingArea = new QWidget;
     auto* working = new QHBoxLayout(m_workingArea);
     working->setContentsMargins(0, 0, 0, 0);
-    working->setSpacing(10 - Stage::shadowRoom); // the stage's shadow room overlaps the gap
+    working->setSpacing(0);
     auto* stage = new Stage;
     auto* stageColumn = new QVBoxLayout(stage);
-    stageColumn->setContentsMargins(Stage::shadowRoom + 20, Stage::shadowRoom - 8 + 20, Stage::shadowRoom + 20,
-                                    Stage::shadowRoom + 8 + 20);
+    stageColumn->setContentsMargins(20, 20, 20, Stage::shadowRoom + 20);
     stageColumn->setSpacing(20);
     stageColumn->addStretch(1);
     m_summary = new StageSummary;
