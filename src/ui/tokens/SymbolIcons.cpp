@@ -1,7 +1,11 @@
 #include "ui/tokens/SymbolIcons.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <array>
@@ -18,82 +22,54 @@ struct SymbolEntry {
 
 // Sorted by symbol for the binary search below.
 constexpr std::array symbolTable{
-    SymbolEntry{"app.badge", "application-x-executable-symbolic"},
-    SymbolEntry{"arrow.clockwise", "view-refresh-symbolic"},
-    SymbolEntry{"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
     SymbolEntry{"arrow.left", "go-previous-symbolic"},
     SymbolEntry{"arrow.left.and.right", "object-flip-horizontal-symbolic"},
     SymbolEntry{"arrow.left.to.line", "edit-clear-symbolic"},
     SymbolEntry{"arrow.right", "go-next-symbolic"},
-    SymbolEntry{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
     SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
     SymbolEntry{"cable.connector", "network-wired-symbolic"},
-    SymbolEntry{"camera", "camera-photo-symbolic"},
     SymbolEntry{"checkmark", "object-select-symbolic"},
-    SymbolEntry{"checkmark.circle.fill", "emblem-ok-symbolic"},
     SymbolEntry{"chevron.down", "pan-down-symbolic"},
     SymbolEntry{"chevron.left", "pan-start-symbolic"},
     SymbolEntry{"chevron.left.2", "media-seek-backward-symbolic"},
     SymbolEntry{"chevron.right", "pan-end-symbolic"},
     SymbolEntry{"chevron.right.2", "media-seek-forward-symbolic"},
     SymbolEntry{"chevron.up", "pan-up-symbolic"},
-    SymbolEntry{"clock.arrow.circlepath", "document-open-recent-symbolic"},
-    SymbolEntry{"crop", "edit-select-all-symbolic"},
     SymbolEntry{"desktopcomputer", "video-display-symbolic"},
-    SymbolEntry{"display", "video-display-symbolic"},
     SymbolEntry{"doc.on.doc", "edit-copy-symbolic"},
     SymbolEntry{"ellipsis", "view-more-horizontal-symbolic"},
     SymbolEntry{"exclamationmark.triangle", "dialog-warning-symbolic"},
-    SymbolEntry{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolEntry{"eye.slash", "view-conceal-symbolic"},
     SymbolEntry{"film", "video-x-generic-symbolic"},
     SymbolEntry{"film.stack", "folder-videos-symbolic"},
-    SymbolEntry{"flag.circle", "emoji-flags-symbolic"},
-    SymbolEntry{"flag.fill", "emoji-flags-symbolic"},
     SymbolEntry{"folder", "folder-symbolic"},
-    SymbolEntry{"gearshape", "emblem-system-symbolic"},
     SymbolEntry{"gobackward.5", "media-skip-backward-symbolic"},
     SymbolEntry{"goforward.5", "media-skip-forward-symbolic"},
     SymbolEntry{"info.circle", "dialog-information-symbolic"},
-    SymbolEntry{"iphone", "phone-symbolic"},
-    SymbolEntry{"keyboard", "input-keyboard-symbolic"},
     SymbolEntry{"leaf", "power-profile-power-saver-symbolic"},
     SymbolEntry{"lock.open", "changes-allow-symbolic"},
-    SymbolEntry{"macwindow", "window-new-symbolic"},
     SymbolEntry{"magnifyingglass", "system-search-symbolic"},
-    SymbolEntry{"mic", "audio-input-microphone-symbolic"},
-    SymbolEntry{"mic.fill", "audio-input-microphone-symbolic"},
     SymbolEntry{"minus", "list-remove-symbolic"},
     SymbolEntry{"minus.magnifyingglass", "zoom-out-symbolic"},
-    SymbolEntry{"pause.circle", "media-playback-pause-symbolic"},
-    SymbolEntry{"pause.circle.fill", "media-playback-pause-symbolic"},
-    SymbolEntry{"pause.fill", "media-playback-pause-symbolic"},
     SymbolEntry{"photo", "image-x-generic-symbolic"},
     SymbolEntry{"play.circle", "media-playback-start-symbolic"},
-    SymbolEntry{"play.fill", "media-playback-start-symbolic"},
     SymbolEntry{"play.rectangle", "view-reveal-symbolic"},
     SymbolEntry{"plus", "list-add-symbolic"},
     SymbolEntry{"plus.magnifyingglass", "zoom-in-symbolic"},
     SymbolEntry{"power", "system-shutdown-symbolic"},
-    SymbolEntry{"record.circle", "media-record-symbolic"},
     SymbolEntry{"rectangle.dashed", "edit-select-all-symbolic"},
-    SymbolEntry{"rectangle.inset.filled", "video-display-symbolic"},
     SymbolEntry{"rectangle.stack.badge.plus", "folder-new-symbolic"},
     SymbolEntry{"repeat", "media-playlist-repeat-symbolic"},
     SymbolEntry{"scissors", "edit-cut-symbolic"},
     SymbolEntry{"scroll", "input-mouse-symbolic"},
-    SymbolEntry{"slider.horizontal.3", "preferences-system-symbolic"},
     SymbolEntry{"speaker.slash.fill", "audio-volume-muted-symbolic"},
     SymbolEntry{"square.and.arrow.down", "document-save-symbolic"},
     SymbolEntry{"square.and.arrow.up", "document-send-symbolic"},
     SymbolEntry{"star.fill", "starred-symbolic"},
     SymbolEntry{"text.cursor", "insert-text-symbolic"},
     SymbolEntry{"trash", "edit-delete-symbolic"},
-    SymbolEntry{"trash.fill", "user-trash-symbolic"},
-    SymbolEntry{"video.fill", "camera-web-symbolic"},
-    SymbolEntry{"waveform", "audio-x-generic-symbolic"},
     SymbolEntry{"xmark", "window-close-symbolic"},
     SymbolEntry{"xmark.circle.fill", "edit-clear-symbolic"},
 };
@@ -128,6 +104,14 @@ void useAdwaitaAsFallback()
 
 }  // namespace
 
+QString ownSymbolPath(const QString& symbol)
+{
+    if (symbol.isEmpty() || symbol.contains(QLatin1Char('/')))
+        return {};
+    const QString path = QStringLiteral(":/symbols/") + symbol + QStringLiteral(".svg");
+    return QFile::exists(path) ? path : QString();
+}
+
 QString freedesktopIconName(const QString& symbol)
 {
     const QByteArray key = symbol.toUtf8();
@@ -139,16 +123,80 @@ QString freedesktopIconName(const QString& symbol)
     return QString::fromLatin1(found->iconName);
 }
 
-QStringList knownSymbols()
+QStringList ownSymbols()
 {
-    QStringList symbols;
-    for (const SymbolEntry& entry : symbolTable)
-        symbols.append(QString::fromLatin1(entry.symbol.data(), static_cast<qsizetype>(entry.symbol.size())));
+    static const QStringList symbols = [] {
+        QStringList names;
+        for (const QString& file : QDir(QStringLiteral(":/symbols")).entryList({QStringLiteral("*.svg")}, QDir::Files))
+            names.append(file.chopped(4));
+        names.sort();
+        return names;
+    }();
     return symbols;
 }
 
+QStringList knownSymbols()
+{
+    QStringList symbols = ownSymbols();
+    for (const SymbolEntry& entry : symbolTable)
+        symbols.append(QString::fromLatin1(entry.symbol.data(), static_cast<qsizetype>(entry.symbol.size())));
+    symbols.sort();
+    return symbols;
+}
+
+namespace {
+
+// Our drawings are one-colour shapes on a 24-unit grid: rendered from the vector at the exact pixel size
+// asked for, so they stay sharp at every size and device pixel ratio.
+QImage renderSvgSymbol(const QString& path, const QSize& pixels)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    return image;
+}
+
+class SvgSymbolEngine final : public QIconEngine {
+public:
+    explicit SvgSymbolEngine(QString path) : path_(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image = renderSvgSymbol(path_, (QSizeF(rect.size()) * ratio).toSize());
+        image.setDevicePixelRatio(ratio);
+        painter->drawImage(rect, image);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // QIcon hands over the size in device pixels already.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pixmap = QPixmap::fromImage(renderSvgSymbol(path_, size));
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new SvgSymbolEngine(path_); }
+    QString key() const override { return QStringLiteral("pal-symbol"); }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
 QIcon symbolIcon(const QString& symbol)
 {
+    if (const QString own = ownSymbolPath(symbol); !own.isEmpty())
+        return QIcon(new SvgSymbolEngine(own));
     const QString name = freedesktopIconName(symbol);
     if (name.isEmpty())
         return {};
@@ -158,14 +206,23 @@ QIcon symbolIcon(const QString& symbol)
 
 QPixmap tintedSymbol(const QString& symbol, qreal size, const QColor& color, qreal devicePixelRatio)
 {
-    const QIcon icon = symbolIcon(symbol);
-    if (icon.isNull() || size <= 0)
+    if (size <= 0)
         return {};
     const int side = qMax(1, qRound(size));
-    // Symbolic icons are one-colour shapes: keep their coverage, replace their colour.
-    QPixmap pixmap = icon.pixmap(QSize(side, side), devicePixelRatio);
+    QPixmap pixmap;
+    if (const QString own = ownSymbolPath(symbol); !own.isEmpty()) {
+        const int pixels = qMax(1, qRound(side * devicePixelRatio));
+        pixmap = QPixmap::fromImage(renderSvgSymbol(own, QSize(pixels, pixels)));
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+    } else {
+        const QIcon icon = symbolIcon(symbol);
+        if (icon.isNull())
+            return {};
+        pixmap = icon.pixmap(QSize(side, side), devicePixelRatio);
+    }
     if (pixmap.isNull())
         return {};
+    // One-colour shapes: keep their coverage, replace their colour.
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);

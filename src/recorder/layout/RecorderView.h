@@ -1,0 +1,45 @@
+#pragma once
+// The recorder screen as the main window shows it: the full layout or the compact bar, by the
+// navigation state's presentation, each built from the screen's model and kept in step with it. The
+// layouts' actions land here and go to the model, the navigation state or the source list.
+
+#include "app/state/RailDestination.h"
+#include "recorder/screen/RecorderScreenModel.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+namespace pal {
+
+class CompactRecorderBar;
+class FullRecorderLayout;
+class RecordControlView;
+
+class RecorderView : public QWidget {
+    Q_OBJECT
+public:
+    RecorderView(RecorderScreenModel& model, RecorderScreenModel::Parts parts, QWidget* parent = nullptr);
+
+    // Null while the other presentation shows.
+    FullRecorderLayout* fullLayout() const { return m_full; }
+    CompactRecorderBar* compactBar() const { return m_compact; }
+    RecordControlView* recordControl() const { return m_recordControl; }
+
+private:
+    void showPresentation();
+    QWidget* buildFull();
+    QWidget* buildCompact();
+    bool coordinatorIdle() const;
+    void compactSourceKindPressed(CaptureSourceKind kind);
+    QCoro::Task<> selectPreferredDisplay();
+
+    RecorderScreenModel& m_model;
+    RecorderScreenModel::Parts m_parts;
+    QWidget* m_content = nullptr;
+    QPointer<FullRecorderLayout> m_full;
+    QPointer<CompactRecorderBar> m_compact;
+    QPointer<RecordControlView> m_recordControl;
+};
+
+} // namespace pal

@@ -1,0 +1,193 @@
+// Writes the recorder's layouts in their main states into the folder given on the command line: the
+// full recorder (nothing chosen, a window chosen with a recent project, no screen recording, a small
+// window), the compact bar (controls, no screen recording) with its popover's four states, the rail
+// and our symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
+// non-zero when a picture is missing.
+#include "app/state/NavigationRail.h"
+#include "recorder/FakeRecordingSession.h"
+#include "recorder/RecordControlView.h"
+#include "recorder/layout/CompactButtons.h"
+#include "recorder/layout/CompactRecorderBar.h"
+#include "recorder/layout/FullRecorderLayout.h"
+#include "recorder/layout/LayoutFixtures.h"
+#include "recorder/layout/RecorderView.h"
+#include "ui/tokens/DarkLook.h"
+#include "ui/tokens/SymbolIcons.h"
+#include "ui/tokens/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+using namespace pal;
+
+QString suffix() { return qApp->devicePixelRatio() > 1.5 ? QStringLiteral("@2x.png") : QStringLiteral(".png"); }
+
+// The widget on the window's colour, grabbed once it has settled.
+bool shoot(QWidget* content, const QSize& size, const QString& path)
+{
+    QWidget stage;
+    stage.setAutoFillBackground(true);
+    QPalette palette = stage.palette();
+    palette.setColor(QPalette::Window, Theme::windowBackground());
+    stage.setPalette(palette);
+    auto* layout = new QVBoxLayout(&stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    stage.resize(size);
+    stage.show();
+    QTest::qWait(300);
+    const bool saved = stage.grab().save(path);
+    layout->removeWidget(content);
+    content->setParent(nullptr);
+    return saved;
+}
+
+bool shootWindow(QWidget& window, const QString& path)
+{
+    window.show();
+    QTest::qWait(300);
+    return window.grab().save(path);
+}
+
+// Our symbols in rows, each over its name, in the colours the recorder uses them in.
+class SymbolSheet : public QWidget {
+public:
+    SymbolSheet() { setFixedSize(8 * 120, int((ownSymbols().size() + 7) / 8) * 84 + 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::windowBackground());
+        const QStringList symbols = ownSymbols();
+        painter.setFont(Theme::font(9, QFont::Medium));
+        for (int index = 0; index < symbols.size(); ++index) {
+            const QPointF cell(10 + (index % 8) * 120, 10 + (index / 8) * 84);
+            const QColor colour = index % 3 == 0 ? Theme::accentSoft() : Theme::textSecondary();
+            painter.drawPixmap(cell + QPointF(14, 4), tintedSymbol(symbols[index], 18, colour, devicePixelRatioF()));
+            painter.drawPixmap(cell + QPointF(52, 0), tintedSymbol(symbols[index], 28, Theme::textPrimary(), devicePixelRatioF()));
+            painter.setPen(Theme::textTertiary());
+            painter.drawText(QRectF(cell + QPointF(0, 40), QSizeF(112, 30)), Qt::AlignHCenter | Qt::TextWordWrap, symbols[index]);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    applyDarkLook(application);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-layout-gallery");
+    QDir().mkpath(folder);
+    int failures = 0;
+    const auto check = [&](bool saved, const QString& name) {
+        if (!saved) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+            ++failures;
+        }
+    };
+    const auto file = [&](const QString& name) { return folder + QLatin1Char('/') + name + suffix(); };
+
+    {
+        SymbolSheet sheet;
+        check(shootWindow(sheet, file("symbols")), "symbols");
+    }
+
+    // The rail alone: wide with the record destination, and narrow and short with a thumbnail.
+    {
+        auto* wide = new NavigationRail(RailDestination::record, false);
+        wide->setFixedHeight(900);
+        check(shoot(wide, QSize(140, 900), file("rail-wide")), "rail-wide");
+        delete wide;
+        auto* narrow = new NavigationRail(RailDestination::projects, true);
+        narrow->setShellMetrics(ShellMetrics{{1100, 700}});
+        QImage thumbnail(160, 100, QImage::Format_ARGB32);
+        QPainter paint(&thumbnail);
+        paint.fillRect(thumbnail.rect(), Theme::accentGradient(QRectF(thumbnail.rect())));
+        paint.end();
+        narrow->setFooterThumbnail(thumbnail);
+        narrow->setFixedHeight(700);
+        check(shoot(narrow, QSize(120, 700), file("rail-narrow-with-thumbnail")), "rail-narrow");
+        delete narrow;
+    }
+
+    test::ScreenFixture fixture;
+    fixture.withWindows({test::appWindow(7, "editor", "Quarterly plan — Notes"), test::appWindow(9, "browser", "Release notes"),
+                         test::appWindow(11, "terminal", "build — make")});
+    fixture.permissions.refresh();
+    fixture.load();
+
+    // The whole recorder screen, composed from its model as the application shows it.
+    const auto screen = [&](test::ScreenFixture& parts, const QSize& size, const QString& name, auto prepare) {
+        RecorderScreenModel model(parts.parts());
+        model.prepareOnAppear();
+        RecorderView view(model, parts.parts());
+        prepare(model, view);
+        view.resize(size);
+        if (view.fullLayout())
+            view.fullLayout()->rail()->setShellMetrics(ShellMetrics{QSizeF(size)});
+        if (view.compactBar()) {
+            check(shootWindow(view, file(name)), name);
+            return;
+        }
+        check(shootWindow(view, file(name)), name);
+    };
+    const auto none = [](RecorderScreenModel&, RecorderView&) {};
+    fixture.sources->setSelection(std::nullopt);
+    screen(fixture, QSize(1600, 1000), "full-nothing-selected", none);
+    fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(1)});
+    screen(fixture, QSize(1600, 1000), "full-window-selected", [](RecorderScreenModel& model, RecorderView& view) {
+        view.fullLayout()->setRecentProject(std::filesystem::path("/home/ana/Videos/Pallastrome/Product tour.pallastrome"));
+        view.fullLayout()->setEditorAvailable(true);
+        RecordingInputOptions inputs;
+        inputs.microphone = inputs.systemAudio = true;
+        model.setInputOptions(inputs);
+    });
+    screen(fixture, QSize(1200, 800), "full-small-window", none);
+    {
+        test::ScreenFixture refused;
+        refused.refuse(PermissionKind::screenRecording);
+        refused.refuse(PermissionKind::camera);
+        screen(refused, QSize(1600, 1000), "full-no-screen-recording", none);
+        refused.appState.setRecorderPresentation(RecorderPresentation::compact);
+        screen(refused, QSize(620, 78), "compact-no-screen-recording", none);
+    }
+    fixture.refuse(PermissionKind::inputMonitoring);
+    fixture.appState.setRecorderPresentation(RecorderPresentation::compact);
+    fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(0)});
+    screen(fixture, QSize(620, 78), "compact-controls", [](RecorderScreenModel& model, RecorderView&) {
+        model.setSourceKind(CaptureSourceKind::window);
+        RecordingInputOptions inputs;
+        inputs.microphone = inputs.systemAudio = true;
+        model.setInputOptions(inputs);
+    });
+
+    // The popover's states.
+    {
+        const auto popover = [&](CaptureSourceListModel& model, CaptureSourceKind kind, const QString& name) {
+            SourcePopover shown(model, kind);
+            shown.adjustSize();
+            check(shootWindow(shown, file(name)), name);
+        };
+        test::ScreenFixture never;
+        popover(*never.sources, CaptureSourceKind::window, "popover-loading");
+        test::ScreenFixture empty;
+        empty.load();
+        popover(*empty.sources, CaptureSourceKind::window, "popover-empty");
+        popover(*empty.sources, CaptureSourceKind::iosDevice, "popover-no-devices");
+        test::ScreenFixture failed;
+        failed.screen.content.reset();
+        failed.load();
+        popover(*failed.sources, CaptureSourceKind::window, "popover-failed");
+        popover(*fixture.sources, CaptureSourceKind::window, "popover-list");
+    }
+    return failures == 0 ? 0 : 1;
+}
