@@ -61,6 +61,19 @@ private:
     bool m_granted;
 };
 
+// Column widths of the checklist: the header's message and the rows.
+constexpr int messageWidth = 400;
+constexpr int rowsWidth = 460;
+
+// A label that wraps within `width` and is as tall as its lines: layouts would otherwise size it for
+// one line and cut the rest.
+void fitWrappedText(QLabel* label, int width)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(std::max(width, 80));
+    label->setMinimumHeight(label->heightForWidth(label->width()));
+}
+
 } // namespace
 
 GatedControl gatedControl(PermissionStatus status, bool requestsWhenDenied)
@@ -159,12 +172,12 @@ PermissionsSectionView::PermissionsSectionView(RecordingPermissions& permissions
     QLabel* message = textLabel(headerMessage, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary());
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    message->setMaximumWidth(400);
+    fitWrappedText(message, messageWidth);
     header->addWidget(message, 0, Qt::AlignHCenter);
     column->addLayout(header);
 
     auto* rowsHolder = new QWidget;
-    rowsHolder->setMaximumWidth(460);
+    rowsHolder->setFixedWidth(rowsWidth);
     m_rows = new QVBoxLayout(rowsHolder);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
@@ -204,7 +217,6 @@ void PermissionsSectionView::rebuildRows()
         texts->addWidget(textLabel(permissionTitle(kind), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded),
                                    Theme::textPrimary()));
         QLabel* explanation = textLabel(permissionExplanation(kind), Theme::font(11, QFont::Normal), Theme::textTertiary());
-        explanation->setWordWrap(true);
         texts->addWidget(explanation);
         layout->addLayout(texts, 1);
         layout->addSpacing(12);
@@ -231,6 +243,12 @@ void PermissionsSectionView::rebuildRows()
             addButton(QStringLiteral("Open Settings"), settingsAction);
             break;
         }
+        // The actions keep their natural width; the explanation wraps in what is left of the row.
+        int actionsWidth = 0;
+        for (int index = 0; index < layout->count(); ++index)
+            if (QWidget* widget = layout->itemAt(index)->widget(); widget && index > 0)
+                actionsWidth += widget->sizeHint().width() + layout->spacing();
+        fitWrappedText(explanation, rowsWidth - 2 * 12 - 38 - 2 * 12 - actionsWidth);
         m_rows->addWidget(row);
     }
 }
