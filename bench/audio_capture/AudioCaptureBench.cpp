@@ -52,11 +52,11 @@ double cpuSeconds()
 // the CLOCK_MONOTONIC time each one is heard to stdout). This program runs itself as the players.
 int playTone(double hertz, double seconds, double burstEvery)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
-    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(pa_usec_to_bytes(30000, &spec)), std::uint32_t(-1),
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, rate, 2};
+    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(pa_usec_to_bytes(30000, &sampleFormat)), std::uint32_t(-1),
                               std::uint32_t(-1), std::uint32_t(-1)};
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "bench player", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attributes, &error);
+    pa_simple* stream = pa_simple_new(nullptr, "bench player", PA_STREAM_PLAYBACK, nullptr, "tone", &sampleFormat, nullptr, &attributes, &error);
     if (!stream) {
         std::fprintf(stderr, "player: %s\n", pa_strerror(error));
         return 1;

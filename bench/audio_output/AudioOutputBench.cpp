@@ -80,11 +80,11 @@ int main(int argc, char** argv)
 
     // 2. Start latency: from play() to the first sample on the sink's monitor, over 20 clicks.
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
         pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                                  std::uint32_t(pa_usec_to_bytes(2000, &spec))};
+                                  std::uint32_t(pa_usec_to_bytes(2000, &sampleFormat))};
         int error = 0;
-        pa_simple* monitor = pa_simple_new(nullptr, "bench", PA_STREAM_RECORD, "pallastrome_null.monitor", "monitor", &spec,
+        pa_simple* monitor = pa_simple_new(nullptr, "bench", PA_STREAM_RECORD, "pallastrome_null.monitor", "monitor", &sampleFormat,
                                            nullptr, &attributes, &error);
         auto voice = output->makeVoice(click(0.05));
         std::vector<double> latencies;

@@ -58,8 +58,8 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
     impl.connection = std::move(*connection);
 
     const pulse::PulseConnection::Lock lock(*impl.connection);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, audioOutputChannels};
-    impl.stream = pa_stream_new(impl.connection->context(), "Pallastrome sounds", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, audioOutputChannels};
+    impl.stream = pa_stream_new(impl.connection->context(), "Pallastrome sounds", &sampleFormat, nullptr);
     if (!impl.stream)
         return std::unexpected(std::string("The sound server refused a playback stream."));
     auto* self = output.get();
@@ -87,9 +87,9 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
         impl.stream, [](pa_stream*, void* user) { ++static_cast<PulseAudioOutput*>(user)->m_underruns; }, self);
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(targetBufferMicroseconds, &spec));
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(targetBufferMicroseconds, &sampleFormat));
     attributes.prebuf = 0; // start at the first data: the mix is always written, silence included
-    attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestMicroseconds, &spec));
+    attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestMicroseconds, &sampleFormat));
     attributes.fragsize = std::uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)

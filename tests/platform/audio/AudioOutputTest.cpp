@@ -111,12 +111,12 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
     ASSERT_EQ(output->backend(), AudioOutput::Backend::pulseAudio);
 
     // Listen to what the null sink plays.
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
     pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                              std::uint32_t(pa_usec_to_bytes(5000, &spec))};
+                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
     int error = 0;
     pa_simple* monitor = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor",
-                                       "monitor", &spec, nullptr, &attributes, &error);
+                                       "monitor", &sampleFormat, nullptr, &attributes, &error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
 
     // An idle null sink finishes its long idle block before it runs at our latency: wait for the mix to flow.

@@ -33,11 +33,11 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
                                                                                         const Options& options,
                                                                                         AudioCaptureFormat format, Handlers handlers)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(format.sampleRate), std::uint8_t(format.channelCount)};
-    if (!pa_sample_spec_valid(&spec))
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, std::uint32_t(format.sampleRate), std::uint8_t(format.channelCount)};
+    if (!pa_sample_spec_valid(&sampleFormat))
         return std::unexpected(std::string("The sound format can't be recorded."));
     std::unique_ptr<PulseRecordStream> stream(new PulseRecordStream(connection, format, std::move(handlers)));
-    stream->m_stream = pa_stream_new(connection.context(), options.streamName.c_str(), &spec, nullptr);
+    stream->m_stream = pa_stream_new(connection.context(), options.streamName.c_str(), &sampleFormat, nullptr);
     if (!stream->m_stream)
         return std::unexpected(lastError(connection.context()));
     auto* self = stream.get();
@@ -64,7 +64,7 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
     attributes.tlength = std::uint32_t(-1);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(fragmentMicroseconds, &spec));
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(fragmentMicroseconds, &sampleFormat));
     // Never moved to another device: when the device goes, the stream ends and the recording says so.
     auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                    | PA_STREAM_DONT_MOVE);

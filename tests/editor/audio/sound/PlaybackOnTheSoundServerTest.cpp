@@ -29,12 +29,12 @@ class MonitorRecording {
 public:
     MonitorRecording()
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 2};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 2};
         pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                                  std::uint32_t(pa_usec_to_bytes(5000, &spec))};
+                                  std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
         int error = 0;
         m_stream = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor", "monitor",
-                                 &spec, nullptr, &attributes, &error);
+                                 &sampleFormat, nullptr, &attributes, &error);
         if (!m_stream)
             m_error = pa_strerror(error);
     }

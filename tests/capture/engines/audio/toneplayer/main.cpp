@@ -39,16 +39,16 @@ int main(int argc, char** argv)
     const long long burstStart = burst ? (long long)(std::atof(argv[3]) * sampleRate) : 0;
     const long long burstEnd = burst ? burstStart + (long long)(std::atof(argv[4]) * sampleRate) : totalFrames;
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
     // A short queue, so what is written is heard soon and the reported latency is small.
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(30000, &spec));
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(30000, &sampleFormat));
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "tone player", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attributes, &error);
+    pa_simple* stream = pa_simple_new(nullptr, "tone player", PA_STREAM_PLAYBACK, nullptr, "tone", &sampleFormat, nullptr, &attributes, &error);
     if (!stream) {
         std::fprintf(stderr, "no stream: %s\n", pa_strerror(error));
         return 1;
