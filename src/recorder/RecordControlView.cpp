@@ -23,8 +23,6 @@ constexpr int hintHeight = 18;
 constexpr qreal shutterDiameter = 76;
 constexpr int compactMinimumWidth = 74;
 
-QColor grey(qreal level) { return QColor::fromRgbF(level, level, level); }
-
 // The small actions under the shutter: 12-point semibold rounded words in the soft accent.
 PlainTextButton* actionButton(const QString& title)
 {
@@ -87,6 +85,12 @@ void RecordControlView::build()
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setFixedHeight(statusHeight);
     m_status->setWordWrap(true);
+    // The running time glows in the accent; the effect is switched on only while recording.
+    m_statusGlow = new QGraphicsDropShadowEffect;
+    m_statusGlow->setColor(Theme::withOpacity(Theme::accent(), 0.5));
+    m_statusGlow->setBlurRadius(10);
+    m_statusGlow->setOffset(0, 0);
+    m_status->setGraphicsEffect(m_statusGlow);
     column->addWidget(m_status);
     column->addWidget(m_shutter, 0, Qt::AlignHCenter);
     connect(m_shutter, &QAbstractButton::clicked, this, [this] { handleToggle(); });
@@ -95,7 +99,7 @@ void RecordControlView::build()
     m_hint->setFixedHeight(hintHeight);
     m_hintText = new QLabel;
     m_hintText->setAlignment(Qt::AlignCenter);
-    setLabelLook(m_hintText, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), grey(0.42));
+    setLabelLook(m_hintText, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textTertiary());
     auto* cancel = actionButton(cancelActionTitle);
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_session.discardRecording(); });
     m_cancel = cancel;
@@ -167,31 +171,24 @@ void RecordControlView::refresh()
 
     const RecordStatusLine status = recordStatusLine(state);
     m_status->setText(status.text);
-    m_status->setMaximumWidth(QWIDGETSIZE_MAX);
-    QGraphicsDropShadowEffect* glow = nullptr;
+    m_statusGlow->setEnabled(status.look == RecordStatusLine::Look::elapsed);
     switch (status.look) {
     case RecordStatusLine::Look::elapsed:
         setLabelLook(m_status, Theme::font(22, QFont::DemiBold, Theme::FontDesign::monospaced), Theme::accentSoft());
-        glow = new QGraphicsDropShadowEffect;
-        glow->setColor(Theme::withOpacity(Theme::accent(), 0.5));
-        glow->setBlurRadius(10);
-        glow->setOffset(0, 0);
         break;
     case RecordStatusLine::Look::paused:
-        setLabelLook(m_status, Theme::font(18, QFont::DemiBold, Theme::FontDesign::monospaced), grey(0.62));
+        setLabelLook(m_status, Theme::font(18, QFont::DemiBold, Theme::FontDesign::monospaced), Theme::textSecondary());
         break;
     case RecordStatusLine::Look::failure:
         setLabelLook(m_status, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::danger());
         break;
     case RecordStatusLine::Look::saving:
     case RecordStatusLine::Look::none:
-        setLabelLook(m_status, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), grey(0.62));
+        setLabelLook(m_status, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary());
         break;
     }
     // A failure may take two lines: the status frame grows for it rather than cutting the message.
     m_status->setFixedHeight(status.look == RecordStatusLine::Look::failure ? 2 * statusHeight : statusHeight);
-    if (glow || m_status->graphicsEffect())
-        m_status->setGraphicsEffect(glow);
 
     const RecordHintLine hint = recordHintLine(state, hasSource, m_session.packageURL().has_value());
     switch (hint.kind) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsDropShadowEffect;
 class QLabel;
 class QStackedWidget;
 class QShortcut;
@@ -78,6 +79,7 @@ private:
     Configuration m_configuration;
     QStackedWidget* m_presentations = nullptr;
     QLabel* m_status = nullptr;
+    QGraphicsDropShadowEffect* m_statusGlow = nullptr;
     ShutterButton* m_shutter = nullptr;
     QStackedWidget* m_hint = nullptr;
     QLabel* m_hintText = nullptr;

@@ -33,15 +33,9 @@ constexpr int paddingY = 13;
 constexpr qreal symbolPoints = 13;
 constexpr int topMargin = 12; // between the screen's top and the floating capsule
 
-QColor grey(qreal level) { return QColor::fromRgbF(level, level, level); }
-
 QLabel* textItem(const QString& text, const QFont& font, const QColor& color)
 {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    QLabel* label = makePlainLabel(text, font, color, nullptr);
     label->setAccessibleName(text);
     return label;
 }
@@ -173,7 +167,7 @@ void RecordingIndicatorView::rebuildItems()
     case Kind::saving:
         m_row->addWidget(new ActivityIndicator(14));
         m_row->addWidget(textItem(m_content.kind == Kind::preparing ? QStringLiteral("Getting ready…") : QStringLiteral("Saving…"),
-                                  status, grey(0.62)));
+                                  status, Theme::textSecondary()));
         break;
     case Kind::countdown: {
         QLabel* count = textItem(QString::number(m_content.countdown), Theme::font(19, QFont::Bold, Theme::FontDesign::rounded),
@@ -182,7 +176,7 @@ void RecordingIndicatorView::rebuildItems()
         count->setAlignment(Qt::AlignCenter);
         count->setMinimumWidth(17);
         m_row->addWidget(count);
-        m_row->addWidget(textItem(QStringLiteral("Starting…"), status, grey(0.62)));
+        m_row->addWidget(textItem(QStringLiteral("Starting…"), status, Theme::textSecondary()));
         break;
     }
     case Kind::recording:
@@ -201,10 +195,10 @@ void RecordingIndicatorView::rebuildItems()
             pausedMark->setAccessibleName(QStringLiteral("Paused"));
             m_row->addWidget(pausedMark);
         }
-        QLabel* time = textItem(m_content.elapsedText, Theme::font(14, QFont::DemiBold, Theme::FontDesign::monospaced), grey(0.96));
+        QLabel* time = textItem(m_content.elapsedText, Theme::font(14, QFont::DemiBold, Theme::FontDesign::monospaced), Theme::textPrimary());
         m_elapsed = time;
         m_row->addWidget(time);
-        const QColor symbolColor = grey(0.96);
+        const QColor symbolColor = Theme::textPrimary();
         connect(addSymbolButton(QStringLiteral("flag.fill"), QStringLiteral("Add recording flag"), symbolColor),
                 &QAbstractButton::clicked, this, [this] { m_session.addRecordingFlag(); });
         if (recording)

@@ -2,6 +2,7 @@
 
 #include "platform/capture/X11ScreenContent.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
@@ -32,12 +33,7 @@ constexpr int repaintMargin = int(handleDiameter / 2 + borderWidth + 2);
 
 QLabel* mutedLabel(const QString& text, qreal size)
 {
-    auto* label = new QLabel(text);
-    label->setFont(Theme::font(size, QFont::Normal));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::textTertiary());
-    label->setPalette(palette);
-    return label;
+    return makePlainLabel(text, Theme::font(size, QFont::Normal), Theme::textTertiary(), nullptr);
 }
 
 // A 60 × 26 field on a chip that lights while it has the focus.

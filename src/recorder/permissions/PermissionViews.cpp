@@ -17,16 +17,6 @@
 namespace pal {
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 PlainTextButton* settingsLink()
 {
     auto* link = new PlainTextButton(QStringLiteral("Open Settings"));
@@ -97,7 +87,7 @@ PermissionGatedToggle::PermissionGatedToggle(const QString& icon, const QString&
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(m_icon);
-    row->addWidget(textLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded), Theme::textPrimary()));
+    row->addWidget(makePlainLabel(title, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded), Theme::textPrimary(), nullptr));
     row->addSpacing(8);
     row->addStretch();
     row->addWidget(m_switch);
@@ -105,7 +95,7 @@ PermissionGatedToggle::PermissionGatedToggle(const QString& icon, const QString&
     m_switch->setAccessibleName(title);
     column->addLayout(row);
     if (caption) {
-        m_caption = textLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary());
+        m_caption = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), nullptr);
         m_caption->setWordWrap(true);
         m_caption->setContentsMargins(26, 0, 0, 0);
         column->addWidget(m_caption);
@@ -167,9 +157,9 @@ PermissionsSectionView::PermissionsSectionView(RecordingPermissions& permissions
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     header->addWidget(new AppMark(52), 0, Qt::AlignHCenter);
-    header->addWidget(textLabel(headerTitle, Theme::font(19, QFont::Bold, Theme::FontDesign::rounded), Theme::textPrimary()), 0,
+    header->addWidget(makePlainLabel(headerTitle, Theme::font(19, QFont::Bold, Theme::FontDesign::rounded), Theme::textPrimary(), nullptr), 0,
                       Qt::AlignHCenter);
-    QLabel* message = textLabel(headerMessage, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary());
+    QLabel* message = makePlainLabel(headerMessage, Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary(), nullptr);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
     fitWrappedText(message, messageWidth);
@@ -214,9 +204,9 @@ void PermissionsSectionView::rebuildRows()
         layout->addWidget(new PermissionBadge(kind, status == PermissionStatus::granted), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(textLabel(permissionTitle(kind), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded),
-                                   Theme::textPrimary()));
-        QLabel* explanation = textLabel(permissionExplanation(kind), Theme::font(11, QFont::Normal), Theme::textTertiary());
+        texts->addWidget(makePlainLabel(permissionTitle(kind), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded),
+                                   Theme::textPrimary(), nullptr));
+        QLabel* explanation = makePlainLabel(permissionExplanation(kind), Theme::font(11, QFont::Normal), Theme::textTertiary(), nullptr);
         texts->addWidget(explanation);
         layout->addLayout(texts, 1);
         layout->addSpacing(12);
