@@ -1,33 +1,15 @@
 #include "export/FrameCopyCoordinator.h"
 
+#include "export/ExportClipboard.h"
 #include "export/FrameImageRenderer.h"
 #include "platform/log/AppLog.h"
 
-#include <QClipboard>
 #include <QFuture>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pal {
-namespace {
-
-// Puts the bytes on the clipboard; false when it didn't take them (no clipboard, or another
-// client kept the selection).
-bool putOnClipboard(const QByteArray& png)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    auto* data = new QMimeData;
-    data->setData(FrameCopyCoordinator::pngMimeType, png);
-    clipboard->setMimeData(data);
-    const QMimeData* now = clipboard->mimeData();
-    return now && now->data(FrameCopyCoordinator::pngMimeType) == png;
-}
-
-} // namespace
 
 QString FrameCopyCoordinator::failureText()
 {
@@ -65,7 +47,7 @@ void FrameCopyCoordinator::copyFrame(RecordingProject project, std::filesystem::
                           self->setState(FrameCopyState::failed(failureText()));
                       return;
                   }
-                  const bool taken = putOnClipboard(*png);
+                  const bool taken = putPNGOnClipboard(*png);
                   if (self)
                       self->setState(taken ? FrameCopyState{FrameCopyState::Phase::copied, {}}
                                            : FrameCopyState::failed(failureText()));

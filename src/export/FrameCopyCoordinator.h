@@ -3,6 +3,7 @@
 // Current Frame as PNG" command. The frame is rendered and encoded on the thread pool; the result
 // goes onto the clipboard on the main thread, even when the editor that asked has closed since.
 
+#include "export/ExportClipboard.h"
 #include "export/ExportResolutionPreset.h"
 #include "project/RecordingProject.h"
 
@@ -25,7 +26,7 @@ struct FrameCopyState {
 class FrameCopyCoordinator : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* pngMimeType = "image/png";
+    static constexpr const char* pngMimeType = pal::pngMimeType;
     // The one text of every failure.
     static QString failureText();
 

@@ -245,19 +245,31 @@ SecondaryButton::SecondaryButton(const QString& text, bool fillsWidth, QWidget* 
     setSizePolicy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+void SecondaryButton::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+qreal SecondaryButton::symbolRoom() const
+{
+    return symbol_.isEmpty() ? 0.0 : primarySymbolSize + labelSymbolSpacing;
+}
+
 QSize SecondaryButton::sizeHint() const
 {
-    return labelledSize(font(), text(), secondarySidePadding);
+    return labelledSize(font(), text(), secondarySidePadding) + QSize(int(std::ceil(symbolRoom())), 0);
 }
 
 QSize SecondaryButton::minimumSizeHint() const
 {
-    return labelledMinimumSize(font(), text(), secondarySidePadding);
+    return labelledMinimumSize(font(), text(), secondarySidePadding) + QSize(int(std::ceil(symbolRoom())), 0);
 }
 
 qreal SecondaryButton::labelPadding() const
 {
-    return secondarySidePadding;
+    return secondarySidePadding + symbolRoom() / 2;
 }
 
 void SecondaryButton::paintButton(QPainter& painter)
@@ -270,7 +282,7 @@ void SecondaryButton::paintButton(QPainter& painter)
         border.setColorAt(0.0, QColor::fromRgbF(1, 1, 1, 0.18f));
         border.setColorAt(1.0, QColor::fromRgbF(1, 1, 1, 0.04f));
         Shapes::strokeInsideCapsule(p, shape, border);
-        paintLabel(p, shape, Theme::textPrimary(), QString(), 0);
+        paintLabel(p, shape, Theme::textPrimary(), symbol_, primarySymbolSize);
     });
 }
 
@@ -324,6 +336,14 @@ void GlassIconButton::setActive(bool isActive)
         return;
     isActive_ = isActive;
     setChecked(isActive);
+    update();
+}
+
+void GlassIconButton::setSymbol(const QString& symbol)
+{
+    if (symbol_ == symbol)
+        return;
+    symbol_ = symbol;
     update();
 }
 

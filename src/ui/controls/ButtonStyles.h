@@ -97,12 +97,20 @@ class SecondaryButton : public KitButton {
 public:
     explicit SecondaryButton(const QString& text, bool fillsWidth = false, QWidget* parent = nullptr);
 
+    // A symbol before the label ("doc.on.doc" for "Copy"); none by default.
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     qreal labelPadding() const override;
     void paintButton(QPainter& painter) override;
+
+private:
+    qreal symbolRoom() const;
+
+    QString symbol_;
 };
 
 // A round icon button that shows its fill only under the pointer or while pressed. `name` is
@@ -130,6 +138,9 @@ public:
 
     bool isActive() const { return isActive_; }
     void setActive(bool isActive);
+    // A button whose icon shows an outcome (a check after a copy) changes its symbol.
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
 
 protected:
     void paintButton(QPainter& painter) override;

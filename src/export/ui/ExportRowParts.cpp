@@ -1,0 +1,102 @@
+#include "export/ui/ExportRowParts.h"
+
+#include "export/ui/ExportPresentation.h"
+#include "ui/controls/ButtonStyles.h"
+#include "ui/controls/TextAndSymbol.h"
+#include "ui/tokens/Theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QShortcut>
+
+namespace pal {
+
+QWidget* makeSymbolText(const QString& symbol, const QString& text, const QFont& font, const QColor& color,
+                        int maxLines, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Theme::spaceXS) + 1);
+    const qreal symbolSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    row->addWidget(new SymbolLabel(symbol, symbolSize, color, static_cast<int>(symbolSize) + 4, box),
+                   0, maxLines > 1 ? Qt::AlignTop : Qt::AlignVCenter);
+    if (maxLines <= 1) {
+        row->addWidget(new ElidedLabel(text, font, color, Qt::ElideRight, 1.0, box), 1);
+    } else {
+        QLabel* label = makePlainLabel(text, font, color, box);
+        label->setWordWrap(true);
+        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines);
+        row->addWidget(label, 1);
+    }
+    return box;
+}
+
+QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent)
+{
+    QLabel* label = makePlainLabel(exportingText(progress), font, Theme::textSecondary(), parent);
+    // Wide enough for "Exporting 100%", so the row does not move while the number grows.
+    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(exportingText(1.0)) + 2);
+    return label;
+}
+
+void addDefaultAction(QWidget* scope, QAbstractButton* button)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), scope);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
+}
+
+namespace {
+
+void collectTexts(const QLayout* layout, QStringList& texts);
+
+void collectTexts(const QWidget* widget, QStringList& texts)
+{
+    if (widget->isHidden())
+        return;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        texts.push_back(label->text());
+        return;
+    }
+    if (const auto* elided = qobject_cast<const ElidedLabel*>(widget)) {
+        texts.push_back(elided->text());
+        return;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (!button->text().isEmpty())
+            texts.push_back(button->text());
+        return;
+    }
+    if (widget->layout())
+        collectTexts(widget->layout(), texts);
+}
+
+void collectTexts(const QLayout* layout, QStringList& texts)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget())
+            collectTexts(item->widget(), texts);
+        else if (item->layout())
+            collectTexts(item->layout(), texts);
+    }
+}
+
+} // namespace
+
+QStringList visibleTexts(const QWidget* root)
+{
+    QStringList texts;
+    if (root)
+        collectTexts(root, texts);
+    return texts;
+}
+
+} // namespace pal

@@ -1,0 +1,32 @@
+#pragma once
+// The pieces the export controls' state rows are made of, shared by the export button and the
+// quick-export panel.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace pal {
+
+class ProgressRing;
+
+// A symbol and a text in one colour and font, side by side; the text wraps to at most
+// `maxLines` lines (1: never wraps, cut with an ellipsis).
+QWidget* makeSymbolText(const QString& symbol, const QString& text, const QFont& font, const QColor& color,
+                        int maxLines, QWidget* parent);
+
+// "Exporting 42%" in grey, as wide as its widest number so the row holds still.
+QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent);
+
+// Return and Enter anywhere in `scope` click `button` (the default action of a row or popover).
+void addDefaultAction(QWidget* scope, QAbstractButton* button);
+
+// The texts shown by the labels and buttons under `root`, in layout order, for tests and screen readers.
+QStringList visibleTexts(const QWidget* root);
+
+} // namespace pal

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "export/ui/QuickExportModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QMessageBox;
+class QStackedLayout;
+
+namespace pal {
+
+class ElidedLabel;
+class ExportSettingsForm;
+class GlassIconButton;
+class ProgressRing;
+
+// The panel that opens after a recording when quick export is chosen: the recording's name with
+// what the export will be (or what went wrong while recording), a settings button with the export
+// settings in a popover, and a row of actions: "Edit", "Copy" and "Save" while idle, then the
+// export's progress, result, failure or cancellation. A spinner shows while the project loads,
+// and a warning with "Close" when it cannot be opened.
+class QuickExportView : public QWidget {
+    Q_OBJECT
+public:
+    // The content area's fixed size.
+    static constexpr QSize contentSize{410, 235};
+
+    QuickExportView(AppState& appState, ExportSettingsStore& settings, QuickExportServices services,
+                    QWidget* parent = nullptr);
+    ~QuickExportView() override;
+
+    QuickExportModel& model() { return *m_model; }
+
+    // What the panel shows now, for tests and the gallery.
+    QuickExportModel::Content shownContent() const;
+    QString shownTitle() const;
+    QString shownDetail() const;
+    QColor shownDetailColor() const;
+    QStringList rowTexts() const;
+    QAbstractButton* rowButton(const QString& text) const;
+    QAbstractButton* rowButtonWithSymbol(const QString& symbol) const;
+    QAbstractButton* closeButton() const { return m_closeButton; }
+    GlassIconButton* settingsButton() const { return m_settingsButton; }
+    QString shownLoadError() const;
+
+    bool isShowingSettings() const;
+    void toggleSettings();
+    ExportSettingsForm* settingsForm() const;
+    QMessageBox* largeGIFAlert() const { return m_alert; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showState();
+    void rebuildRow();
+    void showAlert();
+
+    std::unique_ptr<QuickExportModel> m_model;
+    QStackedLayout* m_stack;
+    QWidget* m_loading;
+    QWidget* m_errorView;
+    QLabel* m_errorLabel;
+    QAbstractButton* m_closeButton;
+    QWidget* m_main;
+    ElidedLabel* m_title;
+    QLabel* m_detail;
+    GlassIconButton* m_settingsButton;
+    QWidget* m_rowHolder;
+    QWidget* m_row = nullptr;
+    int m_shownKind = -1;
+    bool m_shownCopyRefused = false;
+    ProgressRing* m_ring = nullptr;
+    QLabel* m_percent = nullptr;
+    QPointer<QWidget> m_popover;
+    QPointer<QMessageBox> m_alert;
+};
+
+// Opens the quick-export window whenever the application state gets a quick-export session and
+// closes it when the session ends. The application makes one and keeps it for its lifetime.
+class QuickExportWindowController : public QObject {
+    Q_OBJECT
+public:
+    QuickExportWindowController(AppState& appState, ExportSettingsStore& settings, QuickExportServices services,
+                                QObject* parent = nullptr);
+    ~QuickExportWindowController() override;
+
+    // The open window, if any.
+    QuickExportView* window() const { return m_window; }
+
+private:
+    void follow();
+
+    AppState& m_appState;
+    ExportSettingsStore& m_settings;
+    QuickExportServices m_services;
+    QPointer<QuickExportView> m_window;
+};
+
+} // namespace pal
