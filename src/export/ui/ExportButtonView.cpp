@@ -80,6 +80,16 @@ ExportButtonView::ExportButtonView(ProjectDocument& document, ExportSettingsStor
     showState();
 }
 
+QMessageBox* ExportButtonView::largeGIFAlert() const
+{
+    return m_alert;
+}
+
+QWidget* ExportButtonView::optionsPopover() const
+{
+    return m_popover;
+}
+
 ExportButtonView::~ExportButtonView()
 {
     // The flow listens to the coordinator, which goes first.

@@ -48,11 +48,11 @@ public:
     void showOptions();
     void hideOptions();
     // The options popover's parts, while it is open.
-    QWidget* optionsPopover() const { return m_popover; }
+    QWidget* optionsPopover() const;
     ExportSettingsForm* optionsForm() const;
     QAbstractButton* optionsButton(const QString& text) const;
     // The "Large GIF" alert, while it is up.
-    QMessageBox* largeGIFAlert() const { return m_alert; }
+    QMessageBox* largeGIFAlert() const;
 
     // Places `popover` under `anchor`, centred on it and kept on the anchor's screen.
     static void placeUnder(QWidget* popover, QWidget* anchor);

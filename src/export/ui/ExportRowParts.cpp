@@ -8,7 +8,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QShortcut>
+#include <QKeyEvent>
 
 namespace pal {
 
@@ -41,16 +41,39 @@ QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent)
     return label;
 }
 
+namespace {
+
+// Clicks its button on a Return or Enter that reaches the scope unused by the focused child.
+class DefaultActionFilter : public QObject {
+public:
+    DefaultActionFilter(QAbstractButton* button)
+        : QObject(button)
+        , m_button(button)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !m_button->isVisible() || !m_button->isEnabled())
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* m_button;
+};
+
+} // namespace
+
 void addDefaultAction(QWidget* scope, QAbstractButton* button)
 {
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), scope);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isVisible() && button->isEnabled())
-                button->click();
-        });
-    }
+    // The filter lives as long as the button, so a rebuilt row leaves no stale default behind.
+    scope->installEventFilter(new DefaultActionFilter(button));
 }
 
 namespace {

@@ -23,7 +23,8 @@ QWidget* makeSymbolText(const QString& symbol, const QString& text, const QFont&
 // "Exporting 42%" in grey, as wide as its widest number so the row holds still.
 QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent);
 
-// Return and Enter anywhere in `scope` click `button` (the default action of a row or popover).
+// Return and Enter pressed in `scope` and not used by the focused control click `button` (the
+// default action of a panel or popover), while the button is shown and enabled.
 void addDefaultAction(QWidget* scope, QAbstractButton* button);
 
 // The texts shown by the labels and buttons under `root`, in layout order, for tests and screen readers.

@@ -139,6 +139,11 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     m_model->loadProject();
 }
 
+QMessageBox* QuickExportView::largeGIFAlert() const
+{
+    return m_alert;
+}
+
 QuickExportView::~QuickExportView()
 {
     delete m_popover;
@@ -324,7 +329,7 @@ void QuickExportView::rebuildRow()
         connect(edit, &QAbstractButton::clicked, this, [this] { m_model->openInEditor(); });
         connect(copy, &QAbstractButton::clicked, this, [this] { m_model->flow().perform(ExportAction::clipboard); });
         connect(save, &QAbstractButton::clicked, this, [this] { m_model->flow().perform(ExportAction::file); });
-        addDefaultAction(m_row, save);
+        addDefaultAction(this, save);
         break;
     }
     case exportingRow: {

@@ -49,7 +49,7 @@ public:
     bool isShowingSettings() const;
     void toggleSettings();
     ExportSettingsForm* settingsForm() const;
-    QMessageBox* largeGIFAlert() const { return m_alert; }
+    QMessageBox* largeGIFAlert() const;
 
     QSize sizeHint() const override;
 

@@ -1,0 +1,199 @@
+#include "export/ui/ExportButtonView.h"
+
+#include "export/ui/ExportSettingsForm.h"
+#include "export/ui/ExportUiFixture.h"
+#include "export/ui/ProgressRing.h"
+#include "project/ProjectDocument.h"
+#include "support/ManualScheduler.h"
+#include "ui/controls/OptionPickers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::FakePipeline;
+using testing::projectLasting;
+using testing::waitForOutcome;
+using Outcome = FakePipeline::Outcome;
+
+class ExportButtonViewTest : public ::testing::Test, protected testing::ExportUiFixture {
+protected:
+    std::unique_ptr<ExportButtonView> makeView(double seconds)
+    {
+        document = std::make_unique<ProjectDocument>(projectLasting(seconds), folder() / "Demo.pallastrome", scheduler);
+        auto view = std::make_unique<ExportButtonView>(*document, exportSettings, pipeline.runner(), notifications, services());
+        view->show();
+        return view;
+    }
+    void post(AppMenuCommand command) { postAppMenuCommand(notifications, command); }
+    void click(QAbstractButton* button)
+    {
+        ASSERT_TRUE(button);
+        button->click();
+    }
+
+    testing::ManualScheduler scheduler;
+    std::unique_ptr<ProjectDocument> document;
+};
+
+TEST_F(ExportButtonViewTest, EachStateShowsItsRowAndItsWayBack)
+{
+    auto view = makeView(5);
+    EXPECT_EQ(view->rowTexts(), QStringList{"Export"});
+
+    pipeline.outcome->store(Outcome::waitForCancel);
+    view->coordinator().start(document->project(), document->packagePath(),
+                              exportSettings.configuration(folder() / "out.mp4"));
+    view->coordinator().updateProgress(0.426);
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Exporting 42%", "Cancel"}));
+    view->coordinator().updateProgress(0.999);
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Exporting 99%", "Cancel"}));
+    EXPECT_EQ(view->findChild<ProgressRing*>()->accessibleDescription(), "99 percent");
+
+    // "exportProject" while the export runs does nothing.
+    post(AppMenuCommand::exportProject);
+    EXPECT_FALSE(view->isShowingOptions());
+
+    click(view->rowButton("Cancel"));
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Export cancelled", "Dismiss"}));
+    click(view->rowButton("Dismiss"));
+    EXPECT_EQ(view->rowTexts(), QStringList{"Export"});
+
+    pipeline.outcome->store(Outcome::fail);
+    view->coordinator().start(document->project(), document->packagePath(),
+                              exportSettings.configuration(folder() / "out.mp4"));
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Export failed. Check disk space and try again.", "Try Again"}));
+    click(view->rowButton("Try Again"));
+    EXPECT_EQ(view->rowTexts(), QStringList{"Export"});
+    EXPECT_EQ(pipeline.runs->size(), 2u); // nothing restarted by itself
+}
+
+TEST_F(ExportButtonViewTest, TheOptionsPopoverExportsToAFileOrCopies)
+{
+    exportSettings.setFormat(ExportFormat::mp4);
+    auto view = makeView(5);
+    click(view->rowButton("Export"));
+    ASSERT_TRUE(view->isShowingOptions());
+    ASSERT_TRUE(view->optionsForm());
+    EXPECT_EQ(view->optionsForm()->rowTitles().size(), 4u);
+    // The description follows the format picked in the form.
+    const auto descriptionShown = [&](const char* text) {
+        for (auto* label : view->optionsPopover()->findChildren<QLabel*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(descriptionShown("Renders the complete project with mixed audio."));
+    view->optionsForm()->formatPicker()->chooseOption(1);
+    EXPECT_TRUE(descriptionShown("Renders a looping GIF. GIF exports do not include audio."));
+    view->optionsForm()->formatPicker()->chooseOption(0);
+
+    // Return is "Export to File": the popover closes and the save dialog asks.
+    QTest::keyClick(view->optionsForm(), Qt::Key_Return);
+    EXPECT_FALSE(view->isShowingOptions());
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].proposedName, "Demo.mp4");
+    answerSave(folder() / "Demo.mp4");
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Exported", "Show in File Manager", "Done"}));
+    click(view->rowButton("Done"));
+
+    click(view->rowButton("Export"));
+    click(view->optionsButton("Copy Export"));
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(view->rowTexts(), (QStringList{"Copied", "Show in File Manager", "Done"}));
+    ASSERT_EQ(clipboard.size(), 1u);
+    click(view->rowButton("Done"));
+
+    // A following file export reads as an export again.
+    post(AppMenuCommand::quickExportToFile);
+    answerSave(folder() / "Again.mp4");
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(view->rowTexts().front(), "Exported");
+}
+
+TEST_F(ExportButtonViewTest, ALongGifAsksFromBothButtonsAndBothMenuCommands)
+{
+    exportSettings.setFormat(ExportFormat::gif);
+    auto view = makeView(61);
+    const std::vector<std::function<void()>> requests{
+        [&] {
+            click(view->rowButton("Export"));
+            click(view->optionsButton("Export to File"));
+        },
+        [&] {
+            click(view->rowButton("Export"));
+            click(view->optionsButton("Copy Export"));
+        },
+        [&] { post(AppMenuCommand::quickExportToFile); },
+        [&] { post(AppMenuCommand::quickExportToClipboard); },
+    };
+    for (const auto& request : requests) {
+        request();
+        QMessageBox* alert = view->largeGIFAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "Large GIF");
+        EXPECT_EQ(alert->informativeText(),
+                  "GIFs longer than 60 seconds can take significantly longer to export and produce very large files.");
+        EXPECT_FALSE(view->isShowingOptions());
+        alert->button(QMessageBox::Cancel)->click();
+        EXPECT_FALSE(view->largeGIFAlert());
+    }
+    EXPECT_TRUE(saveRequests.empty());
+    EXPECT_TRUE(pipeline.runs->empty());
+    EXPECT_EQ(view->rowTexts(), QStringList{"Export"});
+
+    post(AppMenuCommand::quickExportToClipboard);
+    ASSERT_TRUE(view->largeGIFAlert());
+    for (auto* button : view->largeGIFAlert()->buttons())
+        if (button->text() == "Continue")
+            button->click();
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(pipeline.runs->size(), 1u);
+    EXPECT_EQ(view->rowTexts().front(), "Copied");
+}
+
+TEST_F(ExportButtonViewTest, AGifOfExactlyAMinuteAndAnyMp4StartAtOnce)
+{
+    for (const auto& [format, seconds] : {std::pair{ExportFormat::gif, 60.0}, std::pair{ExportFormat::mp4, 600.0}}) {
+        exportSettings.setFormat(format);
+        auto view = makeView(seconds);
+        post(AppMenuCommand::quickExportToClipboard);
+        EXPECT_FALSE(view->largeGIFAlert());
+        EXPECT_TRUE(view->coordinator().state().is<ExportState::Exporting>());
+        waitForOutcome(view->coordinator());
+    }
+    EXPECT_EQ(pipeline.runs->size(), 2u);
+}
+
+TEST_F(ExportButtonViewTest, MenuCommandsOpenTheOptionsOnlyWhenIdle)
+{
+    auto view = makeView(5);
+    post(AppMenuCommand::renameProject);
+    post(AppMenuCommand::exportCurrentFrameAsImage);
+    EXPECT_FALSE(view->isShowingOptions());
+    post(AppMenuCommand::exportProject);
+    EXPECT_TRUE(view->isShowingOptions());
+    view->hideOptions();
+
+    post(AppMenuCommand::quickExportToClipboard);
+    waitForOutcome(view->coordinator());
+    post(AppMenuCommand::exportProject); // a result is shown
+    post(AppMenuCommand::quickExportToFile);
+    EXPECT_FALSE(view->isShowingOptions());
+    EXPECT_TRUE(saveRequests.empty());
+}
+
+} // namespace
+} // namespace pal
