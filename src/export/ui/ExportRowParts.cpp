@@ -20,13 +20,14 @@ QWidget* makeSymbolText(const QString& symbol, const QString& text, const QFont&
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(Theme::spaceXS) + 1);
     const qreal symbolSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-    row->addWidget(new SymbolLabel(symbol, symbolSize, color, static_cast<int>(symbolSize) + 4, box),
-                   0, maxLines > 1 ? Qt::AlignTop : Qt::AlignVCenter);
+    row->addWidget(new SymbolLabel(symbol, symbolSize, color, static_cast<int>(symbolSize) + 4, box), 0,
+                   Qt::AlignVCenter);
     if (maxLines <= 1) {
         row->addWidget(new ElidedLabel(text, font, color, Qt::ElideRight, 1.0, box), 1);
     } else {
         QLabel* label = makePlainLabel(text, font, color, box);
         label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines);
         row->addWidget(label, 1);
     }

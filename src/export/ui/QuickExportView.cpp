@@ -79,17 +79,20 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
                               std::max(0, outerPadding - shadow.right()), std::max(0, outerPadding - shadow.bottom()));
     auto* panel = new GlassPanel(Theme::radiusXL, 0.82, 14, this);
     outer->addWidget(panel);
-    m_stack = new QStackedLayout(panel);
-    m_stack->setContentsMargins(innerPadding, innerPadding, innerPadding, innerPadding);
+    auto* padded = new QVBoxLayout(panel);
+    padded->setContentsMargins(innerPadding, innerPadding, innerPadding, innerPadding);
+    auto* pages = new QWidget(panel);
+    padded->addWidget(pages);
+    m_stack = new QStackedLayout(pages);
 
     // Loading: a small spinner in the middle.
-    m_loading = new QWidget(panel);
+    m_loading = new QWidget(pages);
     auto* loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->addWidget(new ActivityIndicator(16, m_loading), 0, Qt::AlignCenter);
     m_stack->addWidget(m_loading);
 
     // The project could not be opened.
-    m_errorView = new QWidget(panel);
+    m_errorView = new QWidget(pages);
     auto* errorLayout = new QVBoxLayout(m_errorView);
     errorLayout->setSpacing(static_cast<int>(Theme::spaceM));
     errorLayout->addStretch(1);
@@ -108,7 +111,7 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     m_stack->addWidget(m_errorView);
 
     // The main layout: header, room, the state row.
-    m_main = new QWidget(panel);
+    m_main = new QWidget(pages);
     auto* column = new QVBoxLayout(m_main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(static_cast<int>(Theme::spaceL));
