@@ -18,15 +18,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
-#include <QScreen>
 
 namespace pal {
 namespace {
 
 enum RowKind { idleRow, exportingRow, finishedRow, failedRow, cancelledRow };
-
-constexpr int popoverWidth = 330;
 
 RowKind rowKind(const ExportState& state)
 {
@@ -34,26 +30,6 @@ RowKind rowKind(const ExportState& state)
 }
 
 QColor grey(qreal level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
-
-// The popover's surface: the dark panel colour with a hairline edge.
-class OptionsPopover : public QWidget {
-public:
-    explicit OptionsPopover(QWidget* parent)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFixedWidth(popoverWidth);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgbF(0.059f, 0.063f, 0.075f));
-        painter.setPen(Theme::hairline());
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-};
 
 } // namespace
 
@@ -82,7 +58,8 @@ ExportButtonView::ExportButtonView(ProjectDocument& document, ExportSettingsStor
 
 QMessageBox* ExportButtonView::largeGIFAlert() const
 {
-    return m_alert;
+    // An answered alert stays until its deletion comes round; it is gone for the user.
+    return m_alert && m_alert->isVisible() ? m_alert.data() : nullptr;
 }
 
 QWidget* ExportButtonView::optionsPopover() const
@@ -132,24 +109,11 @@ QAbstractButton* ExportButtonView::optionsButton(const QString& text) const
     return nullptr;
 }
 
-void ExportButtonView::placeUnder(QWidget* popover, QWidget* anchor)
-{
-    popover->adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
-    at.rx() -= popover->width() / 2;
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popover->height())));
-    }
-    popover->move(at);
-}
-
 void ExportButtonView::showOptions()
 {
     if (isShowingOptions())
         return;
-    auto* popover = new OptionsPopover(this);
+    QWidget* popover = makeExportPopover(this);
     auto* column = new QVBoxLayout(popover);
     const int margin = static_cast<int>(Theme::spaceL);
     column->setContentsMargins(margin, margin, margin, margin);
@@ -183,8 +147,7 @@ void ExportButtonView::showOptions()
     addDefaultAction(popover, save);
 
     m_popover = popover;
-    placeUnder(popover, this);
-    popover->show();
+    showPopoverUnder(popover, this);
 }
 
 void ExportButtonView::hideOptions()
@@ -209,37 +172,10 @@ void ExportButtonView::handleMenuCommand(AppMenuCommand command)
     }
 }
 
-void ExportButtonView::showAlert()
-{
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setText(ExportFlow::largeGIFTitle);
-    box->setInformativeText(ExportFlow::largeGIFMessage);
-    QPushButton* proceed = box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-    box->setDefaultButton(proceed);
-    box->addButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, proceed](QAbstractButton* clicked) {
-        m_alert = nullptr;
-        if (clicked == proceed)
-            m_flow->confirmPendingAction();
-        else
-            m_flow->cancelPendingAction();
-    });
-    // Closed without a button (Escape): the cancel role.
-    connect(box, &QDialog::finished, this, [this] {
-        if (m_flow->isShowingLongGIFWarning())
-            m_flow->cancelPendingAction();
-    });
-    connect(box, &QDialog::finished, box, &QObject::deleteLater);
-    m_alert = box;
-    box->open();
-}
-
 void ExportButtonView::showState()
 {
-    if (m_flow->isShowingLongGIFWarning() && !m_alert)
-        showAlert();
+    if (m_flow->isShowingLongGIFWarning() && !largeGIFAlert())
+        m_alert = showLargeGIFAlert(this, *m_flow);
     const ExportState& state = m_coordinator.state();
     const RowKind kind = rowKind(state);
     if (kind == exportingRow && m_shownKind == exportingRow) {

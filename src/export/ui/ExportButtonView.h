@@ -54,15 +54,11 @@ public:
     // The "Large GIF" alert, while it is up.
     QMessageBox* largeGIFAlert() const;
 
-    // Places `popover` under `anchor`, centred on it and kept on the anchor's screen.
-    static void placeUnder(QWidget* popover, QWidget* anchor);
-
 private:
     void requestExport(ExportAction action);
     void handleMenuCommand(AppMenuCommand command);
     void showState();
     void rebuildRow();
-    void showAlert();
 
     ProjectDocument& m_document;
     ExportSettingsStore& m_settings;

@@ -1,5 +1,6 @@
 #include "export/ui/ExportRowParts.h"
 
+#include "export/ui/ExportFlow.h"
 #include "export/ui/ExportPresentation.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/TextAndSymbol.h"
@@ -9,6 +10,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 
 namespace pal {
 
@@ -70,6 +75,75 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+constexpr int popoverWidth = 330;
+
+class ExportPopover : public QWidget {
+public:
+    explicit ExportPopover(QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFixedWidth(popoverWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(0.059f, 0.063f, 0.075f));
+        painter.setPen(Theme::hairline());
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
+} // namespace
+
+QWidget* makeExportPopover(QWidget* parent)
+{
+    return new ExportPopover(parent);
+}
+
+void showPopoverUnder(QWidget* popover, QWidget* anchor)
+{
+    popover->adjustSize();
+    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
+    at.rx() -= popover->width() / 2;
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popover->height())));
+    }
+    popover->move(at);
+    popover->show();
+}
+
+QMessageBox* showLargeGIFAlert(QWidget* parent, ExportFlow& flow)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setText(ExportFlow::largeGIFTitle);
+    box->setInformativeText(ExportFlow::largeGIFMessage);
+    QPushButton* proceed = box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+    box->setDefaultButton(proceed);
+    box->addButton(QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, &flow, [&flow, proceed](QAbstractButton* clicked) {
+        if (clicked == proceed)
+            flow.confirmPendingAction();
+        else
+            flow.cancelPendingAction();
+    });
+    QObject::connect(box, &QDialog::finished, &flow, [&flow] {
+        if (flow.isShowingLongGIFWarning())
+            flow.cancelPendingAction();
+    });
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->open();
+    return box;
+}
 
 void addDefaultAction(QWidget* scope, QAbstractButton* button)
 {

@@ -9,10 +9,12 @@
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 namespace pal {
 
+class ExportFlow;
 class ProgressRing;
 
 // A symbol and a text in one colour and font, side by side; the text wraps to at most
@@ -26,6 +28,15 @@ QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent);
 // Return and Enter pressed in `scope` and not used by the focused control click `button` (the
 // default action of a panel or popover), while the button is shown and enabled.
 void addDefaultAction(QWidget* scope, QAbstractButton* button);
+
+// A 330-point popover of the export controls on the dark panel colour, deleted when closed.
+QWidget* makeExportPopover(QWidget* parent);
+// Places `popover` under `anchor`, centred on it and kept on the anchor's screen, and shows it.
+void showPopoverUnder(QWidget* popover, QWidget* anchor);
+
+// The "Large GIF" question over `parent`, window-modal and not blocking: "Continue" confirms the
+// flow's pending action, "Cancel" (or closing it) drops it.
+QMessageBox* showLargeGIFAlert(QWidget* parent, ExportFlow& flow);
 
 // The texts shown by the labels and buttons under `root`, in layout order, for tests and screen readers.
 QStringList visibleTexts(const QWidget* root);

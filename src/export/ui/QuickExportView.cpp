@@ -1,7 +1,6 @@
 #include "export/ui/QuickExportView.h"
 
 #include "export/ExportSettingsStore.h"
-#include "export/ui/ExportButtonView.h"
 #include "export/ui/ExportPresentation.h"
 #include "export/ui/ExportRowParts.h"
 #include "export/ui/ExportSaveDialog.h"
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
 
@@ -30,28 +28,8 @@ enum RowKind { idleRow, exportingRow, finishedRow, failedRow, cancelledRow };
 
 constexpr int outerPadding = 10;
 constexpr int innerPadding = 20;
-constexpr int popoverWidth = 330;
 
 QColor grey(qreal level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
-
-class SettingsPopover : public QWidget {
-public:
-    explicit SettingsPopover(QWidget* parent)
-        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFixedWidth(popoverWidth);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgbF(0.059f, 0.063f, 0.075f));
-        painter.setPen(Theme::hairline());
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-};
 
 QHBoxLayout* plainRow(QWidget* owner, int spacing)
 {
@@ -144,7 +122,8 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
 
 QMessageBox* QuickExportView::largeGIFAlert() const
 {
-    return m_alert;
+    // An answered alert stays until its deletion comes round; it is gone for the user.
+    return m_alert && m_alert->isVisible() ? m_alert.data() : nullptr;
 }
 
 QuickExportView::~QuickExportView()
@@ -218,14 +197,13 @@ void QuickExportView::toggleSettings()
     const auto& project = m_model->project();
     if (!project || !m_model->canChangeSettings())
         return;
-    auto* popover = new SettingsPopover(this);
+    QWidget* popover = makeExportPopover(this);
     auto* column = new QVBoxLayout(popover);
     column->setContentsMargins(innerPadding, innerPadding, innerPadding, innerPadding);
     column->addWidget(new ExportSettingsForm(m_model->settings(), project->source.height, project->canvas.aspectRatio,
                                              true, popover));
     m_popover = popover;
-    ExportButtonView::placeUnder(popover, m_settingsButton);
-    popover->show();
+    showPopoverUnder(popover, m_settingsButton);
 }
 
 void QuickExportView::hideEvent(QHideEvent* event)
@@ -242,33 +220,6 @@ void QuickExportView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), Theme::windowBackground());
-}
-
-void QuickExportView::showAlert()
-{
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setText(ExportFlow::largeGIFTitle);
-    box->setInformativeText(ExportFlow::largeGIFMessage);
-    QPushButton* proceed = box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-    box->setDefaultButton(proceed);
-    box->addButton(QMessageBox::Cancel);
-    ExportFlow& flow = m_model->flow();
-    connect(box, &QMessageBox::buttonClicked, this, [this, proceed, &flow](QAbstractButton* clicked) {
-        m_alert = nullptr;
-        if (clicked == proceed)
-            flow.confirmPendingAction();
-        else
-            flow.cancelPendingAction();
-    });
-    connect(box, &QDialog::finished, this, [&flow] {
-        if (flow.isShowingLongGIFWarning())
-            flow.cancelPendingAction();
-    });
-    connect(box, &QDialog::finished, box, &QObject::deleteLater);
-    m_alert = box;
-    box->open();
 }
 
 void QuickExportView::showState()
@@ -290,8 +241,8 @@ void QuickExportView::showState()
     if (!m_model->canChangeSettings() && isShowingSettings())
         m_popover->close();
 
-    if (m_model->flow().isShowingLongGIFWarning() && !m_alert)
-        showAlert();
+    if (m_model->flow().isShowingLongGIFWarning() && !largeGIFAlert())
+        m_alert = showLargeGIFAlert(this, m_model->flow());
 
     const ExportState& state = m_model->coordinator().state();
     const int kind = static_cast<int>(state.value.index());

@@ -60,7 +60,6 @@ protected:
 private:
     void showState();
     void rebuildRow();
-    void showAlert();
 
     std::unique_ptr<QuickExportModel> m_model;
     QStackedLayout* m_stack;

@@ -6,7 +6,6 @@
 #include "support/ManualScheduler.h"
 #include "ui/controls/ButtonStyles.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -23,17 +22,6 @@ namespace fs = std::filesystem;
 using State = FrameCopyButtonModel::CopyState;
 using namespace std::chrono_literals;
 
-QByteArray pngOf(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class CopyFrameButtonTest : public ::testing::Test, protected testing::ExportUiFixture {
 protected:
     void SetUp() override { QGuiApplication::clipboard()->setText("before the copy"); }
@@ -49,7 +37,7 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 if (fails)
                     return std::unexpected(std::string("the screen recording is missing"));
-                return pngOf({608, 1080});
+                return testing::flatPNG({608, 1080});
             },
             &scheduler);
         button->show();

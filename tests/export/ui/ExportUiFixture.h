@@ -11,7 +11,9 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
@@ -39,6 +41,18 @@ inline RecordingProject projectLasting(double seconds, double recorded = -1)
     piece.sourceEnd = seconds;
     project.clipSegments = std::vector{piece};
     return project;
+}
+
+// A PNG file's bytes of one flat colour.
+inline QByteArray flatPNG(QSize size, QColor color = Qt::darkGreen)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // The pipeline's outcome, chosen by the test before it starts the export.

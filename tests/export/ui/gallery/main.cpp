@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QMessageBox>
 #include <QTest>
@@ -153,13 +152,7 @@ int main(int argc, char** argv)
                         double) -> std::expected<QByteArray, std::string> {
                     if (fails)
                         return std::unexpected(std::string("no picture"));
-                    QImage image(16, 9, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(Qt::gray);
-                    QByteArray png;
-                    QBuffer buffer(&png);
-                    buffer.open(QIODevice::WriteOnly);
-                    image.save(&buffer, "PNG");
-                    return png;
+                    return testing::flatPNG({16, 9});
                 },
                 &scheduler);
             if (!fails)
