@@ -1,6 +1,7 @@
 #include "export/ExportPipelines.h"
 
 #include "export/ExportFrameLoop.h"
+#include "export/ExportFrameRenderers.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/GifFileWriter.h"
 #include "platform/media/H264MovieWriter.h"
@@ -330,6 +331,16 @@ std::expected<ExportResult, ExportPipelineError> runExportPipeline(const Recordi
     if (configuration.format == ExportFormat::gif)
         return exportGIF(project, package, configuration, onProgress, stopToken, services);
     return exportMP4(project, package, configuration, onProgress, stopToken, services);
+}
+
+ExportPipelineRunner standardExportRunner()
+{
+    return [](const RecordingProject& project, const std::filesystem::path& package,
+              const ExportConfiguration& configuration, const ExportProgressCallback& onProgress,
+              std::stop_token stopToken) {
+        return runExportPipeline(project, package, configuration, onProgress, stopToken,
+                                 standardExportServices(frameRendererFactory()));
+    };
 }
 
 } // namespace pal

@@ -12,6 +12,7 @@
 
 #include "audio/AudioMixer.h"
 #include "export/ExportFrameRenderer.h"
+#include "export/ExportCoordinator.h"
 #include "export/ExportOutcome.h"
 #include "export/ExportSettings.h"
 
@@ -72,5 +73,9 @@ std::expected<ExportResult, ExportPipelineError> runExportPipeline(const Recordi
                                                                    const ExportProgressCallback& onProgress,
                                                                    std::stop_token stopToken,
                                                                    const ExportPipelineServices& services);
+
+// The coordinator's runner of the product: runExportPipeline with the standard services and
+// the product's frame renderers.
+ExportPipelineRunner standardExportRunner();
 
 } // namespace pal

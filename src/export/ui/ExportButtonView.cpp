@@ -1,5 +1,6 @@
 #include "export/ui/ExportButtonView.h"
 
+#include "export/ExportPipelines.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/ExportPresentation.h"
 #include "export/ui/ExportRowParts.h"
@@ -38,7 +39,7 @@ ExportButtonView::ExportButtonView(ProjectDocument& document, ExportSettingsStor
     : QWidget(parent)
     , m_document(document)
     , m_settings(settings)
-    , m_coordinator(std::move(runner))
+    , m_coordinator(runner ? std::move(runner) : standardExportRunner())
 {
     if (!services.chooseSaveDestination)
         services.chooseSaveDestination = exportSaveDialogChooser(this);

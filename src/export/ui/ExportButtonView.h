@@ -29,9 +29,8 @@ class ProjectDocument;
 class ExportButtonView : public QWidget {
     Q_OBJECT
 public:
-    // `runner` runs the pipelines (runExportPipeline with the product's services in the
-    // application). Services left empty are the product's: a save dialog over this view, the
-    // clipboard and the staging folder.
+    // `runner` runs the pipelines (the product's when empty). Services left empty are the
+    // product's: a save dialog over this view, the clipboard and the staging folder.
     ExportButtonView(ProjectDocument& document, ExportSettingsStore& settings, ExportPipelineRunner runner,
                      NotificationCenter& notifications, ExportFlowServices services = {}, QWidget* parent = nullptr);
     ~ExportButtonView() override;

@@ -1,5 +1,6 @@
 #include "export/ui/QuickExportModel.h"
 
+#include "export/ExportPipelines.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/ExportPresentation.h"
 #include "platform/log/AppLog.h"
@@ -19,7 +20,7 @@ QuickExportModel::QuickExportModel(AppState& appState, ExportSettingsStore& sett
     , m_appState(appState)
     , m_settings(settings)
     , m_services(std::move(services))
-    , m_coordinator(m_services.runner)
+    , m_coordinator(m_services.runner ? m_services.runner : standardExportRunner())
 {
     if (!m_services.isUsableVideo)
         m_services.isUsableVideo = [](const std::filesystem::path& movie) {

@@ -24,7 +24,7 @@ class ExportSettingsStore;
 inline const QString quickExportWindowTitle = QStringLiteral("Quick Export");
 
 struct QuickExportServices {
-    // Runs the pipelines: runExportPipeline with the product's services in the application.
+    // Runs the pipelines; the product's pipelines when empty.
     ExportPipelineRunner runner;
     // Services of the export actions; a save chooser left empty is the save dialog over the panel.
     ExportFlowServices flow;

@@ -13,12 +13,10 @@
 #include "ui/tokens/Theme.h"
 
 #include <QBoxLayout>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 #include <QStackedLayout>
 
 namespace pal {
@@ -216,8 +214,6 @@ void QuickExportView::hideEvent(QHideEvent* event)
 
 void QuickExportView::paintEvent(QPaintEvent*)
 {
-    if (!isWindow())
-        return;
     QPainter painter(this);
     painter.fillRect(rect(), Theme::windowBackground());
 }
@@ -338,43 +334,6 @@ void QuickExportView::rebuildRow()
     m_shownKind = kind;
     m_shownCopyRefused = m_model->flow().copyRefused();
     m_row->show();
-}
-
-QuickExportWindowController::QuickExportWindowController(AppState& appState, ExportSettingsStore& settings,
-                                                         QuickExportServices services, QObject* parent)
-    : QObject(parent)
-    , m_appState(appState)
-    , m_settings(settings)
-    , m_services(std::move(services))
-{
-    connect(&m_appState, &AppState::quickExportSessionChanged, this, &QuickExportWindowController::follow);
-    follow();
-}
-
-QuickExportWindowController::~QuickExportWindowController()
-{
-    delete m_window;
-}
-
-void QuickExportWindowController::follow()
-{
-    const bool wanted = m_appState.quickExportSession().has_value();
-    if (wanted && !m_window) {
-        m_window = new QuickExportView(m_appState, m_settings, m_services);
-        m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setWindowTitle(quickExportWindowTitle);
-        m_window->setObjectName(QStringLiteral("quickExport"));
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect room = screen->availableGeometry();
-            m_window->move(room.center() - QPoint(QuickExportView::contentSize.width() / 2,
-                                                  QuickExportView::contentSize.height() / 2));
-        }
-        m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
-    } else if (!wanted && m_window && m_window->isVisible()) {
-        m_window->close();
-    }
 }
 
 } // namespace pal

@@ -81,25 +81,4 @@ private:
     QPointer<QMessageBox> m_alert;
 };
 
-// Opens the quick-export window whenever the application state gets a quick-export session and
-// closes it when the session ends. The application makes one and keeps it for its lifetime.
-class QuickExportWindowController : public QObject {
-    Q_OBJECT
-public:
-    QuickExportWindowController(AppState& appState, ExportSettingsStore& settings, QuickExportServices services,
-                                QObject* parent = nullptr);
-    ~QuickExportWindowController() override;
-
-    // The open window, if any.
-    QuickExportView* window() const { return m_window; }
-
-private:
-    void follow();
-
-    AppState& m_appState;
-    ExportSettingsStore& m_settings;
-    QuickExportServices m_services;
-    QPointer<QuickExportView> m_window;
-};
-
 } // namespace pal

@@ -8,6 +8,7 @@
 #include "app/state/RecentProjectsModel.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/ExportFlow.h"
+#include "export/ui/QuickExportView.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 
@@ -15,7 +16,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <fstream>
@@ -91,6 +94,52 @@ inline void waitForOutcome(ExportCoordinator& coordinator)
     coordinator.waitForWorker();
     QCoreApplication::processEvents();
 }
+
+// The quick-export window as the application shell makes it: a window titled "Quick Export" holding
+// the panel, opened while the state has a quick-export session and closed when it ends; closing
+// it ends the session.
+class QuickExportTestWindow : public QObject {
+public:
+    QuickExportTestWindow(AppState& appState, ExportSettingsStore& settings, QuickExportServices services)
+        : m_appState(appState)
+        , m_settings(settings)
+        , m_services(std::move(services))
+    {
+        connect(&appState, &AppState::quickExportSessionChanged, this, [this] {
+            if (m_appState.quickExportSession())
+                open();
+            else if (m_window)
+                m_window->close();
+        });
+    }
+    ~QuickExportTestWindow() override { delete m_window; }
+
+    QWidget* window() const { return m_window; }
+    QuickExportView* panel() const { return m_window ? m_window->findChild<QuickExportView*>() : nullptr; }
+
+private:
+    void open()
+    {
+        if (!m_window) {
+            m_window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            m_window->setAttribute(Qt::WA_DeleteOnClose);
+            m_window->setWindowTitle(QStringLiteral("Quick Export"));
+            auto* layout = new QVBoxLayout(m_window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new QuickExportView(m_appState, m_settings, m_services));
+            connect(m_window, &QObject::destroyed, this, [this] {
+                if (m_appState.quickExportSession())
+                    m_appState.setQuickExportSession(std::nullopt);
+            });
+        }
+        m_window->show();
+    }
+
+    AppState& m_appState;
+    ExportSettingsStore& m_settings;
+    QuickExportServices m_services;
+    QPointer<QWidget> m_window;
+};
 
 class ExportUiFixture {
 public:

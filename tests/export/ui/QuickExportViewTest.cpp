@@ -30,7 +30,7 @@ using Outcome = FakePipeline::Outcome;
 
 class QuickExportViewTest : public ::testing::Test, protected testing::ExportUiFixture {
 protected:
-    void TearDown() override { controller.reset(); }
+    void TearDown() override { shellWindow.reset(); }
 
     fs::path addPackage(const std::string& name, double seconds)
     {
@@ -50,10 +50,10 @@ protected:
     // Opens the panel's window the way the application does, and waits for the project.
     QuickExportView* open(const fs::path& package, std::optional<RecordingCompletionReport> report = {})
     {
-        if (!controller)
-            controller = std::make_unique<QuickExportWindowController>(appState, exportSettings, quickServices());
+        if (!shellWindow)
+            shellWindow = std::make_unique<testing::QuickExportTestWindow>(appState, exportSettings, quickServices());
         appState.showQuickExport(package, std::move(report));
-        QuickExportView* panel = controller->window();
+        QuickExportView* panel = shellWindow->panel();
         EXPECT_TRUE(panel);
         if (panel) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return panel->shownContent() != Content::loading; }, 10'000));
@@ -62,10 +62,10 @@ protected:
     }
     bool windowGoes()
     {
-        return QTest::qWaitFor([&] { return !controller->window(); }, 5000);
+        return QTest::qWaitFor([&] { return !shellWindow->window(); }, 5000);
     }
 
-    std::unique_ptr<QuickExportWindowController> controller;
+    std::unique_ptr<testing::QuickExportTestWindow> shellWindow;
 };
 
 TEST_F(QuickExportViewTest, ShowsTheRecordingWithTheSummaryOrTheReport)
@@ -74,7 +74,7 @@ TEST_F(QuickExportViewTest, ShowsTheRecordingWithTheSummaryOrTheReport)
     exportSettings.setResolution(ExportResolutionPreset::hd1080);
     QuickExportView* panel = open(addPackage("Standup", 42.6));
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->windowTitle(), "Quick Export");
+    EXPECT_EQ(panel->window()->windowTitle(), "Quick Export");
     EXPECT_EQ(panel->shownContent(), Content::main);
     EXPECT_EQ(panel->shownTitle(), "Standup");
     EXPECT_EQ(panel->shownDetail(), QString::fromUtf8("MP4 \u00B7 1080p \u00B7 43 sec"));
@@ -200,7 +200,7 @@ TEST_F(QuickExportViewTest, ClosingTheWindowDuringAnExportCancelsItAndEndsTheSes
     panel->rowButton("Copy")->click();
     ASSERT_TRUE(panel->model().coordinator().state().is<ExportState::Exporting>());
     ExportCoordinator& coordinator = panel->model().coordinator();
-    panel->close(); // the window's own close button
+    panel->window()->close(); // the window's own close button
     EXPECT_FALSE(appState.quickExportSession().has_value());
     // The export stopped: its worker ends (it only ends when cancelled).
     coordinator.waitForWorker();
@@ -241,9 +241,9 @@ TEST_F(QuickExportViewTest, ALoadForAnEarlierSessionIsDropped)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return true;
     };
-    controller = std::make_unique<QuickExportWindowController>(appState, exportSettings, s);
+    shellWindow = std::make_unique<testing::QuickExportTestWindow>(appState, exportSettings, s);
     appState.showQuickExport(first, std::nullopt);
-    QuickExportView* panel = controller->window();
+    QuickExportView* panel = shellWindow->panel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstChecked->load(); }, 10'000));
     appState.showQuickExport(second, std::nullopt);

@@ -1,4 +1,3 @@
-#include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
 #include "export/FrameTestProjects.h"
 #include "export/ui/CopyFrameButtonView.h"
@@ -26,15 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readClipboardFromAnotherClient;
 using testing::waitForOutcome;
-
-ExportPipelineRunner realPipelines()
-{
-    return [](const RecordingProject& project, const fs::path& package, const ExportConfiguration& configuration,
-              const ExportProgressCallback& progress, std::stop_token stop) {
-        return runExportPipeline(project, package, configuration, progress, stop,
-                                 standardExportServices(frameRendererFactory()));
-    };
-}
 
 // The file another program would paste: the one URI of the clipboard's text/uri-list.
 std::optional<fs::path> pastedFile()
@@ -77,7 +67,7 @@ protected:
 TEST_F(ExportClipboardTest, CopyExportOfAnMp4EndsOnCopiedAndOtherProgramsPasteTheStagedFile)
 {
     ProjectDocument document(test::gappedProject(), media.folder(), scheduler);
-    ExportButtonView view(document, exportSettings, realPipelines(), notifications);
+    ExportButtonView view(document, exportSettings, standardExportRunner(), notifications);
     view.show();
     view.rowButton("Export")->click();
     ASSERT_TRUE(view.isShowingOptions());
@@ -102,11 +92,11 @@ TEST_F(ExportClipboardTest, TheQuickExportPanelsCopyReachesOtherPrograms)
     const fs::path package = media.folder();
     ASSERT_TRUE(ProjectStore::save(test::gappedProject(), package).has_value());
     QuickExportServices services;
-    services.runner = realPipelines();
+    services.runner = standardExportRunner();
     services.isUsableVideo = [](const fs::path&) { return true; };
-    QuickExportWindowController controller(appState, exportSettings, services);
+    testing::QuickExportTestWindow window(appState, exportSettings, services);
     appState.showQuickExport(package, std::nullopt);
-    QuickExportView* panel = controller.window();
+    QuickExportView* panel = window.panel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->shownContent() == QuickExportModel::Content::main; }, 10'000));
     panel->rowButton("Copy")->click();
