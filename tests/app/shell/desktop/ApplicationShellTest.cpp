@@ -301,6 +301,30 @@ TEST_F(Shell, ClosingTheMainWindowQuitsWithoutATrayAndHidesItWithOne)
     EXPECT_TRUE(shell->mainWindow().isVisible());
 }
 
+TEST_F(Shell, AnImportedVideoOpensAsAProjectAndAFileThatIsNoVideoIsExplained)
+{
+    launch();
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Team demo.mp4", 30, 1.0)));
+    ASSERT_TRUE(std::holds_alternative<EditorScreen>(services->appState.screen()));
+    const auto package = std::get<EditorScreen>(services->appState.screen()).packageURL;
+    EXPECT_EQ(package.parent_path(), recordings());
+    EXPECT_TRUE(fs::is_regular_file(package / "project.json"));
+
+    const auto notVideo = home() / "notes.mp4";
+    std::ofstream(notVideo) << "just text";
+    QCoro::waitFor(shell->importVideo(notVideo));
+    auto* alert = shell->mainWindow().findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Create Project"));
+    EXPECT_FALSE(alert->text().isEmpty());
+    std::size_t packages = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(recordings()))
+        ++packages;
+    EXPECT_EQ(packages, 1u) << "a failed import leaves no package";
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+}
+
 // The program itself: a launch over a home folder of its own finds the interrupted recording, a
 // second launch hands its package over and ends, and SIGTERM quits cleanly.
 TEST(ShellProcess, TheProgramRecoversHandsOverToTheRunningOneAndQuitsOnTerminate)
