@@ -13,6 +13,7 @@
 #include "recorder/RecordControlRules.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/RecordingSessionControl.h"
+#include "recording/ExistingVideoProjectImporter.h"
 #include "recording/RecordingCoordinator.h"
 #include "recording/RecordingRecoveryService.h"
 #include "ui/surfaces/AppMark.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -164,6 +166,7 @@ void ApplicationShell::buildMenu()
         m_services.appState.setScreen(SettingsScreen{});
         showMainWindow();
     });
+    m_menu->addAction(QStringLiteral("Import Video…"), this, [this] { chooseVideoToImport(); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Help"), this, [] { desktopUrlOpener()(AppLinks::help()); });
     m_menu->addAction(QStringLiteral("Send Feedback…"), this, [] { openFeedbackMail(desktopUrlOpener()); });
@@ -354,6 +357,40 @@ void ApplicationShell::handleInstanceRequest(const InstanceRequest& request)
     }
     if (!recordingWindowsShowIndicator(m_services.session->state()))
         showMainWindow();
+}
+
+void ApplicationShell::chooseVideoToImport()
+{
+    showMainWindow();
+    auto* dialog = new QFileDialog(m_root.get(), QStringLiteral("Import Video"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Videos (*.mp4 *.m4v *.mov)"), QStringLiteral("All Files (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+        QCoro::connect(importVideo(file.toStdString()), this, [] {});
+    });
+    dialog->open();
+}
+
+QCoro::Task<> ApplicationShell::importVideo(std::filesystem::path file)
+{
+    QPointer<ApplicationShell> self(this);
+    const auto imported =
+        co_await ExistingVideoProjectImporter::importVideo(std::move(file), m_services.appSettings.recordingDirectory());
+    if (!self)
+        co_return;
+    if (imported) {
+        m_services.appState.openEditor(*imported, std::nullopt);
+        showMainWindow();
+        co_return;
+    }
+    const std::string description = imported.error().description();
+    AppLog::error(LogCategory::app, "Existing-video import failed: %{public}s", {description});
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Create Project"),
+                                  QString::fromStdString(description), QMessageBox::Ok, m_root.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    showMainWindow();
+    alert->open();
 }
 
 QCoro::Task<> ApplicationShell::requestQuit()

@@ -65,6 +65,8 @@ public:
     void showMainWindow();
     // A later launch's request: show the main window, or open a package.
     void handleInstanceRequest(const InstanceRequest& request);
+    // Makes a project of a video the user has and opens it; a file that can't become one is explained.
+    QCoro::Task<> importVideo(std::filesystem::path file);
     // Asks the coordinator whether the program may go; quits when it may, else offers what to do.
     QCoro::Task<> requestQuit();
 
@@ -92,6 +94,7 @@ private:
     void showRecorderFor(CaptureSourceKind kind);
     QCoro::Task<> scanForInterruptedRecordings();
     void offerFailedRecordingChoices();
+    void chooseVideoToImport();
 
     ShellServices& m_services;
     Options m_options;

@@ -4,6 +4,7 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -135,6 +136,13 @@ TEST(DesktopRegistration, TheUserEntryRunsThisExecutableAndRegistersOnlyWhenNoth
     const std::string text((std::istreambuf_iterator<char>(globs)), {});
     EXPECT_NE(text.find("application/x-pallastrome-project:*.pallastrome"), std::string::npos) << text;
     EXPECT_EQ(registerDesktopIntegration(places), DesktopRegistrationResult::unchanged);
+    // The desktop's own checker accepts the entry with its quoted program path.
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"),
+                   {QString::fromStdString((root / "user/applications/app.pallastrome.desktop").string())});
+    ASSERT_TRUE(validate.waitForFinished(10000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
 
     // A moved build rewrites the entry; an installed entry leaves the user's folder alone.
     places.executable = "/elsewhere/pallastrome";

@@ -18,7 +18,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
+#include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -156,7 +158,16 @@ TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
     const auto package = services->session->packageURL();
     ASSERT_TRUE(package.has_value());
 
-    testing::runEventsFor(1500ms);
+    // The pause/resume and flag handlers act on the running recording.
+    testing::runEventsFor(700ms);
+    shell->pauseOrResumeRecording();
+    EXPECT_TRUE(state().is<S::Paused>()) << state().description();
+    shell->addRecordingFlag();
+    shell->pauseOrResumeRecording();
+    EXPECT_TRUE(state().is<S::Recording>()) << state().description();
+    shell->addRecordingFlag();
+    EXPECT_EQ(services->coordinator->pendingFlags().size(), 2u);
+    testing::runEventsFor(700ms);
     pressHotKey();
     ASSERT_TRUE(waitFor([&] { return state().is<S::Finished>() || state().is<S::Idle>() || state().is<S::Failed>(); }, 60s));
     ASSERT_TRUE(waitFor([&] { return shell->quickExportWindow() && shell->quickExportWindow()->isVisible(); }, 10s))
@@ -261,6 +272,56 @@ TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)
         return alert != nullptr && alert->isVisible();
     }));
     EXPECT_TRUE(alert->text().contains("isn't a Pallastrome project")) << alert->text().toStdString();
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+}
+
+TEST_F(Shell, ClosingTheMainWindowQuitsWithoutATrayAndHidesItWithOne)
+{
+    launch();
+    shell->mainWindow().close();
+    EXPECT_TRUE(waitFor([&] { return quits == 1; }));
+
+    shell.reset();
+    quits = 0;
+    ApplicationShell::Options options;
+    options.isTrayAvailable = [] { return true; };
+    options.quit = [this] { ++quits; };
+    shell = std::make_unique<ApplicationShell>(*services, options);
+    shell->start();
+    ASSERT_NE(shell->trayIcon(), nullptr);
+    EXPECT_EQ(shell->trayIcon()->contextMenu(), &shell->menu());
+    shell->mainWindow().close();
+    testing::runEventsFor(300ms);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(shell->mainWindow().isVisible());
+    // The tray menu's show item brings it back.
+    for (QAction* action : shell->menu().actions())
+        if (action->text() == "Show Pallastrome")
+            action->trigger();
+    EXPECT_TRUE(shell->mainWindow().isVisible());
+}
+
+TEST_F(Shell, AnImportedVideoOpensAsAProjectAndAFileThatIsNoVideoIsExplained)
+{
+    launch();
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Team demo.mp4", 30, 1.0)));
+    ASSERT_TRUE(std::holds_alternative<EditorScreen>(services->appState.screen()));
+    const auto package = std::get<EditorScreen>(services->appState.screen()).packageURL;
+    EXPECT_EQ(package.parent_path(), recordings());
+    EXPECT_TRUE(fs::is_regular_file(package / "project.json"));
+
+    const auto notVideo = home() / "notes.mp4";
+    std::ofstream(notVideo) << "just text";
+    QCoro::waitFor(shell->importVideo(notVideo));
+    auto* alert = shell->mainWindow().findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Create Project"));
+    EXPECT_FALSE(alert->text().isEmpty());
+    std::size_t packages = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(recordings()))
+        ++packages;
+    EXPECT_EQ(packages, 1u) << "a failed import leaves no package";
     EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
 }
 
