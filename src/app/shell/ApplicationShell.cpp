@@ -7,6 +7,7 @@
 #include "app/state/AppNotifications.h"
 #include "app/state/RecordingsFolder.h"
 #include "export/QuickExportStaging.h"
+#include "export/ui/QuickExportView.h"
 #include "platform/log/AppLog.h"
 #include "platform/system/FileManagerReveal.h"
 #include "platform/system/NotificationCenter.h"
@@ -71,6 +72,10 @@ ApplicationShell::ApplicationShell(ShellServices& services, Options options, QOb
         m_options.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::quit(); };
+    if (!m_options.makeQuickExportPanel)
+        m_options.makeQuickExportPanel = [](ShellServices& services) -> QWidget* {
+            return new QuickExportView(services.appState, services.exportSettings(), {});
+        };
 
     // The windows follow a new state before the recorder's controls see it: a finished recording
     // is handed on by the record control only while the main window shows.
@@ -297,12 +302,13 @@ void ApplicationShell::openQuickExportWindow()
         auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(quickExportWindowTitle);
+        // The panel draws its own rounded card; the window around it stays clear.
+        window->setAttribute(Qt::WA_TranslucentBackground);
         window->setWindowIcon(applicationIcon(false));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        if (m_options.makeQuickExportPanel)
-            layout->addWidget(m_options.makeQuickExportPanel(m_services));
+        layout->addWidget(m_options.makeQuickExportPanel(m_services));
         m_quickExport = window;
         // Closing the window ends the session; the panel cancels what it runs as it goes.
         connect(window, &QObject::destroyed, this, [this] {

@@ -38,7 +38,7 @@ public:
     struct Options {
         // Whether the desktop shows a tray that holds our icon and menu.
         std::function<bool()> isTrayAvailable;
-        // What fills the quick-export window; none leaves the window empty of a panel.
+        // What fills the quick-export window; unset, the quick-export panel with the real export.
         std::function<QWidget*(ShellServices&)> makeQuickExportPanel;
         // Ends the process's event loop once quitting is allowed.
         std::function<void()> quit;

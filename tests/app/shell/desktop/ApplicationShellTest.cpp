@@ -4,7 +4,9 @@
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
 #include "capture/sources/CaptureSourceListModel.h"
+#include "export/ui/QuickExportView.h"
 #include "platform/media/MediaFixtures.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/RecordingSessionControl.h"
@@ -86,6 +88,14 @@ protected:
         ApplicationShell::Options options;
         options.isTrayAvailable = [] { return false; };
         options.quit = [this] { ++quits; };
+        // The panel's save dialog answers with a file in the home folder.
+        options.makeQuickExportPanel = [this](ShellServices& s) -> QWidget* {
+            QuickExportServices panel;
+            panel.flow.chooseSaveDestination = [this](const SaveDestinationRequest&, auto answer) {
+                answer(home() / "Exported.mp4");
+            };
+            return new QuickExportView(s.appState, s.exportSettings(), panel);
+        };
         shell = std::make_unique<ApplicationShell>(*services, options);
         shell->start();
     }
@@ -179,6 +189,21 @@ TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
     EXPECT_TRUE(shell->mainWindow().isVisible());
     EXPECT_TRUE(waitFor([&] { return shell->indicatorWindow() == nullptr; }));
     EXPECT_EQ(shell->recordingAction().text(), QStringLiteral("New Recording  (Ctrl+Shift+R)"));
+
+    // The panel shows the new recording and saves it as an MP4.
+    auto* panel = shell->quickExportWindow()->findChild<QuickExportView*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitFor([&] { return panel->shownContent() == QuickExportModel::Content::main; }, 20s));
+    EXPECT_EQ(panel->shownTitle(), QString::fromStdString(package->stem().string()));
+    EXPECT_TRUE(panel->shownDetail().startsWith(QStringLiteral("MP4 · "))) << panel->shownDetail().toStdString();
+    ASSERT_NE(panel->rowButton(QStringLiteral("Save")), nullptr) << panel->rowTexts().join(", ").toStdString();
+    panel->rowButton(QStringLiteral("Save"))->click();
+    ASSERT_TRUE(waitFor([&] { return panel->model().coordinator().state().is<ExportState::Finished>(); }, 120s))
+        << panel->rowTexts().join(", ").toStdString();
+    const auto exported = probeMedia(home() / "Exported.mp4");
+    ASSERT_TRUE(exported.has_value());
+    ASSERT_TRUE(exported->duration.has_value());
+    EXPECT_NEAR(exported->duration->seconds(), 1.4, 0.5);
 
     // Closing the panel's window ends the session.
     shell->quickExportWindow()->close();

@@ -6,7 +6,6 @@
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
 #include "capture/sources/CaptureSourceListModel.h"
-#include "export/ui/QuickExportView.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/RecordingSessionControl.h"
@@ -53,9 +52,6 @@ int main(int argc, char** argv)
     ApplicationShell::Options options;
     options.isTrayAvailable = [] { return false; };
     options.quit = [] {};
-    options.makeQuickExportPanel = [](ShellServices& s) -> QWidget* {
-        return new QuickExportView(s.appState, s.exportSettings(), {});
-    };
     ApplicationShell shell(services, options);
     shell.start();
     RootView& root = shell.mainWindow();
