@@ -158,7 +158,7 @@ int main(int argc, char** argv)
             if (!fails)
                 check(shoot(&button, {80, 60}, file("copy-frame-idle")), "copy-frame-idle");
             button.button()->click();
-            QTest::qWaitFor([&] { return button.model().state() != FrameCopyButtonModel::CopyState::copying; }, 5000);
+            (void)QTest::qWaitFor([&] { return button.model().state() != FrameCopyButtonModel::CopyState::copying; }, 5000);
             const QString name = fails ? "copy-frame-failed" : "copy-frame-copied";
             check(shoot(&button, {80, 60}, file(name)), name);
         }
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
         {
             QuickExportView panel(fixture.appState, fixture.exportSettings, services);
             check(shootWindow(&panel, file("panel-loading")), "panel-loading");
-            QTest::qWaitFor([&] { return panel.shownContent() != QuickExportModel::Content::loading; }, 10'000);
+            (void)QTest::qWaitFor([&] { return panel.shownContent() != QuickExportModel::Content::loading; }, 10'000);
             check(shootWindow(&panel, file("panel-load-error")), "panel-load-error");
             panel.model().coordinator().disconnect();
         }
@@ -187,13 +187,13 @@ int main(int argc, char** argv)
         fixture.appState.showQuickExport(package, RecordingCompletionReport{{Issue::cameraInterrupted, Issue::lowDisk}});
         {
             QuickExportView panel(fixture.appState, fixture.exportSettings, services);
-            QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
+            (void)QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
             check(shootWindow(&panel, file("panel-idle-report")), "panel-idle-report");
         }
 
         fixture.appState.showQuickExport(package, std::nullopt);
         QuickExportView panel(fixture.appState, fixture.exportSettings, services);
-        QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
+        (void)QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
         const auto shot = [&](const QString& name) { check(shootWindow(&panel, file(name)), name); };
         shot("panel-idle");
 
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
         QuickExportServices gifServices = services;
         gifServices.runner = warned.runner();
         QuickExportView gifPanel(fixture.appState, fixture.exportSettings, gifServices);
-        QTest::qWaitFor([&] { return gifPanel.shownContent() == QuickExportModel::Content::main; }, 10'000);
+        (void)QTest::qWaitFor([&] { return gifPanel.shownContent() == QuickExportModel::Content::main; }, 10'000);
         gifPanel.rowButton("Copy")->click();
         waitForOutcome(gifPanel.model().coordinator());
         check(shootWindow(&gifPanel, file("panel-finished-gif-warning")), "panel-finished-gif-warning");
