@@ -10,7 +10,8 @@
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
 // the card's size. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
-// second argument runs only the cases whose line starts with it ("1920x1080 worst"):
+// second argument runs only the cases whose line starts with it ("1920x1080 worst"). With
+// PAL_BENCH_FRAMES set to a folder, the last frame of each case is saved there as a PNG:
 //   taskset -c 3 build/bench/compose/bench_compose [frames] [case]
 #include "features/decorations/background/BackgroundPreset.h"
 #include "features/decorations/camera/CameraGeometry.h"
@@ -139,7 +140,7 @@ double percentile(std::vector<double> times, double share)
 }
 
 template <class MakeFrame>
-Figures measure(FrameCompositor& compositor, int frames, MakeFrame&& make)
+Figures measure(FrameCompositor& compositor, int frames, MakeFrame&& make, const std::string& name)
 {
     QImage frame;
     for (int i = 0; i < 5; ++i) // backgrounds, shadows and fonts made once
@@ -154,6 +155,9 @@ Figures measure(FrameCompositor& compositor, int frames, MakeFrame&& make)
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpu.push_back(processMilliseconds() - cpuStart);
     }
+    // The last frame, to look at or to compare between two builds.
+    if (const char* folder = std::getenv("PAL_BENCH_FRAMES"))
+        frame.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     return {percentile(wall, 0.5), percentile(wall, 0.95), percentile(cpu, 0.5), percentile(cpu, 0.95)};
 }
 
@@ -177,18 +181,22 @@ int main(int argc, char** argv)
             const std::string line = std::to_string(canvas.width()) + "x" + std::to_string(canvas.height()) + " " + name;
             if (line.rfind(only, 0) != 0)
                 return;
-            const Figures f = run();
+            const Figures f = run(std::to_string(canvas.width()) + "x" + std::to_string(canvas.height()) + "-" + name);
             std::printf("%-18s wall p50 %7.2f ms  p95 %7.2f ms   cpu p50 %7.2f ms  p95 %7.2f ms\n",
                         (line + ":").c_str(), f.p50, f.p95, f.cpuP50, f.cpuP95);
         };
         CursorSettings cursor;
         FrameCompositor flat(canvas, meshCanvas(), cursor, {});
-        report("flat", [&] { return measure(flat, frames, [&](int i) { return flatFrame(screen, i); }); });
+        report("flat", [&](const std::string& name) { return measure(flat, frames, [&](int i) { return flatFrame(screen, i); }, name); });
         const QImage fittedScreen = recording(flat.contentRect(flatFrame(screen, 0)).size().toSize());
-        report("fitted", [&] { return measure(flat, frames, [&](int i) { return flatFrame(fittedScreen, i); }); });
+        report("fitted", [&](const std::string& name) {
+            return measure(flat, frames, [&](int i) { return flatFrame(fittedScreen, i); }, name);
+        });
         cursor.trailLevel = CursorTrailLevel::strong;
         FrameCompositor worst(canvas, meshCanvas(), cursor, {});
-        report("worst", [&] { return measure(worst, frames, [&](int i) { return worstFrame(screen, face, i); }); });
+        report("worst", [&](const std::string& name) {
+            return measure(worst, frames, [&](int i) { return worstFrame(screen, face, i); }, name);
+        });
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -295,6 +296,122 @@ TEST(MotionBlur, UniformImageStaysUniformWithClampedEdges)
         for (int y = 0; y < blurred.height(); ++y)
             for (int x = 0; x < blurred.width(); ++x)
                 ASSERT_EQ(blurred.pixel(x, y), colour) << x << "," << y;
+    }
+}
+
+// The motion blur written out pixel by pixel in doubles: each line through the picture at the
+// angle (sheared rows, or columns for steep angles) sampled between the two pixels it crosses,
+// weighted by three boxes of half-width reach / 3 (whole pixels plus a fractional one at each
+// end), and each result pixel taken between the two lines nearest it.
+QImage referenceMotionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect region)
+{
+    const double dx = std::cos(angle);
+    const double dy = -std::sin(angle);
+    const bool steep = std::abs(dy) > std::abs(dx);
+    const double slope = steep ? dx / dy : dy / dx;
+    const double half = radius * (steep ? std::abs(dy) : std::abs(dx)) / 3;
+    const int whole = int(std::floor(half));
+    const double norm = 1 / (2 * half + 1);
+    std::vector<double> box(std::size_t(2 * whole + 3), norm);
+    box.front() = box.back() = (half - whole) * norm;
+    std::vector<double> kernel{1.0};
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<double> next(kernel.size() + box.size() - 1, 0.0);
+        for (std::size_t i = 0; i < kernel.size(); ++i)
+            for (std::size_t k = 0; k < box.size(); ++k)
+                next[i + k] += kernel[i] * box[k];
+        kernel = next;
+    }
+    const int reach = int(kernel.size() / 2);
+    const int uCount = steep ? source.height() : source.width();
+    const int vCount = steep ? source.width() : source.height();
+    const auto texel = [&](int u, int v, int channel) -> double {
+        if (u < 0 || v < 0 || u >= uCount || v >= vCount) {
+            if (mode == EdgeMode::transparent)
+                return 0;
+            u = std::clamp(u, 0, uCount - 1);
+            v = std::clamp(v, 0, vCount - 1);
+        }
+        const QRgb p = steep ? source.pixel(v, u) : source.pixel(u, v);
+        const int values[4] = {qBlue(p), qGreen(p), qRed(p), qAlpha(p)};
+        return values[channel];
+    };
+    const auto shift = [&](int u) { return std::floor(slope * u); };
+    const auto part = [&](int u) { return slope * u - shift(u); };
+    // Line j at column u: the blur along it of its samples.
+    const auto line = [&](int j, int u, int channel) {
+        double sum = 0;
+        for (int k = -reach; k <= reach; ++k) {
+            const int w = u + k;
+            const int v = j + int(shift(w));
+            sum += kernel[std::size_t(k + reach)]
+                   * (texel(w, v, channel) + (texel(w, v + 1, channel) - texel(w, v, channel)) * part(w));
+        }
+        return sum;
+    };
+    QImage result = makeImage(region.size());
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const int u = steep ? y : x;
+            const int row = steep ? x : y;
+            const int j = row - int(shift(u));
+            double value[4];
+            for (int c = 0; c < 4; ++c) {
+                const double upper = line(j, u, c);
+                value[c] = upper + (line(j - 1, u, c) - upper) * part(u);
+            }
+            for (int c = 0; c < 3; ++c)
+                value[c] = std::min(value[c], value[3]);
+            const auto byte = [](double v) { return int(std::clamp(v, 0.0, 255.0) + 0.5); };
+            result.setPixel(x - region.left(), y - region.top(),
+                            qRgba(byte(value[2]), byte(value[1]), byte(value[0]), byte(value[3])));
+        }
+    return result;
+}
+
+TEST(MotionBlur, MatchesThePixelByPixelReference)
+{
+    // Fine detail in every channel and a partly transparent corner, so that any change in the
+    // weights, the shear or the edges shows.
+    QImage source = makeImage(QSize(71, 53));
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const int alpha = x + y < 20 ? 90 : 255;
+            source.setPixel(x, y, qPremultiply(qRgba((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256,
+                                                     ((x / 4 + y / 3) % 2) * 255, alpha)));
+        }
+    struct Case {
+        double radius;
+        double degrees;
+        EdgeMode mode;
+        QRect region;
+    };
+    const Case cases[] = {
+        {8.3, 0.0, EdgeMode::clamp, {}},
+        {8.3, 179.91, EdgeMode::clamp, {}}, // a shear of a pixel or so over the width
+        {12.0, 23.0, EdgeMode::clamp, QRect(5, 7, 40, 30)},
+        {3.4, 45.0, EdgeMode::transparent, {}},
+        {20.0, -63.0, EdgeMode::clamp, {}},
+        {6.6, 90.0, EdgeMode::clamp, {}},
+        {30.0, 101.0, EdgeMode::transparent, QRect(-10, -6, 90, 70)},
+        {0.4, 10.0, EdgeMode::clamp, {}},
+    };
+    for (const Case& c : cases) {
+        const double angle = c.degrees * std::numbers::pi / 180.0;
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", " << c.degrees << " degrees");
+        const QRect region = c.region.isNull() ? source.rect() : c.region;
+        const QImage blurred = motionBlur(source, c.radius, angle, c.mode, region);
+        const QImage expected = referenceMotionBlur(source, c.radius, angle, c.mode, region);
+        ASSERT_EQ(blurred.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb p = blurred.pixel(x, y);
+                const QRgb q = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        EXPECT_LE(worst, 1);
     }
 }
 

@@ -153,11 +153,14 @@ void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& cr
 }
 
 // Whether the flat card of this picture covers its whole rect: the picture has no alpha and the
-// crop, scaled to the card's width, is at least as tall as the card.
+// crop, scaled to the card's width, is at least as tall as the card (a card fitted to the crop's
+// own aspect ratio counts, whatever the rounding of its size).
 bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
 {
+    constexpr double roundingShare = 1e-9;
     const CropRegion k = crop.clamped();
-    return !screen.hasAlphaChannel() && k.height * screen.height() * card.width() >= card.height() * k.width * screen.width();
+    return !screen.hasAlphaChannel()
+           && k.height * screen.height() * card.width() >= card.height() * k.width * screen.width() * (1 - roundingShare);
 }
 
 ZoomState drawableZoom(ZoomState zoom)
@@ -363,6 +366,15 @@ QRect coveredByMappedRect(const QRectF& rect, double radius, const QTransform& m
     return box;
 }
 
+// Whether every corner of the rect maps in front of the eye.
+bool inFront(const QRectF& rect, const QTransform& map)
+{
+    for (const QPointF c : {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()})
+        if (!(map.m13() * c.x() + map.m23() * c.y() + map.m33() > 0))
+            return false;
+    return true;
+}
+
 } // namespace
 
 // One frame on its way: what every step shares.
@@ -378,7 +390,10 @@ struct FrameCompositor::FrameDraw {
     CanvasPlacement placement;
     QTransform zoomTransform;
     ShadowLook cardShadow;
+    // The opaque card hides the whole canvas: nothing under it needs drawing.
+    bool cardHidesCanvas = false;
 
+    bool cardCoversCanvas();
     void background(QImage& frame, FrameCanvas& canvasPainter);
     void screenCard(FrameCanvas& frame);
     void overlays(FrameCanvas& frame);
@@ -417,6 +432,23 @@ void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
     else if (!picture.image.isNull())
         painter.drawImage(canvasRect, picture.image);
     painter.restore();
+}
+
+// Only for the plain card zoomed in (the usual case with a strong zoom), and with a margin wide
+// enough that every canvas pixel is fully covered by the card's inside, not by its soft edge.
+bool FrameCompositor::FrameDraw::cardCoversCanvas()
+{
+    constexpr double edgeMargin = 6;
+    if (!in.screenImage || !hasArea(*in.screenImage) || deviceModelImage || deviceFrameDefinition() || zoom.scale < 1
+        || !coversCard(*in.screenImage, in.crop, card))
+        return false;
+    const ScreenMotionPose& pose = in.screenPose;
+    const QTransform toCanvas =
+        (pose.isNeutral() ? QTransform() : toQTransform(perspectiveTransform(pose, card, canvas))) * zoomTransform;
+    if (!inFront(card, toCanvas))
+        return false;
+    const QRect covered = coveredByMappedRect(card, d.canvas.cornerRadius * s + edgeMargin, toCanvas);
+    return covered.contains(canvasRect.toAlignedRect());
 }
 
 const DeviceFrameDefinition* FrameCompositor::FrameDraw::deviceFrameDefinition()
@@ -536,8 +568,9 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
     // The flat card: the recording cut to the crop inside the card's rounded rect.
     if (neutral) {
         const bool covers = coversCard(screen, in.crop, card);
-        drawShadow(painter, roundedRectShadow(card, radius, cardShadow),
-                   covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
+        if (!cardHidesCanvas)
+            drawShadow(painter, roundedRectShadow(card, radius, cardShadow),
+                       covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
         painter.save();
         painter.setTransform(zoomTransform);
         paintFlatCard(painter, screen, in.crop, card, radius);
@@ -545,16 +578,17 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
         return;
     }
     const bool covers = coversCard(screen, in.crop, card);
-    drawShadow(painter,
-               silhouetteShadow(posed.mapRect(card), cardShadow,
-                                [&](QPainter& p) {
-                                    p.setTransform(posed, true);
-                                    if (covers)
-                                        p.fillPath(roundedPath(card, radius), Qt::black);
-                                    else
-                                        paintFlatCard(p, screen, in.crop, card, radius);
-                                }),
-               covers ? coveredByMappedRect(card, radius, toCanvas) : QRect());
+    if (!cardHidesCanvas)
+        drawShadow(painter,
+                   silhouetteShadow(posed.mapRect(card), cardShadow,
+                                    [&](QPainter& p) {
+                                        p.setTransform(posed, true);
+                                        if (covers)
+                                            p.fillPath(roundedPath(card, radius), Qt::black);
+                                        else
+                                            paintFlatCard(p, screen, in.crop, card, radius);
+                                    }),
+                   covers ? coveredByMappedRect(card, radius, toCanvas) : QRect());
     if (!hasArea(screen))
         return;
     const CropRegion k = in.crop.clamped();
@@ -770,7 +804,9 @@ void FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs)
 
     FrameCanvas target(frame);
     // The lower layers, under the zoom, then its motion blur over them.
-    draw.background(frame, target);
+    draw.cardHidesCanvas = draw.cardCoversCanvas();
+    if (!draw.cardHidesCanvas)
+        draw.background(frame, target);
     draw.screenCard(target);
     if (zoomBlur.radius > 0)
         target.withPixels([&](QImage& pixels) {

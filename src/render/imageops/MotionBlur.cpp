@@ -39,51 +39,70 @@ Box makeBox(double halfWidth)
     return box;
 }
 
-// One box of the chain, fed one input value at a time.
+// One box of the chain: a running sum over the box's whole pixels, plus the fractional pixel at
+// each end. Output e is centred on input e + reach.
 struct BoxStage {
     const Vec4* in = nullptr;
     Vec4* out = nullptr;
     Vec4 sum{};
 
-    // Input index newest has just arrived: emits the output centred reach before it.
-    void feed(int newest, const Box& box, Vec4 edge, Vec4 norm)
+    // The first output sums its window afresh.
+    void start(const Box& box, Vec4 edge, Vec4 norm)
     {
-        const int reach = box.reach();
-        if (newest < 2 * reach)
-            return;
-        const int c = newest - reach;
-        if (newest == 2 * reach) {
-            sum = Vec4{};
-            for (int k = c - box.whole; k <= c + box.whole; ++k)
-                sum += in[k];
-        } else {
-            sum += in[c + box.whole] - in[c - box.whole - 1];
-        }
-        out[c - reach] = (sum + (in[c - reach] + in[c + reach]) * edge) * norm;
+        const int c = box.reach();
+        sum = Vec4{};
+        for (int k = c - box.whole; k <= c + box.whole; ++k)
+            sum += in[k];
+        out[0] = (sum + (in[c - box.reach()] + in[c + box.reach()]) * edge) * norm;
+    }
+    // Every later one moves the window by a pixel.
+    void step(int e, const Box& box, Vec4 edge, Vec4 norm)
+    {
+        const int c = e + box.reach();
+        sum += in[c + box.whole] - in[c - box.whole - 1];
+        out[e] = (sum + (in[e] + in[c + box.reach()]) * edge) * norm;
     }
 };
 
 // The boxes run as one stream, so that their running sums (each a chain of dependent adds)
-// overlap instead of following one another. Writes count - 2·boxPasses·reach values.
+// overlap instead of following one another: once the stream is full, every input value moves
+// all three boxes on by one. Writes count - 2·boxPasses·reach values.
 void boxChain(const Vec4* in, int count, const Box& box, Vec4* first, Vec4* second, Vec4* out)
 {
     static_assert(boxPasses == 3);
-    const int reach = box.reach();
+    const int span = 2 * box.reach();
     const Vec4 edge = detail::splat(box.edge);
     const Vec4 norm = detail::splat(box.norm);
-    BoxStage stages[3] = {{in, first, {}}, {first, second, {}}, {second, out, {}}};
-    for (int m = 0; m < count; ++m) {
-        stages[0].feed(m, box, edge, norm);
-        stages[1].feed(m - 2 * reach, box, edge, norm);
-        stages[2].feed(m - 4 * reach, box, edge, norm);
+    BoxStage a{in, first, {}};
+    BoxStage b{first, second, {}};
+    BoxStage c{second, out, {}};
+    // Input m completes output m - span of the first box, m - 2·span of the second and
+    // m - 3·span of the third.
+    a.start(box, edge, norm);
+    for (int m = span + 1; m < 2 * span; ++m)
+        a.step(m - span, box, edge, norm);
+    a.step(span, box, edge, norm);
+    b.start(box, edge, norm);
+    for (int m = 2 * span + 1; m < 3 * span; ++m) {
+        a.step(m - span, box, edge, norm);
+        b.step(m - 2 * span, box, edge, norm);
+    }
+    a.step(2 * span, box, edge, norm);
+    b.step(span, box, edge, norm);
+    c.start(box, edge, norm);
+    for (int m = 3 * span + 1; m < count; ++m) {
+        a.step(m - span, box, edge, norm);
+        b.step(m - 2 * span, box, edge, norm);
+        c.step(m - 3 * span, box, edge, norm);
     }
 }
 
 // The source seen along (u, v): u runs along the blur's main axis, v across it. For mostly
-// horizontal blurs u = x and v = y; for steep ones the two are swapped.
+// horizontal blurs u = x and v = y; for steep ones the two are swapped (fixed at compile time,
+// so that the inner loops step by constants).
+template <bool swapped>
 struct Source {
     ConstPixelView view;
-    bool swapped = false;
     EdgeMode mode = EdgeMode::clamp;
 
     int uCount() const { return swapped ? view.height : view.width; }
@@ -103,9 +122,9 @@ struct Source {
     }
 };
 
+template <bool swapped>
 struct Target {
     PixelView view;
-    bool swapped = false;
     void store(int u, int v, Vec4 value) const
     {
         const int x = swapped ? v : u;
@@ -114,7 +133,9 @@ struct Target {
     }
 };
 
-void blurLines(const Source& source, const Target& target, QRect region, double slope, double reachAlongU)
+template <bool swapped>
+void blurLines(const Source<swapped>& source, const Target<swapped>& target, QRect region, double slope,
+               double reachAlongU)
 {
     // region is in (u, v): left/width along u, top/height along v.
     const Box box = makeBox(reachAlongU / boxPasses);
@@ -161,24 +182,46 @@ void blurLines(const Source& source, const Target& target, QRect region, double 
             const int uFirst = u0 - padding + a;
             const unsigned uCount = unsigned(source.uCount());
             const unsigned vLast = unsigned(source.vCount() - 1);
-            for (int i = 0; i < count; ++i) {
-                const std::size_t at = std::size_t(a + i);
-                const int u = uFirst + i;
-                const int v = j + shift[at];
-                const float t = part[at];
-                // Both rows inside the source: read directly; otherwise through the edge mode.
-                if (unsigned(u) < uCount && unsigned(v) < vLast) {
-                    const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
-                    Vec4 value = detail::loadPixel(p);
+            // Through the edge mode where the line leaves the source; where it is inside (its
+            // shifts are monotonic, so the ends of a stretch bound it) without edge checks, the step
+            // across rows taken even where it is 0, which adds nothing.
+            const auto gatherChecked = [&](int from, int to) {
+                for (int i = from; i < to; ++i) {
+                    const std::size_t at = std::size_t(a + i);
+                    const int u = uFirst + i;
+                    const int v = j + shift[at];
+                    const float t = part[at];
+                    if (unsigned(u) < uCount && unsigned(v) < vLast) {
+                        const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
+                        Vec4 value = detail::loadPixel(p);
+                        if (t != 0.0f)
+                            value += (detail::loadPixel(p + vStride) - value) * t;
+                        gathered[std::size_t(i)] = value;
+                        continue;
+                    }
+                    Vec4 value = source.at(u, v);
                     if (t != 0.0f)
-                        value += (detail::loadPixel(p + vStride) - value) * t;
+                        value += (source.at(u, v + 1) - value) * t;
                     gathered[std::size_t(i)] = value;
-                    continue;
                 }
-                Vec4 value = source.at(u, v);
-                if (t != 0.0f)
-                    value += (source.at(u, v + 1) - value) * t;
-                gathered[std::size_t(i)] = value;
+            };
+            const int inFrom = std::clamp(-uFirst, 0, count);
+            const int inTo = std::clamp(int(uCount) - uFirst, inFrom, count);
+            const int vEnds[2] = {j + shift[std::size_t(a + inFrom)], j + shift[std::size_t(a + std::max(inTo - 1, inFrom))]};
+            if (inFrom < inTo && unsigned(std::min(vEnds[0], vEnds[1])) < vLast
+                && unsigned(std::max(vEnds[0], vEnds[1])) < vLast) {
+                gatherChecked(0, inFrom);
+                const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
+                const int* lineShift = shift.data() + a;
+                const float* linePart = part.data() + a;
+                for (int i = inFrom; i < inTo; ++i) {
+                    const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
+                    const Vec4 value = detail::loadPixel(p);
+                    gathered[std::size_t(i)] = value + (detail::loadPixel(p + vStride) - value) * linePart[i];
+                }
+                gatherChecked(inTo, count);
+            } else {
+                gatherChecked(0, count);
             }
             boxChain(gathered.data(), count, box, first.data(), second.data(), line.data() + a);
         };
@@ -239,12 +282,15 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
     const double dx = std::cos(angle);
     const double dy = -std::sin(angle); // image rows grow downwards
     const bool steep = std::abs(dy) > std::abs(dx);
-    const Source reader{pixelView(std::as_const(input)), steep, mode};
-    const Target writer{pixelView(result), steep};
     const QRect along = steep ? QRect(region.y(), region.x(), region.height(), region.width()) : region;
     const double slope = steep ? dx / dy : dy / dx;
     const double reachAlongU = std::max(radius, 0.0) * (steep ? std::abs(dy) : std::abs(dx));
-    blurLines(reader, writer, along, slope, reachAlongU);
+    if (steep)
+        blurLines(Source<true>{pixelView(std::as_const(input)), mode}, Target<true>{pixelView(result)}, along, slope,
+                  reachAlongU);
+    else
+        blurLines(Source<false>{pixelView(std::as_const(input)), mode}, Target<false>{pixelView(result)}, along,
+                  slope, reachAlongU);
     return result;
 }
 

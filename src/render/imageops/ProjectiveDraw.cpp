@@ -95,23 +95,32 @@ inline void shadeOne(std::uint32_t* out, float u, float v, float perFootprint, c
 #if defined(__SSE2__)
 // Four neighbouring pixels at once: the same as shadeOne, with the bilinear weights, coverage and
 // blend on 16-bit lanes (two pixels of four channels per register).
+//
+// Inside the shape (every coverage known to be 1, no opacity) the coverage is not computed, and
+// where the four samples are opaque the target is not read: both give the same bytes as the full
+// path, since an alpha of 255 multiplies exactly by one and an opaque colour leaves nothing of the
+// target.
+template <bool Inside>
 inline void shadeFour(std::uint32_t* out, __m128 u, __m128 v, float perFootprint, const Shading& k)
 {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 qx = _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(u, _mm_set1_ps(k.cx))),
-                                 _mm_set1_ps(k.straightX));
-    const __m128 qy = _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_set1_ps(k.cy))),
-                                 _mm_set1_ps(k.straightY));
-    const __m128 ox = _mm_max_ps(qx, zero);
-    const __m128 oy = _mm_max_ps(qy, zero);
-    const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy))),
-                                           _mm_min_ps(_mm_max_ps(qx, qy), zero)),
-                                _mm_set1_ps(k.radius));
-    const __m128 coverage = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(0.5f), _mm_mul_ps(d, _mm_set1_ps(perFootprint))), zero),
-                                       _mm_set1_ps(1.0f));
-    const __m128i alpha = _mm_cvtps_epi32(_mm_mul_ps(coverage, _mm_set1_ps(k.alphaScale * 255.0f)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff)
-        return;
+    __m128i alpha = _mm_set1_epi32(255);
+    if constexpr (!Inside) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 qx = _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(u, _mm_set1_ps(k.cx))),
+                                     _mm_set1_ps(k.straightX));
+        const __m128 qy = _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(v, _mm_set1_ps(k.cy))),
+                                     _mm_set1_ps(k.straightY));
+        const __m128 ox = _mm_max_ps(qx, zero);
+        const __m128 oy = _mm_max_ps(qy, zero);
+        const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy))),
+                                               _mm_min_ps(_mm_max_ps(qx, qy), zero)),
+                                    _mm_set1_ps(k.radius));
+        const __m128 coverage = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(0.5f), _mm_mul_ps(d, _mm_set1_ps(perFootprint))), zero),
+                                           _mm_set1_ps(1.0f));
+        alpha = _mm_cvtps_epi32(_mm_mul_ps(coverage, _mm_set1_ps(k.alphaScale * 255.0f)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff)
+            return;
+    }
 
     // The left texel of each pair is at most one before the last, so each pair is two neighbours
     // in memory; at the last column the right one takes the whole weight.
@@ -147,9 +156,7 @@ inline void shadeFour(std::uint32_t* out, __m128 u, __m128 v, float perFootprint
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, f), round);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    const __m128i dstHalves[2] = {_mm_unpacklo_epi8(dst, z), _mm_unpackhi_epi8(dst, z)};
-    __m128i result[2];
+    __m128i colour[2];
     for (int half = 0; half < 2; ++half) {
         const bool high = half == 1;
         const __m128i upper = pairs(2 * half, 2 * half + 1, 0);
@@ -158,9 +165,21 @@ inline void shadeFour(std::uint32_t* out, __m128 u, __m128 v, float perFootprint
         const __m128i wv = spread(fv, high);
         const __m128i top = lerp(_mm_unpacklo_epi8(upper, z), _mm_unpackhi_epi8(upper, z), wu);
         const __m128i bottom = lerp(_mm_unpacklo_epi8(lower, z), _mm_unpackhi_epi8(lower, z), wu);
-        const __m128i colour = multiply(lerp(top, bottom, wv), spread(alpha, high));
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-        result[half] = _mm_add_epi16(colour, multiply(dstHalves[half], _mm_sub_epi16(_mm_set1_epi16(255), a)));
+        colour[half] = lerp(top, bottom, wv);
+        if constexpr (!Inside)
+            colour[half] = multiply(colour[half], spread(alpha, high));
+    }
+    const __m128i packed = _mm_packus_epi16(colour[0], colour[1]);
+    if (Inside && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(packed, 24), _mm_set1_epi32(255))) == 0xffff) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        return;
+    }
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i dstHalves[2] = {_mm_unpacklo_epi8(dst, z), _mm_unpackhi_epi8(dst, z)};
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour[half], _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        result[half] = _mm_add_epi16(colour[half], multiply(dstHalves[half], _mm_sub_epi16(_mm_set1_epi16(255), a)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(result[0], result[1]));
 }
@@ -236,6 +255,7 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
     const PixelView to = pixelView(target);
     // Four at a time needs two texels each way.
     const bool pairedTexels = texels.width() >= 2 && texels.height() >= 2;
+    const bool opaqueDraw = shading.alphaScale == 1.0f;
     const double m11 = toSource.m11(), m12 = toSource.m12(), m13 = toSource.m13();
     const double m21 = toSource.m21(), m22 = toSource.m22(), m23 = toSource.m23();
     const double m31 = toSource.m31(), m32 = toSource.m32(), m33 = toSource.m33();
@@ -285,6 +305,13 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
                 const double w = m13 * x + m23 * yc + m33;
                 return std::pair{(m11 * x + m21 * yc + m31) / w, (m12 * x + m22 * yc + m32) / w};
             };
+            // Points at least this far inside (negative) have coverage 1; a hundredth of a source
+            // pixel more keeps the float steps along a run on the safe side.
+            const float insideDistance = -0.5f / perFootprint - 0.01f;
+            const auto distanceAt = [&](float pu, float pv) {
+                return roundedRectDistance(pu, pv, shading.cx, shading.cy, shading.straightX, shading.straightY,
+                                           shading.radius);
+            };
             auto* out = reinterpret_cast<std::uint32_t*>(to.row(row)) + x0;
             auto [u, v] = sourceAt(x0 + 0.5);
             for (int runStart = x0; runStart <= x1; runStart += runLength) {
@@ -295,10 +322,20 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
                 int i = 0;
 #if defined(__SSE2__)
                 const __m128 steps = _mm_set_ps(3, 2, 1, 0);
+                // The distance to a convex shape is convex, so along the run it is largest at an
+                // end: both ends well inside put every pixel between them fully inside.
+                const bool inside = opaqueDraw
+                                    && std::max(distanceAt(float(u), float(v)), distanceAt(float(uNext), float(vNext)))
+                                           < insideDistance;
+                if (inside)
+                    for (; pairedTexels && i + 4 <= count; i += 4, out += 4)
+                        shadeFour<true>(out, _mm_add_ps(_mm_set1_ps(float(u) + du * float(i)), _mm_mul_ps(steps, _mm_set1_ps(du))),
+                                        _mm_add_ps(_mm_set1_ps(float(v) + dv * float(i)), _mm_mul_ps(steps, _mm_set1_ps(dv))),
+                                        perFootprint, shading);
                 for (; pairedTexels && i + 4 <= count; i += 4, out += 4)
-                    shadeFour(out, _mm_add_ps(_mm_set1_ps(float(u) + du * float(i)), _mm_mul_ps(steps, _mm_set1_ps(du))),
-                              _mm_add_ps(_mm_set1_ps(float(v) + dv * float(i)), _mm_mul_ps(steps, _mm_set1_ps(dv))),
-                              perFootprint, shading);
+                    shadeFour<false>(out, _mm_add_ps(_mm_set1_ps(float(u) + du * float(i)), _mm_mul_ps(steps, _mm_set1_ps(du))),
+                                     _mm_add_ps(_mm_set1_ps(float(v) + dv * float(i)), _mm_mul_ps(steps, _mm_set1_ps(dv))),
+                                     perFootprint, shading);
 #endif
                 for (; i < count; ++i, ++out)
                     shadeOne(out, float(u) + du * float(i), float(v) + dv * float(i), perFootprint, shading);
