@@ -98,6 +98,66 @@ TEST(ProjectiveDraw, RoundedShapeOpacityAndClip)
     }
 }
 
+TEST(ProjectiveDraw, InsideAnOpaquePictureTheTargetIsCoveredAndElseItShowsThrough)
+{
+    // The same draw over a white and a black target: where an opaque picture covers a pixel
+    // fully the two agree; its anti-aliased edge, a translucent picture and a lowered opacity
+    // let the target show.
+    QImage translucent = makeImage({320, 200});
+    translucent.fill(qPremultiply(qRgba(30, 120, 200, 128)));
+    struct Case {
+        const char* name;
+        QImage source;
+        double opacity;
+        bool insideShowsTarget;
+    };
+    const Case cases[] = {
+        {"opaque", checker({320, 200}, QImage::Format_RGB32), 1, false},
+        {"opaque, premultiplied format", checker({320, 200}, QImage::Format_ARGB32_Premultiplied), 1, false},
+        {"translucent", translucent, 1, true},
+        {"opaque at a lower opacity", checker({320, 200}, QImage::Format_RGB32), 0.9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTransform map = tilt(QRectF(c.source.rect()));
+        const ProjectedShape shape{QRectF(c.source.rect()), 24};
+        QImage overWhite = makeImage({480, 320});
+        overWhite.fill(Qt::white);
+        QImage overBlack = makeImage({480, 320});
+        overBlack.fill(Qt::black);
+        drawProjected(overWhite, c.source, map, shape, c.source.rect(), c.opacity);
+        drawProjected(overBlack, c.source, map, shape, c.source.rect(), c.opacity);
+        int insideDiffering = 0;
+        int edgeDiffering = 0;
+        int edge = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) {
+                // Where the pixel's centre falls in the picture, and how far inside its rounded
+                // rect (in source pixels; the map shrinks the picture a little).
+                const QPointF p = map.inverted().map(QPointF(x + 0.5, y + 0.5));
+                const double dx = std::max(std::abs(p.x() - 160) - (160 - 24), 0.0);
+                const double dy = std::max(std::abs(p.y() - 100) - (100 - 24), 0.0);
+                const double outside = std::hypot(dx, dy) - 24
+                                       + std::min(std::max(std::abs(p.x() - 160) - 160, std::abs(p.y() - 100) - 100)
+                                                      + 24,
+                                                  0.0);
+                const bool differ = overWhite.pixel(x, y) != overBlack.pixel(x, y);
+                if (outside < -3)
+                    insideDiffering += differ;
+                else if (std::abs(outside) < 0.2) {
+                    ++edge;
+                    edgeDiffering += differ;
+                }
+            }
+        if (c.insideShowsTarget)
+            EXPECT_GT(insideDiffering, 10000);
+        else
+            EXPECT_EQ(insideDiffering, 0);
+        ASSERT_GT(edge, 50);
+        EXPECT_GT(edgeDiffering, edge * 9 / 10);
+    }
+}
+
 TEST(ProjectiveDraw, SamplesStayInsideTheirRect)
 {
     // A sampled rect's edge texels extend past it: nothing from outside bleeds in.

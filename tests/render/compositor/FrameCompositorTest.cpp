@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,64 @@ TEST(FrameCompositor, CardSitsInsideThePaddingAndTheZoomMagnifiesTheLowerLayers)
         FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
         in.zoom = c.zoom;
         EXPECT_TRUE(colourAt(compositor.compose(in), c.point.x(), c.point.y(), c.expected)) << c.zoom.scale;
+    }
+}
+
+TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows)
+{
+    // A frame is drawn into the caller's picture, which still holds the last frame. Where the
+    // zoomed card hides the whole canvas nothing under it is drawn, so any pixel that the card
+    // did not really cover would keep the old colour: two different old frames must give the
+    // same new one, and where a zoomed card clearly leaves the canvas free, the background shows.
+    QImage detailed(1600, 900, QImage::Format_RGB32);
+    {
+        QPainter p(&detailed);
+        p.fillRect(detailed.rect(), blue);
+        for (int x = 0; x < detailed.width(); x += 40)
+            p.fillRect(x, 0, 20, detailed.height(), QColor(240, 240, 250));
+    }
+    QImage translucent = makeImage(detailed.size());
+    translucent.fill(qPremultiply(qRgba(0, 0, 255, 128)));
+    ScreenMotionPose tilted;
+    tilted.tiltX = 10;
+    tilted.tiltY = -16;
+    tilted.perspective = 0.6;
+    struct Case {
+        const char* name;
+        QImage screen;
+        ScreenMotionPose pose;
+        double zoom;
+        double cornerRadius;
+        std::optional<QPoint> showsBackground;
+    };
+    const Case cases[] = {
+        {"flat, zoomed past the canvas", detailed, {}, 1.6, 16, {}},
+        {"tilted, zoomed past the canvas", detailed, tilted, 1.7, 16, {}},
+        {"rounded corners just inside the canvas", detailed, {}, 1.26, 120, QPoint(1, 1)},
+        {"zoomed just short of the edges", detailed, {}, 1.2, 0, QPoint(1, 540)},
+        {"a card that lets the background through", translucent, {}, 1.6, 16, {}},
+        {"tilted, not zoomed", detailed, tilted, 1, 16, QPoint(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasSettings canvas = solidCanvas(red);
+        canvas.cornerRadius = c.cornerRadius;
+        canvas.shadowEnabled = true;
+        canvas.shadowOpacity = 0.5;
+        FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {});
+        FrameInputs in = withScreen(c.screen);
+        in.screenPose = c.pose;
+        in.zoom = {c.zoom, QPointF(0.5, 0.5), ZoomCenterSpace::source, 2, 0};
+        QImage overWhite = makeImage(fullHD);
+        overWhite.fill(Qt::white);
+        QImage overGreen = makeImage(fullHD);
+        overGreen.fill(Qt::green);
+        compositor.composeInto(overWhite, in);
+        compositor.composeInto(overGreen, in);
+        EXPECT_EQ(overWhite, overGreen);
+        if (c.showsBackground) { // the card's shadow may darken it a little
+            EXPECT_TRUE(colourAt(overWhite, c.showsBackground->x(), c.showsBackground->y(), red, 12));
+        }
     }
 }
 
