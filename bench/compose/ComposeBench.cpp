@@ -9,7 +9,8 @@
 // own threads, so the process's time counts them too). The
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
-// the card's size. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
+// the card's size; "worst decoded" repeats the worst case with the frame in the decoder's format
+// (opaque, but with an alpha channel). One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
 // second argument runs only the cases whose line starts with it ("1920x1080 worst"). With
 // PAL_BENCH_FRAMES set to a folder, the last frame of each case is saved there as a PNG:
 //   taskset -c 3 build/bench/compose/bench_compose [frames] [case]
@@ -182,7 +183,7 @@ int main(int argc, char** argv)
             if (line.rfind(only, 0) != 0)
                 return;
             const Figures f = run(std::to_string(canvas.width()) + "x" + std::to_string(canvas.height()) + "-" + name);
-            std::printf("%-18s wall p50 %7.2f ms  p95 %7.2f ms   cpu p50 %7.2f ms  p95 %7.2f ms\n",
+            std::printf("%-25s wall p50 %7.2f ms  p95 %7.2f ms   cpu p50 %7.2f ms  p95 %7.2f ms\n",
                         (line + ":").c_str(), f.p50, f.p95, f.cpuP50, f.cpuP95);
         };
         CursorSettings cursor;
@@ -196,6 +197,11 @@ int main(int argc, char** argv)
         FrameCompositor worst(canvas, meshCanvas(), cursor, {});
         report("worst", [&](const std::string& name) {
             return measure(worst, frames, [&](int i) { return worstFrame(screen, face, i); }, name);
+        });
+        // The same with the frame as the decoder hands it over: opaque, but in a format with alpha.
+        const QImage decodedScreen = screen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        report("worst decoded", [&](const std::string& name) {
+            return measure(worst, frames, [&](int i) { return worstFrame(decodedScreen, face, i); }, name);
         });
     }
     return 0;

@@ -70,6 +70,32 @@ TEST(ColorMatrix, AlphaMultiplyScalesEveryStoredChannel)
     EXPECT_NEAR(qBlue(after), qBlue(before) * 0.25, 1);
 }
 
+TEST(Opacity, OnePixelWithLessThanFullAlphaInTheRegionMakesItNotOpaque)
+{
+    QImage picture = makeImage(QSize(40, 30));
+    picture.fill(qRgba(10, 20, 30, 255));
+    QImage oneSeeThrough = picture.copy();
+    oneSeeThrough.setPixel(33, 21, qPremultiply(qRgba(10, 20, 30, 254)));
+    struct Case {
+        const char* name;
+        QImage image;
+        QRect region;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"all opaque", picture, {}, true},
+        {"one pixel not", oneSeeThrough, {}, false},
+        {"that pixel outside the region", oneSeeThrough, QRect(0, 0, 33, 30), true},
+        {"that pixel at the region's corner", oneSeeThrough, QRect(33, 21, 7, 9), false},
+        {"a format without alpha", QImage(QSize(8, 8), QImage::Format_RGB32), {}, true},
+        {"straight alpha", oneSeeThrough.convertToFormat(QImage::Format_ARGB32), {}, false},
+        {"another format with alpha", oneSeeThrough.convertToFormat(QImage::Format_RGBA8888), {}, false},
+        {"another format, opaque", picture.convertToFormat(QImage::Format_RGBA8888), {}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isOpaque(c.image, c.region), c.opaque) << c.name;
+}
+
 TEST(ColorControls, SaturationAndContrast)
 {
     const QRgb source = qRgba(200, 80, 40, 255);

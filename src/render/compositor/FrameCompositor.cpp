@@ -17,6 +17,7 @@
 #include "render/compositor/CursorImages.h"
 #include "render/compositor/SoftShadow.h"
 #include "render/compositor/TextOverlayImage.h"
+#include "render/imageops/ColorOps.h"
 #include "render/imageops/GaussianBlur.h"
 #include "render/imageops/ProjectiveDraw.h"
 #include "ui/surfaces/Shapes.h"
@@ -155,12 +156,16 @@ void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& cr
 // Whether the flat card of this picture covers its whole rect: the picture has no alpha and the
 // crop, scaled to the card's width, is at least as tall as the card (a card fitted to the crop's
 // own aspect ratio counts, whatever the rounding of its size).
-bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
+bool cropFillsCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
 {
     constexpr double roundingShare = 1e-9;
     const CropRegion k = crop.clamped();
-    return !screen.hasAlphaChannel()
-           && k.height * screen.height() * card.width() >= card.height() * k.width * screen.width() * (1 - roundingShare);
+    return k.height * screen.height() * card.width() >= card.height() * k.width * screen.width() * (1 - roundingShare);
+}
+
+bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
+{
+    return !screen.hasAlphaChannel() && cropFillsCard(screen, crop, card);
 }
 
 ZoomState drawableZoom(ZoomState zoom)
@@ -440,7 +445,7 @@ bool FrameCompositor::FrameDraw::cardCoversCanvas()
 {
     constexpr double edgeMargin = 6;
     if (!in.screenImage || !hasArea(*in.screenImage) || deviceModelImage || deviceFrameDefinition() || zoom.scale < 1
-        || !coversCard(*in.screenImage, in.crop, card))
+        || !cropFillsCard(*in.screenImage, in.crop, card))
         return false;
     const ScreenMotionPose& pose = in.screenPose;
     const QTransform toCanvas =
@@ -448,7 +453,14 @@ bool FrameCompositor::FrameDraw::cardCoversCanvas()
     if (!inFront(card, toCanvas))
         return false;
     const QRect covered = coveredByMappedRect(card, d.canvas.cornerRadius * s + edgeMargin, toCanvas);
-    return covered.contains(canvasRect.toAlignedRect());
+    if (!covered.contains(canvasRect.toAlignedRect()))
+        return false;
+    // Decoded frames come in a format with alpha even when the movie has none: look at the
+    // pixels the card shows (the crop) only once the card is known to hide the canvas.
+    const QImage& screen = *in.screenImage;
+    const CropRegion k = in.crop.clamped();
+    const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(), k.height * screen.height());
+    return imageops::isOpaque(screen, shown.toAlignedRect());
 }
 
 const DeviceFrameDefinition* FrameCompositor::FrameDraw::deviceFrameDefinition()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pal::imageops {
 namespace {
@@ -47,6 +48,28 @@ void applyColorMatrix(QImage& image, const ColorMatrix& m, QRect region)
         p = premultiplied(Vec4{dot(m.blue, c) + m.bias[2], dot(m.green, c) + m.bias[1],
                                dot(m.red, c) + m.bias[0], dot(m.alpha, c) + m.bias[3]});
     });
+}
+
+bool isOpaque(const QImage& image, QRect region)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    region = detail::clippedRegion(image, region);
+    if (region.isEmpty())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return isOpaque(image.copy(region).convertToFormat(QImage::Format_ARGB32));
+    // Alpha is the top byte of each 32-bit pixel: the AND of a row's pixels keeps it whole only
+    // when every one has it whole.
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + region.left();
+        std::uint32_t all = 0xffffffffu;
+        for (int x = 0; x < region.width(); ++x)
+            all &= row[x];
+        if ((all >> 24) != 0xffu)
+            return false;
+    }
+    return true;
 }
 
 void multiplyAlpha(QImage& image, double factor, QRect region)

@@ -25,6 +25,10 @@ struct ColorMatrix {
 
 void applyColorMatrix(QImage& image, const ColorMatrix& matrix, QRect region = {});
 
+// Whether every pixel of the region (the whole image for a null region) has full alpha. Stops at
+// the first one that has not; a format without alpha is opaque without a look.
+bool isOpaque(const QImage& image, QRect region = {});
+
 // Colour kept, alpha × factor (clamped to 0...1): the cheap special case of the matrix.
 void multiplyAlpha(QImage& image, double factor, QRect region = {});
 

@@ -166,6 +166,8 @@ TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows
         {"tilted, zoomed past the canvas", detailed, tilted, 1.7, 16, {}},
         {"rounded corners just inside the canvas", detailed, {}, 1.26, 120, QPoint(1, 1)},
         {"zoomed just short of the edges", detailed, {}, 1.2, 0, QPoint(1, 540)},
+        {"an opaque frame in a format with alpha, as decoded",
+         detailed.convertToFormat(QImage::Format_ARGB32_Premultiplied), tilted, 1.7, 16, {}},
         {"a card that lets the background through", translucent, {}, 1.6, 16, {}},
         {"tilted, not zoomed", detailed, tilted, 1, 16, QPoint(1, 1)},
     };
