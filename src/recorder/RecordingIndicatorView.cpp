@@ -155,8 +155,11 @@ QAbstractButton* RecordingIndicatorView::addSymbolButton(const QString& symbol, 
 void RecordingIndicatorView::rebuildItems()
 {
     while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Gone from the capsule at once, not only when the deletion comes round.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     using Kind = RecordingIndicatorContent::Kind;

@@ -1,5 +1,7 @@
 #include "capture/sources/CaptureSourceListModel.h"
 
+#include <QPointer>
+
 #include "platform/log/AppLog.h"
 
 #include <QCoroFuture>
@@ -67,8 +69,12 @@ QCoro::Task<> CaptureSourceListModel::refresh()
     m_iosDevices = m_discovery.discoverDevices();
     emit iosDevicesChanged();
 
+    // The screen that owns the list may go while the listing runs; nothing is touched then.
+    const QPointer<CaptureSourceListModel> self(this);
     QFuture<LoadResult> loading = loadOnThreadPool(m_provider);
     const LoadResult loaded = co_await loading;
+    if (!self)
+        co_return;
     if (!loaded) {
         AppLog::error(LogCategory::capture, "Failed to enumerate capture sources: %{public}s",
                       {"screen recording permission denied"});

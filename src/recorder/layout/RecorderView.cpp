@@ -200,8 +200,12 @@ QCoro::Task<> RecorderView::selectPreferredDisplay()
 {
     CaptureSourceListModel& sources = m_parts.sources;
     RecorderScreenModel& model = m_model;
+    // The view goes before its models: while it is there, so are they.
+    const QPointer<RecorderView> self(this);
     if (sources.loadState().kind != CaptureSourceLoadState::Kind::loaded)
         co_await sources.refresh();
+    if (!self)
+        co_return;
     if (const auto display = model.currentPreferredDisplay())
         sources.setSelection(CaptureSource{*display});
 }

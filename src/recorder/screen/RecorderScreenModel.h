@@ -69,6 +69,7 @@ public:
     };
 
     explicit RecorderScreenModel(Parts parts, QObject* parent = nullptr);
+    const Parts& parts() const { return m_parts; }
 
     const RecordingInputOptions& inputOptions() const { return m_inputOptions; }
     void setInputOptions(const RecordingInputOptions& options);

@@ -1,6 +1,10 @@
 #include "capture/sources/CaptureSourceListModel.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
+
+#include <thread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,6 +72,26 @@ TEST_F(CaptureSourceListModelTest, FirstLaunchSelectsAndRemembersTheFirstDisplay
     EXPECT_EQ(m->selection()->id(), "display-" + std::to_string(displayIdentifier("A")));
     EXPECT_EQ(settings.string("captureSource.kind"), "display");
     EXPECT_EQ(settings.integer("captureSource.displayID"), std::int64_t(displayIdentifier("A")));
+}
+
+TEST_F(CaptureSourceListModelTest, AListGoneBeforeItsListingEndsIsLeftAlone)
+{
+    // The listing takes a while on its worker; the screen that owned the list has gone by then.
+    auto slow = std::make_unique<CaptureSourceListModel>(
+        CaptureSourceProvider(
+            []() -> std::expected<ScreenContentSnapshot, std::string> {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return ScreenContentSnapshot{{{"A", true, {0, 0, 800, 600}}}, {}, 1.0};
+            },
+            1),
+        IOSDeviceDiscovery(devices), CaptureSourceSelectionStore(settings));
+    QCoro::Task<> refreshing = slow->refresh();
+    slow.reset();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(settings.string("captureSource.kind"), std::nullopt);
 }
 
 TEST_F(CaptureSourceListModelTest, AMovedWindowIsFoundAgainByApplicationAndTitle)

@@ -1,0 +1,422 @@
+#include "app/shell/ApplicationShell.h"
+
+#include "app/shell/RootView.h"
+#include "app/shell/ShellRules.h"
+#include "app/shell/ShellServices.h"
+#include "app/state/AppLinks.h"
+#include "app/state/AppNotifications.h"
+#include "app/state/RecordingsFolder.h"
+#include "export/QuickExportStaging.h"
+#include "platform/log/AppLog.h"
+#include "platform/system/FileManagerReveal.h"
+#include "platform/system/NotificationCenter.h"
+#include "recorder/RecordControlRules.h"
+#include "recorder/RecordingIndicatorView.h"
+#include "recorder/RecordingSessionControl.h"
+#include "recording/RecordingCoordinator.h"
+#include "recording/RecordingRecoveryService.h"
+#include "ui/surfaces/AppMark.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace pal {
+
+namespace {
+
+QIcon applicationIcon(bool recording)
+{
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintAppMark(painter, QRectF(0, 0, side, side));
+        if (recording) {
+            // A red dot at the corner while a recording runs.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, side * 0.05));
+            painter.setBrush(QColor(255, 59, 48));
+            painter.drawEllipse(QRectF(side * 0.56, side * 0.56, side * 0.42, side * 0.42));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+bool isProjectPackage(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && std::filesystem::is_regular_file(path / "project.json", error);
+}
+
+} // namespace
+
+ApplicationShell::ApplicationShell(ShellServices& services, Options options, QObject* parent)
+    : QObject(parent), m_services(services), m_options(std::move(options))
+{
+    if (!m_options.isTrayAvailable)
+        m_options.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!m_options.quit)
+        m_options.quit = [] { QCoreApplication::quit(); };
+
+    // The windows follow a new state before the recorder's controls see it: a finished recording
+    // is handed on by the record control only while the main window shows.
+    RecordingSessionControl& session = *m_services.session;
+    connect(&session, &RecordingSessionControl::stateChanged, this, &ApplicationShell::handleRecordingStateChange);
+
+    m_root = std::make_unique<RootView>(m_services);
+    m_root->setWindowIcon(applicationIcon(false));
+    m_root->installEventFilter(this);
+    setMainWindowReopener([this] { showMainWindow(); });
+
+    buildMenu();
+    buildTray();
+    connect(&m_services.shortcuts, &ShortcutSettingsStore::bindingsChanged, this, [this] {
+        registerHotKeys();
+        refreshRecordingAction();
+    });
+    AppState& appState = m_services.appState;
+    connect(&appState, &AppState::quickExportSessionChanged, this, [this] {
+        if (m_services.appState.quickExportSession())
+            openQuickExportWindow();
+        else
+            closeQuickExportWindow();
+        applyDockIconPolicy();
+    });
+    connect(&appState, &AppState::openEditorPackageURLChanged, this, &ApplicationShell::applyDockIconPolicy);
+    connect(&m_services.appSettings, &AppSettingsStore::hidesDockIconChanged, this, &ApplicationShell::applyDockIconPolicy);
+
+    m_services.hotKeys.onToggleRecording = [this] { toggleRecording(); };
+    m_services.hotKeys.onPauseResume = [this] { pauseOrResumeRecording(); };
+    m_services.hotKeys.onAddFlag = [this] { addRecordingFlag(); };
+}
+
+ApplicationShell::~ApplicationShell()
+{
+    setMainWindowReopener({});
+    m_services.hotKeys.onToggleRecording = {};
+    m_services.hotKeys.onPauseResume = {};
+    m_services.hotKeys.onAddFlag = {};
+    delete m_quickExport;
+    delete m_indicator;
+    delete m_tray;
+}
+
+RecordingIndicatorView* ApplicationShell::indicatorWindow() const
+{
+    return static_cast<RecordingIndicatorView*>(m_indicator.data());
+}
+
+QMessageBox* ApplicationShell::quitAlert() const { return static_cast<QMessageBox*>(m_quitAlert.data()); }
+
+QWidget* ApplicationShell::quickExportWindow() const { return m_quickExport; }
+
+void ApplicationShell::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    showMainWindow();
+    registerHotKeys();
+    applyDockIconPolicy();
+    pruneQuickExports(std::filesystem::file_time_type::clock::now());
+    QCoro::connect(scanForInterruptedRecordings(), this, [] {});
+}
+
+void ApplicationShell::buildMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_recordingAction = m_menu->addAction(QString(), this, [this] {
+        // From the menu a new recording starts on the recorder, which comes forward first.
+        if (toggleRecordingAction(m_services.session->state(), true) == ToggleRecordingAction::requestStart) {
+            m_services.appState.showRecorder(std::nullopt);
+            showMainWindow();
+        }
+        toggleRecording();
+    });
+    m_menu->addSeparator();
+    const std::pair<CaptureSourceKind, QString> kinds[] = {{CaptureSourceKind::display, QStringLiteral("Record Display")},
+                                                           {CaptureSourceKind::window, QStringLiteral("Record Window…")},
+                                                           {CaptureSourceKind::area, QStringLiteral("Record Area…")}};
+    for (const auto& [kind, title] : kinds) {
+        QAction* item = m_menu->addAction(title, this, [this, kind] { showRecorderFor(kind); });
+        item->setObjectName(QStringLiteral("record-") + QString::fromUtf8(rawValue(kind).data()));
+    }
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Show Pallastrome"), this, [this] { showMainWindow(); });
+    m_menu->addAction(QStringLiteral("Projects"), this, [this] {
+        m_services.appState.setScreen(ProjectsScreen{});
+        showMainWindow();
+    });
+    m_menu->addAction(QStringLiteral("Settings…"), this, [this] {
+        m_services.appState.setPendingSettingsCategory(std::nullopt);
+        m_services.appState.setScreen(SettingsScreen{});
+        showMainWindow();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Help"), this, [] { desktopUrlOpener()(AppLinks::help()); });
+    m_menu->addAction(QStringLiteral("Send Feedback…"), this, [] { openFeedbackMail(desktopUrlOpener()); });
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit Pallastrome"), this, [this] {
+        QCoro::connect(requestQuit(), this, [] {});
+    });
+    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q works in the main window too, which has no menu bar of its own.
+    m_root->addAction(quit);
+    refreshRecordingAction();
+}
+
+void ApplicationShell::buildTray()
+{
+    if (!m_options.isTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(applicationIcon(false));
+    m_tray->setToolTip(QStringLiteral("Pallastrome"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            showMainWindow();
+    });
+    m_tray->show();
+}
+
+void ApplicationShell::registerHotKeys()
+{
+    const ShortcutSettingsStore& shortcuts = m_services.shortcuts;
+    m_services.hotKeys.registerBinding(shortcuts.keyboardBinding(ShortcutAction::toggleRecording));
+    m_services.hotKeys.registerSupplementalHotKeys(shortcuts.keyboardBinding(ShortcutAction::pauseResumeRecording),
+                                                   shortcuts.keyboardBinding(ShortcutAction::addRecordingFlag));
+    if (const auto& error = m_services.hotKeys.registrationError())
+        AppLog::error(LogCategory::app, "The start/stop shortcut isn't available: %{public}s", {error->toStdString()});
+}
+
+void ApplicationShell::refreshRecordingAction()
+{
+    const auto& state = m_services.session->state();
+    m_recordingAction->setText(
+        recordingMenuTitle(state, m_services.shortcuts.keyboardBinding(ShortcutAction::toggleRecording)));
+    if (m_tray) {
+        const bool running = state.is<RecordingLifecycleState::Recording>() || state.is<RecordingLifecycleState::Paused>();
+        m_tray->setIcon(applicationIcon(running));
+    }
+}
+
+void ApplicationShell::toggleRecording()
+{
+    RecordingSessionControl& session = *m_services.session;
+    const bool recorderShown = m_root->isVisible() && m_root->showsRecorder();
+    switch (toggleRecordingAction(session.state(), recorderShown)) {
+    case ToggleRecordingAction::stop: session.stopRecording(); break;
+    case ToggleRecordingAction::discard: session.discardRecording(); break;
+    case ToggleRecordingAction::requestStart:
+        m_services.notifications.post(AppNotifications::toggleRecordingRequested);
+        break;
+    case ToggleRecordingAction::nothing: break;
+    }
+}
+
+void ApplicationShell::pauseOrResumeRecording()
+{
+    RecordingSessionControl& session = *m_services.session;
+    if (pauseResumeAction(session.state()) == PauseResumeAction::pause)
+        session.pauseRecording();
+    else
+        session.resumeRecording();
+}
+
+void ApplicationShell::addRecordingFlag() { m_services.session->addRecordingFlag(); }
+
+void ApplicationShell::handleRecordingStateChange()
+{
+    refreshRecordingAction();
+    applyDockIconPolicy();
+    const auto& state = m_services.session->state();
+    if (!recordingWindowsShowIndicator(state)) {
+        if (m_indicator)
+            m_indicator->close();
+        if (!m_quitting)
+            showMainWindow();
+        return;
+    }
+    if (!m_indicator) {
+        auto* indicator = new RecordingIndicatorView(*m_services.session);
+        indicator->setAttribute(Qt::WA_DeleteOnClose);
+        configureRecordingIndicatorWindow(indicator);
+        placeRecordingIndicator(indicator);
+        m_indicator = indicator;
+    }
+    m_indicator->show();
+    m_indicator->raise();
+    // The main window steps aside only when the indicator took its place: without it nothing would
+    // be left on screen to stop the recording with.
+    if (m_indicator->isVisible())
+        m_root->hide();
+}
+
+void ApplicationShell::applyDockIconPolicy()
+{
+    const auto conditions = dockIconConditions(m_services.appSettings.hidesDockIcon(), m_services.session->state(),
+                                               m_services.appState);
+    m_dockPolicy = DockIconPolicy::apply(conditions, m_root.get(), m_tray != nullptr, m_dockPolicy);
+}
+
+void ApplicationShell::showMainWindow()
+{
+    m_root->show();
+    if (m_root->isMinimized())
+        m_root->showNormal();
+    m_root->raise();
+    m_root->activateWindow();
+}
+
+void ApplicationShell::showRecorderFor(CaptureSourceKind kind)
+{
+    if (recordingWindowsShowIndicator(m_services.session->state()))
+        return;
+    m_services.appState.showRecorder(kind);
+    showMainWindow();
+}
+
+void ApplicationShell::openQuickExportWindow()
+{
+    if (!m_quickExport) {
+        auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(quickExportWindowTitle);
+        window->setWindowIcon(applicationIcon(false));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        if (m_options.makeQuickExportPanel)
+            layout->addWidget(m_options.makeQuickExportPanel(m_services));
+        m_quickExport = window;
+        // Closing the window ends the session; the panel cancels what it runs as it goes.
+        connect(window, &QObject::destroyed, this, [this] {
+            if (m_services.appState.quickExportSession())
+                m_services.appState.setQuickExportSession(std::nullopt);
+        });
+        window->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
+    }
+    m_quickExport->show();
+    m_quickExport->raise();
+    m_quickExport->activateWindow();
+}
+
+void ApplicationShell::closeQuickExportWindow()
+{
+    if (m_quickExport)
+        m_quickExport->close();
+}
+
+QCoro::Task<> ApplicationShell::scanForInterruptedRecordings()
+{
+    const auto folders = recoveryScanFolders(m_services.appSettings.recordingDirectory(), defaultRecordingsDirectory());
+    for (const auto& folder : folders) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            continue;
+        const auto result = co_await RecordingRecoveryService::shared().recoverInterruptedRecordings(folder);
+        if (!result.recovered.empty() || !result.failed.empty())
+            AppLog::info(LogCategory::app, "Launch scan of %{private}s: %{public}d recovered, %{public}d not recoverable",
+                         {folder.string(), std::to_string(result.recovered.size()), std::to_string(result.failed.size())});
+    }
+    emit recoveryScanFinished();
+}
+
+void ApplicationShell::handleInstanceRequest(const InstanceRequest& request)
+{
+    if (request.kind == InstanceRequest::Kind::open) {
+        if (!isProjectPackage(request.package)) {
+            showMainWindow();
+            auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Open Project"),
+                                          QStringLiteral("“%1” isn't a Pallastrome project.")
+                                              .arg(QString::fromStdString(request.package.filename().string())),
+                                          QMessageBox::Ok, m_root.get());
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+            return;
+        }
+        // A recording in progress keeps its indicator; the project waits in the main window.
+        m_services.appState.openEditor(request.package, std::nullopt);
+    }
+    if (!recordingWindowsShowIndicator(m_services.session->state()))
+        showMainWindow();
+}
+
+QCoro::Task<> ApplicationShell::requestQuit()
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    if (m_quitAlert)
+        m_quitAlert->close();
+    QPointer<ApplicationShell> self(this);
+    const bool mayQuit = co_await m_services.coordinator->finishForTermination();
+    if (!self)
+        co_return;
+    if (mayQuit) {
+        m_options.quit();
+        co_return;
+    }
+    m_quitting = false;
+    offerFailedRecordingChoices();
+}
+
+void ApplicationShell::offerFailedRecordingChoices()
+{
+    const auto& state = m_services.session->state();
+    const auto* failed = state.as<RecordingLifecycleState::Failed>();
+    auto* alert = new QMessageBox(m_root.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Quit Pallastrome"));
+    alert->setText(QStringLiteral("The last recording couldn't be turned into a project."));
+    alert->setInformativeText(failed ? QString::fromStdString(failed->message)
+                                     : QString::fromUtf8(RecordingCoordinator::finalizationFailedMessage));
+    auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    auto* retry = alert->addButton(QStringLiteral("Try Recovery"), QMessageBox::ActionRole);
+    auto* quitAnyway = alert->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+    alert->addButton(QMessageBox::Cancel);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, reveal, retry, quitAnyway](QAbstractButton* button) {
+        if (button == reveal) {
+            if (const auto package = m_services.session->packageURL())
+                revealInFileManager(*package);
+        } else if (button == retry) {
+            QCoro::connect(m_services.coordinator->retryRecovery(), this, [](bool) {});
+        } else if (button == quitAnyway) {
+            m_quitting = true;
+            m_options.quit();
+        }
+    });
+    m_quitAlert = alert;
+    showMainWindow();
+    alert->open();
+}
+
+bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_root.get() && event->type() == QEvent::Close && !m_quitting) {
+        // With a tray icon the program stays there; without one, closing the main window quits.
+        if (!m_tray) {
+            event->ignore();
+            QCoro::connect(requestQuit(), this, [] {});
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pal

@@ -1,0 +1,110 @@
+#pragma once
+// The running application around its windows: the main window, the floating "Recording" indicator
+// that stands in for it while a recording runs, and the "Quick Export" window that opens when a
+// recording has finished. It registers the global hot keys, keeps the tray icon and its menu, scans
+// the recordings folders for interrupted recordings at launch, answers requests of later launches and
+// quits only once the recording coordinator lets it. Main thread only.
+#include "app/state/DesktopIntegration.h"
+#include "capture/sources/CaptureSourceKind.h"
+#include "platform/system/SingleInstance.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QMessageBox;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace pal {
+
+class RecordingIndicatorView;
+class RootView;
+class ShellServices;
+
+class ApplicationShell : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString quickExportWindowTitle = QStringLiteral("Quick Export");
+    static inline const QString recordingWindowTitle = QStringLiteral("Recording");
+
+    struct Options {
+        // Whether the desktop shows a tray that holds our icon and menu.
+        std::function<bool()> isTrayAvailable;
+        // What fills the quick-export window; none leaves the window empty of a panel.
+        std::function<QWidget*(ShellServices&)> makeQuickExportPanel;
+        // Ends the process's event loop once quitting is allowed.
+        std::function<void()> quit;
+    };
+
+    ApplicationShell(ShellServices& services, Options options, QObject* parent = nullptr);
+    ~ApplicationShell() override;
+
+    // Shows the main window and starts the launch work (hot keys, recovery scan, old quick exports).
+    void start();
+
+    RootView& mainWindow() const { return *m_root; }
+    // Null while closed.
+    RecordingIndicatorView* indicatorWindow() const;
+    QWidget* quickExportWindow() const;
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QMenu& menu() const { return *m_menu; }
+    QAction& recordingAction() const { return *m_recordingAction; }
+    // The alert offered when quitting left a failed recording behind; null otherwise.
+    QMessageBox* quitAlert() const;
+    bool isQuitting() const { return m_quitting; }
+
+    // Brings the main window forward, making it again if it was closed.
+    void showMainWindow();
+    // A later launch's request: show the main window, or open a package.
+    void handleInstanceRequest(const InstanceRequest& request);
+    // Asks the coordinator whether the program may go; quits when it may, else offers what to do.
+    QCoro::Task<> requestQuit();
+
+    // The three global hot keys.
+    void toggleRecording();
+    void pauseOrResumeRecording();
+    void addRecordingFlag();
+
+signals:
+    // The launch scan of the recordings folders has ended.
+    void recoveryScanFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildTray();
+    void registerHotKeys();
+    void handleRecordingStateChange();
+    void refreshRecordingAction();
+    void applyDockIconPolicy();
+    void openQuickExportWindow();
+    void closeQuickExportWindow();
+    void showRecorderFor(CaptureSourceKind kind);
+    QCoro::Task<> scanForInterruptedRecordings();
+    void offerFailedRecordingChoices();
+
+    ShellServices& m_services;
+    Options m_options;
+    std::unique_ptr<RootView> m_root;
+    QPointer<QWidget> m_indicator; // a RecordingIndicatorView
+    QPointer<QWidget> m_quickExport;
+    QPointer<QWidget> m_quitAlert; // a QMessageBox
+    std::unique_ptr<QMenu> m_menu;
+    QAction* m_recordingAction = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    std::optional<ActivationPolicy> m_dockPolicy;
+    bool m_quitting = false;
+    bool m_started = false;
+};
+
+} // namespace pal

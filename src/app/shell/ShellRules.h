@@ -1,0 +1,52 @@
+#pragma once
+// The application shell's decisions, apart from its windows: what the recording menu item reads, what
+// the global hot keys do in each state of the recorder, which windows show while a recording runs,
+// how large the main window may be and when its taskbar entry may go. Pure functions.
+#include "app/state/AppState.h"
+#include "app/state/DesktopIntegration.h"
+#include "app/state/RailDestination.h"
+#include "app/state/ShortcutSettings.h"
+#include "recording/RecordingLifecycleState.h"
+
+#include <QSize>
+#include <QString>
+
+#include <filesystem>
+#include <vector>
+
+namespace pal {
+
+// "New Recording  (Super+Shift+R)", or "Stop Recording  (…)" while a recording runs or is paused.
+QString recordingMenuTitle(const RecordingLifecycleState& state, const KeyboardShortcutBinding& toggleBinding);
+
+// What the start/stop hot key does now.
+enum class ToggleRecordingAction { stop, discard, requestStart, nothing };
+ToggleRecordingAction toggleRecordingAction(const RecordingLifecycleState& state, bool recorderShown);
+
+// Pause while recording; otherwise resume, which acts only while paused.
+enum class PauseResumeAction { pause, resume };
+PauseResumeAction pauseResumeAction(const RecordingLifecycleState& state);
+
+// Whether the recording indicator stands in for the main window: every state but idle, finished and failed.
+bool recordingWindowsShowIndicator(const RecordingLifecycleState& state);
+
+// The main window's content size limits for a presentation: the compact bar exactly, the full
+// recorder and every other screen at least 1080 × 720 with no upper bound.
+struct WindowSizeLimits {
+    QSize minimum;
+    QSize maximum;
+    bool operator==(const WindowSizeLimits&) const = default;
+};
+WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown);
+
+DockIconConditions dockIconConditions(bool hidesDockIcon, const RecordingLifecycleState& state, const AppState& appState);
+
+// The screen a choice on the navigation rail leads to; the editor only when a project is open.
+void selectRailDestination(AppState& appState, RailDestination destination);
+
+// The folders the launch scan looks through: the settings' recordings folder and, when it is another
+// one, the default folder. Paths that name the same folder count once.
+std::vector<std::filesystem::path> recoveryScanFolders(const std::filesystem::path& settingsFolder,
+                                                       const std::filesystem::path& defaultFolder);
+
+} // namespace pal

@@ -1,0 +1,347 @@
+// The application as a user meets it: launched over a home folder of its own, with the real
+// recording coordinator, the global hot keys and the later launches that hand it their requests.
+#include "app/shell/ApplicationShell.h"
+#include "app/shell/RootView.h"
+#include "app/shell/ShellServices.h"
+#include "capture/sources/CaptureSourceListModel.h"
+#include "platform/media/MediaFixtures.h"
+#include "platform/system/NotificationCenter.h"
+#include "recorder/RecordingIndicatorView.h"
+#include "recorder/RecordingSessionControl.h"
+#include "recorder/screen/RecorderScreenModels.h"
+#include "recording/DefaultRecordingServices.h"
+#include "recording/RecordingCoordinator.h"
+#include "recording/RecordingRecoveryService.h"
+#include "support/EventLoopWait.h"
+#include "support/XTestInput.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMessageBox>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::waitFor;
+using S = RecordingLifecycleState;
+
+const char* manifest = R"({"createdAt":"2026-03-07T14:05:09Z","frameRate":30,"captureSource":{"type":"display"},)"
+                       R"("requestedSystemAudio":false,"requestedMicrophone":false,"requestedCamera":false,)"
+                       R"("embeddedScreenAudioEnabled":false})";
+
+// Ends every finalization in failure, keeping the package as a crashed finalization would.
+class FailingFinalization final : public RecordingFinalizing {
+public:
+    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot, std::stop_token) override
+    {
+        co_return std::unexpected(RecordingFinalizationError{RecordingFinalizationError::Kind::failed, "The disk went away."});
+    }
+};
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_saved = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        services.reset();
+        qputenv("HOME", m_saved[0]);
+        qputenv("XDG_CONFIG_HOME", m_saved[1]);
+        qputenv("XDG_DATA_HOME", m_saved[2]);
+    }
+
+    fs::path home() const { return m_home.path().toStdString(); }
+    fs::path recordings() const { return home() / "Videos" / "Pallastrome"; }
+    fs::path settingsFile() const { return home() / "settings.json"; }
+
+    void launch(ShellServices::CoordinatorFactory coordinator = &ShellServices::makeDefaultCoordinator)
+    {
+        {
+            // The full recorder lists the displays and selects one; the compact bar waits for a choice.
+            SettingsStore defaults(settingsFile());
+            AppSettingsStore settings(defaults, recordings());
+            ASSERT_TRUE(settings.setUsesCompactRecorderByDefault(false).has_value());
+        }
+        services = std::make_unique<ShellServices>(settingsFile(), NotificationCenter::shared(), coordinator);
+        ApplicationShell::Options options;
+        options.isTrayAvailable = [] { return false; };
+        options.quit = [this] { ++quits; };
+        shell = std::make_unique<ApplicationShell>(*services, options);
+        shell->start();
+    }
+
+    // The recorder has listed the displays and picked one to record.
+    bool recorderReady()
+    {
+        auto* models = shell->mainWindow().recorderModels();
+        return models && models->sources.selection().has_value();
+    }
+
+    void setCountdown(int seconds) { ASSERT_TRUE(services->appSettings.setCountdownSeconds(seconds).has_value()); }
+
+    const S& state() const { return services->session->state(); }
+
+    std::unique_ptr<ShellServices> services;
+    std::unique_ptr<ApplicationShell> shell;
+    int quits = 0;
+
+private:
+    QTemporaryDir m_home;
+    std::array<QByteArray, 3> m_saved;
+};
+
+TEST_F(Shell, ALaunchRebuildsTheInterruptedRecordingsOfTheRecordingsFolder)
+{
+    test::MediaFixtures fixtures;
+    const auto package = recordings() / "Recording 2026-03-07 at 14.05.09.pallastrome";
+    fs::create_directories(package);
+    fs::copy_file(fixtures.fragmentedVideo("screen.mov", 2.0), package / "screen.mov");
+    std::ofstream(package / "recovery.json") << manifest;
+
+    services = std::make_unique<ShellServices>(settingsFile(), NotificationCenter::shared(), &ShellServices::makeDefaultCoordinator);
+    ApplicationShell::Options options;
+    options.isTrayAvailable = [] { return false; };
+    shell = std::make_unique<ApplicationShell>(*services, options);
+    bool scanned = false;
+    QObject::connect(shell.get(), &ApplicationShell::recoveryScanFinished, [&] { scanned = true; });
+    shell->start();
+    ASSERT_TRUE(waitFor([&] { return scanned; }, 60s));
+    EXPECT_TRUE(fs::is_regular_file(package / "project.json"));
+    EXPECT_TRUE(shell->mainWindow().isVisible());
+}
+
+TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
+{
+    launch();
+    setCountdown(0);
+    // A binding changed in the settings is registered again at once.
+    const KeyboardShortcutBinding ctrlShiftR("r", ShortcutModifiers{ShortcutModifiers::command | ShortcutModifiers::shift});
+    ASSERT_TRUE(services->shortcuts.setKeyboardBinding(ctrlShiftR, ShortcutAction::toggleRecording));
+    ASSERT_EQ(services->hotKeys.registrationError(), std::nullopt);
+    EXPECT_EQ(shell->recordingAction().text(), QStringLiteral("New Recording  (Ctrl+Shift+R)"));
+    ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
+
+    test::XTestInput input;
+    const auto pressHotKey = [&] {
+        input.pressKey(XKB_KEY_Control_L);
+        input.pressKey(XKB_KEY_Shift_L);
+        input.tapKey(XKB_KEY_r);
+        input.releaseKey(XKB_KEY_Shift_L);
+        input.releaseKey(XKB_KEY_Control_L);
+    };
+    pressHotKey();
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Recording>(); }, 20s)) << state().description();
+    ASSERT_TRUE(waitFor([&] { return shell->indicatorWindow() && shell->indicatorWindow()->isVisible(); }));
+    EXPECT_FALSE(shell->mainWindow().isVisible());
+    EXPECT_EQ(shell->indicatorWindow()->windowTitle(), QStringLiteral("Recording"));
+    EXPECT_EQ(shell->recordingAction().text(), QStringLiteral("Stop Recording  (Ctrl+Shift+R)"));
+    const auto package = services->session->packageURL();
+    ASSERT_TRUE(package.has_value());
+
+    // The pause/resume and flag handlers act on the running recording.
+    testing::runEventsFor(700ms);
+    shell->pauseOrResumeRecording();
+    EXPECT_TRUE(state().is<S::Paused>()) << state().description();
+    shell->addRecordingFlag();
+    shell->pauseOrResumeRecording();
+    EXPECT_TRUE(state().is<S::Recording>()) << state().description();
+    shell->addRecordingFlag();
+    EXPECT_EQ(services->coordinator->pendingFlags().size(), 2u);
+    testing::runEventsFor(700ms);
+    pressHotKey();
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Finished>() || state().is<S::Idle>() || state().is<S::Failed>(); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return shell->quickExportWindow() && shell->quickExportWindow()->isVisible(); }, 10s))
+        << state().description();
+    EXPECT_EQ(shell->quickExportWindow()->windowTitle(), QStringLiteral("Quick Export"));
+    ASSERT_TRUE(services->appState.quickExportSession().has_value());
+    EXPECT_EQ(services->appState.quickExportSession()->packageURL, *package);
+    EXPECT_TRUE(fs::is_regular_file(*package / "project.json"));
+    EXPECT_TRUE(shell->mainWindow().isVisible());
+    EXPECT_TRUE(waitFor([&] { return shell->indicatorWindow() == nullptr; }));
+    EXPECT_EQ(shell->recordingAction().text(), QStringLiteral("New Recording  (Ctrl+Shift+R)"));
+
+    // Closing the panel's window ends the session.
+    shell->quickExportWindow()->close();
+    EXPECT_TRUE(waitFor([&] { return !services->appState.quickExportSession().has_value(); }));
+}
+
+TEST_F(Shell, QuittingDuringTheCountdownDeletesThePackageAndQuits)
+{
+    launch();
+    setCountdown(5);
+    ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
+    shell->toggleRecording();
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Countdown>(); }, 10s)) << state().description();
+    const auto package = services->session->packageURL();
+    ASSERT_TRUE(package.has_value());
+    ASSERT_TRUE(fs::exists(*package));
+
+    QCoro::waitFor(shell->requestQuit());
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(fs::exists(*package));
+    EXPECT_TRUE(state().is<S::Idle>());
+}
+
+TEST_F(Shell, QuittingAfterAFailedFinalizationOffersTheFolderRecoveryAndQuitting)
+{
+    launch([this] {
+        std::shared_ptr<RecordingRecovering> recovery(&RecordingRecoveryService::shared(), [](RecordingRecovering*) {});
+        return std::make_unique<RecordingCoordinator>(
+            recordings(), 0, [] { return std::shared_ptr<MicrophoneCapturing>(); }, defaultCameraFactory(),
+            [](const fs::path&) { return std::optional<std::int64_t>(std::int64_t(1) << 40); },
+            RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds, RecordingCoordinator::defaultLowDiskThreshold,
+            defaultRecordingServices(std::make_shared<FailingFinalization>(), recovery));
+    });
+    setCountdown(0);
+    ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
+    shell->toggleRecording();
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Recording>(); }, 20s)) << state().description();
+    testing::runEventsFor(1500ms);
+    const auto package = services->session->packageURL();
+    ASSERT_TRUE(package.has_value());
+
+    // Quitting stops the recording; its finalization fails and the program stays, offering choices.
+    QCoro::waitFor(shell->requestQuit());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(state().is<S::Failed>()) << state().description();
+    ASSERT_NE(shell->quitAlert(), nullptr);
+    EXPECT_TRUE(shell->mainWindow().isVisible());
+    QStringList titles;
+    for (auto* button : shell->quitAlert()->buttons())
+        titles << button->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(titles.contains("Show in Folder") && titles.contains("Try Recovery") && titles.contains("Quit Anyway"))
+        << titles.join(", ").toStdString();
+
+    // Recovery makes the project; then quitting is allowed.
+    for (auto* button : shell->quitAlert()->buttons())
+        if (button->text().remove(QLatin1Char('&')) == "Try Recovery")
+            button->click();
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Finished>(); }, 60s)) << state().description();
+    EXPECT_TRUE(fs::is_regular_file(*package / "project.json"));
+    QCoro::waitFor(shell->requestQuit());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)
+{
+    launch();
+    const QString name = QStringLiteral("pallastrome-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QObject::connect(&running, &SingleInstance::requestReceived, shell.get(), &ApplicationShell::handleInstanceRequest);
+
+    shell->mainWindow().hide();
+    SingleInstance later(name);
+    ASSERT_TRUE(later.forward({InstanceRequest::Kind::show, {}}));
+    EXPECT_TRUE(waitFor([&] { return shell->mainWindow().isVisible(); }));
+
+    const auto package = recordings() / "Demo.pallastrome";
+    fs::create_directories(package);
+    std::ofstream(package / "project.json") << "{}";
+    ASSERT_TRUE(later.forward({InstanceRequest::Kind::open, package}));
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<EditorScreen>(services->appState.screen()); }));
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+    EXPECT_EQ(services->appState.openEditorPackageURL(), package);
+
+    // A folder that isn't a project is refused with a message; the open project stays.
+    fs::create_directories(home() / "Not a project");
+    ASSERT_TRUE(later.forward({InstanceRequest::Kind::open, home() / "Not a project"}));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        alert = shell->mainWindow().findChild<QMessageBox*>();
+        return alert != nullptr && alert->isVisible();
+    }));
+    EXPECT_TRUE(alert->text().contains("isn't a Pallastrome project")) << alert->text().toStdString();
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+}
+
+TEST_F(Shell, ClosingTheMainWindowQuitsWithoutATrayAndHidesItWithOne)
+{
+    launch();
+    shell->mainWindow().close();
+    EXPECT_TRUE(waitFor([&] { return quits == 1; }));
+
+    shell.reset();
+    quits = 0;
+    ApplicationShell::Options options;
+    options.isTrayAvailable = [] { return true; };
+    options.quit = [this] { ++quits; };
+    shell = std::make_unique<ApplicationShell>(*services, options);
+    shell->start();
+    ASSERT_NE(shell->trayIcon(), nullptr);
+    EXPECT_EQ(shell->trayIcon()->contextMenu(), &shell->menu());
+    shell->mainWindow().close();
+    testing::runEventsFor(300ms);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(shell->mainWindow().isVisible());
+    // The tray menu's show item brings it back.
+    for (QAction* action : shell->menu().actions())
+        if (action->text() == "Show Pallastrome")
+            action->trigger();
+    EXPECT_TRUE(shell->mainWindow().isVisible());
+}
+
+// The program itself: a launch over a home folder of its own finds the interrupted recording, a
+// second launch hands its package over and ends, and SIGTERM quits cleanly.
+TEST(ShellProcess, TheProgramRecoversHandsOverToTheRunningOneAndQuitsOnTerminate)
+{
+    QTemporaryDir home;
+    const fs::path root = home.path().toStdString();
+    test::MediaFixtures fixtures;
+    const auto package = root / "Videos" / "Pallastrome" / "Recording 2026-03-07 at 14.05.09.pallastrome";
+    fs::create_directories(package);
+    fs::copy_file(fixtures.fragmentedVideo("screen.mov", 2.0), package / "screen.mov");
+    std::ofstream(package / "recovery.json") << manifest;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    environment.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    environment.insert("TMPDIR", home.path());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(PAL_APP_BINARY, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(package / "project.json"); }, 60s));
+    // Registered for this user, so a file manager offers the program for packages.
+    EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(root / ".local/share/applications/app.pallastrome.desktop"); }, 20s));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(PAL_APP_BINARY, {QString::fromStdString(package.string())});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace
+} // namespace pal

@@ -1,0 +1,97 @@
+// Writes the application's windows into the folder given on the command line, over a home folder of
+// its own: the main window (compact bar, full recorder, projects, settings, an open project), the
+// recording indicator during a countdown and the quick-export window. Exits non-zero when a picture
+// is missing.
+#include "app/shell/ApplicationShell.h"
+#include "app/shell/RootView.h"
+#include "app/shell/ShellServices.h"
+#include "capture/sources/CaptureSourceListModel.h"
+#include "platform/system/NotificationCenter.h"
+#include "recorder/RecordingIndicatorView.h"
+#include "recorder/RecordingSessionControl.h"
+#include "recorder/screen/RecorderScreenModels.h"
+#include "recording/RecordingCoordinator.h"
+#include "support/EventLoopWait.h"
+#include "ui/tokens/DarkLook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace pal;
+using namespace std::chrono_literals;
+
+bool shoot(QWidget* window, const QString& path)
+{
+    testing::runEventsFor(400ms);
+    return window && window->grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    QApplication app(argc, argv);
+    applyDarkLook(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app-shell-gallery");
+    QDir().mkpath(folder);
+    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name) + ".png"; };
+
+    ShellServices services(std::filesystem::path(home.path().toStdString()) / "settings.json", NotificationCenter::shared(),
+                           &ShellServices::makeDefaultCoordinator);
+    (void)services.appSettings.setCountdownSeconds(5);
+    ApplicationShell::Options options;
+    options.isTrayAvailable = [] { return false; };
+    options.quit = [] {};
+    ApplicationShell shell(services, options);
+    shell.start();
+    RootView& root = shell.mainWindow();
+    QStringList written;
+    const auto take = [&](QWidget* window, const char* name) {
+        if (shoot(window, path(name)))
+            written << path(name);
+        else
+            std::fprintf(stderr, "couldn't write %s\n", name);
+    };
+
+    take(&root, "main-compact");
+    services.appState.setRecorderPresentation(RecorderPresentation::full);
+    testing::waitFor([&] { return root.recorderModels() && root.recorderModels()->sources.selection().has_value(); }, 10s);
+    take(&root, "main-full-recorder");
+
+    // A countdown shows the indicator in the main window's place.
+    services.session->startRecording(RecordingStartRequest{*root.recorderModels()->sources.selection(), 30, {},
+                                                           services.appSettings.recordingDirectory(), 5, false});
+    testing::waitFor([&] { return shell.indicatorWindow() && shell.indicatorWindow()->isVisible(); }, 10s);
+    testing::runEventsFor(1200ms);
+    take(shell.indicatorWindow(), "indicator-countdown");
+    services.session->discardRecording();
+    testing::waitFor([&] { return services.session->state().is<RecordingLifecycleState::Idle>() && root.isVisible(); }, 10s);
+
+    services.appState.setScreen(ProjectsScreen{});
+    take(&root, "main-projects");
+    services.appState.setScreen(SettingsScreen{});
+    take(&root, "main-settings");
+
+    const auto package = std::filesystem::path(home.path().toStdString()) / "Videos/Pallastrome/Demo.pallastrome";
+    std::filesystem::create_directories(package);
+    std::ofstream(package / "project.json") << "{}";
+    services.appState.openEditor(package, std::nullopt);
+    take(&root, "main-open-project");
+
+    services.appState.showQuickExport(package, std::nullopt);
+    testing::waitFor([&] { return shell.quickExportWindow() && shell.quickExportWindow()->isVisible(); }, 5s);
+    take(shell.quickExportWindow(), "quick-export");
+
+    std::printf("%s\n", qPrintable(written.join(QLatin1Char('\n'))));
+    return written.size() == 7 ? 0 : 1;
+}
