@@ -1,6 +1,7 @@
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/GaussianBlur.h"
 #include "render/imageops/MotionBlur.h"
+#include "render/imageops/ParallelRows.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,8 @@ TEST(MotionBlur, MatchesThePixelByPixelReference)
         {6.6, 90.0, EdgeMode::clamp, {}},
         {30.0, 101.0, EdgeMode::transparent, QRect(-10, -6, 90, 70)},
         {0.4, 10.0, EdgeMode::clamp, {}},
+        {330.0, 4.0, EdgeMode::clamp, {}}, // boxes too wide for 16-bit sums
+        {4.0, -88.0, EdgeMode::transparent, QRect(3, 2, 60, 1)}, // a single result line
     };
     for (const Case& c : cases) {
         const double angle = c.degrees * std::numbers::pi / 180.0;
@@ -413,6 +416,34 @@ TEST(MotionBlur, MatchesThePixelByPixelReference)
             }
         EXPECT_LE(worst, 1);
     }
+}
+
+TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimit)
+{
+    // Lines are blurred in pairs and each thread starts its own range: ranges that cut a pair or
+    // miss the line before them show as a difference between one thread and several.
+    QImage source = makeImage(QSize(640, 401));
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qPremultiply(qRgba((x * 7 + y * 13) % 256, (x * y) % 256, (x / 5 + y) % 256,
+                                                     (x + 3 * y) % 2 ? 255 : 160)));
+    struct Case {
+        double radius;
+        double degrees;
+        QRect region;
+    };
+    for (const Case c : {Case{14.0, 3.0, {}}, Case{9.0, 97.0, {}}, Case{20.0, 33.0, QRect(7, 11, 500, 333)}}) {
+        SCOPED_TRACE(c.degrees);
+        const QRect region = c.region.isNull() ? source.rect() : c.region;
+        const double angle = c.degrees * std::numbers::pi / 180.0;
+        setThreadLimit(1);
+        const QImage alone = motionBlur(source, c.radius, angle, EdgeMode::clamp, region);
+        for (const int limit : {3, 4}) {
+            setThreadLimit(limit);
+            EXPECT_EQ(motionBlur(source, c.radius, angle, EdgeMode::clamp, region), alone) << limit << " threads";
+        }
+    }
+    setThreadLimit(0);
 }
 
 TEST(Blurs, NoOrInvalidStrengthCopiesTheRegion)

@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pal::imageops {
 namespace {
@@ -44,57 +49,64 @@ Box makeBox(double halfWidth)
 struct BoxStage {
     const Vec4* in = nullptr;
     Vec4* out = nullptr;
+    const Box* box = nullptr;
+    Vec4 edge{};
+    Vec4 norm{};
     Vec4 sum{};
 
     // The first output sums its window afresh.
-    void start(const Box& box, Vec4 edge, Vec4 norm)
+    void start()
     {
-        const int c = box.reach();
+        const int c = box->reach();
         sum = Vec4{};
-        for (int k = c - box.whole; k <= c + box.whole; ++k)
+        for (int k = c - box->whole; k <= c + box->whole; ++k)
             sum += in[k];
-        out[0] = (sum + (in[c - box.reach()] + in[c + box.reach()]) * edge) * norm;
+        out[0] = (sum + (in[c - box->reach()] + in[c + box->reach()]) * edge) * norm;
     }
     // Every later one moves the window by a pixel.
-    void step(int e, const Box& box, Vec4 edge, Vec4 norm)
+    void step(int e)
     {
-        const int c = e + box.reach();
-        sum += in[c + box.whole] - in[c - box.whole - 1];
-        out[e] = (sum + (in[e] + in[c + box.reach()]) * edge) * norm;
+        const int c = e + box->reach();
+        sum += in[c + box->whole] - in[c - box->whole - 1];
+        out[e] = (sum + (in[e] + in[c + box->reach()]) * edge) * norm;
     }
 };
 
 // The boxes run as one stream, so that their running sums (each a chain of dependent adds)
 // overlap instead of following one another: once the stream is full, every input value moves
 // all three boxes on by one. Writes count - 2·boxPasses·reach values.
-void boxChain(const Vec4* in, int count, const Box& box, Vec4* first, Vec4* second, Vec4* out)
+template <typename Stage>
+void boxChain(Stage a, Stage b, Stage c, int count, const Box& box)
 {
     static_assert(boxPasses == 3);
     const int span = 2 * box.reach();
-    const Vec4 edge = detail::splat(box.edge);
-    const Vec4 norm = detail::splat(box.norm);
-    BoxStage a{in, first, {}};
-    BoxStage b{first, second, {}};
-    BoxStage c{second, out, {}};
     // Input m completes output m - span of the first box, m - 2·span of the second and
     // m - 3·span of the third.
-    a.start(box, edge, norm);
+    a.start();
     for (int m = span + 1; m < 2 * span; ++m)
-        a.step(m - span, box, edge, norm);
-    a.step(span, box, edge, norm);
-    b.start(box, edge, norm);
+        a.step(m - span);
+    a.step(span);
+    b.start();
     for (int m = 2 * span + 1; m < 3 * span; ++m) {
-        a.step(m - span, box, edge, norm);
-        b.step(m - 2 * span, box, edge, norm);
+        a.step(m - span);
+        b.step(m - 2 * span);
     }
-    a.step(2 * span, box, edge, norm);
-    b.step(span, box, edge, norm);
-    c.start(box, edge, norm);
+    a.step(2 * span);
+    b.step(span);
+    c.start();
     for (int m = 3 * span + 1; m < count; ++m) {
-        a.step(m - span, box, edge, norm);
-        b.step(m - 2 * span, box, edge, norm);
-        c.step(m - 3 * span, box, edge, norm);
+        a.step(m - span);
+        b.step(m - 2 * span);
+        c.step(m - 3 * span);
     }
+}
+
+void boxChain(const Vec4* in, int count, const Box& box, Vec4* first, Vec4* second, Vec4* out)
+{
+    const Vec4 edge = detail::splat(box.edge);
+    const Vec4 norm = detail::splat(box.norm);
+    boxChain(BoxStage{in, first, &box, edge, norm}, BoxStage{first, second, &box, edge, norm},
+             BoxStage{second, out, &box, edge, norm}, count, box);
 }
 
 // The source seen along (u, v): u runs along the blur's main axis, v across it. For mostly
@@ -120,6 +132,19 @@ struct Source {
         }
         return detail::loadPixel(view.data + u * uStride() + v * vStride());
     }
+    // The same as at(), as the pixel's four bytes.
+    std::uint32_t word(int u, int v) const
+    {
+        if (u < 0 || v < 0 || u >= uCount() || v >= vCount()) {
+            if (mode == EdgeMode::transparent)
+                return 0;
+            u = std::clamp(u, 0, uCount() - 1);
+            v = std::clamp(v, 0, vCount() - 1);
+        }
+        std::uint32_t w;
+        std::memcpy(&w, view.data + u * uStride() + v * vStride(), 4);
+        return w;
+    }
 };
 
 template <bool swapped>
@@ -131,44 +156,98 @@ struct Target {
         const int y = swapped ? u : v;
         detail::storePixel(view.row(y) + 4 * x, value);
     }
+    void store(int u, int v, std::uint32_t word) const
+    {
+        const int x = swapped ? v : u;
+        const int y = swapped ? u : v;
+        std::memcpy(view.row(y) + 4 * x, &word, 4);
+    }
+};
+
+// Where the sheared lines run for a region (in (u, v): left/width along u, top/height along v):
+// line j passes column u0 + i - padding at v = j + shift[i] + part[i].
+struct Shear {
+    int padding = 0;
+    int u0 = 0;
+    int width = 0;
+    int paddedWidth = 0;
+    std::vector<int> shift;
+    std::vector<float> part;
+    int top = 0;
+    int bottom = 0;
+    int firstLine = 0;
+    int lineCount = 0;
+    bool rising = true;
+
+    Shear(QRect region, double slope, int padding_)
+        : padding(padding_)
+        , u0(region.left())
+        , width(region.width())
+        , paddedWidth(region.width() + 2 * padding_)
+        , shift(std::size_t(paddedWidth))
+        , part(std::size_t(paddedWidth))
+        , top(region.top())
+        , bottom(region.top() + region.height() - 1)
+        , rising(slope >= 0.0)
+    {
+        for (int i = 0; i < paddedWidth; ++i) {
+            const double offset = slope * double(u0 - padding + i);
+            const double whole = std::floor(offset);
+            shift[std::size_t(i)] = int(whole);
+            part[std::size_t(i)] = float(offset - whole);
+        }
+        const auto [lowest, highest] = std::minmax_element(resultShift(), resultShift() + width);
+        // Result pixel (u, v) takes line v - shift and the line before it.
+        firstLine = top - *highest;
+        lineCount = bottom - *lowest - firstLine + 1;
+    }
+    // Shifts over the result's own columns.
+    const int* resultShift() const { return shift.data() + padding; }
+    const float* resultPart() const { return part.data() + padding; }
+
+    // The result columns where line j lands on rows [rowFirst, rowLast]; shifts are monotonic in
+    // u, so they form one run.
+    std::pair<int, int> columnsFor(int j, int rowFirst, int rowLast) const
+    {
+        const int* first = resultShift();
+        const int* last = first + width;
+        const auto before = [&](int limit) {
+            // Columns whose row comes before the limit (in the direction rows move along u).
+            return rising ? std::partition_point(first, last, [&](int s) { return j + s < limit; })
+                          : std::partition_point(first, last, [&](int s) { return j + s > limit; });
+        };
+        const int a = int((rising ? before(rowFirst) : before(rowLast)) - first);
+        const int b = int((rising ? before(rowLast + 1) : before(rowFirst - 1)) - first);
+        return {a, b};
+    }
+    // Columns where line j is needed: for rows j + shift (as the upper line) and j + shift + 1
+    // (as the line before the next one).
+    std::pair<int, int> neededFor(int j) const { return columnsFor(j, top - 1, bottom); }
+    // The stretch of line j (columns [a, b) padded) that lies inside a source of uCount columns and
+    // has rows [v, v + extra] inside its vCount rows all along: there no edge checks are needed.
+    // Shifts are monotonic, so the ends of the stretch bound it. Empty where that does not hold.
+    std::pair<int, int> inside(int j, int a, int b, int uCount, int vCount, int extra) const
+    {
+        const int count = b - a + 2 * padding;
+        const int uFirst = u0 - padding + a;
+        const int from = std::clamp(-uFirst, 0, count);
+        const int to = std::clamp(uCount - uFirst, from, count);
+        if (from == to)
+            return {0, 0};
+        const int ends[2] = {j + shift[std::size_t(a + from)], j + shift[std::size_t(a + to - 1)]};
+        if (std::min(ends[0], ends[1]) < 0 || std::max(ends[0], ends[1]) + extra >= vCount)
+            return {0, 0};
+        return {from, to};
+    }
 };
 
 template <bool swapped>
-void blurLines(const Source<swapped>& source, const Target<swapped>& target, QRect region, double slope,
-               double reachAlongU)
+void blurLines(const Source<swapped>& source, const Target<swapped>& target, const Shear& shear, const Box& box)
 {
-    // region is in (u, v): left/width along u, top/height along v.
-    const Box box = makeBox(reachAlongU / boxPasses);
-    const int padding = boxPasses * box.reach();
-    const int u0 = region.left();
-    const int width = region.width();
-    const int paddedWidth = width + 2 * padding;
-    std::vector<int> shift(static_cast<std::size_t>(paddedWidth));
-    std::vector<float> part(static_cast<std::size_t>(paddedWidth));
-    for (int i = 0; i < paddedWidth; ++i) {
-        const double offset = slope * double(u0 - padding + i);
-        const double whole = std::floor(offset);
-        shift[std::size_t(i)] = int(whole);
-        part[std::size_t(i)] = float(offset - whole);
-    }
-    // Shifts over the result's own columns.
-    const int* resultShift = shift.data() + padding;
-    const float* resultPart = part.data() + padding;
-    int lowest = resultShift[0];
-    int highest = resultShift[0];
-    for (int i = 0; i < width; ++i) {
-        lowest = std::min(lowest, resultShift[i]);
-        highest = std::max(highest, resultShift[i]);
-    }
-    const int top = region.top();
-    const int bottom = region.top() + region.height() - 1;
-    // Result pixel (u, v) takes line v - shift and the line before it.
-    const int firstLine = top - highest;
-    const int lastLine = bottom - lowest;
-    const int lineCount = lastLine - firstLine + 1;
-
-    const double workPerLine = double(width) * region.height() / lineCount + 2.0 * padding;
-    parallelFor(lineCount, workPerLine, [&](int begin, int end) {
+    const int width = shear.width;
+    const int paddedWidth = shear.paddedWidth;
+    const double workPerLine = double(width) * (shear.bottom - shear.top + 1) / shear.lineCount + 2.0 * shear.padding;
+    parallelFor(shear.lineCount, workPerLine, [&](int begin, int end) {
         std::vector<Vec4> gathered(static_cast<std::size_t>(paddedWidth));
         std::vector<Vec4> first(static_cast<std::size_t>(paddedWidth));
         std::vector<Vec4> second(static_cast<std::size_t>(paddedWidth));
@@ -178,91 +257,262 @@ void blurLines(const Source<swapped>& source, const Target<swapped>& target, QRe
         const qsizetype uStride = source.uStride();
         const qsizetype vStride = source.vStride();
         const auto blurLine = [&](int j, int a, int b, std::vector<Vec4>& line) {
-            const int count = b - a + 2 * padding;
-            const int uFirst = u0 - padding + a;
-            const unsigned uCount = unsigned(source.uCount());
-            const unsigned vLast = unsigned(source.vCount() - 1);
-            // Through the edge mode where the line leaves the source; where it is inside (its
-            // shifts are monotonic, so the ends of a stretch bound it) without edge checks, the step
-            // across rows taken even where it is 0, which adds nothing.
+            const int count = b - a + 2 * shear.padding;
+            const int uFirst = shear.u0 - shear.padding + a;
+            const int* lineShift = shear.shift.data() + a;
+            const float* linePart = shear.part.data() + a;
+            // Through the edge mode where the line leaves the source; where it is inside without
+            // edge checks, the step across rows taken even where it is 0, which adds nothing.
             const auto gatherChecked = [&](int from, int to) {
                 for (int i = from; i < to; ++i) {
-                    const std::size_t at = std::size_t(a + i);
                     const int u = uFirst + i;
-                    const int v = j + shift[at];
-                    const float t = part[at];
-                    if (unsigned(u) < uCount && unsigned(v) < vLast) {
-                        const std::uint8_t* p = source.view.data + u * uStride + v * vStride;
-                        Vec4 value = detail::loadPixel(p);
-                        if (t != 0.0f)
-                            value += (detail::loadPixel(p + vStride) - value) * t;
-                        gathered[std::size_t(i)] = value;
-                        continue;
-                    }
+                    const int v = j + lineShift[i];
+                    const float t = linePart[i];
                     Vec4 value = source.at(u, v);
                     if (t != 0.0f)
                         value += (source.at(u, v + 1) - value) * t;
                     gathered[std::size_t(i)] = value;
                 }
             };
-            const int inFrom = std::clamp(-uFirst, 0, count);
-            const int inTo = std::clamp(int(uCount) - uFirst, inFrom, count);
-            const int vEnds[2] = {j + shift[std::size_t(a + inFrom)], j + shift[std::size_t(a + std::max(inTo - 1, inFrom))]};
-            if (inFrom < inTo && unsigned(std::min(vEnds[0], vEnds[1])) < vLast
-                && unsigned(std::max(vEnds[0], vEnds[1])) < vLast) {
-                gatherChecked(0, inFrom);
-                const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
-                const int* lineShift = shift.data() + a;
-                const float* linePart = part.data() + a;
-                for (int i = inFrom; i < inTo; ++i) {
-                    const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
-                    const Vec4 value = detail::loadPixel(p);
-                    gathered[std::size_t(i)] = value + (detail::loadPixel(p + vStride) - value) * linePart[i];
-                }
-                gatherChecked(inTo, count);
-            } else {
-                gatherChecked(0, count);
+            const auto [inFrom, inTo] = shear.inside(j, a, b, source.uCount(), source.vCount(), 1);
+            gatherChecked(0, inFrom);
+            const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
+            for (int i = inFrom; i < inTo; ++i) {
+                const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
+                const Vec4 value = detail::loadPixel(p);
+                gathered[std::size_t(i)] = value + (detail::loadPixel(p + vStride) - value) * linePart[i];
             }
+            gatherChecked(std::max(inTo, inFrom), count);
             boxChain(gathered.data(), count, box, first.data(), second.data(), line.data() + a);
         };
-        // The result columns where line j lands on rows [rowFirst, rowLast]; shifts are
-        // monotonic in u, so they form one run.
-        const bool rising = slope >= 0.0;
-        const auto columnsFor = [&](int j, int rowFirst, int rowLast) {
-            const int* first = resultShift;
-            const int* last = resultShift + width;
-            const auto before = [&](int limit) {
-                // Columns whose row comes before the limit (in the direction rows move along u).
-                return rising ? std::partition_point(first, last, [&](int s) { return j + s < limit; })
-                              : std::partition_point(first, last, [&](int s) { return j + s > limit; });
-            };
-            const int a = int((rising ? before(rowFirst) : before(rowLast)) - first);
-            const int b = int((rising ? before(rowLast + 1) : before(rowFirst - 1)) - first);
-            return std::pair{a, b};
-        };
         const auto computeLine = [&](int j, std::vector<Vec4>& line) {
-            // Line j is needed for rows j + shift (as the upper line) and j + shift + 1 (as the
-            // line before the next one).
-            const auto [a, b] = columnsFor(j, top - 1, bottom);
+            const auto [a, b] = shear.neededFor(j);
             if (a < b)
                 blurLine(j, a, b, line);
         };
-        computeLine(firstLine + begin - 1, previous);
+        const int* resultShift = shear.resultShift();
+        const float* resultPart = shear.resultPart();
+        computeLine(shear.firstLine + begin - 1, previous);
         for (int index = begin; index < end; ++index) {
-            const int j = firstLine + index;
+            const int j = shear.firstLine + index;
             computeLine(j, current);
-            const auto [a, b] = columnsFor(j, top, bottom);
+            const auto [a, b] = shear.columnsFor(j, shear.top, shear.bottom);
             for (int i = a; i < b; ++i) {
                 const int row = j + resultShift[i];
                 const Vec4 upper = current[std::size_t(i)];
                 const Vec4 lower = previous[std::size_t(i)];
                 // The result pixel sits part[i] below line j and 1 - part[i] above line j - 1.
                 const float t = resultPart[i];
-                target.store(u0 + i - region.left(), row - region.top(), upper + (lower - upper) * t);
+                target.store(i, row - shear.top, upper + (lower - upper) * t);
             }
             std::swap(current, previous);
         }
     });
+}
+
+#if defined(__SSE2__)
+// The same blur in 16-bit fixed point, two neighbouring lines side by side in one register (line
+// j's BGRA in the low four lanes, line j + 1's in the high four): half the memory per pixel and
+// two pixels per operation. Values carry `bits` fraction bits, as many as let a box's window sum
+// fit 16 bits. Products keep their top half (floored); the boxes add one back to centre that.
+// __m128i without its aliasing attribute, which containers drop with a warning.
+using Lanes = long long __attribute__((vector_size(16)));
+
+struct FixedWeights {
+    int bits = 0;
+    __m128i fraction{};  // shift count for `bits`
+    __m128i steepen{};   // shift count for bits + 1 (differences ready for the signed product)
+    __m128i whole{};     // box.norm · 2^16
+    __m128i edge{};      // box.edge · box.norm · 2^16
+    __m128i centre{};    // what the floored products lose on average
+    __m128i half{};      // 2^(bits - 1), for the final rounding
+};
+
+// Whole box pixels up to this many a side run in fixed point; larger boxes, which need more
+// headroom than 16 bits give, take the float path.
+constexpr int fixedMaxWhole = 100;
+
+FixedWeights makeFixedWeights(const Box& box)
+{
+    FixedWeights w;
+    const int window = 2 * box.whole + 1;
+    // Values reach a little over 255 · 2^bits; a window of them must stay below 2^16, and
+    // differences shifted by bits + 1 below 2^15.
+    while (w.bits < 5 && (256 << (w.bits + 1)) * window <= 65535)
+        ++w.bits;
+    w.fraction = _mm_cvtsi32_si128(w.bits);
+    w.steepen = _mm_cvtsi32_si128(w.bits + 1);
+    const int whole = std::min(65535, int(std::lround(double(box.norm) * 65536.0)));
+    const int edge = std::min(65535, int(std::lround(double(box.edge) * double(box.norm) * 65536.0)));
+    w.whole = _mm_set1_epi16(short(whole));
+    w.edge = _mm_set1_epi16(short(edge));
+    w.centre = _mm_set1_epi16(short(edge != 0 ? 1 : 0));
+    w.half = _mm_set1_epi16(short((1 << w.bits) >> 1));
+    return w;
+}
+
+// The weight t of a step across lines, as t · 2^15 in every lane.
+__m128i fixedPart(float t) { return _mm_set1_epi16(short(std::min(32767, int(std::lround(double(t) * 32768.0))))); }
+
+// Lines j and j + 1 at one column: between pixels p0 and p1, and p1 and p2, t of the way.
+inline __m128i fixedGather(std::uint32_t p0, std::uint32_t p1, std::uint32_t p2, __m128i t, const FixedWeights& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p0)), _mm_cvtsi32_si128(int(p1))), zero);
+    const __m128i high = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p1)), _mm_cvtsi32_si128(int(p2))), zero);
+    const __m128i step = _mm_sll_epi16(_mm_sub_epi16(high, low), w.steepen);
+    return _mm_add_epi16(_mm_sll_epi16(low, w.fraction), _mm_mulhi_epi16(step, t));
+}
+
+struct FixedBoxStage {
+    const Lanes* in = nullptr;
+    Lanes* out = nullptr;
+    const Box* box = nullptr;
+    const FixedWeights* w = nullptr;
+    __m128i sum{};
+
+    __m128i weigh(__m128i ends) const
+    {
+        return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(sum, w->whole), _mm_mulhi_epu16(ends, w->edge)),
+                             w->centre);
+    }
+    void start()
+    {
+        const int c = box->reach();
+        sum = _mm_setzero_si128();
+        for (int k = c - box->whole; k <= c + box->whole; ++k)
+            sum = _mm_add_epi16(sum, in[k]);
+        out[0] = weigh(_mm_add_epi16(in[c - box->reach()], in[c + box->reach()]));
+    }
+    void step(int e)
+    {
+        const int c = e + box->reach();
+        sum = _mm_add_epi16(sum, _mm_sub_epi16(in[c + box->whole], in[c - box->whole - 1]));
+        out[e] = weigh(_mm_add_epi16(in[e], in[c + box->reach()]));
+    }
+};
+
+// Two result pixels of one column, rows j and j + 1, each t of the way from its upper line
+// towards the line before it, rounded to bytes with the colours kept at or below alpha.
+inline __m128i fixedResult(__m128i upper, __m128i lower, __m128i t, const FixedWeights& w)
+{
+    const __m128i step = _mm_slli_epi16(_mm_sub_epi16(lower, upper), 1);
+    __m128i v = _mm_add_epi16(upper, _mm_mulhi_epi16(step, t));
+    v = _mm_srl_epi16(_mm_add_epi16(v, w.half), w.fraction);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+    v = _mm_min_epi16(v, alpha);
+    return _mm_packus_epi16(v, v);
+}
+
+template <bool swapped>
+void blurLinePairs(const Source<swapped>& source, const Target<swapped>& target, const Shear& shear,
+                   const Box& box)
+{
+    const FixedWeights weights = makeFixedWeights(box);
+    const int width = shear.width;
+    const int paddedWidth = shear.paddedWidth;
+    std::vector<Lanes> parts(static_cast<std::size_t>(paddedWidth));
+    for (int i = 0; i < paddedWidth; ++i)
+        parts[std::size_t(i)] = fixedPart(shear.part[std::size_t(i)]);
+    const double workPerLine = double(width) * (shear.bottom - shear.top + 1) / shear.lineCount + 2.0 * shear.padding;
+    // Pairs of lines: a range of lines is cut in two only at even offsets, so every pair is whole.
+    const int pairCount = (shear.lineCount + 1) / 2;
+    parallelFor(pairCount, 2.0 * workPerLine, [&](int pairBegin, int pairEnd) {
+        const int begin = 2 * pairBegin;
+        const int end = std::min(2 * pairEnd, shear.lineCount);
+        std::vector<Lanes> gathered(static_cast<std::size_t>(paddedWidth));
+        std::vector<Lanes> first(static_cast<std::size_t>(paddedWidth));
+        std::vector<Lanes> second(static_cast<std::size_t>(paddedWidth));
+        std::vector<Lanes> current(static_cast<std::size_t>(width));
+        std::vector<Lanes> previous(static_cast<std::size_t>(width));
+        const qsizetype uStride = source.uStride();
+        const qsizetype vStride = source.vStride();
+        // Blurs lines j and j + 1 over the result columns [a, b) into lines[a..b).
+        const auto blurPair = [&](int j, int a, int b, std::vector<Lanes>& lines) {
+            const int count = b - a + 2 * shear.padding;
+            const int uFirst = shear.u0 - shear.padding + a;
+            const int* lineShift = shear.shift.data() + a;
+            const Lanes* lineParts = parts.data() + a;
+            const auto gatherChecked = [&](int from, int to) {
+                for (int i = from; i < to; ++i) {
+                    const int u = uFirst + i;
+                    const int v = j + lineShift[i];
+                    gathered[std::size_t(i)] = fixedGather(source.word(u, v), source.word(u, v + 1),
+                                                           source.word(u, v + 2), lineParts[i], weights);
+                }
+            };
+            const auto [inFrom, inTo] = shear.inside(j, a, b, source.uCount(), source.vCount(), 2);
+            gatherChecked(0, inFrom);
+            const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
+            for (int i = inFrom; i < inTo; ++i) {
+                const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
+                std::uint32_t words[3];
+                std::memcpy(&words[0], p, 4);
+                std::memcpy(&words[1], p + vStride, 4);
+                std::memcpy(&words[2], p + 2 * vStride, 4);
+                gathered[std::size_t(i)] = fixedGather(words[0], words[1], words[2], lineParts[i], weights);
+            }
+            gatherChecked(std::max(inTo, inFrom), count);
+            boxChain(FixedBoxStage{gathered.data(), first.data(), &box, &weights},
+                     FixedBoxStage{first.data(), second.data(), &box, &weights},
+                     FixedBoxStage{second.data(), lines.data() + a, &box, &weights}, count, box);
+        };
+        const auto span = [](std::pair<int, int> x, std::pair<int, int> y) {
+            if (x.first >= x.second)
+                return y;
+            if (y.first >= y.second)
+                return x;
+            return std::pair{std::min(x.first, y.first), std::max(x.second, y.second)};
+        };
+        const auto computePair = [&](int j, std::vector<Lanes>& lines) {
+            const auto [a, b] = span(shear.neededFor(j), shear.neededFor(j + 1));
+            if (a < b)
+                blurPair(j, a, b, lines);
+        };
+        const int* resultShift = shear.resultShift();
+        const Lanes* resultParts = parts.data() + shear.padding;
+        // Only its second line (the one before the first of this range) is used.
+        computePair(shear.firstLine + begin - 2, previous);
+        for (int index = begin; index < end; index += 2) {
+            const int j = shear.firstLine + index;
+            computePair(j, current);
+            const auto upperRows = shear.columnsFor(j, shear.top, shear.bottom);
+            const auto lowerRows = index + 1 < end ? shear.columnsFor(j + 1, shear.top, shear.bottom)
+                                                   : std::pair{0, 0};
+            const auto [a, b] = span(upperRows, lowerRows);
+            for (int i = a; i < b; ++i) {
+                const __m128i upper = current[std::size_t(i)];
+                // Line j - 1 (the second of the last pair) and line j.
+                const __m128i lower = _mm_castpd_si128(
+                    _mm_shuffle_pd(_mm_castsi128_pd(previous[std::size_t(i)]), _mm_castsi128_pd(upper), 1));
+                const __m128i bytes = fixedResult(upper, lower, resultParts[i], weights);
+                const int row = j + resultShift[i] - shear.top;
+                if (i >= upperRows.first && i < upperRows.second)
+                    target.store(i, row, std::uint32_t(_mm_cvtsi128_si32(bytes)));
+                if (i >= lowerRows.first && i < lowerRows.second)
+                    target.store(i, row + 1, std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4))));
+            }
+            std::swap(current, previous);
+        }
+    });
+}
+#endif
+
+template <bool swapped>
+void blur(const Source<swapped>& source, const Target<swapped>& target, QRect region, double slope,
+          double reachAlongU)
+{
+    const Box box = makeBox(reachAlongU / boxPasses);
+    const Shear shear(region, slope, boxPasses * box.reach());
+#if defined(__SSE2__)
+    if (box.whole <= fixedMaxWhole) {
+        blurLinePairs(source, target, shear, box);
+        return;
+    }
+#endif
+    blurLines(source, target, shear, box);
 }
 
 } // namespace
@@ -286,10 +536,10 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
     const double slope = steep ? dx / dy : dy / dx;
     const double reachAlongU = std::max(radius, 0.0) * (steep ? std::abs(dy) : std::abs(dx));
     if (steep)
-        blurLines(Source<true>{pixelView(std::as_const(input)), mode}, Target<true>{pixelView(result)}, along, slope,
+        blur(Source<true>{pixelView(std::as_const(input)), mode}, Target<true>{pixelView(result)}, along, slope,
                   reachAlongU);
     else
-        blurLines(Source<false>{pixelView(std::as_const(input)), mode}, Target<false>{pixelView(result)}, along,
+        blur(Source<false>{pixelView(std::as_const(input)), mode}, Target<false>{pixelView(result)}, along,
                   slope, reachAlongU);
     return result;
 }
