@@ -65,7 +65,7 @@ void AppState::setOpenEditorDocument(ProjectDocument* document)
     emit openEditorDocumentChanged();
 }
 
-void AppState::openEditor(const std::filesystem::path& packageURL, std::optional<RecordingCompletionReport> report)
+void AppState::openEditor(std::filesystem::path packageURL, std::optional<RecordingCompletionReport> report)
 {
     setQuickExportSession(std::nullopt);
     setOpenEditorPackageURL(packageURL);
@@ -82,10 +82,10 @@ void AppState::showRecorder(std::optional<CaptureSourceKind> kind)
     setScreen(RecorderScreen{});
 }
 
-void AppState::showQuickExport(const std::filesystem::path& packageURL, std::optional<RecordingCompletionReport> report)
+void AppState::showQuickExport(std::filesystem::path packageURL, std::optional<RecordingCompletionReport> report)
 {
     setScreen(RecorderScreen{});
-    setQuickExportSession(QuickExportSession{packageURL, std::move(report)});
+    setQuickExportSession(QuickExportSession{std::move(packageURL), std::move(report)});
 }
 
 } // namespace pal

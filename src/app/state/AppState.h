@@ -73,11 +73,12 @@ public:
 
     // Clears the quick-export session, records the package among the recent projects, then
     // shows it in the editor.
-    void openEditor(const std::filesystem::path& packageURL, std::optional<RecordingCompletionReport> report);
+    // Both take the package by value: callers may pass one held by this state, which they change.
+    void openEditor(std::filesystem::path packageURL, std::optional<RecordingCompletionReport> report);
     // Clears the quick-export session and shows the recorder; kind none clears an earlier request.
     void showRecorder(std::optional<CaptureSourceKind> kind);
     // Shows the recorder, then sets the session last so the recorder is the screen behind the panel.
-    void showQuickExport(const std::filesystem::path& packageURL, std::optional<RecordingCompletionReport> report);
+    void showQuickExport(std::filesystem::path packageURL, std::optional<RecordingCompletionReport> report);
 
 signals:
     void screenChanged();

@@ -83,6 +83,13 @@ TEST_F(AppStateTest, ShowingTheRecorderOrTheQuickExportPanelChangesOnlyWhatItSho
     EXPECT_EQ(state.screen(), AppScreen(RecorderScreen{}));
     EXPECT_EQ(state.quickExportSession(), (QuickExportSession{package, std::nullopt}));
     EXPECT_EQ(state.openEditorPackageURL(), package) << "the panel leaves the editor's package alone";
+
+    // The package may be passed straight from the screen the call replaces.
+    state.setScreen(EditorScreen{package, std::nullopt});
+    state.showQuickExport(std::get<EditorScreen>(state.screen()).packageURL, std::nullopt);
+    EXPECT_EQ(state.quickExportSession(), (QuickExportSession{package, std::nullopt}));
+    state.openEditor(state.quickExportSession()->packageURL, std::nullopt);
+    EXPECT_EQ(state.screen(), AppScreen(EditorScreen{package, std::nullopt}));
 }
 
 TEST_F(AppStateTest, ScreensAreEqualOnlyWithTheSamePackageAndReport)

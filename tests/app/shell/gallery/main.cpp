@@ -15,11 +15,12 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -82,15 +83,24 @@ int main(int argc, char** argv)
     services.appState.setScreen(SettingsScreen{});
     take(&root, "main-settings");
 
-    const auto package = std::filesystem::path(home.path().toStdString()) / "Videos/Pallastrome/Demo.pallastrome";
-    std::filesystem::create_directories(package);
-    std::ofstream(package / "project.json") << "{}";
-    services.appState.openEditor(package, std::nullopt);
+    // A short video made here, imported as a project the way the menu's "Import Video…" does.
+    const QString video = home.path() + QStringLiteral("/Team demo.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
+                                            "-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", video});
+    ffmpeg.waitForFinished(60000);
+    QCoro::waitFor(shell.importVideo(video.toStdString()));
+    const auto* opened = std::get_if<EditorScreen>(&services.appState.screen());
+    if (!opened)
+        std::fprintf(stderr, "the video wasn't imported\n");
     take(&root, "main-open-project");
 
-    services.appState.showQuickExport(package, std::nullopt);
-    testing::waitFor([&] { return shell.quickExportWindow() && shell.quickExportWindow()->isVisible(); }, 5s);
-    take(shell.quickExportWindow(), "quick-export");
+    if (opened) {
+        services.appState.showQuickExport(opened->packageURL, std::nullopt);
+        testing::waitFor([&] { return shell.quickExportWindow() && shell.quickExportWindow()->isVisible(); }, 5s);
+        testing::runEventsFor(1500ms);
+        take(shell.quickExportWindow(), "quick-export");
+    }
 
     std::printf("%s\n", qPrintable(written.join(QLatin1Char('\n'))));
     return written.size() == 7 ? 0 : 1;
