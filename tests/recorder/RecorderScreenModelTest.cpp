@@ -251,8 +251,9 @@ TEST_F(RecorderScreenModelTest, WaitingRequestsAreTakenOnceAndStartOnlyWhenIdleA
             EXPECT_EQ(toggles[0], sources->selection()->id()) << c.what;
             EXPECT_EQ(sources->selection()->kind(), Kind::area) << c.what;
         }
-        if (!c.toggles.empty())
+        if (!c.toggles.empty()) {
             EXPECT_EQ(sources->selection()->id(), c.toggles.front()) << c.what;
+        }
     }
 }
 
@@ -376,8 +377,9 @@ TEST_F(RecorderScreenModelTest, TheRailLeavesForTheOpenProjectTheProjectsOrTheSe
         auto model = makeModel();
         model->handleRailSelection(c.destination);
         EXPECT_EQ(appState.screen(), c.expected) << int(c.destination);
-        if (c.destination == RailDestination::settings)
+        if (c.destination == RailDestination::settings) {
             EXPECT_EQ(appState.pendingSettingsCategory(), std::nullopt);
+        }
     }
 }
 
