@@ -11,6 +11,7 @@
 #include "platform/log/AppLog.h"
 #include "platform/system/FileManagerReveal.h"
 #include "platform/system/NotificationCenter.h"
+#include "project/ProjectPackageService.h"
 #include "recorder/RecordControlRules.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/RecordingSessionControl.h"
@@ -55,12 +56,6 @@ QIcon applicationIcon(bool recording)
         icon.addPixmap(pixmap);
     }
     return icon;
-}
-
-bool isProjectPackage(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::is_directory(path, error) && std::filesystem::is_regular_file(path / "project.json", error);
 }
 
 } // namespace
@@ -348,7 +343,7 @@ QCoro::Task<> ApplicationShell::scanForInterruptedRecordings()
 void ApplicationShell::handleInstanceRequest(const InstanceRequest& request)
 {
     if (request.kind == InstanceRequest::Kind::open) {
-        if (!isProjectPackage(request.package)) {
+        if (!ProjectPackageService::isProjectPackage(request.package)) {
             showMainWindow();
             auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Open Project"),
                                           QStringLiteral("“%1” isn't a Pallastrome project.")

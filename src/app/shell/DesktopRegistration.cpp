@@ -1,6 +1,7 @@
 #include "app/shell/DesktopRegistration.h"
 
 #include "platform/log/AppLog.h"
+#include "project/ProjectPackageService.h"
 #include "project/AtomicFile.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@ constexpr auto entryName = "app.pallastrome.desktop";
 constexpr auto mimeName = "app.pallastrome.xml";
 constexpr auto packagedMimeName = "app.pallastrome.mime.xml";
 constexpr auto iconName = "app.pallastrome.svg";
-constexpr auto packageType = "application/x-pallastrome-project";
 
 QByteArray packagedFile(const QString& name)
 {
@@ -151,7 +151,7 @@ std::expected<DesktopRegistrationResult, QString> registerDesktopIntegration(con
         runTool(QStringLiteral("update-mime-database"), {QString::fromStdString(mimeFolder.string())});
     if (*wroteEntry) {
         runTool(QStringLiteral("update-desktop-database"), {QString::fromStdString(applications.string())});
-        runTool(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QString::fromUtf8(entryName), QString::fromUtf8(packageType)});
+        runTool(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QString::fromUtf8(entryName), QString::fromUtf8(ProjectPackageService::projectMimeType.data())});
     }
     return DesktopRegistrationResult::registered;
 }
