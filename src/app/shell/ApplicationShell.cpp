@@ -37,7 +37,7 @@ namespace pal {
 
 namespace {
 
-QIcon applicationIcon(bool recording)
+QIcon drawApplicationIcon(bool recording)
 {
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -61,7 +61,12 @@ QIcon applicationIcon(bool recording)
 } // namespace
 
 ApplicationShell::ApplicationShell(ShellServices& services, Options options, QObject* parent)
-    : QObject(parent), m_services(services), m_options(std::move(options))
+    : QObject(parent)
+    , m_services(services)
+    , m_options(std::move(options))
+    // Drawn once each: the recording state changes with every tick of the running time.
+    , m_idleIcon(drawApplicationIcon(false))
+    , m_recordingIcon(drawApplicationIcon(true))
 {
     if (!m_options.isTrayAvailable)
         m_options.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -78,7 +83,7 @@ ApplicationShell::ApplicationShell(ShellServices& services, Options options, QOb
     connect(&session, &RecordingSessionControl::stateChanged, this, &ApplicationShell::handleRecordingStateChange);
 
     m_root = std::make_unique<RootView>(m_services);
-    m_root->setWindowIcon(applicationIcon(false));
+    m_root->setWindowIcon(m_idleIcon);
     m_root->installEventFilter(this);
     setMainWindowReopener([this] { showMainWindow(); });
 
@@ -184,7 +189,7 @@ void ApplicationShell::buildTray()
 {
     if (!m_options.isTrayAvailable())
         return;
-    m_tray = new QSystemTrayIcon(applicationIcon(false));
+    m_tray = new QSystemTrayIcon(m_idleIcon);
     m_tray->setToolTip(QStringLiteral("Pallastrome"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -209,9 +214,10 @@ void ApplicationShell::refreshRecordingAction()
     const auto& state = m_services.session->state();
     m_recordingAction->setText(
         recordingMenuTitle(state, m_services.shortcuts.keyboardBinding(ShortcutAction::toggleRecording)));
-    if (m_tray) {
-        const bool running = state.is<RecordingLifecycleState::Recording>() || state.is<RecordingLifecycleState::Paused>();
-        m_tray->setIcon(applicationIcon(running));
+    const bool running = state.is<RecordingLifecycleState::Recording>() || state.is<RecordingLifecycleState::Paused>();
+    if (m_tray && running != m_trayShowsRecording) {
+        m_trayShowsRecording = running;
+        m_tray->setIcon(running ? m_recordingIcon : m_idleIcon);
     }
 }
 
@@ -259,8 +265,11 @@ void ApplicationShell::handleRecordingStateChange()
         placeRecordingIndicator(indicator);
         m_indicator = indicator;
     }
-    m_indicator->show();
-    m_indicator->raise();
+    // Shown and raised once per recording, not on every tick of its running time.
+    if (!m_indicator->isVisible()) {
+        m_indicator->show();
+        m_indicator->raise();
+    }
     // The main window steps aside only when the indicator took its place: without it nothing would
     // be left on screen to stop the recording with.
     if (m_indicator->isVisible())
@@ -299,7 +308,7 @@ void ApplicationShell::openQuickExportWindow()
         window->setWindowTitle(quickExportWindowTitle);
         // The panel draws its own rounded card; the window around it stays clear.
         window->setAttribute(Qt::WA_TranslucentBackground);
-        window->setWindowIcon(applicationIcon(false));
+        window->setWindowIcon(m_idleIcon);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);

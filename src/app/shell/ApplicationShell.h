@@ -9,6 +9,7 @@
 #include "platform/system/SingleInstance.h"
 
 #include <QCoroTask>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -106,6 +107,9 @@ private:
     QAction* m_recordingAction = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     std::optional<ActivationPolicy> m_dockPolicy;
+    QIcon m_idleIcon;
+    QIcon m_recordingIcon;
+    bool m_trayShowsRecording = false;
     bool m_quitting = false;
     bool m_started = false;
 };
