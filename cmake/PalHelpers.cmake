@@ -22,8 +22,11 @@ endfunction()
 # platform unless ENV says otherwise).
 # RESOURCE_LOCK keeps the cases apart from every other case holding the same lock: tests that move
 # the shared X server's pointer or press its keys take "x11-input".
+# WINDOW_MANAGER runs discovery and every case on a private X display of its own managed by openbox
+# (scripts/with-window-manager), for windows that must be placed, moved or made full screen as on a
+# desktop.
 function(pal_add_test name)
-  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
   endif()
@@ -46,6 +49,9 @@ function(pal_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
+  if(ARG_WINDOW_MANAGER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-window-manager)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES
   # pairs (two variables in ENV, or no LABELS, lost the lock). ctest reads this file after the
