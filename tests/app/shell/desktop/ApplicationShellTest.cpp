@@ -280,9 +280,11 @@ TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)
     ASSERT_TRUE(later.forward({InstanceRequest::Kind::show, {}}));
     EXPECT_TRUE(waitFor([&] { return shell->mainWindow().isVisible(); }));
 
-    const auto package = recordings() / "Demo.pallastrome";
-    fs::create_directories(package);
-    std::ofstream(package / "project.json") << "{}";
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Demo.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+    const auto package = services->appState.openEditorPackageURL().value_or(fs::path());
+    services->appState.setScreen(ProjectsScreen{});
     ASSERT_TRUE(later.forward({InstanceRequest::Kind::open, package}));
     ASSERT_TRUE(waitFor([&] { return std::holds_alternative<EditorScreen>(services->appState.screen()); }));
     EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
