@@ -93,6 +93,7 @@ QWidget* makeCropWindowPlaceholder()
     auto* done = new PrimaryButton(QStringLiteral("Done"));
     QObject::connect(done, &QAbstractButton::clicked, window, &QWidget::close);
     column->addWidget(done, 0, Qt::AlignRight);
+    window->setMinimumSize(480, 320);
     window->resize(560, 380);
     return window;
 }

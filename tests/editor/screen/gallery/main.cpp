@@ -65,7 +65,8 @@ QImage grab(QWidget& widget) { return widget.grab().toImage(); }
 QImage withDialog(Window& window, QWidget& dialog)
 {
     QImage picture = grab(window);
-    dialog.adjustSize();
+    if (qobject_cast<QMessageBox*>(&dialog))
+        dialog.adjustSize();
     const QImage dialogPicture = grab(dialog);
     QPainter painter(&picture);
     painter.fillRect(QRectF(0, 0, window.width(), window.height()), QColor(0, 0, 0, 70));
