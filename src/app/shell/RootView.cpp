@@ -4,6 +4,8 @@
 #include "app/shell/ShellServices.h"
 #include "app/state/NavigationRail.h"
 #include "app/state/WindowChrome.h"
+#include "editor/audio/OverlayMoviePlayer.h"
+#include "editor/model/EditorFollowers.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/EditorSession.h"
 #include "editor/screen/EditorView.h"
@@ -114,7 +116,12 @@ void RootView::showScreen()
             loadProject(*editor);
             return;
         }
-        m_loadingPackage.reset();
+        if (m_loadingPackage) {
+            // A project still loading is given up: the one open before stays open.
+            m_loadingPackage.reset();
+            m_services.appState.setOpenEditorPackageURL(m_editorHolder ? std::optional(m_editorPackage)
+                                                                       : std::nullopt);
+        }
         ++m_loadGeneration;
         replaceContent(wanted);
     }
@@ -174,6 +181,13 @@ void RootView::loadProject(const EditorScreen& screen)
                        if (generation != m_loadGeneration)
                            return;
                        m_loadingPackage.reset();
+                       // The user went back to the screen shown while it loaded: the project doesn't open.
+                       const auto* wanted = std::get_if<EditorScreen>(&m_services.appState.screen());
+                       if (!wanted || wanted->packageURL != screen.packageURL) {
+                           m_services.appState.setOpenEditorPackageURL(
+                               m_editorHolder ? std::optional(m_editorPackage) : std::nullopt);
+                           return;
+                       }
                        projectLoaded(screen, std::move(loaded));
                    });
 }
@@ -186,10 +200,15 @@ void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Re
         refuseProject(screen.packageURL, loaded.error().description());
         return;
     }
+    // The audio tracks, video overlays and click and key sounds play on the desktop's sound output.
     EditorSessionServices sessionServices{
         EditorSettings{m_services.appSettings, m_services.shortcuts, m_services.previewPerformance(),
                        m_services.exportSettings()},
-        m_services.notifications, mainThreadScheduler()};
+        m_services.notifications,
+        mainThreadScheduler(),
+        nullptr,
+        editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
+        &AudioOutput::shared()};
     auto session = std::make_unique<EditorSession>(std::move(*loaded), screen.packageURL, std::move(sessionServices));
     EditorViewServices viewServices{m_services.appState,
                                     [](const std::filesystem::path& package) { revealInFileManager(package); }, {}};

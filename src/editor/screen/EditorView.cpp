@@ -101,6 +101,7 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     connect(&model, &EditorViewModel::compositionSwapped, this, &EditorView::refreshTime);
     connect(&model, &EditorViewModel::mediaLoadWarningsChanged, this, &EditorView::refreshMediaWarnings);
     connect(&model, &EditorViewModel::loadErrorChanged, this, [this] {
+        refreshMediaWarnings();
         if (m_session->viewModel().loadError())
             showLoadError();
     });
@@ -298,6 +299,9 @@ void EditorView::refreshSaveState()
 void EditorView::refreshMediaWarnings()
 {
     QStringList lines;
+    // What an alert told once stays readable under the stage.
+    if (const auto& error = m_session->viewModel().loadError())
+        lines << QString::fromStdString(*error);
     for (const EditorProjectLoadWarning warning : m_session->viewModel().mediaLoadWarnings())
         lines << QString::fromUtf8(loadWarningMessage(warning).data());
     m_mediaWarning->setText(lines.join(QLatin1Char(' ')));
@@ -338,17 +342,22 @@ void EditorView::showAlert(QMessageBox* alert)
         alert->open();
 }
 
+void EditorView::offerReveal(QMessageBox* alert)
+{
+    auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    connect(reveal, &QAbstractButton::clicked, this, [this] {
+        if (m_services.reveal)
+            m_services.reveal(m_session->packagePath());
+    });
+}
+
 void EditorView::showLoadError()
 {
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Play Recording"),
                                   QString::fromStdString(*m_session->viewModel().loadError()), QMessageBox::Ok, this);
     alert->setInformativeText(QStringLiteral("The project is open; its settings can still be changed and exported "
                                              "once the video is back in its package."));
-    auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
-    connect(reveal, &QAbstractButton::clicked, this, [this] {
-        if (m_services.reveal)
-            m_services.reveal(m_session->packagePath());
-    });
+    offerReveal(alert);
     showAlert(alert);
 }
 
@@ -371,11 +380,7 @@ bool EditorView::requestClose()
         alert->setInformativeText(QStringLiteral("The editor stays open so that nothing is lost. Check that the "
                                                  "project's folder can be written to and has free space, then close "
                                                  "it again."));
-        auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
-        connect(reveal, &QAbstractButton::clicked, this, [this] {
-            if (m_services.reveal)
-                m_services.reveal(m_session->packagePath());
-        });
+        offerReveal(alert);
         showAlert(alert);
         refreshSaveState();
         return false;

@@ -110,6 +110,8 @@ private:
     void showLoadError();
     void showReport(const RecordingCompletionReport& report);
     void showAlert(QMessageBox* alert);
+    // A "Show in Folder" button that reveals the package.
+    void offerReveal(QMessageBox* alert);
 
     std::unique_ptr<EditorSession> m_session;
     EditorViewServices m_services;

@@ -186,6 +186,7 @@ TEST_F(EditorViewTest, AVideoThatCantBePlayedIsExplainedWithAWayToItsFolder)
     ASSERT_TRUE(waitFor([&] { return view->alert() != nullptr && view->alert()->isVisible(); }, 20s));
     EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Couldn't Play Recording"));
     EXPECT_EQ(view->alert()->text().toStdString(), EditorViewModel::screenLoadFailedText);
+    EXPECT_EQ(view->shownMediaWarning().toStdString(), EditorViewModel::screenLoadFailedText) << "and stays under the stage";
     QAbstractButton* reveal = nullptr;
     for (QAbstractButton* button : view->alert()->buttons())
         if (button->text() == QStringLiteral("Show in Folder"))
