@@ -11,6 +11,7 @@
 #include "editor/screen/EditorSession.h"
 #include "editor/screen/EditorView.h"
 #include "export/ExportSettingsStore.h"
+#include "export/ui/ExportUiFixture.h"
 #include "platform/media/MediaFixtures.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
@@ -54,17 +55,11 @@ public:
     // A project of a `seconds` long screen recording at 30 frames a second, in one piece.
     static RecordingProject recordingProject(double seconds)
     {
-        RecordingProject project;
+        RecordingProject project = projectLasting(seconds);
         project.id = Uuid::random();
         project.media.screen = "screen.mp4";
         project.source = {240, 32, 30};
         project.captureSource = CaptureSourceMetadata{CaptureSourceMetadata::Kind::display, std::nullopt};
-        project.trimRange = {0, seconds};
-        ClipSegment piece;
-        piece.id = Uuid::random();
-        piece.sourceStart = 0;
-        piece.sourceEnd = seconds;
-        project.clipSegments = std::vector{piece};
         return project;
     }
 
