@@ -286,6 +286,13 @@ TEST_F(Shell, ARecordingOpensFromTheProjectsScreenAndItsUndoneEditLeavesTheFileA
     ASSERT_TRUE(waitFor([&] { return document.saveState() == ProjectSaveState::saved; }, 20s));
     EXPECT_EQ(ProjectStore::load(package)->canvas.padding, recorded->canvas.padding + 40);
     EXPECT_EQ(editor.undoAction().text(), QStringLiteral("Undo Edit Canvas"));
+    // The application's menu names it too while the editor shows.
+    QMetaObject::invokeMethod(&shell->menu(), "aboutToShow");
+    auto* undoItem = shell->menu().findChild<QAction*>(QStringLiteral("editUndo"));
+    ASSERT_NE(undoItem, nullptr);
+    EXPECT_TRUE(undoItem->isVisible());
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo Edit Canvas"));
+    EXPECT_EQ(undoItem->shortcut().toString(), QStringLiteral("Ctrl+Z"));
     shell->showMainWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &shell->mainWindow(); }, 10s));
     pressWithControl(XKB_KEY_z, false);
@@ -299,6 +306,8 @@ TEST_F(Shell, ARecordingOpensFromTheProjectsScreenAndItsUndoneEditLeavesTheFileA
     EXPECT_EQ(services->appState.openEditorPackageURL(), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return shell->mainWindow().editor() == nullptr; }));
     EXPECT_EQ(fileBytes(package / "project.json"), before);
+    QMetaObject::invokeMethod(&shell->menu(), "aboutToShow");
+    EXPECT_FALSE(undoItem->isVisible());
 }
 
 TEST_F(Shell, APackageWhoseProjectFileIsDamagedIsExplainedAndLeftAsItWas)
