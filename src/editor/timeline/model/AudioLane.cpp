@@ -427,9 +427,9 @@ std::unique_ptr<AudioLaneController::BlockGesture> AudioLaneController::pressBlo
         return nullptr;
     const AudioLaneBlock& block = current.blocks[blockIndex];
     AudioClip clip = block.piece.clip;
-    // The default clip of a track without stored clips gets a new id at every look; a drag of it
-    // works on the stored clip, or its steps would name a clip that is never stored.
-    if (isOutputLocked(current.track) && current.track.clips.empty()) {
+    // The default clip of a track without stored clips gets a new id at every look; a press stores
+    // it and the drag works on the stored clip, or its steps would name a clip that is never stored.
+    if (current.track.clips.empty()) {
         const AudioTrack stored = storingEffectiveClips();
         if (block.piece.clipIndex < stored.clips.size())
             clip = stored.clips[block.piece.clipIndex];
