@@ -82,7 +82,7 @@ AudioBlockDrag::Step AudioBlockDrag::moveTo(QPointF at, const Bounds& bounds, co
         candidate.timelineStart = s;
         candidate.timelineEnd = s + length;
     }
-    const std::vector<std::string> excluded{audioClipOwnerID(m_trackID, base.id)};
+    const SnapOwner excluded[] = {SnapOwner::audioClip(m_trackID, base.id)};
     const double candidateLength = candidate.timelineEnd - candidate.timelineStart;
     const SnappedMove snapped = snappedMove(candidate.timelineStart, candidate.timelineEnd, 0,
                                             std::max(d - candidateLength, 0.0), guides.geometry,

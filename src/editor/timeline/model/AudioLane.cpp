@@ -164,25 +164,47 @@ std::vector<AudioDisplayPiece> AudioLaneController::piecesOf(const AudioTrack& t
         }
         return pieces;
     }
-    const auto& runs = screenMapper().runs();
+    const TimelineMapper& mapper = screenMapper();
+    const auto& runs = mapper.runs();
+    auto addPart = [&](std::size_t i, std::size_t j) {
+        const AudioClip& clip = clips[i];
+        const auto& run = runs[j];
+        if (run.isGap)
+            return;
+        const double a = std::max(clip.timelineStart, run.sourceStart);
+        const double b = std::min(run.sourceEnd, clip.timelineEnd);
+        if (!(a < b))
+            return;
+        AudioClip part = clip;
+        part.timelineStart = a;
+        part.timelineEnd = b;
+        part.sourceStart = clip.sourceStart + (a - clip.timelineStart);
+        const double lower = run.timelineStart + (a - run.sourceStart) / run.speed;
+        const double upper = run.timelineStart + (b - run.sourceStart) / run.speed;
+        pieces.push_back({{clip.id, j}, clip, part, lower, upper, i});
+    };
+    if (!mapper.sourceIntervalsAreDisjoint()) {
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            for (std::size_t j = 0; j < runs.size(); ++j)
+                addPart(i, j);
+        }
+        return pieces;
+    }
+    // Runs that show disjoint stretches, sorted by source, end in order too: each clip looks only
+    // at the runs its source stretch reaches, then takes them in timeline order.
+    const auto& bySource = mapper.sourceRunsByStart();
+    std::vector<std::size_t> reached;
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const AudioClip& clip = clips[i];
-        for (std::size_t j = 0; j < runs.size(); ++j) {
-            const auto& run = runs[j];
-            if (run.isGap)
-                continue;
-            const double a = std::max(clip.timelineStart, run.sourceStart);
-            const double b = std::min(run.sourceEnd, clip.timelineEnd);
-            if (!(a < b))
-                continue;
-            AudioClip part = clip;
-            part.timelineStart = a;
-            part.timelineEnd = b;
-            part.sourceStart = clip.sourceStart + (a - clip.timelineStart);
-            const double lower = run.timelineStart + (a - run.sourceStart) / run.speed;
-            const double upper = run.timelineStart + (b - run.sourceStart) / run.speed;
-            pieces.push_back({{clip.id, j}, clip, part, lower, upper, i});
-        }
+        auto run = std::partition_point(bySource.begin(), bySource.end(), [&](const auto& r) {
+            return r.sourceEnd <= clip.timelineStart;
+        });
+        reached.clear();
+        for (; run != bySource.end() && run->sourceStart < clip.timelineEnd; ++run)
+            reached.push_back(std::size_t(run->runIndex));
+        std::sort(reached.begin(), reached.end());
+        for (const std::size_t j : reached)
+            addPart(i, j);
     }
     return pieces;
 }

@@ -160,9 +160,9 @@ ClipBlockDrag::Step ClipBlockDrag::moveTo(QPointF at, const Block& block, const 
         return step;
     }
     const double proposed = *m_originalStart + geometry.timeBetween(m_pressAt.x(), at.x());
-    std::vector<std::string> excluded;
-    if (block.ownerID)
-        excluded.push_back(*block.ownerID);
+    std::vector<SnapOwner> excluded;
+    if (block.owner)
+        excluded.push_back(*block.owner);
     const double upper = std::max(geometry.duration - block.moveDuration, 0.0);
     const SnappedMove snapped =
         snappedMove(proposed, proposed + block.moveDuration, 0, upper, guides.geometry,

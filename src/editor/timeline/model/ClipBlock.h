@@ -96,7 +96,7 @@ public:
         std::optional<Uuid> segmentID; // of the whole run
         double moveOrigin = 0;         // the piece's timeline start
         double moveDuration = 0;       // the piece's timeline length
-        std::optional<std::string> ownerID;
+        std::optional<SnapOwner> owner;
     };
     struct Step {
         std::optional<double> moveTo; // the piece's new timeline start

@@ -15,14 +15,32 @@ namespace {
 
 using Run = TimelineMapper::Run;
 
-std::unordered_map<Uuid, std::size_t> indexByID(const std::vector<ClipSegment>& list)
-{
-    std::unordered_map<Uuid, std::size_t> index;
-    index.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        index.emplace(list[i].id, i); // the first piece of an id wins
-    return index;
-}
+// The pieces by id, for looking up the piece behind each run: one sorted array rather than a node
+// per piece, as the row is laid out at every step of a drag.
+class PieceIndex {
+public:
+    explicit PieceIndex(const std::vector<ClipSegment>& list)
+        : m_list(list)
+    {
+        m_byID.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            m_byID.emplace_back(list[i].id, i);
+        // Stable: of two pieces with one id, the first in the list wins.
+        std::stable_sort(m_byID.begin(), m_byID.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const ClipSegment* find(const std::optional<Uuid>& id) const
+    {
+        if (!id)
+            return nullptr;
+        const auto at = std::lower_bound(m_byID.begin(), m_byID.end(), *id,
+                                         [](const auto& entry, const Uuid& key) { return entry.first < key; });
+        return at != m_byID.end() && at->first == *id ? &m_list[at->second] : nullptr;
+    }
+
+private:
+    const std::vector<ClipSegment>& m_list;
+    std::vector<std::pair<Uuid, std::size_t>> m_byID;
+};
 
 const ClipSegment* findPiece(const std::vector<ClipSegment>& list, const Uuid& id)
 {
@@ -114,9 +132,9 @@ std::optional<Uuid> ClipLaneController::resolvedSegmentID(const Run& run)
     return list.empty() ? std::nullopt : std::optional<Uuid>(list.front().id);
 }
 
-std::string ClipLaneController::smartGuideOwnerID(const Uuid& id) const
+SnapOwner ClipLaneController::smartGuideOwnerID(const Uuid& id) const
 {
-    return pieceOwnerID(m_row.pieceKind, id);
+    return SnapOwner::piece(m_row.pieceKind, id);
 }
 
 // --- Layout -------------------------------------------------------------------------------------
@@ -131,14 +149,8 @@ ClipLaneLayout ClipLaneController::layout() const
             out.contentRuns.push_back(run);
     }
     const auto& runs = out.contentRuns;
-    const auto& stored = segments();
-    const auto storedIndex = indexByID(stored);
-    auto storedPiece = [&](const std::optional<Uuid>& id) -> const ClipSegment* {
-        if (!id)
-            return nullptr;
-        const auto found = storedIndex.find(*id);
-        return found != storedIndex.end() ? &stored[found->second] : nullptr;
-    };
+    const PieceIndex storedPieces(segments());
+    auto storedPiece = [&](const std::optional<Uuid>& id) { return storedPieces.find(id); };
 
     // Fragments: the runs cut to the source the Clip row shows, when this row is given its mapper.
     std::vector<CameraGapDisplay::Fragment> fragments;
@@ -174,8 +186,6 @@ ClipLaneLayout ClipLaneController::layout() const
                 block.hasScreenMotion = piece->screenMotion3D.has_value();
             }
         }
-        if (sourceRun.segmentID)
-            block.ownerID = smartGuideOwnerID(*sourceRun.segmentID);
         block.badges =
             ClipBlock::badges(fragment.run.speed, block.hidesCursor, block.hasScreenMotion, block.placement.width);
         out.blocks.push_back(std::move(block));
@@ -482,7 +492,10 @@ LaneFeedback ClipLaneController::BlockGesture::moveTo(QPointF at)
         return {};
     const ClipLaneBlock block = current.blocks[m_blockIndex];
     m_lane.selectPiece(block.sourceRun);
-    const auto step = m_drag.moveTo(at, {block.sourceRun.segmentID, block.moveOrigin, block.moveDuration, block.ownerID},
+    std::optional<SnapOwner> owner;
+    if (block.sourceRun.segmentID)
+        owner = m_lane.smartGuideOwnerID(*block.sourceRun.segmentID);
+    const auto step = m_drag.moveTo(at, {block.sourceRun.segmentID, block.moveOrigin, block.moveDuration, owner},
                                     m_lane.m_geometry, m_lane.m_guides);
     if (step.moveTo)
         m_lane.movePiece(block.sourceRun, *step.moveTo);

@@ -79,7 +79,6 @@ struct ClipLaneBlock {
     bool isSelected = false;
     bool hidesCursor = false;
     bool hasScreenMotion = false;
-    std::optional<std::string> ownerID;
     std::optional<ClipBlock::Badges> badges;
 };
 
@@ -174,7 +173,7 @@ public:
     void rollCut(std::size_t i, std::size_t j, const std::vector<TimelineMapper::Run>& runs, double t);
     void setCutLinked(const TimelineMapper::Run& later, bool linked);
     void splitPiece(double t);
-    std::string smartGuideOwnerID(const Uuid& id) const;
+    SnapOwner smartGuideOwnerID(const Uuid& id) const;
     TimelinePieceMenu::Context menuContext(const TimelineMapper::Run& run,
                                            const std::vector<ClipSegment>& effective) const;
     TimelinePieceMenuActions menuActions(const TimelineMapper::Run& run);

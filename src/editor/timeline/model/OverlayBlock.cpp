@@ -54,7 +54,7 @@ OverlayBlockDrag::Step OverlayBlockDrag::moveTo(QPointF at, const TimelineSmartG
         return {std::nullopt, GuideUpdate::hide()};
     const MediaOverlay& o = m_original;
     const double t = TimedBlock::pointerTime(m_geometry, at.x());
-    const std::vector<std::string> excluded{overlayOwnerID(o.id)};
+    const SnapOwner excluded[] = {SnapOwner::overlay(o.id)};
     const double threshold = TimelineSmartGuideContext::snapThreshold;
     MediaOverlay u = o;
     std::optional<double> guide;

@@ -18,36 +18,61 @@ std::string_view prefixOf(TimelinePieceMenu::Kind kind)
     }
 }
 
-bool isExcluded(std::span<const std::string> excluded, const std::string& owner)
+bool isExcluded(std::span<const SnapOwner> excluded, const SnapOwner& owner)
 {
     return std::find(excluded.begin(), excluded.end(), owner) != excluded.end();
 }
 
+// The lane whose prefix a piece's owner id carries.
+TimelinePieceMenu::Kind prefixLane(TimelinePieceMenu::Kind lane)
+{
+    return lane == TimelinePieceMenu::Kind::cameraPiece || lane == TimelinePieceMenu::Kind::keySoundPiece
+               ? lane
+               : TimelinePieceMenu::Kind::clipPiece;
+}
+
+template <class... Parts>
+std::string joined(const Parts&... parts)
+{
+    std::string out;
+    out.reserve((std::string_view(parts).size() + ...));
+    (out.append(parts), ...);
+    return out;
+}
+
 } // namespace
 
-std::string pieceOwnerID(TimelinePieceMenu::Kind kind, const Uuid& pieceID)
+SnapOwner SnapOwner::piece(TimelinePieceMenu::Kind lane, const Uuid& id)
 {
-    return std::string(prefixOf(kind)) + pieceID.toString();
+    return of(Kind::piece, id, {}, prefixLane(lane));
 }
 
-std::string implicitPieceOwnerID(TimelinePieceMenu::Kind kind, std::size_t runIndex)
+SnapOwner SnapOwner::implicitPiece(TimelinePieceMenu::Kind lane, std::size_t runIndex)
 {
-    return std::string(prefixOf(kind)) + "implicit:" + std::to_string(runIndex);
+    return of(Kind::implicitPiece, {}, {}, prefixLane(lane), runIndex);
 }
 
-std::string audioClipOwnerID(const Uuid& trackID, const Uuid& clipID)
+std::string SnapOwner::text() const
 {
-    return "audio:" + trackID.toString() + ":" + clipID.toString();
-}
-
-std::string overlayOwnerID(const Uuid& overlayID)
-{
-    return "overlay:" + overlayID.toString();
-}
-
-std::string zoomOwnerID(const Uuid& zoomID)
-{
-    return "zoom:" + zoomID.toString();
+    switch (kind) {
+    case Kind::timelineStart:
+        return "timeline:start";
+    case Kind::timelineEnd:
+        return "timeline:end";
+    case Kind::playhead:
+        return "playhead";
+    case Kind::piece:
+        return joined(prefixOf(lane), first.toString());
+    case Kind::implicitPiece:
+        return joined(prefixOf(lane), std::string_view("implicit:"), std::to_string(runIndex));
+    case Kind::audioClip:
+        return joined(std::string_view("audio:"), first.toString(), std::string_view(":"), second.toString());
+    case Kind::overlay:
+        return joined(std::string_view("overlay:"), first.toString());
+    case Kind::zoom:
+        return joined(std::string_view("zoom:"), first.toString());
+    }
+    return {};
 }
 
 double clampedToBounds(double value, double lower, double upper)
@@ -57,7 +82,7 @@ double clampedToBounds(double value, double lower, double upper)
 
 SnappedMove snappedMove(double start, double end, double lowerBound, double upperBound,
                         const TimelineGeometry& geometry, double threshold,
-                        std::span<const TimelineSmartGuideTarget> targets, std::span<const std::string> excludedOwnerIDs)
+                        std::span<const TimelineSmartGuideTarget> targets, std::span<const SnapOwner> excludedOwners)
 {
     const double length = end - start >= 0 ? end - start : 0.0;
     const double clampedStart = clampedToBounds(start, lowerBound, upperBound);
@@ -70,10 +95,11 @@ SnappedMove snappedMove(double start, double end, double lowerBound, double uppe
     double bestTime = 0;
     double bestDistance = 0;
     for (const double edge : {clampedStart, clampedEnd}) {
+        const double edgeX = geometry.xForTime(edge); // the same value geometry.distance computes
         for (const auto& target : targets) {
-            if (!excludedOwnerIDs.empty() && isExcluded(excludedOwnerIDs, target.ownerID))
+            if (!excludedOwners.empty() && isExcluded(excludedOwners, target.owner))
                 continue;
-            const double d = geometry.distance(target.time, edge);
+            const double d = std::abs(geometry.xForTime(target.time) - edgeX);
             if (!(d <= threshold))
                 continue;
             const double delta = target.time - edge;
@@ -95,17 +121,18 @@ SnappedMove snappedMove(double start, double end, double lowerBound, double uppe
 
 SnappedEdge snappedEdge(double value, double lowerBound, double upperBound, const TimelineGeometry& geometry,
                         double threshold, std::span<const TimelineSmartGuideTarget> targets,
-                        std::span<const std::string> excludedOwnerIDs)
+                        std::span<const SnapOwner> excludedOwners)
 {
     const double clamped = clampedToBounds(value, lowerBound, upperBound);
     if (targets.empty())
         return {clamped, std::nullopt};
     const TimelineSmartGuideTarget* best = nullptr;
     double bestDistance = 0;
+    const double valueX = geometry.xForTime(clamped);
     for (const auto& target : targets) {
-        if (!excludedOwnerIDs.empty() && isExcluded(excludedOwnerIDs, target.ownerID))
+        if (!excludedOwners.empty() && isExcluded(excludedOwners, target.owner))
             continue;
-        const double d = geometry.distance(target.time, clamped);
+        const double d = std::abs(geometry.xForTime(target.time) - valueX);
         if (!(d <= threshold))
             continue;
         if (!(lowerBound <= target.time && target.time <= upperBound))

@@ -15,9 +15,9 @@ void addRuns(std::vector<TimelineSmartGuideTarget>& out, const TimelineMapper& m
         const auto& run = runs[i];
         if (run.isGap)
             continue;
-        std::string owner = run.segmentID ? pieceOwnerID(kind, *run.segmentID) : implicitPieceOwnerID(kind, i);
+        const SnapOwner owner = run.segmentID ? SnapOwner::piece(kind, *run.segmentID) : SnapOwner::implicitPiece(kind, i);
         out.push_back({owner, run.timelineStart});
-        out.push_back({std::move(owner), run.timelineEnd});
+        out.push_back({owner, run.timelineEnd});
     }
 }
 
@@ -76,9 +76,9 @@ TimelineSnapTargets TimelineSnapTargets::build(const Sources& sources)
     auto& out = *built.m_targets;
     out.reserve(3 + 2 * (screen.runs().size() + project.zoomEvents.size() + project.mediaOverlays.size()));
 
-    out.push_back({std::string(timelineStartOwnerID), 0.0});
-    out.push_back({std::string(timelineEndOwnerID), timelineLayoutDuration(screen)});
-    out.push_back({std::string(playheadOwnerID), sources.playhead});
+    out.push_back({SnapOwner::timelineStart(), 0.0});
+    out.push_back({SnapOwner::timelineEnd(), timelineLayoutDuration(screen)});
+    out.push_back({SnapOwner::playhead(), sources.playhead});
     addRuns(out, screen, TimelinePieceMenu::Kind::clipPiece);
     if (sources.cameraMapper && project.camera.isDetached)
         addRuns(out, *sources.cameraMapper, TimelinePieceMenu::Kind::cameraPiece);
@@ -87,14 +87,12 @@ TimelineSnapTargets TimelineSnapTargets::build(const Sources& sources)
 
     built.m_zoomEvents = timelineZoomEvents(project.zoomEvents, screen);
     for (const auto& zoom : built.m_zoomEvents) {
-        std::string owner = zoomOwnerID(zoom.id);
-        out.push_back({owner, zoom.start});
-        out.push_back({std::move(owner), zoom.end});
+        out.push_back({SnapOwner::zoom(zoom.id), zoom.start});
+        out.push_back({SnapOwner::zoom(zoom.id), zoom.end});
     }
     for (const auto& overlay : project.mediaOverlays) {
-        std::string owner = overlayOwnerID(overlay.id);
-        out.push_back({owner, overlay.startTime});
-        out.push_back({std::move(owner), overlay.startTime + overlay.duration});
+        out.push_back({SnapOwner::overlay(overlay.id), overlay.startTime});
+        out.push_back({SnapOwner::overlay(overlay.id), overlay.startTime + overlay.duration});
     }
     const double recording = sources.media.recordingDuration;
     for (const auto& track : project.audioTracks) {
@@ -103,11 +101,11 @@ TimelineSnapTargets TimelineSnapTargets::build(const Sources& sources)
         const bool sourceLocked = track.timeBase == AudioTimeBase::sourceLocked;
         for (const auto& clip :
              AudioTimelineEngine::effectiveClips(track, recording, sources.media.assetDuration(track.id))) {
-            std::string owner = audioClipOwnerID(track.id, clip.id);
+            const SnapOwner owner = SnapOwner::audioClip(track.id, clip.id);
             const double start = sourceLocked ? screen.nearestTimelineTime(clip.timelineStart) : clip.timelineStart;
             const double end = sourceLocked ? screen.nearestTimelineTime(clip.timelineEnd) : clip.timelineEnd;
             out.push_back({owner, start});
-            out.push_back({std::move(owner), end});
+            out.push_back({owner, end});
         }
     }
     return built;

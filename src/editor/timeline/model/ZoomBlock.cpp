@@ -89,7 +89,7 @@ ZoomBlockDrag::Step ZoomBlockDrag::moveTo(QPointF at, const TimelineSmartGuideCo
     const ZoomEvent& o = m_original;
     const ZoomBlock::Profile p = ZoomBlock::profile(o);
     const double t = TimedBlock::pointerTime(m_geometry, at.x());
-    const std::vector<std::string> excluded{zoomOwnerID(o.id)};
+    const SnapOwner excluded[] = {SnapOwner::zoom(o.id)};
     const double threshold = TimelineSmartGuideContext::snapThreshold;
     const double lower = m_lowerBound;
     const double upper = m_upperBound;

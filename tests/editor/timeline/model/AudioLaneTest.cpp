@@ -129,6 +129,13 @@ TEST_F(AudioLaneTest, SourceLockedClipsFollowTheClipPieces)
     open({piece(1, 0, 5, 0), piece(2, 6, 10, 7, 2)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 8)}));
     EXPECT_EQ(lane->layout().blocks[1].piece.id.runIndex, 2u);
 
+    // Pieces that show a stretch of the recording twice: the clip shows in both.
+    open({piece(1, 0, 6, 0), piece(2, 4, 10, 6)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 3, 8)}));
+    const auto twice = lane->layout().blocks;
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ((std::pair{twice[0].piece.rangeLower, twice[0].piece.rangeUpper}), (std::pair{3.0, 6.0}));
+    EXPECT_EQ((std::pair{twice[1].piece.rangeLower, twice[1].piece.rangeUpper}), (std::pair{6.0, 10.0}));
+
     // Selecting one block of the clip marks all of its blocks.
     open(pieces, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 8, 1)}));
     lane->selectClip(idNumber(1));
@@ -201,7 +208,7 @@ TEST_F(AudioLaneTest, ABlockDraggedBetweenNeighboursStopsAtThem)
         open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, clips));
         // A target past the neighbour does not pull the block over it.
         lane->setSmartGuides({std::make_shared<std::vector<TimelineSmartGuideTarget>>(
-                                  std::vector<TimelineSmartGuideTarget>{{"playhead", 9.4}, {"playhead", 3.6}}),
+                                  std::vector<TimelineSmartGuideTarget>{{SnapOwner::playhead(), 9.4}, {SnapOwner::playhead(), 3.6}}),
                               {20, 200, 0}});
         auto drag = lane->pressBlock(1, {60, 20});
         drag->moveTo({toX, 20});

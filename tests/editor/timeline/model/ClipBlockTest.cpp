@@ -101,9 +101,10 @@ class ClipBlockDragTest : public ::testing::Test {
 protected:
     // 1 point per second over 64 s; a block of 10 s starting at 20.
     const TimelineGeometry geometry{64, 64, 0};
-    ClipBlockDrag::Block block{idNumber(1), 20, 10, "clip:ONE"};
+    const SnapOwner self = SnapOwner::piece(TimelinePieceMenu::Kind::clipPiece, idNumber(1));
+    ClipBlockDrag::Block block{idNumber(1), 20, 10, self};
     TimelineSmartGuideContext guides{std::make_shared<std::vector<TimelineSmartGuideTarget>>(
-                                         std::vector<TimelineSmartGuideTarget>{{"clip:ONE", 36}, {"playhead", 36}}),
+                                         std::vector<TimelineSmartGuideTarget>{{self, 36}, {SnapOwner::playhead(), 36}}),
                                      geometry};
 };
 

@@ -97,7 +97,6 @@ TEST_F(ClipLaneTest, ClickingTheImplicitPieceStoresItAndSelectsIt)
     const auto before = lane->layout();
     ASSERT_EQ(before.blocks.size(), 1u);
     EXPECT_FALSE(before.blocks[0].sourceRun.segmentID);
-    EXPECT_FALSE(before.blocks[0].ownerID);
 
     auto press = lane->pressBlock(0, {50, 25});
     press->finish();
@@ -226,7 +225,7 @@ TEST_F(ClipLaneTest, MovingABlockIsOneStepAndLeavesTheOtherPiecesWhereTheyAre)
     open(projectWithPieces({piece(1, 0, 5, 0), piece(2, 5, 10, 10)}));
     auto lane = clipRow();
     lane->setSmartGuides({std::make_shared<std::vector<TimelineSmartGuideTarget>>(
-                              std::vector<TimelineSmartGuideTarget>{{"playhead", 7.5}}),
+                              std::vector<TimelineSmartGuideTarget>{{SnapOwner::playhead(), 7.5}}),
                           tenPointsPerSecond});
     auto drag = lane->pressBlock(1, {125, 25});
     auto feedback = drag->moveTo({95, 25}); // to 7 s: snaps to the playhead at 7.5
@@ -308,7 +307,8 @@ TEST_F(ClipLaneTest, CameraBlocksShowOnlyWhereTheClipRowShowsTheRecording)
     EXPECT_EQ(blocks[1].moveDuration, 10);
     EXPECT_EQ((std::vector<bool>{blocks[0].showsTrailingSeam, blocks[1].showsTrailingSeam, blocks[2].showsTrailingSeam}),
               (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(blocks[2].ownerID, "camera:" + idNumber(6).toString());
+    EXPECT_EQ(secondaryRow(Kind::cameraPiece)->smartGuideOwnerID(*blocks[2].sourceRun.segmentID).text(),
+              "camera:" + idNumber(6).toString());
 }
 
 TEST_F(ClipLaneTest, PointerAndHitsFollowHandlesThenBlocks)

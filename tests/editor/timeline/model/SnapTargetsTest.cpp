@@ -14,7 +14,7 @@ std::vector<std::pair<std::string, double>> listed(const TimelineSnapTargets& bu
 {
     std::vector<std::pair<std::string, double>> out;
     for (const auto& t : *built.targets())
-        out.emplace_back(t.ownerID, t.time);
+        out.emplace_back(t.ownerID(), t.time);
     return out;
 }
 
@@ -101,7 +101,10 @@ TEST(SnapTargetsTest, ImplicitPiecesAndSecondaryTracksFollowTheirConditions)
         const auto built =
             TimelineSnapTargets::build({p, screen, cameraLoaded ? &camera : nullptr, &keys, keyPresses, media, 0});
         for (const auto& t : *built.targets())
-            out.push_back(t.ownerID.substr(0, t.ownerID.find(':', t.ownerID.find(':') + 1)));
+        {
+            const std::string id = t.ownerID();
+            out.push_back(id.substr(0, id.find(':', id.find(':') + 1)));
+        }
         return out;
     };
     const std::vector<std::string> base{"timeline:start", "timeline:end", "playhead", "clip:implicit", "clip:implicit"};

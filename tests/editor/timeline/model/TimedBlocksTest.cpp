@@ -113,8 +113,8 @@ TEST(OverlayBlockTest, MovesKeepTheLengthAndSnapToOthersOnly)
     const TimelineGeometry twoPointsPerSecond{64, 128, 0};
     const MediaOverlay o = overlayAt(10, 30); // x 20...80
     const TimelineSmartGuideContext guides{std::make_shared<std::vector<TimelineSmartGuideTarget>>(
-                                               std::vector<TimelineSmartGuideTarget>{{overlayOwnerID(o.id), 15},
-                                                                                     {"zoom:OTHER", 17}}),
+                                               std::vector<TimelineSmartGuideTarget>{{SnapOwner::overlay(o.id), 15},
+                                                                                     {SnapOwner::zoom(o.id), 17}}),
                                            twoPointsPerSecond};
     OverlayBlockDrag drag(o, twoPointsPerSecond, 64, 45, {50, 20});
     EXPECT_EQ(drag.kind(), Kind::move);
