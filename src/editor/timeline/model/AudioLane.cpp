@@ -263,23 +263,9 @@ AudioLaneLayout AudioLaneController::layout() const
     return out;
 }
 
-AudioLaneHit AudioLaneController::hitTest(QPointF at, const AudioLaneLayout& layout) const
+LaneHit AudioLaneController::hitTest(QPointF at, const AudioLaneLayout& layout) const
 {
-    if (!(at.y() >= 0 && at.y() <= m_trackHeight))
-        return {};
-    if (m_cutToolActive)
-        return {AudioLaneHit::Kind::cutTool, 0};
-    for (std::size_t k = layout.handles.size(); k-- > 0;) {
-        const auto& h = layout.handles[k];
-        if (std::abs(at.x() - h.x) <= h.hitWidth / 2)
-            return {AudioLaneHit::Kind::handle, k};
-    }
-    for (std::size_t k = layout.blocks.size(); k-- > 0;) {
-        const auto& p = layout.blocks[k].placement;
-        if (at.x() >= p.x && at.x() <= p.x + p.width)
-            return {AudioLaneHit::Kind::block, k};
-    }
-    return {AudioLaneHit::Kind::background, 0};
+    return laneHitTest(at, m_trackHeight, m_cutToolActive, layout);
 }
 
 std::optional<LaneCursor> AudioLaneController::hoverCursor(std::optional<double> x, const AudioLaneLayout& layout) const
@@ -288,10 +274,8 @@ std::optional<LaneCursor> AudioLaneController::hoverCursor(std::optional<double>
         return std::nullopt;
     if (!x)
         return LaneCursor::arrow;
-    for (const auto& h : layout.handles) {
-        if (std::abs(*x - h.x) <= h.hitWidth * 0.5)
-            return LaneCursor::resizeLeftRight;
-    }
+    if (isOverHandle(*x, layout.handles))
+        return LaneCursor::resizeLeftRight;
     if (isOutputLocked(layout.track)) {
         for (const auto& block : layout.blocks) {
             const double lower = m_geometry.xForTime(block.piece.rangeLower);
@@ -495,33 +479,9 @@ LaneFeedback AudioLaneController::BlockGesture::finish()
     return {end.guide, end.cursor};
 }
 
-AudioLaneController::HandleGesture::HandleGesture(AudioLaneController& lane, std::size_t handleIndex,
-                                                  const AudioLaneHandle& handle, QPointF pressAt)
-    : m_lane(lane)
-    , m_handleIndex(handleIndex)
-    , m_pressed(handle)
-    , m_drag(handle.initialValue, lane.m_geometry, pressAt)
+void AudioLaneController::endHandleDrag(const AudioLaneHandle&)
 {
-}
-
-LaneFeedback AudioLaneController::HandleGesture::moveTo(QPointF at)
-{
-    const auto value = m_drag.moveTo(at);
-    if (!value)
-        return {};
-    const AudioLaneLayout current = m_lane.layout();
-    const AudioLaneHandle& handle =
-        m_handleIndex < current.handles.size() ? current.handles[m_handleIndex] : m_pressed;
-    m_lane.dragHandle(handle, *value);
-    return {GuideUpdate::keep(), LaneCursor::resizeLeftRight};
-}
-
-LaneFeedback AudioLaneController::HandleGesture::finish()
-{
-    if (!m_drag.hasStarted())
-        return {};
-    m_lane.call(m_lane.m_hooks.onDragEnd);
-    return {GuideUpdate::keep(), LaneCursor::arrow};
+    call(m_hooks.onDragEnd);
 }
 
 } // namespace pal::timeline

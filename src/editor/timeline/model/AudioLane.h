@@ -9,7 +9,8 @@
 // they reach the clip. On an outputLocked track clip times are timeline times and blocks can move.
 
 #include "editor/timeline/model/AudioBlock.h"
-#include "editor/timeline/model/BoundaryHandleDrag.h"
+#include "editor/timeline/model/LaneHandleGesture.h"
+#include "editor/timeline/model/LaneHitTest.h"
 #include "editor/timeline/model/ClipLane.h"
 #include "editor/timeline/model/LaneMedia.h"
 #include "editor/timeline/model/LaneTypes.h"
@@ -107,14 +108,6 @@ struct AudioLaneLayout {
     std::optional<std::string> error; // the track's media error, shown at the lane's leading edge
 };
 
-struct AudioLaneHit {
-    enum class Kind { nothing, cutTool, handle, block, background };
-    Kind kind = Kind::nothing;
-    std::size_t index = 0;
-
-    bool operator==(const AudioLaneHit&) const = default;
-};
-
 class AudioLaneController {
 public:
     static constexpr double edgeHandleHitWidth = 10.0;
@@ -144,7 +137,7 @@ public:
 
     std::vector<AudioDisplayPiece> displayPieces() const;
     AudioLaneLayout layout() const;
-    AudioLaneHit hitTest(QPointF at, const AudioLaneLayout& layout) const;
+    LaneHit hitTest(QPointF at, const AudioLaneLayout& layout) const;
     std::optional<LaneCursor> hoverCursor(std::optional<double> x, const AudioLaneLayout& layout) const;
 
     // The lane's operations (clip positions are among the effective clips).
@@ -162,13 +155,17 @@ public:
 
     // Gestures, as the view forwards them.
     class BlockGesture;
-    class HandleGesture;
+    using HandleGesture = LaneHandleGesture<AudioLaneController, AudioLaneHandle>;
     std::unique_ptr<BlockGesture> pressBlock(std::size_t blockIndex, QPointF at);
     std::unique_ptr<HandleGesture> pressHandle(std::size_t handleIndex, QPointF at);
     void doubleClickHandle(std::size_t handleIndex);
     void clickEmpty();
     void cutToolClick(double x);
     std::optional<TimelinePieceMenuContent> blockMenu(std::size_t blockIndex);
+    const TimelineGeometry& geometry() const { return m_geometry; }
+    // A handle's drag step (a trim or a cut move) and its end.
+    void dragHandle(const AudioLaneHandle& handle, double t);
+    void endHandleDrag(const AudioLaneHandle& handle);
 
 private:
     void write(AudioTrack track);
@@ -180,7 +177,6 @@ private:
     const TimelineMapper& screenMapper() const;
     std::pair<double, double> rangeOf(const AudioClip& clip, bool outputLocked) const;
     std::vector<AudioDisplayPiece> piecesOf(const AudioTrack& track, const std::vector<AudioClip>& clips) const;
-    void dragHandle(const AudioLaneHandle& handle, double t);
     void call(const std::function<void()>& f) const;
 
     AudioTrackBinding m_track;
@@ -203,19 +199,6 @@ private:
     AudioBlockDrag m_drag;
     std::optional<double> m_previousEnd;
     std::optional<double> m_nextStart;
-};
-
-class AudioLaneController::HandleGesture {
-public:
-    HandleGesture(AudioLaneController& lane, std::size_t handleIndex, const AudioLaneHandle& handle, QPointF pressAt);
-    LaneFeedback moveTo(QPointF at);
-    LaneFeedback finish();
-
-private:
-    AudioLaneController& m_lane;
-    std::size_t m_handleIndex;
-    AudioLaneHandle m_pressed;
-    BoundaryHandleDrag m_drag;
 };
 
 } // namespace pal::timeline

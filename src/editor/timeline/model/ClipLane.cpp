@@ -233,28 +233,9 @@ ClipLaneLayout ClipLaneController::layout() const
     return out;
 }
 
-ClipLaneHit ClipLaneController::hitTest(QPointF at, const ClipLaneLayout& layout) const
+LaneHit ClipLaneController::hitTest(QPointF at, const ClipLaneLayout& layout) const
 {
-    if (!(at.y() >= 0 && at.y() <= m_trackHeight))
-        return {};
-    if (m_cutToolActive)
-        return {ClipLaneHit::Kind::cutTool, 0};
-    for (std::size_t k = layout.handles.size(); k-- > 0;) {
-        const auto& h = layout.handles[k];
-        if (std::abs(at.x() - h.x) <= h.hitWidth / 2)
-            return {ClipLaneHit::Kind::handle, k};
-    }
-    for (std::size_t k = layout.blocks.size(); k-- > 0;) {
-        const auto& p = layout.blocks[k].placement;
-        if (at.x() >= p.x && at.x() <= p.x + p.width)
-            return {ClipLaneHit::Kind::block, k};
-    }
-    for (std::size_t k = layout.gaps.size(); k-- > 0;) {
-        const auto& g = layout.gaps[k];
-        if (at.x() >= g.x && at.x() <= g.x + g.width)
-            return {ClipLaneHit::Kind::gap, k};
-    }
-    return {ClipLaneHit::Kind::background, 0};
+    return laneHitTest(at, m_trackHeight, m_cutToolActive, layout);
 }
 
 std::optional<LaneCursor> ClipLaneController::hoverCursor(std::optional<double> x, const ClipLaneLayout& layout) const
@@ -263,10 +244,8 @@ std::optional<LaneCursor> ClipLaneController::hoverCursor(std::optional<double> 
         return std::nullopt;
     if (!x)
         return LaneCursor::arrow;
-    for (const auto& h : layout.handles) {
-        if (std::abs(*x - h.x) <= h.hitWidth * 0.5)
-            return LaneCursor::resizeLeftRight;
-    }
+    if (isOverHandle(*x, layout.handles))
+        return LaneCursor::resizeLeftRight;
     if (m_row.canMove) {
         for (const auto& run : layout.contentRuns) {
             if (*x >= m_geometry.xForTime(run.timelineStart) && *x <= m_geometry.xForTime(run.timelineEnd))
@@ -507,36 +486,6 @@ LaneFeedback ClipLaneController::BlockGesture::finish()
     const auto end = m_drag.finish();
     m_lane.commit();
     return {end.guide, end.cursor};
-}
-
-ClipLaneController::HandleGesture::HandleGesture(ClipLaneController& lane, std::size_t handleIndex,
-                                                 const ClipLaneHandle& handle, QPointF pressAt)
-    : m_lane(lane)
-    , m_handleIndex(handleIndex)
-    , m_pressed(handle)
-    , m_drag(handle.initialValue, lane.m_geometry, pressAt)
-{
-}
-
-LaneFeedback ClipLaneController::HandleGesture::moveTo(QPointF at)
-{
-    const auto value = m_drag.moveTo(at);
-    if (!value)
-        return {};
-    // The handle keeps its place in the list; the lane may have laid out anew since the press.
-    const ClipLaneLayout current = m_lane.layout();
-    const ClipLaneHandle& handle =
-        m_handleIndex < current.handles.size() ? current.handles[m_handleIndex] : m_pressed;
-    m_lane.dragHandle(handle, *value);
-    return {GuideUpdate::keep(), LaneCursor::resizeLeftRight};
-}
-
-LaneFeedback ClipLaneController::HandleGesture::finish()
-{
-    if (!m_drag.hasStarted())
-        return {};
-    m_lane.endHandleDrag(m_pressed);
-    return {GuideUpdate::keep(), LaneCursor::arrow};
 }
 
 } // namespace pal::timeline

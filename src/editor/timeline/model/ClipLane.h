@@ -11,7 +11,8 @@
 // An empty piece list stands for the row's default pieces; the first edit writes them into the
 // project (seeding) before it changes anything, so every edit works on pieces with ids.
 
-#include "editor/timeline/model/BoundaryHandleDrag.h"
+#include "editor/timeline/model/LaneHandleGesture.h"
+#include "editor/timeline/model/LaneHitTest.h"
 #include "editor/timeline/model/CameraGapDisplay.h"
 #include "editor/timeline/model/ClipBlock.h"
 #include "editor/timeline/model/LaneMedia.h"
@@ -114,22 +115,6 @@ struct ClipLaneLayout {
     std::vector<ClipLaneGap> gaps;
 };
 
-// What lies under a point of the row, top-most first: the cut overlay, a handle, a block, a gap
-// affordance, or the row's background.
-struct ClipLaneHit {
-    enum class Kind { nothing, cutTool, handle, block, gap, background };
-    Kind kind = Kind::nothing;
-    std::size_t index = 0;
-
-    bool operator==(const ClipLaneHit&) const = default;
-};
-
-// What the view does after a gesture step: the guide line and the pointer.
-struct LaneFeedback {
-    GuideUpdate guide;
-    std::optional<LaneCursor> cursor;
-};
-
 class ClipLaneController {
 public:
     static constexpr double leadingHandleHitWidth = 22.0;
@@ -155,7 +140,7 @@ public:
     const LaneMedia& media() const { return *m_media; }
 
     ClipLaneLayout layout() const;
-    ClipLaneHit hitTest(QPointF at, const ClipLaneLayout& layout) const;
+    LaneHit hitTest(QPointF at, const ClipLaneLayout& layout) const;
     // Nothing while the cut tool owns the pointer; the arrow when the hover ended (no x).
     std::optional<LaneCursor> hoverCursor(std::optional<double> x, const ClipLaneLayout& layout) const;
     // The loudness factor that blocks scale their waveform and key bars by, for the current project.
@@ -180,7 +165,7 @@ public:
 
     // Gestures, as the view forwards them.
     class BlockGesture;
-    class HandleGesture;
+    using HandleGesture = LaneHandleGesture<ClipLaneController, ClipLaneHandle>;
     // A press on block `blockIndex` of the current layout: selects at once.
     std::unique_ptr<BlockGesture> pressBlock(std::size_t blockIndex, QPointF at);
     std::unique_ptr<HandleGesture> pressHandle(std::size_t handleIndex, QPointF at);
@@ -192,18 +177,18 @@ public:
     // The context menu of a block or a gap, built from the current project.
     std::optional<TimelinePieceMenuContent> blockMenu(std::size_t blockIndex);
     std::vector<PieceMenuEntry> gapMenu(std::size_t gapIndex);
+    // A handle's drag step and its end: trims, rolls, and closing the gap a leading trim opened.
+    void dragHandle(const ClipLaneHandle& handle, double t);
+    void endHandleDrag(const ClipLaneHandle& handle);
 
 private:
     friend class BlockGesture;
-    friend class HandleGesture;
 
     const RecordingProject& project() const;
     const std::vector<ClipSegment>& segments() const;
     void writeSegments(std::vector<ClipSegment> list);
     const TimelineMapper& mapper() const;
     void commit();
-    void dragHandle(const ClipLaneHandle& handle, double t);
-    void endHandleDrag(const ClipLaneHandle& handle);
     // The piece a run stands for, looked up without seeding: the run's id, else the first effective piece.
     std::optional<ClipSegment> pieceForValues(const TimelineMapper::Run& run) const;
     // Seeds, resolves the run's piece and hands it to `change`; writes and commits when found.
@@ -229,19 +214,6 @@ private:
     ClipLaneController& m_lane;
     std::size_t m_blockIndex;
     ClipBlockDrag m_drag;
-};
-
-class ClipLaneController::HandleGesture {
-public:
-    HandleGesture(ClipLaneController& lane, std::size_t handleIndex, const ClipLaneHandle& handle, QPointF pressAt);
-    LaneFeedback moveTo(QPointF at);
-    LaneFeedback finish();
-
-private:
-    ClipLaneController& m_lane;
-    std::size_t m_handleIndex;
-    ClipLaneHandle m_pressed; // stands in when the handle is gone from a later layout
-    BoundaryHandleDrag m_drag;
 };
 
 } // namespace pal::timeline

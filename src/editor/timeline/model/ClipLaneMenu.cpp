@@ -28,7 +28,9 @@ std::optional<double> unitVolume(std::optional<double> v)
     return std::clamp(std::isnan(*v) ? 0.0 : *v, 0.0, 1.0);
 }
 
-std::optional<double>* capturedField(ClipSegment& piece, AudioTrackKind kind)
+// The piece's volume field for a kind of captured audio; none for added audio.
+template <class Piece>
+auto capturedField(Piece& piece, AudioTrackKind kind) -> decltype(&piece.microphoneVolume)
 {
     switch (kind) {
     case AudioTrackKind::microphone:
@@ -37,9 +39,11 @@ std::optional<double>* capturedField(ClipSegment& piece, AudioTrackKind kind)
         return &piece.systemAudioVolume;
     case AudioTrackKind::device:
         return &piece.deviceAudioVolume;
-    default:
-        return nullptr;
+    case AudioTrackKind::imported:
+    case AudioTrackKind::library:
+        break;
     }
+    return nullptr;
 }
 
 } // namespace
@@ -139,10 +143,7 @@ TimelinePieceMenuActions ClipLaneController::menuActions(const Run& run)
         });
     };
     a.capturedVolume = [piece](AudioTrackKind kind) -> std::optional<double> {
-        if (!piece)
-            return std::nullopt;
-        ClipSegment copy = *piece;
-        const auto* field = capturedField(copy, kind);
+        const auto* field = piece ? capturedField(*piece, kind) : nullptr;
         return field ? *field : std::nullopt;
     };
     a.setCapturedVolume = [this, run](AudioTrackKind kind, std::optional<double> v) {

@@ -39,4 +39,10 @@ struct GuideUpdate {
     bool operator==(const GuideUpdate&) const = default;
 };
 
+// What the view does after a gesture step: the guide line and the pointer.
+struct LaneFeedback {
+    GuideUpdate guide;
+    std::optional<LaneCursor> cursor;
+};
+
 } // namespace pal::timeline

@@ -247,7 +247,7 @@ TEST_F(ClipLaneTest, TheCutToolSplitsAndLeavesTheStepToTheCheckpointTimer)
     open(projectWithPieces({piece(1, 0, 20, 0)}));
     auto lane = clipRow();
     lane->setCutToolActive(true);
-    EXPECT_EQ(lane->hitTest({80, 25}, lane->layout()).kind, ClipLaneHit::Kind::cutTool);
+    EXPECT_EQ(lane->hitTest({80, 25}, lane->layout()).kind, LaneHit::Kind::cutTool);
     EXPECT_EQ(lane->hoverCursor(80.0, lane->layout()), std::nullopt); // the cut overlay owns the pointer
     selection.other = idNumber(9);
     lane->cutToolClick(80);
@@ -325,10 +325,10 @@ TEST_F(ClipLaneTest, PointerAndHitsFollowHandlesThenBlocks)
         SCOPED_TRACE(c.x.value_or(-1));
         EXPECT_EQ(lane->hoverCursor(c.x, layout), c.cursor);
     }
-    EXPECT_EQ(lane->hitTest({47, 25}, layout), (ClipLaneHit{ClipLaneHit::Kind::handle, 1}));
-    EXPECT_EQ(lane->hitTest({30, 25}, layout), (ClipLaneHit{ClipLaneHit::Kind::block, 0}));
-    EXPECT_EQ(lane->hitTest({150, 25}, layout), (ClipLaneHit{ClipLaneHit::Kind::background, 0}));
-    EXPECT_EQ(lane->hitTest({30, 60}, layout).kind, ClipLaneHit::Kind::nothing);
+    EXPECT_EQ(lane->hitTest({47, 25}, layout), (LaneHit{LaneHit::Kind::handle, 1}));
+    EXPECT_EQ(lane->hitTest({30, 25}, layout), (LaneHit{LaneHit::Kind::block, 0}));
+    EXPECT_EQ(lane->hitTest({150, 25}, layout), (LaneHit{LaneHit::Kind::background, 0}));
+    EXPECT_EQ(lane->hitTest({30, 60}, layout).kind, LaneHit::Kind::nothing);
     lane->clickEmpty();
     EXPECT_EQ(selection.calls, (std::vector<std::string>{"clear"}));
 }
