@@ -14,16 +14,6 @@ using fixtures::piece;
 
 const Uuid trackID = idNumber(40);
 
-AudioClip clip(int n, double start, double end, double sourceStart)
-{
-    AudioClip c;
-    c.id = idNumber(n);
-    c.timelineStart = start;
-    c.timelineEnd = end;
-    c.sourceStart = sourceStart;
-    return c;
-}
-
 class AudioLaneMenuTest : public ::testing::Test {
 protected:
     void open(std::vector<AudioClip> clips, AudioTimeBase timeBase = AudioTimeBase::outputLocked,
@@ -65,7 +55,7 @@ protected:
 
 TEST_F(AudioLaneMenuTest, ResetTrimGrowsTheClipBackToItsFile)
 {
-    open({clip(1, 1, 4, 3)});
+    open({audioClip(1, 1, 4, 3)});
     EXPECT_TRUE(lane->menuContext(clips()[0]).canResetTrim);
     lane->menuActions(clips()[0]).resetTrim();
     EXPECT_EQ(clips()[0].timelineStart, 0);
@@ -76,7 +66,7 @@ TEST_F(AudioLaneMenuTest, ResetTrimGrowsTheClipBackToItsFile)
     EXPECT_EQ(document->undoSteps(), 1u);
 
     // A looping clip grows to its neighbours, or to the timeline's start and end.
-    AudioClip looping = clip(1, 3, 4, 3);
+    AudioClip looping = audioClip(1, 3, 4, 3);
     looping.loops = true;
     open({looping});
     lane->menuActions(clips()[0]).resetTrim();
@@ -86,7 +76,7 @@ TEST_F(AudioLaneMenuTest, ResetTrimGrowsTheClipBackToItsFile)
 
 TEST_F(AudioLaneMenuTest, VolumeAndMuteAreStoredOnTheClip)
 {
-    open({clip(1, 0, 4, 0), clip(2, 4, 8, 4)});
+    open({audioClip(1, 0, 4, 0), audioClip(2, 4, 8, 4)});
     auto actions = lane->menuActions(clips()[0]);
     actions.setVolume(1.4);
     EXPECT_EQ(clips()[0].volume, 1.0);
@@ -107,13 +97,13 @@ TEST_F(AudioLaneMenuTest, VolumeAndMuteAreStoredOnTheClip)
 
 TEST_F(AudioLaneMenuTest, TheLastClipOfATrackIsNotDeletedHere)
 {
-    open({clip(1, 0, 4, 0)});
+    open({audioClip(1, 0, 4, 0)});
     EXPECT_FALSE(lane->menuContext(clips()[0]).canDelete);
     lane->menuActions(clips()[0]).deletePiece();
     EXPECT_EQ(clips().size(), 1u);
     EXPECT_EQ(document->undoSteps(), 0u);
 
-    open({clip(1, 0, 4, 0), clip(2, 5, 8, 5)});
+    open({audioClip(1, 0, 4, 0), audioClip(2, 5, 8, 5)});
     selection.selected = idNumber(2);
     EXPECT_TRUE(lane->menuContext(clips()[1]).canDelete);
     lane->menuActions(clips()[1]).deletePiece();
@@ -129,25 +119,25 @@ TEST_F(AudioLaneMenuTest, CutsAreRemovableOnlyWhenTheSoundRunsOn)
         AudioClip second;
         bool removable;
     };
-    AudioClip louder = clip(2, 4, 8, 4);
+    AudioClip louder = audioClip(2, 4, 8, 4);
     louder.volume = 0.5;
-    AudioClip fading = clip(2, 4, 8, 4);
+    AudioClip fading = audioClip(2, 4, 8, 4);
     fading.fadeIn = 0.001;
     const Case cases[] = {
-        {"touching and continuous", clip(2, 4.0005, 8, 4), true},
-        {"a gap", clip(2, 4.001, 8, 4), false},
-        {"the file jumps", clip(2, 4, 8, 6), false},
+        {"touching and continuous", audioClip(2, 4.0005, 8, 4), true},
+        {"a gap", audioClip(2, 4.001, 8, 4), false},
+        {"the file jumps", audioClip(2, 4, 8, 6), false},
         {"another volume", louder, false},
         {"a fade at the cut", fading, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        open({clip(1, 0, 4, 0), c.second});
+        open({audioClip(1, 0, 4, 0), c.second});
         EXPECT_EQ(lane->menuContext(clips()[0]).canRemoveCutAfter, c.removable);
         EXPECT_EQ(lane->menuContext(clips()[1]).canRemoveCutBefore, c.removable);
         EXPECT_FALSE(lane->menuContext(clips()[0]).canRemoveCutBefore);
     }
-    open({clip(1, 0, 4, 0), clip(2, 4, 8, 4)});
+    open({audioClip(1, 0, 4, 0), audioClip(2, 4, 8, 4)});
     lane->menuActions(clips()[1]).removeCutBefore();
     ASSERT_EQ(clips().size(), 1u);
     EXPECT_EQ(clips()[0].timelineEnd, 8);
@@ -158,7 +148,7 @@ TEST_F(AudioLaneMenuTest, CutsAreRemovableOnlyWhenTheSoundRunsOn)
 
 TEST_F(AudioLaneMenuTest, SplittingAtThePlayheadNeedsMoreThanAFifthOfASecondEachSide)
 {
-    open({clip(1, 2, 6, 0)});
+    open({audioClip(1, 2, 6, 0)});
     struct Case {
         double playhead;
         bool canSplit;
@@ -175,7 +165,7 @@ TEST_F(AudioLaneMenuTest, SplittingAtThePlayheadNeedsMoreThanAFifthOfASecondEach
     EXPECT_EQ(document->undoSteps(), 1u);
 
     // On a source-locked track the playhead is read in source time, and not at all in a gap.
-    open({clip(1, 0, 20, 0)}, AudioTimeBase::sourceLocked, {piece(1, 0, 5, 0), piece(2, 9, 20, 7)}, 20);
+    open({audioClip(1, 0, 20, 0)}, AudioTimeBase::sourceLocked, {piece(1, 0, 5, 0), piece(2, 9, 20, 7)}, 20);
     playhead = 6;
     EXPECT_FALSE(lane->menuContext(clips()[0]).canSplitAtPlayhead);
     playhead = 8;
@@ -184,7 +174,7 @@ TEST_F(AudioLaneMenuTest, SplittingAtThePlayheadNeedsMoreThanAFifthOfASecondEach
 
 TEST_F(AudioLaneMenuTest, MenuShowsTheAudioCommandsOnly)
 {
-    open({clip(1, 0, 4, 0), clip(2, 4, 8, 4)});
+    open({audioClip(1, 0, 4, 0), audioClip(2, 4, 8, 4)});
     const auto menu = lane->blockMenu(0);
     ASSERT_TRUE(menu);
     std::vector<std::string> titles;

@@ -14,16 +14,6 @@ using fixtures::piece;
 
 const Uuid trackID = idNumber(40);
 
-AudioClip clip(int n, double start, double end, double sourceStart = 0)
-{
-    AudioClip c;
-    c.id = idNumber(n);
-    c.timelineStart = start;
-    c.timelineEnd = end;
-    c.sourceStart = sourceStart;
-    return c;
-}
-
 AudioTrack importedTrack(AudioTimeBase timeBase, std::vector<AudioClip> clips)
 {
     AudioTrack t;
@@ -77,7 +67,7 @@ protected:
 
 TEST_F(AudioLaneTest, TouchingClipsGetFourHandlesUntilLinked)
 {
-    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {clip(1, 0, 4), clip(2, 4, 9, 4)}));
+    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {audioClip(1, 0, 4), audioClip(2, 4, 9, 4)}));
     auto layout = lane->layout();
     ASSERT_EQ(layout.blocks.size(), 2u);
     ASSERT_EQ(layout.handles.size(), 4u);
@@ -110,7 +100,7 @@ TEST_F(AudioLaneTest, SourceLockedClipsFollowTheClipPieces)
 {
     // The Clip track keeps source 0...5 at speed 1, then 6...10 at speed 2.
     const auto pieces = std::vector{piece(1, 0, 5, 0), piece(2, 6, 10, 5, 2)};
-    open(pieces, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 8, 1)}));
+    open(pieces, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 2, 8, 1)}));
     const auto blocks = lane->layout().blocks;
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].piece.rangeLower, 2);
@@ -126,18 +116,18 @@ TEST_F(AudioLaneTest, SourceLockedClipsFollowTheClipPieces)
     EXPECT_EQ(blocks[1].piece.id, (AudioDisplayPiece::ID{idNumber(1), 1}));
 
     // With a gap between the pieces the run index counts it.
-    open({piece(1, 0, 5, 0), piece(2, 6, 10, 7, 2)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 8)}));
+    open({piece(1, 0, 5, 0), piece(2, 6, 10, 7, 2)}, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 2, 8)}));
     EXPECT_EQ(lane->layout().blocks[1].piece.id.runIndex, 2u);
 
     // Pieces that show a stretch of the recording twice: the clip shows in both.
-    open({piece(1, 0, 6, 0), piece(2, 4, 10, 6)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 3, 8)}));
+    open({piece(1, 0, 6, 0), piece(2, 4, 10, 6)}, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 3, 8)}));
     const auto twice = lane->layout().blocks;
     ASSERT_EQ(twice.size(), 2u);
     EXPECT_EQ((std::pair{twice[0].piece.rangeLower, twice[0].piece.rangeUpper}), (std::pair{3.0, 6.0}));
     EXPECT_EQ((std::pair{twice[1].piece.rangeLower, twice[1].piece.rangeUpper}), (std::pair{6.0, 10.0}));
 
     // Selecting one block of the clip marks all of its blocks.
-    open(pieces, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 8, 1)}));
+    open(pieces, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 2, 8, 1)}));
     lane->selectClip(idNumber(1));
     for (const auto& block : lane->layout().blocks)
         EXPECT_TRUE(block.isSelected);
@@ -147,7 +137,7 @@ TEST_F(AudioLaneTest, SourceLockedClipsFollowTheClipPieces)
 
 TEST_F(AudioLaneTest, AClipInACutAwayStretchHasNoBlockButKeepsItsHandles)
 {
-    open({piece(1, 0, 5, 0), piece(2, 9, 20, 5)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 6, 8)}));
+    open({piece(1, 0, 5, 0), piece(2, 9, 20, 5)}, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 6, 8)}));
     const auto layout = lane->layout();
     EXPECT_TRUE(layout.blocks.empty());
     ASSERT_EQ(layout.handles.size(), 2u);
@@ -158,7 +148,7 @@ TEST_F(AudioLaneTest, AClipInACutAwayStretchHasNoBlockButKeepsItsHandles)
 TEST_F(AudioLaneTest, PiecesOutOfSourceOrderStillGiveOrderedRanges)
 {
     // The later half of the recording plays first: the clip's end maps before its start.
-    open({piece(1, 10, 20, 0), piece(2, 0, 10, 10)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 8, 12)}));
+    open({piece(1, 10, 20, 0), piece(2, 0, 10, 10)}, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 8, 12)}));
     const auto range = lane->displayRange(stored().clips[0]);
     EXPECT_EQ(range, (std::pair<double, double>{2, 18}));
     const auto layout = lane->layout();
@@ -178,9 +168,9 @@ TEST_F(AudioLaneTest, TrimsStopAtTheFileAndTheNeighbours)
         double end;
     };
     const Case cases[] = {
-        {"the file ends at 1 + 10 - 3", {clip(1, 1, 4, 3)}, false, 8},
-        {"the next clip comes first", {clip(1, 1, 4, 3), clip(2, 6, 7, 0)}, false, 6},
-        {"a looping clip stops only at the next clip", {clip(1, 1, 4, 3), clip(2, 15, 16, 0)}, true, 15},
+        {"the file ends at 1 + 10 - 3", {audioClip(1, 1, 4, 3)}, false, 8},
+        {"the next clip comes first", {audioClip(1, 1, 4, 3), audioClip(2, 6, 7, 0)}, false, 6},
+        {"a looping clip stops only at the next clip", {audioClip(1, 1, 4, 3), audioClip(2, 15, 16, 0)}, true, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +183,7 @@ TEST_F(AudioLaneTest, TrimsStopAtTheFileAndTheNeighbours)
         EXPECT_EQ(stored().clips[0].timelineEnd, c.end);
     }
     // Neither trim leaves less than 0.15 s.
-    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {clip(1, 2, 6, 0)}));
+    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {audioClip(1, 2, 6, 0)}));
     lane->trimStart(0, 19);
     EXPECT_EQ(stored().clips[0].timelineStart, 6 - 0.15);
     lane->trimEnd(0, 0);
@@ -203,7 +193,7 @@ TEST_F(AudioLaneTest, TrimsStopAtTheFileAndTheNeighbours)
 
 TEST_F(AudioLaneTest, ABlockDraggedBetweenNeighboursStopsAtThem)
 {
-    const auto clips = std::vector{clip(1, 1, 4), clip(2, 5, 7), clip(3, 9, 12)};
+    const auto clips = std::vector{audioClip(1, 1, 4), audioClip(2, 5, 7), audioClip(3, 9, 12)};
     for (const auto& [toX, start] : {std::pair{-500.0, 4.0}, {500.0, 7.0}}) {
         open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, clips));
         // A target past the neighbour does not pull the block over it.
@@ -252,7 +242,7 @@ TEST_F(AudioLaneTest, SourceLockedBlocksSelectButNeverMove)
 
 TEST_F(AudioLaneTest, CutToolSplitsWithoutEndingAnEditAndNotInScreenGaps)
 {
-    open({piece(1, 0, 5, 0), piece(2, 9, 20, 7)}, importedTrack(AudioTimeBase::sourceLocked, {clip(1, 0, 20)}));
+    open({piece(1, 0, 5, 0), piece(2, 9, 20, 7)}, importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 0, 20)}));
     lane->setCutToolActive(true);
     EXPECT_EQ(lane->hoverCursor(30.0, lane->layout()), std::nullopt);
     lane->cutToolClick(60); // 6 s: inside the Clip track's gap
@@ -269,7 +259,7 @@ TEST_F(AudioLaneTest, CutToolSplitsWithoutEndingAnEditAndNotInScreenGaps)
 
 TEST_F(AudioLaneTest, PointerErrorsAndBadges)
 {
-    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {clip(1, 2, 10)}));
+    open({piece(1, 0, 20, 0)}, importedTrack(AudioTimeBase::outputLocked, {audioClip(1, 2, 10)}));
     const auto layout = lane->layout();
     struct Case {
         double x;
@@ -284,7 +274,7 @@ TEST_F(AudioLaneTest, PointerErrorsAndBadges)
     media->audioTrackErrors[trackID] = "Audio file is missing";
     EXPECT_EQ(lane->layout().error, "Audio file is missing");
 
-    AudioTrack muted = importedTrack(AudioTimeBase::sourceLocked, {clip(1, 2, 10)});
+    AudioTrack muted = importedTrack(AudioTimeBase::sourceLocked, {audioClip(1, 2, 10)});
     muted.isMuted = true;
     open({piece(1, 0, 20, 0)}, muted);
     const auto sourceLocked = lane->layout();
@@ -295,7 +285,7 @@ TEST_F(AudioLaneTest, PointerErrorsAndBadges)
 TEST(AudioBlockTest, BarsShowVolumeFadesAndMutes)
 {
     AudioTrack track = importedTrack(AudioTimeBase::outputLocked, {});
-    AudioClip c = clip(1, 0, 4);
+    AudioClip c = audioClip(1, 0, 4);
     c.volume = 0.5;
     c.fadeIn = 1;
     const std::vector<float> peaks(8, 1.0f);

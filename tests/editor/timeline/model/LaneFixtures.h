@@ -5,6 +5,8 @@
 #include "support/ManualScheduler.h"
 
 #include "editor/timeline/model/LaneTypes.h"
+#include "project/AudioTrack.h"
+#include "project/PieceFixtures.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectStore.h"
 #include "project/RecordingProject.h"
@@ -35,6 +37,18 @@ inline RecordingProject projectWithPieces(std::vector<ClipSegment> pieces, TrimR
     p.trimRange = trim;
     p.clipSegments = std::move(pieces);
     return p;
+}
+
+// Audio clip n (its id is fixtures::idNumber(n)) over [start, end] of its track, playing its file
+// from sourceStart.
+inline AudioClip audioClip(int n, double start, double end, double sourceStart = 0)
+{
+    AudioClip c;
+    c.id = fixtures::idNumber(n);
+    c.timelineStart = start;
+    c.timelineEnd = end;
+    c.sourceStart = sourceStart;
+    return c;
 }
 
 class OpenDocument {
