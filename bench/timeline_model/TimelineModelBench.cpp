@@ -15,9 +15,12 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,13 @@ private:
 
 volatile std::size_t sink = 0;
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,7 +244,18 @@ int main(int argc, char** argv)
         rebuild();
     };
     const int buildsBefore = screen.builds;
-    const double perStep = bench::medianSeconds(301, oneStep);
+    std::vector<double> stepTimes;
+    std::vector<double> stepCpuTimes; // time on the processor: without the waits of a busy machine
+    for (int i = 0; i < 301; ++i) {
+        const double cpuStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        oneStep();
+        stepTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        stepCpuTimes.push_back(threadCpuSeconds() - cpuStart);
+    }
+    std::sort(stepTimes.begin(), stepTimes.end());
+    std::sort(stepCpuTimes.begin(), stepCpuTimes.end());
+    const double perStep = stepTimes[stepTimes.size() / 2];
     const int mapperBuilds = screen.builds - buildsBefore;
     gesture->finish();
 
@@ -254,6 +275,10 @@ int main(int argc, char** argv)
     std::printf("drag step (move, write, mapper, snap targets, lane models), %d pieces, %d zooms, %d overlays, "
                 "4 audio tracks: %.3f ms (target <= 2 ms)\n",
                 pieceCount, zoomCount, overlayCount, perStep * 1e3);
+    std::printf("  median time on the processor per step: %.3f ms\n", stepCpuTimes[stepCpuTimes.size() / 2] * 1e3);
+    // The machine is shared: the fastest tenth shows the cost least disturbed by other work.
+    std::printf("  fastest step %.3f ms, tenth fastest %.3f ms, slowest %.3f ms\n", stepTimes.front() * 1e3,
+                stepTimes[stepTimes.size() / 10] * 1e3, stepTimes.back() * 1e3);
     std::printf("  mapper builds per step: %.2f (the piece list changes once per step)\n",
                 double(mapperBuilds) / 301);
     std::printf("  Clip track mapper: %.3f ms\n", mapperOnly * 1e3);

@@ -15,31 +15,43 @@ namespace {
 
 using Run = TimelineMapper::Run;
 
-// The pieces by id, for looking up the piece behind each run: one sorted array rather than a node
-// per piece, as the row is laid out at every step of a drag.
+// The pieces by id, for the piece behind each run, as the row is laid out at every step of a drag.
+// Runs mostly come in the order of the stored pieces, so the piece after the last one found is
+// tried first; the sorted index is built only when that guess misses. (Ids are unique in a list.)
 class PieceIndex {
 public:
     explicit PieceIndex(const std::vector<ClipSegment>& list)
         : m_list(list)
     {
-        m_byID.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            m_byID.emplace_back(list[i].id, i);
-        // Stable: of two pieces with one id, the first in the list wins.
-        std::stable_sort(m_byID.begin(), m_byID.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    const ClipSegment* find(const std::optional<Uuid>& id) const
+    const ClipSegment* find(const std::optional<Uuid>& id)
     {
         if (!id)
             return nullptr;
+        if (m_next < m_list.size() && m_list[m_next].id == *id)
+            return &m_list[m_next++];
+        if (m_next > 0 && m_next <= m_list.size() && m_list[m_next - 1].id == *id) // a run cut into fragments
+            return &m_list[m_next - 1];
+        if (m_byID.empty()) {
+            m_byID.reserve(m_list.size());
+            for (std::size_t i = 0; i < m_list.size(); ++i)
+                m_byID.emplace_back(m_list[i].id, i);
+            std::sort(m_byID.begin(), m_byID.end());
+        }
         const auto at = std::lower_bound(m_byID.begin(), m_byID.end(), *id,
                                          [](const auto& entry, const Uuid& key) { return entry.first < key; });
-        return at != m_byID.end() && at->first == *id ? &m_list[at->second] : nullptr;
+        if (at == m_byID.end() || at->first != *id)
+            return nullptr;
+        m_next = at->second + 1;
+        return &m_list[at->second];
     }
+    // Guesses the piece at `position` next.
+    void rewind(std::size_t position) { m_next = position; }
 
 private:
     const std::vector<ClipSegment>& m_list;
     std::vector<std::pair<Uuid, std::size_t>> m_byID;
+    std::size_t m_next = 0;
 };
 
 const ClipSegment* findPiece(const std::vector<ClipSegment>& list, const Uuid& id)
@@ -149,7 +161,7 @@ ClipLaneLayout ClipLaneController::layout() const
             out.contentRuns.push_back(run);
     }
     const auto& runs = out.contentRuns;
-    const PieceIndex storedPieces(segments());
+    PieceIndex storedPieces(segments());
     auto storedPiece = [&](const std::optional<Uuid>& id) { return storedPieces.find(id); };
 
     // Fragments: the runs cut to the source the Clip row shows, when this row is given its mapper.
@@ -192,6 +204,7 @@ ClipLaneLayout ClipLaneController::layout() const
     }
 
     // Handles.
+    storedPieces.rewind(1); // handles look up the later run of each pair
     if (!runs.empty()) {
         const std::size_t n = runs.size();
         auto x = [&](double t) { return m_geometry.xForTime(t); };
@@ -231,6 +244,26 @@ ClipLaneLayout ClipLaneController::layout() const
         }
     }
     return out;
+}
+
+std::optional<TimelineMapper::Run> ClipLaneController::sourceRunOfBlock(std::size_t blockIndex) const
+{
+    std::vector<CameraGapDisplay::Interval> intervals;
+    if (m_row.screenGapMapper)
+        intervals = CameraGapDisplay::visibleSourceIntervals(m_row.screenGapMapper(project()));
+    std::size_t contentIndex = 0;
+    std::size_t blocksBefore = 0;
+    for (const auto& run : mapper().runs()) {
+        if (run.isGap)
+            continue;
+        const std::size_t blocks =
+            intervals.empty() ? 1 : CameraGapDisplay::fragments(contentIndex, run, intervals).size();
+        if (blockIndex < blocksBefore + blocks)
+            return run;
+        blocksBefore += blocks;
+        ++contentIndex;
+    }
+    return std::nullopt;
 }
 
 LaneHit ClipLaneController::hitTest(QPointF at, const ClipLaneLayout& layout) const
@@ -466,18 +499,18 @@ ClipLaneController::BlockGesture::BlockGesture(ClipLaneController& lane, std::si
 
 LaneFeedback ClipLaneController::BlockGesture::moveTo(QPointF at)
 {
-    const ClipLaneLayout current = m_lane.layout();
-    if (m_blockIndex >= current.blocks.size())
+    const auto run = m_lane.sourceRunOfBlock(m_blockIndex);
+    if (!run)
         return {};
-    const ClipLaneBlock block = current.blocks[m_blockIndex];
-    m_lane.selectPiece(block.sourceRun);
+    m_lane.selectPiece(*run);
     std::optional<SnapOwner> owner;
-    if (block.sourceRun.segmentID)
-        owner = m_lane.smartGuideOwnerID(*block.sourceRun.segmentID);
-    const auto step = m_drag.moveTo(at, {block.sourceRun.segmentID, block.moveOrigin, block.moveDuration, owner},
-                                    m_lane.m_geometry, m_lane.m_guides);
+    if (run->segmentID)
+        owner = m_lane.smartGuideOwnerID(*run->segmentID);
+    const double moveDuration = std::max(run->timelineEnd - run->timelineStart, 0.0);
+    const auto step = m_drag.moveTo(at, {run->segmentID, run->timelineStart, moveDuration, owner}, m_lane.m_geometry,
+                                    m_lane.m_guides);
     if (step.moveTo)
-        m_lane.movePiece(block.sourceRun, *step.moveTo);
+        m_lane.movePiece(*run, *step.moveTo);
     return {step.guide, step.cursor};
 }
 

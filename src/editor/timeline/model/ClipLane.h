@@ -188,6 +188,8 @@ private:
     const std::vector<ClipSegment>& segments() const;
     void writeSegments(std::vector<ClipSegment> list);
     const TimelineMapper& mapper() const;
+    // The whole run behind block `blockIndex` of the current layout, without laying out the rest.
+    std::optional<TimelineMapper::Run> sourceRunOfBlock(std::size_t blockIndex) const;
     void commit();
     // The piece a run stands for, looked up without seeding: the run's id, else the first effective piece.
     std::optional<ClipSegment> pieceForValues(const TimelineMapper::Run& run) const;
