@@ -154,6 +154,20 @@ TEST_F(ClipLaneTest, HandlesOnCutsDependOnTouchingAndLinking)
     }
 }
 
+TEST_F(ClipLaneTest, PiecesStoredOutOfTimelineOrderAreStillFoundBehindTheirRuns)
+{
+    ClipSegment hidden = piece(3, 10, 20, 10);
+    hidden.hidesCursor = true;
+    open(projectWithPieces({linked(piece(2, 5, 10, 5)), hidden, piece(1, 0, 5, 0)}));
+    const auto layout = clipRow()->layout();
+    ASSERT_EQ(layout.blocks.size(), 3u);
+    EXPECT_EQ((std::vector<bool>{layout.blocks[0].hidesCursor, layout.blocks[1].hidesCursor, layout.blocks[2].hidesCursor}),
+              (std::vector<bool>{false, false, true}));
+    ASSERT_EQ(layout.handles.size(), 5u); // leading, roll, two trims at the unlinked cut, trailing
+    EXPECT_EQ(layout.handles[1].role, ClipHandleRole::rollCut);
+    EXPECT_EQ(layout.handles[2].doubleClick, HandleDoubleClick::link);
+}
+
 TEST_F(ClipLaneTest, DoubleClickingACutLinksOrUnlinksItAsOneStep)
 {
     open(projectWithPieces({piece(1, 0, 5, 0), piece(2, 5, 10, 5)}));
