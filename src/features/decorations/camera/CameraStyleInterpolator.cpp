@@ -65,10 +65,15 @@ CameraStyle style(const ClipSegment* piece, const CameraSettings& settings)
 
 const ClipSegment* segment(const TimelineMapper::Run& run, const RecordingProject& project)
 {
-    if (!run.segmentID)
+    return segment(run.segmentID, project);
+}
+
+const ClipSegment* segment(const std::optional<Uuid>& id, const RecordingProject& project)
+{
+    if (!id)
         return nullptr;
     const auto& pieces = project.camera.isDetached ? project.cameraSegments : project.clipSegments;
-    const auto found = std::ranges::find(pieces, *run.segmentID, &ClipSegment::id);
+    const auto found = std::ranges::find(pieces, *id, &ClipSegment::id);
     return found == pieces.end() ? nullptr : &*found;
 }
 
