@@ -221,6 +221,7 @@ void CameraInspector::rebuildPlayback()
         return;
     m_playbackControls = makeCameraPiecePlayback(m_context, *m_playbackPiece);
     m_playbackGroup->layout()->addWidget(m_playbackControls);
+    m_playbackControls->show();
 }
 
 } // namespace pal
