@@ -125,8 +125,17 @@ QImage deviceFrameIcon(const DeviceFrameDefinition& definition, const std::optio
     const DeviceOrientationMode upright = DeviceOrientationMode::portrait;
     const QRectF frame = DeviceFrameRenderer::fittedRect(
         QRectF(0, 0, side, side), DeviceFrameRenderer::frameAspectRatio(definition, colorID, upright));
-    DeviceFrameRenderer::paint(painter, frame, definition, colorID, upright,
-                               [](QPainter& p, const QRectF& screen) { p.fillRect(screen, QColor(18, 20, 28)); });
+    // The screen as the renderer draws it without a mask, dark, under the frame picture; the
+    // picture is decoded straight at this size, so no full-size picture is read for a menu.
+    const QRectF screen = DeviceFrameRenderer::contentRect(frame, screenRect(definition, colorID, upright));
+    const double screenRadius = DeviceFrameRenderer::fallbackScreenCornerRadius(definition.deviceFamily, screen.size());
+    painter.fillPath(Shapes::roundedRect(screen, screenRadius), QColor(18, 20, 28));
+    const int pixels = int(std::ceil(std::max(frame.width(), frame.height()) * devicePixelRatio));
+    if (const auto picture = DeviceFrameImages::shared().smallFrame(definition, colorID, upright, pixels))
+        painter.drawImage(frame, *picture);
+    else
+        Shapes::strokeInside(painter, frame, DeviceFrameRenderer::placeholderCornerRadius(frame.width()),
+                             Theme::textTertiary(), DeviceFrameRenderer::placeholderLineWidth(frame.width()));
     return icon;
 }
 
