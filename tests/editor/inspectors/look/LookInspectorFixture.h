@@ -34,9 +34,11 @@ namespace pal::testing {
 using namespace std::chrono_literals;
 
 struct OpenOptions {
-    RecordingExtras extras;
+    RecordingExtras extras{};
+    // The screen recording's length; 0 for the fixture's usual one.
+    double seconds = 0;
     bool camera = false;
-    std::vector<CursorEvent> cursorEvents;
+    std::vector<CursorEvent> cursorEvents{};
 };
 
 class LookInspectorTest : public ::testing::Test {
@@ -63,7 +65,8 @@ protected:
     {
         if (options.camera)
             project.media.camera = "camera.mp4";
-        const auto package = files.package("Look", project, recordingSeconds);
+        const double seconds = options.seconds > 0 ? options.seconds : recordingSeconds;
+        const auto package = files.package("Look", project, seconds);
         if (options.camera)
             std::filesystem::copy_file(files.media.frameNumberVideo("look-camera.mp4", 30, recordingSeconds, 30),
                                        package / "camera.mp4");
@@ -87,6 +90,12 @@ protected:
         m_panel->show();
         QCoreApplication::processEvents();
         return panel;
+    }
+
+    // Waits for the editor to have read the recording's length.
+    void waitForDuration()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session->viewModel().duration() > 0; }, 120000));
     }
 
     EditorContext& context() { return session->context(); }
