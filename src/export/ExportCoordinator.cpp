@@ -1,6 +1,7 @@
 #include "export/ExportCoordinator.h"
 
 #include "export/ExportProgressThrottler.h"
+#include "export/ExportScratch.h"
 #include "platform/log/AppLog.h"
 #include "project/Uuid.h"
 
@@ -20,6 +21,29 @@ std::filesystem::path stagingPathFor(const std::filesystem::path& destination)
 }
 
 } // namespace
+
+std::string ExportCoordinator::failureMessageFor(const ExportPipelineError& error)
+{
+    if (!error.storage)
+        return std::string(failureMessage);
+    const StorageFailure& storage = *error.storage;
+    std::string folder = storage.folder.filename().string();
+    if (folder.empty())
+        folder = storage.folder.string();
+    const std::string where = storage.temporaryFolder ? "the temporary folder “" + folder + "”" : "“" + folder + "”";
+    switch (storage.problem) {
+    case StorageProblem::missingFolder:
+        return "Export failed: the folder " + where + " isn't there. Choose another place and try again.";
+    case StorageProblem::readOnly:
+        return "Export failed: " + where + " is on a read-only disk. Choose another place and try again.";
+    case StorageProblem::noPermission:
+        return "Export failed: you may not write to " + where + ". Choose another place and try again.";
+    case StorageProblem::diskFull:
+        return "Export failed: the disk of " + where + " is full. Free some space and try again.";
+    case StorageProblem::other: break;
+    }
+    return std::string(failureMessage);
+}
 
 ExportCoordinator::ExportCoordinator(ExportPipelineRunner runner, QObject* parent)
     : QObject(parent), m_runner(std::move(runner))
@@ -51,6 +75,10 @@ void ExportCoordinator::start(RecordingProject project, std::filesystem::path pa
         };
         const std::filesystem::path destination = configuration.outputURL;
         const std::filesystem::path staging = stagingPathFor(destination);
+        // Dropped after the staging file is gone or moved into place.
+        auto claim = ExportScratchClaim::claim(staging);
+        if (!claim)
+            AppLog::warning(LogCategory::exportRender, "Export scratch not recorded: %{public}s", {claim.error().message()});
         ExportConfiguration run = configuration;
         run.outputURL = staging;
 
@@ -78,7 +106,7 @@ void ExportCoordinator::start(RecordingProject project, std::filesystem::path pa
             next.value = ExportState::Cancelled{};
         } else {
             AppLog::error(LogCategory::exportRender, "Export failed: %{public}s", {outcome.error().description()});
-            next.value = ExportState::Failed{std::string(failureMessage)};
+            next.value = ExportState::Failed{failureMessageFor(outcome.error())};
         }
         const bool finished = outcome.has_value();
         QMetaObject::invokeMethod(

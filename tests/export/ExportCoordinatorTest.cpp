@@ -61,7 +61,7 @@ ExportPipelineRunner writingRunner(std::string content, std::optional<ExportPipe
         onProgress(0.5);
         if (failAfterWriting)
             return std::unexpected(*failAfterWriting);
-        return ExportResult{configuration.outputURL, configuration.format, {ExportWarning::audioMixUnavailable}};
+        return ExportResult{configuration.outputURL, configuration.format, {ExportWarning::audioMixUnavailable}, {}};
     };
 }
 
@@ -167,7 +167,7 @@ TEST_F(ExportCoordinatorTest, ProgressOnlyRisesAndReachesTheViewAtMostFifteenTim
             std::this_thread::sleep_for(std::chrono::microseconds(1666));
         }
         std::ofstream(configuration.outputURL) << "x";
-        return ExportResult{configuration.outputURL, configuration.format, {}};
+        return ExportResult{configuration.outputURL, configuration.format, {}, {}};
     });
     std::vector<double> shown;
     QObject::connect(&coordinator, &ExportCoordinator::stateChanged, [&] {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -22,6 +23,7 @@ using test::MediaFixtures;
 struct RenderLog {
     std::mutex mutex;
     std::vector<double> times;
+    std::set<std::thread::id> gatheringThreads;
     std::atomic<int> renderersMade = 0;
 };
 
@@ -31,23 +33,27 @@ public:
         : m_canvas(canvas), m_log(log), m_noise(noise), m_failAt(failAt)
     {
     }
-    std::expected<void, std::string> renderInto(QImage& frame, double t) override
+    std::expected<std::any, std::string> gather(double t, std::stop_token) override
     {
         if (m_failAt && t >= *m_failAt)
             return std::unexpected("the screen recording's picture couldn't be read");
-        {
-            const std::scoped_lock lock(m_log.mutex);
-            m_log.times.push_back(t);
-        }
+        const std::scoped_lock lock(m_log.mutex);
+        m_log.times.push_back(t);
+        m_log.gatheringThreads.insert(std::this_thread::get_id());
+        return std::any(t);
+    }
+    std::expected<bool, std::string> compose(int, QImage& frame, const std::any& gathered, std::stop_token) override
+    {
+        const double t = std::any_cast<double>(gathered);
         if (frame.size() != m_canvas || frame.format() != QImage::Format_ARGB32_Premultiplied)
             frame = QImage(m_canvas, QImage::Format_ARGB32_Premultiplied);
         if (!m_noise) {
             frame.fill(QColor::fromHsvF(std::fmod(t, 1.0), 0.8, 0.9));
-            return {};
+            return true;
         }
         // Random 16-pixel tiles, each redrawn every third frame (a third of them each frame): detail an
         // encoder must spend its budget on, yet coarse enough for a quantiser to bring down to the
-        // budget. The picture depends on the time alone, whichever renderer makes it.
+        // budget. The picture depends on the time alone, whichever worker makes it.
         const auto frameIndex = std::int64_t(std::llround(t * 1000)) * 3 / 100; // about t × 30
         QImage tiles((m_canvas.width() + 15) / 16, (m_canvas.height() + 15) / 16, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < tiles.height(); ++y) {
@@ -63,7 +69,7 @@ public:
             }
         }
         frame = tiles.scaled(tiles.width() * 16, tiles.height() * 16).copy(0, 0, m_canvas.width(), m_canvas.height());
-        return {};
+        return true;
     }
 
 private:
@@ -100,15 +106,12 @@ protected:
     ExportPipelineServices services(bool noise = false, std::optional<double> failAt = {})
     {
         ExportPipelineServices s = standardExportServices(
-            [this, noise, failAt](const RecordingProject&, const fs::path&, QSize canvas, int count)
-                -> std::expected<ExportFrameRenderers, std::string> {
-                ExportFrameRenderers made;
-                for (int i = 0; i < count; ++i)
-                    made.push_back(std::make_unique<PatternRenderer>(canvas, m_log, noise, failAt));
-                m_log.renderersMade += count;
-                return made;
+            [this, noise, failAt](const RecordingProject&, const fs::path&, QSize canvas, int, std::stop_token)
+                -> std::expected<std::unique_ptr<ExportFrameRenderer>, std::string> {
+                ++m_log.renderersMade;
+                return std::make_unique<PatternRenderer>(canvas, m_log, noise, failAt);
             });
-        s.rendererCount = 3;
+        s.workerCount = 3;
         s.temporaryDirectory = workFolder();
         fs::create_directories(workFolder());
         return s;
@@ -164,8 +167,12 @@ TEST_F(ExportPipelinesTest, Mp4HasOneFramePerTickUpToTheEndAndNoWorkingFilesLeft
         EXPECT_EQ(result->url, output);
         EXPECT_TRUE(result->warnings.empty());
 
+        // Gathered once each, in order, on one thread.
         const auto times = renderedTimes();
         ASSERT_EQ(int(times.size()), c.frames);
+        EXPECT_TRUE(std::ranges::is_sorted(m_log.times));
+        EXPECT_EQ(m_log.gatheringThreads.size(), 1u);
+        m_log.gatheringThreads.clear();
         EXPECT_DOUBLE_EQ(times.front(), 0.0);
         EXPECT_NEAR(times.back(), c.lastTime, 1e-9);
         EXPECT_TRUE(fs::is_empty(workFolder()));
@@ -297,7 +304,7 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
     };
     const auto failingMix = [](ExportPipelineServices& s, int& calls) {
         s.mix = [&calls](const RecordingProject&, const fs::path&, const TimelineMapper&, const fs::path&,
-                         std::stop_token) -> std::expected<void, AudioMixer::MixerError> {
+                         std::stop_token) -> std::expected<AudioMixer::MixReport, AudioMixer::MixerError> {
             ++calls;
             return std::unexpected(AudioMixer::MixerError{AudioMixer::MixerError::Kind::exportFailed, "encoder gone"});
         };

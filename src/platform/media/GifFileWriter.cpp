@@ -145,8 +145,12 @@ std::expected<GifFileWriter, std::string> GifFileWriter::create(const std::files
 {
     if (width < 1 || height < 1 || width > 65535 || height > 65535 || framesPerSecond < 1 || framesPerSecond > 100)
         return std::unexpected("The GIF's size or rate can't be written");
+    // An empty file is taken over (the export creates its file to check the destination first).
     std::error_code existsError;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, existsError)))
+    const auto status = std::filesystem::symlink_status(path, existsError);
+    if (std::filesystem::exists(status)
+        && !(std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, existsError) == 0
+             && !existsError))
         return std::unexpected("A file already exists there");
     media_detail::quietenLibraryLog();
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_GIF);

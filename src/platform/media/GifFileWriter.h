@@ -15,7 +15,7 @@ namespace pal {
 
 class GifFileWriter {
 public:
-    // Creates the file (never replacing one). The text says why it couldn't.
+    // Creates the file (never replacing one; an empty file is taken over). The text says why it couldn't.
     static std::expected<GifFileWriter, std::string> create(const std::filesystem::path& path, int width, int height,
                                                             int framesPerSecond);
 

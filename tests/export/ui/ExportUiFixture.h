@@ -73,7 +73,7 @@ struct FakePipeline {
             runs->push_back(configuration);
             std::ofstream(configuration.outputURL) << "exported";
             switch (outcome->load()) {
-            case Outcome::finish: return ExportResult{configuration.outputURL, configuration.format, warnings};
+            case Outcome::finish: return ExportResult{configuration.outputURL, configuration.format, warnings, {}};
             case Outcome::fail: return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "disk"});
             case Outcome::waitForCancel:
                 while (!stop.stop_requested())
