@@ -66,7 +66,9 @@ std::expected<void, StorageFailure> folderExists(const std::filesystem::path& fo
 {
     std::error_code error;
     const auto status = std::filesystem::status(folder, error);
-    if (error || !std::filesystem::is_directory(status))
+    if (error && error != std::errc::no_such_file_or_directory)
+        return failure(error, folder); // a folder on the way that may not be entered, say
+    if (!std::filesystem::is_directory(status))
         return std::unexpected(StorageFailure{StorageProblem::missingFolder, folder,
                                               error ? error.message() : "not a folder"});
     return {};

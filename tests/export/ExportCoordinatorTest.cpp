@@ -134,6 +134,39 @@ TEST_F(ExportCoordinatorTest, FailureShowsTheFixedTextAndKeepsWhatWasThereBefore
     EXPECT_EQ(contentOf(folder() / "Demo.mp4"), "the user's earlier export");
 }
 
+// A known cause is told as it is, naming the folder; anything else keeps the fixed text.
+TEST(ExportCoordinatorMessages, TheFailureTextNamesTheCauseWhereItIsKnown)
+{
+    struct Case {
+        std::optional<StorageFailure> storage;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {StorageFailure{StorageProblem::missingFolder, "/media/usb/Clips", "No such file", false},
+         {"“Clips”", "isn't there"}},
+        {StorageFailure{StorageProblem::readOnly, "/media/cdrom", "Read-only file system", false},
+         {"“cdrom”", "read-only disk"}},
+        {StorageFailure{StorageProblem::noPermission, "/srv/shared", "Permission denied", false},
+         {"“shared”", "may not write"}},
+        {StorageFailure{StorageProblem::diskFull, "/home/me/Videos", "No space left on device", false},
+         {"“Videos”", "full", "Free some space"}},
+        {StorageFailure{StorageProblem::diskFull, "/tmp", "No space left on device", true},
+         {"temporary folder “tmp”", "full"}},
+        {StorageFailure{StorageProblem::other, "/home/me", "Input/output error", false},
+         {std::string(ExportCoordinator::failureMessage)}},
+        {std::nullopt, {std::string(ExportCoordinator::failureMessage)}},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            ExportCoordinator::failureMessageFor(ExportPipelineError{ExportPipelineError::Kind::fileSystem, {}, c.storage});
+        for (const std::string& word : c.words)
+            EXPECT_NE(text.find(word), std::string::npos) << text << " lacks " << word;
+        if (c.storage && c.storage->problem != StorageProblem::other) {
+            EXPECT_EQ(text.find("Check disk space"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ExportCoordinatorTest, CancelStopsTheRunningPipelineAndLeavesNoFile)
 {
     std::atomic<bool> running = false;

@@ -291,6 +291,17 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         track.kind = AudioTrackKind::device;
         return track;
     }()};
+    // A captured track whose file is damaged, alone or beside a good one.
+    std::ofstream(package / "broken.m4a") << "not sound";
+    AudioTrack brokenTrack = toned.audioTracks[0];
+    brokenTrack.id = Uuid::random();
+    brokenTrack.name = "Microphone";
+    brokenTrack.kind = AudioTrackKind::microphone;
+    brokenTrack.mediaPath = "broken.m4a";
+    RecordingProject brokenOnly = toned;
+    brokenOnly.audioTracks = std::vector{brokenTrack};
+    RecordingProject brokenBeside = toned;
+    brokenBeside.audioTracks = std::vector{toned.audioTracks[0], brokenTrack};
     const fs::path silentScreen = media.patternVideo("screen.mov", 30, 1.0);
     fs::copy_file(silentScreen, package / "screen.mov", fs::copy_options::overwrite_existing);
 
@@ -316,6 +327,8 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         {"click sounds without clicks", clicksOnly, countingMix, {}, 1, false},
         {"mixdown fails", toned, failingMix, {ExportWarning::audioMixUnavailable}, 1, false},
         {"screen movie without sound", device, countingMix, {ExportWarning::embeddedScreenAudioUnavailable}, 0, false},
+        {"the only track is damaged", brokenOnly, countingMix, {ExportWarning::audioTrackLeftOut}, 1, false},
+        {"a damaged track beside a good one", brokenBeside, countingMix, {ExportWarning::audioTrackLeftOut}, 1, true},
     };
     for (Case& c : cases) {
         int mixCalls = 0;
@@ -327,6 +340,15 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         ASSERT_TRUE(result) << c.name << ": " << result.error().description();
         EXPECT_EQ(result->warnings, c.warnings) << c.name;
         EXPECT_EQ(mixCalls, c.mixCalls) << c.name;
+        // A track left out is named, with the reason.
+        if (std::ranges::find(c.warnings, ExportWarning::audioTrackLeftOut) != c.warnings.end()) {
+            ASSERT_EQ(result->leftOutAudioTracks.size(), 1u) << c.name;
+            EXPECT_EQ(result->leftOutAudioTracks[0].trackID, brokenTrack.id) << c.name;
+            EXPECT_EQ(result->leftOutAudioTracks[0].name, "Microphone") << c.name;
+            EXPECT_FALSE(result->leftOutAudioTracks[0].reason.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(result->leftOutAudioTracks.empty()) << c.name;
+        }
         const QString types = ffprobe(output, {"-show_entries", "stream=codec_type", "-of", "csv=p=0"}).text;
         EXPECT_EQ(types.contains("audio"), c.hasSound) << c.name << ": " << types.toStdString();
         EXPECT_TRUE(fs::is_empty(workFolder())) << c.name;
@@ -390,6 +412,54 @@ TEST_F(ExportPipelinesTest, AFullDiskFailsTheExportAndLeavesNoWorkingFiles)
         ASSERT_FALSE(result) << rawValue(c.format);
         EXPECT_EQ(result.error().kind, c.kind) << result.error().description();
         EXPECT_TRUE(fs::is_empty(workFolder()));
+    }
+}
+
+// A destination or temporary folder that can't take the file is found before the first frame, and
+// the error says what is wrong where.
+TEST_F(ExportPipelinesTest, StorageProblemsAreFoundBeforeTheFirstFrame)
+{
+    std::ofstream(folder() / "a-file") << "x";
+    struct Case {
+        const char* name;
+        fs::path output;
+        fs::path temporary; // empty: the fixture's
+        std::optional<rlim_t> fileSizeLimit;
+        StorageProblem problem;
+        bool temporaryFolder;
+    };
+    for (const ExportFormat format : allCases<ExportFormat>()) {
+        const std::string extension(rawValue(format));
+        const Case cases[] = {
+            {"missing destination folder", folder() / "gone" / ("out." + extension), {}, {},
+             StorageProblem::missingFolder, false},
+            {"full disk", folder() / ("full." + extension), {}, 16 * 1024, StorageProblem::diskFull, false},
+            {"temporary folder under a file", folder() / ("t." + extension), folder() / "a-file" / "tmp", {},
+             StorageProblem::missingFolder, true},
+        };
+        for (const Case& c : cases) {
+            if (format == ExportFormat::gif && c.temporaryFolder)
+                continue; // a GIF is written straight into its file
+            m_log.times.clear();
+            m_log.renderersMade = 0;
+            ExportPipelineServices s = services();
+            if (!c.temporary.empty())
+                s.temporaryDirectory = c.temporary;
+            const auto result = [&] {
+                std::optional<test::ScopedFileSizeLimit> limit;
+                if (c.fileSizeLimit)
+                    limit.emplace(*c.fileSizeLimit);
+                return runExportPipeline(project(2.0), "/nowhere", configuration(c.output, format, 30), {}, {}, s);
+            }();
+            ASSERT_FALSE(result) << c.name;
+            EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::fileSystem) << c.name;
+            ASSERT_TRUE(result.error().storage) << c.name << ": " << result.error().description();
+            EXPECT_EQ(result.error().storage->problem, c.problem) << c.name;
+            EXPECT_EQ(result.error().storage->temporaryFolder, c.temporaryFolder) << c.name;
+            EXPECT_TRUE(m_log.times.empty()) << c.name;
+            EXPECT_EQ(m_log.renderersMade, 0) << c.name;
+            EXPECT_TRUE(fs::is_empty(workFolder())) << c.name;
+        }
     }
 }
 
