@@ -16,7 +16,8 @@
 // the same matrix as ours) and CPU.
 //
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
-//                                   [--skip-mp4] [--skip-gif] [--workers N]
+//                                   [--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N]
+//                                   [--gif-speed N]
 // Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Pin it for a core count, e.g.
 // taskset -c 0,1.
 
@@ -112,7 +113,8 @@ QSize probeSize(const fs::path& file)
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 
-// SSIM of a GIF against the movie it was made from, at the GIF's size and rate.
+// SSIM of a GIF against the movie it was made from, at the GIF's size and rate. The movie is decoded
+// with the matrix it is tagged with, BT.601 when untagged, as our reader decodes it.
 double ssimAgainst(const fs::path& gif, const fs::path& movie, QSize size, int fps)
 {
     QProcess process;
@@ -214,6 +216,7 @@ int main(int argc, char** argv)
     double seconds = 10, gifSeconds = 60;
     bool runMp4 = true, runGif = true;
     int workerCount = 0;
+    GifWriterOptions gifOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc)
@@ -226,13 +229,17 @@ int main(int argc, char** argv)
             gifSeconds = std::atof(argv[++i]);
         else if (arg == "--workers" && i + 1 < argc)
             workerCount = std::atoi(argv[++i]);
+        else if (arg == "--gif-tolerance" && i + 1 < argc)
+            gifOptions.changeTolerance = std::atoi(argv[++i]);
+        else if (arg == "--gif-speed" && i + 1 < argc)
+            gifOptions.quantiserSpeed = std::atoi(argv[++i]);
         else if (arg == "--skip-mp4")
             runMp4 = false;
         else if (arg == "--skip-gif")
             runGif = false;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
-                                 "[--skip-mp4] [--skip-gif] [--workers N]\n", argv[0]);
+                                 "[--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N] [--gif-speed N]\n", argv[0]);
             return 2;
         }
     }
@@ -386,8 +393,7 @@ int main(int argc, char** argv)
         const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(gifSeconds), "-i",
                        QString::fromStdString(screen->string()), "-lavfi",
-                       QString("fps=15,scale=%1:%2:flags=bicubic,split[a][b];[a]palettegen=stats_mode=single[p];"
-                               "[b][p]paletteuse=new=1:dither=bayer:bayer_scale=3")
+                       QString("fps=15,scale=%1:%2:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
                            .arg(size.width())
                            .arg(size.height()),
                        "-loop", "0", QString::fromStdString(peerGif.string())});
@@ -397,6 +403,7 @@ int main(int argc, char** argv)
         }
         ExportPipelineServices services = standardExportServices(frameRendererFactory());
         services.workerCount = workerCount;
+        services.gif = gifOptions;
         bool ok = false;
         const Usage ours = measureOurs(
             [&] {
@@ -408,9 +415,10 @@ int main(int argc, char** argv)
             &ok);
         if (!ok)
             return 1;
-        std::printf("GIF %.1f s at 15 fps, %dx%d:\n", gifSeconds, size.width(), size.height());
+        std::printf("GIF %.1f s at 15 fps, %dx%d, change tolerance %d, quantiser speed %d:\n", gifSeconds, size.width(),
+                    size.height(), gifOptions.changeTolerance, gifOptions.quantiserSpeed);
         printRow("ours", ours);
-        printRow("ffmpeg palettegen/paletteuse", *peer);
+        printRow("ffmpeg palettegen/paletteuse (global)", *peer);
         std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
                     ours.cpuSeconds / peer->cpuSeconds);
         std::printf("  size: ours %.1f MB, ffmpeg %.1f MB; SSIM against the movie: ours %.4f, ffmpeg %.4f\n",

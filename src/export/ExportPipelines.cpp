@@ -371,7 +371,7 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
     if (auto output = prepareOutput(configuration.outputURL, 0); !output)
         return std::unexpected(output.error());
     const std::filesystem::path destinationFolder = configuration.outputURL.parent_path();
-    auto writer = GifFileWriter::create(configuration.outputURL, canvas.width(), canvas.height(), int(fps));
+    auto writer = GifFileWriter::create(configuration.outputURL, canvas.width(), canvas.height(), int(fps), services.gif);
     if (!writer)
         return failure(Kind::cannotCreateGIF, writer.error());
     ExportFrameLoopPlan plan = planFrames(duration, fps);

@@ -17,6 +17,7 @@
 #include "export/ExportCoordinator.h"
 #include "export/ExportOutcome.h"
 #include "export/ExportSettings.h"
+#include "platform/media/GifFileWriter.h"
 
 #include <expected>
 #include <filesystem>
@@ -43,6 +44,8 @@ struct ExportPipelineServices {
     std::string x264Preset;
     // Where the MP4's working folder goes; empty: the system's temporary folder.
     std::filesystem::path temporaryDirectory;
+    // How GIF frames are reduced to palettes; the defaults were chosen with bench/export.
+    GifWriterOptions gif;
 };
 
 // x264 preset of exports, chosen with bench/export (1080p60 balanced on two cores): "veryfast" keeps
