@@ -335,6 +335,7 @@ struct GifFileWriter::Impl {
                 if (in[x * 4 + 3] != 0)
                     std::memcpy(out + x * 4, in + x * 4, 4);
         }
+        stats.storedPixels += std::int64_t(rect.width) * rect.height;
         return writeImage(rect, indices, !paletteIsGlobal, delay);
     }
 };

@@ -31,6 +31,7 @@ struct GifWriterStats {
     std::int64_t frames = 0;
     std::int64_t palettes = 0;
     std::int64_t unchangedFrames = 0; // stored as a single transparent pixel
+    std::int64_t storedPixels = 0;    // in the rectangles written
     std::int64_t bytes = 0;
 };
 
