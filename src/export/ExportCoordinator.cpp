@@ -30,16 +30,14 @@ std::string ExportCoordinator::failureMessageFor(const ExportPipelineError& erro
     std::string folder = storage.folder.filename().string();
     if (folder.empty())
         folder = storage.folder.string();
-    const std::string where = storage.temporaryFolder ? "the temporary folder “" + folder + "”" : "“" + folder + "”";
+    // Short enough for the export button's one line and the panel's two.
+    const std::string where = storage.temporaryFolder ? "the temporary folder" : "“" + folder + "”";
     switch (storage.problem) {
     case StorageProblem::missingFolder:
-        return "Export failed: the folder " + where + " isn't there. Choose another place and try again.";
-    case StorageProblem::readOnly:
-        return "Export failed: " + where + " is on a read-only disk. Choose another place and try again.";
-    case StorageProblem::noPermission:
-        return "Export failed: you may not write to " + where + ". Choose another place and try again.";
-    case StorageProblem::diskFull:
-        return "Export failed: the disk of " + where + " is full. Free some space and try again.";
+        return "Export failed: " + (storage.temporaryFolder ? where : "the folder " + where) + " is gone.";
+    case StorageProblem::readOnly: return "Export failed: " + where + " is on a read-only disk.";
+    case StorageProblem::noPermission: return "Export failed: no permission to write to " + where + ".";
+    case StorageProblem::diskFull: return "Export failed: the disk of " + where + " is full.";
     case StorageProblem::other: break;
     }
     return std::string(failureMessage);
