@@ -113,19 +113,31 @@ QSize probeSize(const fs::path& file)
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 
-// SSIM of a GIF against the movie it was made from, at the GIF's size and rate. The movie is decoded
-// with the matrix it is tagged with, BT.601 when untagged, as our reader decodes it.
+// The movie's frames a GIF at `fps` shows: for frame i, the one on screen at i / fps (as the export
+// picks them), each stamped with its index. FFmpeg's fps filter picks by rounding, often a frame
+// later, and the GIF's delays are rounded to hundredths; neither may decide which frames are compared.
+QString gifFrameSelection(int fps)
+{
+    return QString("select='isnan(prev_selected_t)+gte(floor(t*%1+1e-6)-floor(prev_selected_t*%1+1e-6),1)',"
+                   "settb=1/%1,setpts=N")
+        .arg(fps);
+}
+
+// SSIM of a GIF against the movie it was made from, frame by frame in order, at the GIF's size, over
+// the GIF's length. The movie is decoded with the matrix it is tagged with, BT.601 when untagged, as
+// our reader decodes it.
 double ssimAgainst(const fs::path& gif, const fs::path& movie, QSize size, int fps)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("ffmpeg", {"-hide_banner", "-nostdin", "-i", QString::fromStdString(gif.string()), "-i",
                               QString::fromStdString(movie.string()), "-lavfi",
-                              QString("[1:v]fps=%1,scale=%2:%3:flags=bicubic,format=rgb24[ref];[0:v]format=rgb24[g];"
-                                      "[g][ref]ssim")
-                                  .arg(fps)
+                              QString("[1:v]%1,scale=%2:%3:flags=bicubic,format=rgb24[ref];"
+                                      "[0:v]settb=1/%4,setpts=N,format=rgb24[g];[g][ref]ssim=shortest=1")
+                                  .arg(gifFrameSelection(fps))
                                   .arg(size.width())
-                                  .arg(size.height()),
+                                  .arg(size.height())
+                                  .arg(fps),
                               "-f", "null", "-"});
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAll());
@@ -393,7 +405,8 @@ int main(int argc, char** argv)
         const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(gifSeconds), "-i",
                        QString::fromStdString(screen->string()), "-lavfi",
-                       QString("fps=15,scale=%1:%2:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
+                       QString("%1,scale=%2:%3:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
+                           .arg(gifFrameSelection(15))
                            .arg(size.width())
                            .arg(size.height()),
                        "-loop", "0", QString::fromStdString(peerGif.string())});

@@ -21,7 +21,8 @@ namespace pal {
 
 struct GifWriterOptions {
     // A pixel counts as unchanged while no channel has moved further than this from what is shown.
-    int changeTolerance = 2;
+    // 1 was chosen with bench/export: 2 saved 5 % more bytes but lost most of the quality margin.
+    int changeTolerance = 1;
     // libimagequant's speed, 1 (slowest, best) to 10.
     int quantiserSpeed = 6;
 };
