@@ -224,6 +224,19 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
                                                       : services.temporaryDirectory;
     if (auto output = prepareOutput(configuration.outputURL, expectedBytes); !output)
         return std::unexpected(output.error());
+    // The file made for the check goes again unless the join fills it: a run that fails leaves the
+    // output as it found it.
+    struct OutputGuard {
+        const std::filesystem::path& path;
+        bool keep = false;
+        ~OutputGuard()
+        {
+            if (!keep) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+            }
+        }
+    } outputGuard{configuration.outputURL};
     // While the join writes the MP4, the working files are still there.
     const bool oneDisk = sameDisk(configuration.outputURL.parent_path(), temporaryParent);
     auto folder = WorkingFolder::create(temporaryParent, oneDisk ? 2 * expectedBytes : expectedBytes);
@@ -349,6 +362,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         warnings.push_back(ExportWarning::audioTrackLeftOut);
 
     AppLog::info(LogCategory::exportRender, "Export: complete");
+    outputGuard.keep = true;
     if (onProgress)
         onProgress(1.0);
     return ExportResult{configuration.outputURL, ExportFormat::mp4, std::move(warnings), std::move(leftOut)};

@@ -387,7 +387,7 @@ TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
         EXPECT_LT(m_log.times.size(), 600u);
     }
     EXPECT_TRUE(fs::is_empty(workFolder()));
-    // The MP4 is made only by the join; the coordinator takes away a partial GIF.
+    // A failed or cancelled MP4 run leaves no output file; the coordinator takes away a partial GIF.
     fs::remove(output.parent_path() / "out.gif");
     EXPECT_FALSE(fs::exists(output));
 }
