@@ -363,7 +363,8 @@ int main(int argc, char** argv)
 
         // Cancel latency: from the stop request, in the middle of the frames, to the pipeline's return.
         fs::remove(output);
-        services.stageTimes = nullptr;
+        ExportStageTimes cancelTimes;
+        services.stageTimes = &cancelTimes;
         std::stop_source stop;
         std::atomic<bool> halfway = false;
         std::chrono::steady_clock::time_point returned;
@@ -383,7 +384,11 @@ int main(int argc, char** argv)
         const auto requested = std::chrono::steady_clock::now();
         stop.request_stop();
         exporting.join();
-        std::printf("  cancel latency: %.0f ms (one frame at 60 fps is 17 ms; goal: frame time + 50 ms)\n",
+        const std::chrono::steady_clock::time_point loopEnded{std::chrono::nanoseconds(cancelTimes.endedAt.load())};
+        std::printf("  cancel: every stage stopped (frame loop ended, threads joined) %.0f ms after the request; "
+                    "the pipeline returned (encoder closed, files removed) after %.0f ms. One frame at 60 fps is 17 "
+                    "ms; goal: frame time + 50 ms\n",
+                    std::chrono::duration<double, std::milli>(loopEnded - requested).count(),
                     std::chrono::duration<double, std::milli>(returned - requested).count());
     }
 

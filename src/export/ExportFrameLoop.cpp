@@ -213,6 +213,8 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         stopEverything();
     }
     threads.clear();
+    if (times)
+        times->endedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     if (outcome && stopToken.stop_requested())
         return std::unexpected(cancelled());
     return outcome;

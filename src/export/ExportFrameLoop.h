@@ -45,6 +45,8 @@ struct ExportStageTimes {
     std::atomic<double> converting = 0;  // to YUV
     std::atomic<double> consuming = 0;   // the encoder or GIF writer, on the caller's thread
     std::atomic<double> consumerWaiting = 0; // the caller's thread waiting for the next frame
+    // When the loop last returned, every thread joined (steady clock, nanoseconds since its epoch).
+    std::atomic<std::int64_t> endedAt = 0;
 
     void add(std::atomic<double>& stage, double seconds);
 };
