@@ -117,7 +117,8 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
             auto parts = renderer.gather(t, stop);
             timed(&ExportStageTimes::gathering, start);
             if (!parts) {
-                if (!stop.stop_requested())
+                // A read cut short by the caller's stop can end before that stop reaches this loop.
+                if (!stop.stop_requested() && !stopToken.stop_requested())
                     fail({ExportPipelineError::Kind::renderFailed, parts.error()});
                 return;
             }
@@ -153,7 +154,8 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
                 // The decoded pictures go back to their readers as soon as the frame is drawn.
                 job.parts.reset();
                 if (!drawn) {
-                    fail({ExportPipelineError::Kind::renderFailed, drawn.error()});
+                    if (!stopToken.stop_requested())
+                        fail({ExportPipelineError::Kind::renderFailed, drawn.error()});
                     return;
                 }
                 if (!*drawn || stop.stop_requested())
