@@ -5,11 +5,13 @@
 // the sound is mixed into an M4A file beside it; the two are then joined without re-encoding. Sound
 // that can't be mixed leaves a silent MP4 with a warning instead of failing the export, and a track
 // whose file can't be read is left out of the mix, the result naming it and saying why.
-// GIF: frames are rendered and written straight into the file, each with its own palette.
+// GIF: frames are rendered and written straight into the file (GifFileWriter: shared palettes,
+// only what changed).
 //
-// Both run on the caller's thread (the coordinator's worker) and stop with `cancelled` soon after
-// the token asks. Whatever they created in the temporary folder is gone when they return; the
-// output file is left for the caller to keep or remove.
+// Both check the destination (and the MP4 its temporary folder) before the first frame, run on the
+// caller's thread (the coordinator's worker) with the frame loop's threads beside it, and stop with
+// `cancelled` soon after the token asks. Whatever they created in the temporary folder is gone when
+// they return; a failed MP4 run leaves no output file, a GIF's is left for the caller to remove.
 
 #include "audio/AudioMixer.h"
 #include "export/ExportFrameLoop.h"
