@@ -7,6 +7,7 @@
 #include "app/state/AppNotifications.h"
 #include "app/state/RecordingsFolder.h"
 #include "editor/screen/EditorView.h"
+#include "export/ExportScratch.h"
 #include "export/QuickExportStaging.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/log/AppLog.h"
@@ -139,6 +140,7 @@ void ApplicationShell::start()
     registerHotKeys();
     applyDockIconPolicy();
     pruneQuickExports(std::filesystem::file_time_type::clock::now());
+    removeDeadExportLeftovers();
     QCoro::connect(scanForInterruptedRecordings(), this, [] {});
 }
 
