@@ -96,7 +96,9 @@ CursorStyleGrid::CursorStyleGrid(EditorImageCache& cache, QWidget* parent) : QWi
         });
         m_tiles.push_back(tile);
     }
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setSelection(std::nullopt);
 }
 
@@ -119,8 +121,11 @@ int CursorStyleGrid::heightForWidth(int width) const
 
 QSize CursorStyleGrid::sizeHint() const
 {
+    // The height is the one of the rows at the width given; a layout caps a fixed-height widget
+    // at its hint, even when it asks the height for the width.
     const int count = int(m_tiles.size());
-    return {count * tileSide + (count - 1) * tileSpacing, tileSide};
+    const int oneRow = count * tileSide + (count - 1) * tileSpacing;
+    return {oneRow, heightForWidth(width() > 0 ? width() : oneRow)};
 }
 
 QSize CursorStyleGrid::minimumSizeHint() const { return {tileSide, tileSide}; }

@@ -55,6 +55,20 @@ TEST_F(CursorInspectorTest, ARecordWithoutOptionalSettingsShowsTheirFallbacks)
     EXPECT_EQ(undoSteps(), 0u);
 }
 
+TEST_F(CursorInspectorTest, TheStyleTilesWrapOntoRowsTheColumnMakesRoomFor)
+{
+    CursorInspector* panel = openWith(bareCursor());
+    CursorStyleGrid* grid = panel->styleGrid();
+    ASSERT_LT(grid->columnCount(), int(grid->tiles().size())) << "the column is too narrow for one row of seven";
+    for (CursorStyleTile* tile : grid->tiles())
+        EXPECT_TRUE(grid->rect().contains(tile->geometry())) << rawValue(tile->style().value_or(CursorStyleID::classic));
+    // Nothing below the grid lies over its last row.
+    const int gridBottom = grid->mapTo(panel, QPoint(0, grid->height())).y();
+    for (QWidget* row : grid->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (row != grid && row->isVisibleTo(panel) && row->y() > grid->y())
+            EXPECT_GE(row->mapTo(panel, QPoint(0, 0)).y(), gridBottom);
+}
+
 TEST_F(CursorInspectorTest, HidingTheCursorLeavesOnlyTheClickSoundAndKeepsEverySetting)
 {
     CursorSettings cursor = bareCursor();
