@@ -47,7 +47,8 @@ xcb_window_t ServerWindows::make(const PixelRect& rect, std::uint32_t rgb, const
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {rgb};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, options.parent == XCB_NONE ? m_x.root() : options.parent,
-                      std::int16_t(rect.x), std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height), 0,
+                      std::int16_t(rect.x), std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height),
+                      std::uint16_t(options.borderWidth),
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
     if (options.processID) {
         const auto pid = std::uint32_t(*options.processID);
@@ -74,6 +75,13 @@ void ServerWindows::resize(xcb_window_t window, int width, int height)
 {
     const std::uint32_t size[] = {std::uint32_t(width), std::uint32_t(height)};
     xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    sync();
+}
+
+void ServerWindows::move(xcb_window_t window, int x, int y)
+{
+    const std::uint32_t position[] = {std::uint32_t(x), std::uint32_t(y)};
+    xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     sync();
 }
 
