@@ -71,7 +71,7 @@ QCoro::Task<std::expected<void, MediaTrackWriterError>> AudioTrackRecorder::stop
     m_endNs = monotonicNow().nanoseconds;
     auto stoppingSource = stopSource();
     co_await stoppingSource;
-    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer);
+    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, HostTime{m_endNs.load()});
     co_await finishing;
     co_return finishing.result();
 }

@@ -40,7 +40,7 @@ std::string MediaTrackWriterError::description() const
     switch (kind) {
     case Kind::fileCreationFailed: text = "The media file couldn't be created"; break;
     case Kind::cannotStartWriting: text = "The media file couldn't start writing"; break;
-    case Kind::writingFailed: text = "The media file couldn't be completed"; break;
+    case Kind::writingFailed: text = diskFull ? "The disk is full" : "The media file couldn't be completed"; break;
     case Kind::cannotAddInput: text = "The media track couldn't be added"; break;
     }
     return platformError && !platformError->empty() ? text + ": " + *platformError : text + ".";
@@ -57,6 +57,8 @@ struct MediaTrackWriter::State {
     bool isClosed = false;
     std::shared_ptr<CaptureTimelineClock> timelineClock;
     std::function<void(HostTime)> onSessionStart;
+    std::function<void(const MediaTrackWriterError&)> onWriteFailure;
+    bool reportedWriteFailure = false;
 
     static void reportDrop(std::int64_t count, const char* reason)
     {
@@ -153,6 +155,20 @@ struct MediaTrackWriter::State {
             return;
         }
         reportDrop(++stats.appendFailureSamples, reasonUnavailable);
+        reportWriteFailure();
+    }
+
+    void reportWriteFailure()
+    {
+        if (reportedWriteFailure || !backend || backend->status() != MediaTrackWriterBackendStatus::failed)
+            return;
+        reportedWriteFailure = true;
+        const std::string detail = backend->errorDescription();
+        const MediaTrackWriterError error{MediaTrackWriterError::Kind::writingFailed,
+                                          detail.empty() ? std::nullopt : std::optional(detail), backend->failedForLackOfSpace()};
+        AppLog::error(LogCategory::capture, "Writer stopped taking samples: %{public}s", {error.description()});
+        if (onWriteFailure)
+            onWriteFailure(error);
     }
 
     void applyOrigin(HostTime newOrigin)
@@ -179,7 +195,7 @@ struct MediaTrackWriter::State {
         pendingSamples.clear();
     }
 
-    std::expected<void, MediaTrackWriterError> finish()
+    std::expected<void, MediaTrackWriterError> finish(std::optional<HostTime> endTime)
     {
         if (!backend || isClosed)
             return {}; // nothing was opened, or it is already closed
@@ -191,13 +207,16 @@ struct MediaTrackWriter::State {
             return {};
         }
         const bool hadRefusedSample = stats.appendFailureSamples > 0;
+        if (endTime)
+            backend->endSession((timelineClock ? timelineClock->mappedEnd(*endTime) : *endTime).nanoseconds);
         backend->finish();
         logStatistics("finish");
         if (backend->status() == MediaTrackWriterBackendStatus::completed && !hadRefusedSample)
             return {};
         const std::string detail = backend->errorDescription();
         return std::unexpected(MediaTrackWriterError{MediaTrackWriterError::Kind::writingFailed,
-                                                     detail.empty() ? std::nullopt : std::optional(detail)});
+                                                     detail.empty() ? std::nullopt : std::optional(detail),
+                                                     backend->failedForLackOfSpace()});
     }
 
     void cancel()
@@ -247,6 +266,7 @@ std::expected<void, MediaTrackWriterError> MediaTrackWriter::prepare(const std::
         state.origin.reset();
         state.pendingSamples.clear();
         state.isClosed = false;
+        state.reportedWriteFailure = false;
         state.stats = WriterStatistics{};
     });
     return result;
@@ -260,6 +280,11 @@ void MediaTrackWriter::setTimelineClock(std::shared_ptr<CaptureTimelineClock> cl
 void MediaTrackWriter::setOnSessionStart(std::function<void(HostTime)> callback)
 {
     m_queue->sync([&] { m_state->onSessionStart = std::move(callback); });
+}
+
+void MediaTrackWriter::setOnWriteFailure(std::function<void(const MediaTrackWriterError&)> callback)
+{
+    m_queue->sync([&] { m_state->onWriteFailure = std::move(callback); });
 }
 
 void MediaTrackWriter::append(MediaTrackWriterSample sample)
@@ -280,10 +305,10 @@ void MediaTrackWriter::setOrigin(HostTime origin)
 
 // Finishing and cancelling hold the state: a file asked to be completed is completed (with every
 // sample queued before), even when the writer is released before the queue gets there.
-void MediaTrackWriter::finish(FinishCompletion completion)
+void MediaTrackWriter::finish(FinishCompletion completion, std::optional<HostTime> endTime)
 {
-    m_queue->async([state = m_state, completion = std::move(completion)] {
-        auto result = state->finish();
+    m_queue->async([state = m_state, completion = std::move(completion), endTime] {
+        auto result = state->finish(endTime);
         if (completion)
             completion(std::move(result));
     });

@@ -565,7 +565,9 @@ TEST(ScreenCaptureSession, SystemAudioIsWrittenBesideTheMovieFromItsFirstFrameOr
             EXPECT_EQ(tone->startedWith, SystemAudioSelection{SystemAudioAllApplications{}});
         }
         recording.recordFor(1.2);
+        const double stoppedAt = double(monotonicNanoseconds() - recording.origin()->nanoseconds) / 1e9;
         EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+        const double stopReturnedAt = double(monotonicNanoseconds() - recording.origin()->nanoseconds) / 1e9;
         EXPECT_EQ(recording.stops().size(), c.unexpectedStops);
 
         const auto audioFile = recording.movie.parent_path() / "system-audio.m4a";
@@ -579,10 +581,11 @@ TEST(ScreenCaptureSession, SystemAudioIsWrittenBesideTheMovieFromItsFirstFrameOr
         EXPECT_EQ(audio->audioTracks[0].channelCount, 2);
         EXPECT_EQ(audio->audioTracks[0].sampleRate, 48000);
         ASSERT_TRUE(audio->duration && video->duration);
-        // The sound starts with the movie's first frame, the half second before it left out, and
-        // lasts until the stop (or until it broke off, 0.3 s in).
-        EXPECT_NEAR(audio->duration->seconds(), c.unexpectedStops == 0 ? 1.2 : 0.3, 0.12);
-        EXPECT_GE(video->duration->seconds(), audio->duration->seconds() - 0.05);
+        // The movie lasts from its first frame until the stop; the sound starts with it (the half
+        // second before left out) and ends with it, within a frame, also when the sound broke off early.
+        EXPECT_GE(video->duration->seconds(), stoppedAt - 0.001);
+        EXPECT_LE(video->duration->seconds(), stopReturnedAt + 0.001);
+        EXPECT_NEAR(audio->duration->seconds(), video->duration->seconds(), 1.0 / 30);
     }
 }
 

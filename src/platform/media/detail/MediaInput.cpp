@@ -129,10 +129,16 @@ std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path
 
 void quietenLibraryLog()
 {
-    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
-    // (damaged packets, decoders a probe is not allowed to open) would only repeat it.
+    // libav's informational chatter (encoder statistics at every close, stream details) stays out of
+    // stderr; its warnings and errors still go there, for every file and at whatever level the
+    // process has set, since they tell of timing and muxing faults that no error value reports.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        av_log_set_callback([](void* context, int level, const char* format, va_list arguments) {
+            if (level <= AV_LOG_WARNING)
+                av_log_default_callback(context, level, format, arguments);
+        });
+    });
 }
 
 bool pictureFits(int width, int height)
