@@ -4,6 +4,7 @@
 #include "capture/engines/SerialTaskQueue.h"
 
 #include <deque>
+#include <limits>
 
 namespace pal {
 namespace {
@@ -59,6 +60,7 @@ struct MediaTrackWriter::State {
     std::function<void(HostTime)> onSessionStart;
     std::function<void(const MediaTrackWriterError&)> onWriteFailure;
     bool reportedWriteFailure = false;
+    std::shared_ptr<std::atomic<std::int64_t>> endNs; // shared with the writer, which sets it from any thread
 
     static void reportDrop(std::int64_t count, const char* reason)
     {
@@ -97,6 +99,8 @@ struct MediaTrackWriter::State {
             reportDrop(++stats.invalidSamples, reasonInvalid);
             return;
         }
+        if (*sample.presentationTimeNs > endNs->load())
+            return; // after the recording's end, as if in a pause that never ends
         if (timelineClock) {
             const HostTime time{*sample.presentationTimeNs};
             const std::optional<HostTime> mapped = timelineClock->mapped(time);
@@ -232,9 +236,13 @@ struct MediaTrackWriter::State {
 };
 
 MediaTrackWriter::MediaTrackWriter(std::string label, MediaTrackOriginMode originMode, BackendFactory backendFactory)
-    : m_originMode(originMode), m_state(std::make_shared<State>()), m_queue(std::make_unique<SerialTaskQueue>(std::move(label)))
+    : m_originMode(originMode)
+    , m_endNs(std::make_shared<std::atomic<std::int64_t>>(std::numeric_limits<std::int64_t>::max()))
+    , m_state(std::make_shared<State>())
+    , m_queue(std::make_unique<SerialTaskQueue>(std::move(label)))
 {
     m_state->originMode = originMode;
+    m_state->endNs = m_endNs;
     m_state->backendFactory = backendFactory ? std::move(backendFactory) : defaultBackendFactory();
 }
 
@@ -267,6 +275,7 @@ std::expected<void, MediaTrackWriterError> MediaTrackWriter::prepare(const std::
         state.pendingSamples.clear();
         state.isClosed = false;
         state.reportedWriteFailure = false;
+        state.endNs->store(std::numeric_limits<std::int64_t>::max());
         state.stats = WriterStatistics{};
     });
     return result;
@@ -293,6 +302,11 @@ void MediaTrackWriter::append(MediaTrackWriterSample sample)
         if (const auto state = weak.lock())
             state->process(std::move(sample));
     });
+}
+
+void MediaTrackWriter::setEndTime(HostTime end)
+{
+    m_endNs->store(end.nanoseconds);
 }
 
 void MediaTrackWriter::setOrigin(HostTime origin)

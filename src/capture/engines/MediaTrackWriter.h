@@ -12,6 +12,7 @@
 #include "capture/engines/HostTime.h"
 #include "platform/media/MediaTrackWriterBackend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -88,6 +89,9 @@ public:
     void setOnWriteFailure(std::function<void(const MediaTrackWriterError&)> callback);
 
     void append(MediaTrackWriterSample sample);
+    // The recording has ended at this host time: samples of later times are left out from now on,
+    // whatever is still on its way. Safe from any thread.
+    void setEndTime(HostTime end);
     void setOrigin(HostTime origin);
     // With an end time (a host time, moved by the clock like a sample's), the file ends exactly there.
     void finish(FinishCompletion completion, std::optional<HostTime> endTime = std::nullopt);
@@ -99,6 +103,7 @@ public:
 private:
     struct State;
     MediaTrackOriginMode m_originMode;
+    std::shared_ptr<std::atomic<std::int64_t>> m_endNs;
     std::shared_ptr<State> m_state;
     std::unique_ptr<SerialTaskQueue> m_queue;
 };

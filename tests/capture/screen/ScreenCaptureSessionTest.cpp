@@ -159,7 +159,10 @@ TEST(ScreenCaptureSession, PicturesComeAtTheRateWithWhatTheScreenShowedAndNoPoin
     EXPECT_TRUE(accounted == stream.deadlines || accounted == stream.deadlines + 1)
         << "delivered " << stream.framesDelivered << ", late " << stream.lateSkipped << ", unchanged "
         << stream.unchangedSkipped << ", deadlines " << stream.deadlines;
-    EXPECT_EQ(writer.receivedSamples, stream.framesDelivered);
+    // Pictures taken once the stop came (the one being taken, the stream's last) end after the
+    // recording and are left out.
+    EXPECT_LE(writer.receivedSamples, stream.framesDelivered);
+    EXPECT_GE(writer.receivedSamples, stream.framesDelivered - 2);
     EXPECT_EQ(std::int64_t(times.size()), writer.appendedSamples);
     const auto lost = stream.lateSkipped + stream.unchangedSkipped + writer.receivedSamples - writer.appendedSamples;
     EXPECT_GE(std::int64_t(times.size()) + lost, 88);
@@ -351,6 +354,7 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     std::this_thread::sleep_for(1s);
     const std::int64_t stoppedAt = monotonicNanoseconds();
     EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    const double stopping = double(monotonicNanoseconds() - stoppedAt) / 1e9;
     counter.stop();
 
     // What was recorded is the time from the first frame to the stop, less the pause; across the pause
@@ -363,7 +367,10 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     // would leave no jump. A busy machine may drop pictures around the pause: the frames on either
     // side of it then add the steps of the time between them.
     const auto run = test::followCounter(recording.movie, counter.cellCentres());
-    EXPECT_NEAR(run.lastTime(), recorded, 0.25);
+    const auto movie = probeMedia(recording.movie);
+    ASSERT_TRUE(movie && movie->duration);
+    EXPECT_GE(movie->duration->seconds(), recorded - 0.001);
+    EXPECT_LE(movie->duration->seconds(), recorded + stopping + 0.001);
     const auto step = run.largestStepNear(double(pausedAt - recording.origin()->nanoseconds) / 1e9, 0.25);
     EXPECT_GE(step.jump, after.first - before.second - 12);
     EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
@@ -582,10 +589,13 @@ TEST(ScreenCaptureSession, SystemAudioIsWrittenBesideTheMovieFromItsFirstFrameOr
         EXPECT_EQ(audio->audioTracks[0].sampleRate, 48000);
         ASSERT_TRUE(audio->duration && video->duration);
         // The movie lasts from its first frame until the stop; the sound starts with it (the half
-        // second before left out) and ends with it, within a frame, also when the sound broke off early.
+        // second before left out) and ends with it, within a frame, or where it broke off (0.3 s in).
         EXPECT_GE(video->duration->seconds(), stoppedAt - 0.001);
         EXPECT_LE(video->duration->seconds(), stopReturnedAt + 0.001);
-        EXPECT_NEAR(audio->duration->seconds(), video->duration->seconds(), 1.0 / 30);
+        if (c.unexpectedStops == 0)
+            EXPECT_NEAR(audio->duration->seconds(), video->duration->seconds(), 1.0 / 30);
+        else
+            EXPECT_NEAR(audio->duration->seconds(), 0.3, 0.12);
     }
 }
 

@@ -157,10 +157,11 @@ FrameCounterClient::FrameCounterClient(int x, int y, std::chrono::nanoseconds pe
 {
     xcb_connection_t* c = m_x.get();
     m_frame = xcb_generate_id(c);
-    const std::uint32_t grey = 0x808080;
+    // Not the window manager's to place or frame, where there is one: the counter stays where asked.
+    const std::uint32_t frameValues[] = {0x808080, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_frame, m_x.root(), std::int16_t(x), std::int16_t(y),
                       std::uint16_t(8 + cellCount * cellPitch), std::uint16_t(8 + cellPitch), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      m_x.screen()->root_visual, XCB_CW_BACK_PIXEL, &grey);
+                      m_x.screen()->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, frameValues);
     for (int i = 0; i < cellCount; ++i) {
         const xcb_window_t cell = xcb_generate_id(c);
         const std::uint32_t black = 0;
