@@ -42,7 +42,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 
 } // namespace
 
-std::optional<CaptureSource> compactRecordingSource(const std::optional<CaptureSource>& selection, CaptureSourceKind kind)
+std::optional<CaptureSource> recordingSourceOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind)
 {
     if (selection && selection->kind() == kind)
         return selection;

@@ -149,9 +149,9 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
 TEST(CompactRecorderBar, TheRecordControlGetsTheSelectionOnlyWhenItIsOfTheChosenKind)
 {
     const auto chosen = window(3, "app", "Title");
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::window), chosen);
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::area), std::nullopt);
-    EXPECT_EQ(compactRecordingSource(std::nullopt, CaptureSourceKind::window), std::nullopt);
+    EXPECT_EQ(recordingSourceOfKind(chosen, CaptureSourceKind::window), chosen);
+    EXPECT_EQ(recordingSourceOfKind(chosen, CaptureSourceKind::area), std::nullopt);
+    EXPECT_EQ(recordingSourceOfKind(std::nullopt, CaptureSourceKind::window), std::nullopt);
 }
 
 TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
