@@ -121,21 +121,21 @@ bool SingleInstance::listen()
     if (m_path.empty())
         return false;
     const QString path = QString::fromStdString(m_path.string());
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        // A socket left by a crashed instance: nobody answers it, so it can go. Only a socket is
-        // removed, never a file or a folder of that name.
+    // Something already there: a socket left by a crashed instance (nobody answers it) can go; a
+    // running instance's socket, or a file or folder of that name, stays. (The server puts its
+    // socket in place by renaming, which would replace anything.)
+    if (struct stat status {}; ::lstat(m_path.c_str(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode))
+            return false;
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(500))
-            return false;
-        struct stat status {};
-        if (::lstat(m_path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || ::unlink(m_path.c_str()) != 0)
-            return false;
-        if (!m_server->listen(path))
+        if (probe.waitForConnected(500) || ::unlink(m_path.c_str()) != 0)
             return false;
     }
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path))
+        return false;
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -22,6 +22,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ProgramProcess.h"
 #include "support/ShownWindows.h"
+#include "support/StaleSocket.h"
 #include "support/XTestInput.h"
 
 #include <QAbstractButton>
@@ -40,9 +41,7 @@
 #include <csignal>
 #include <fstream>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace pal {
@@ -132,17 +131,6 @@ TEST(Program, ANewHomeRecordsTheDisplayWithTheDefaultHotKeyKeepingEveryPictureTi
     EXPECT_TRUE(std::ranges::all_of(*events, [&](const CursorEvent& e) { return e.timestamp >= 0 && e.timestamp <= duration + 0.001; }));
 }
 
-// A socket file that nobody listens on, as a program that crashed leaves it.
-void leaveStaleSocket(const fs::path& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-    ::close(fd);
-}
-
 // A private X server of its own, as a second session of the same user has.
 class SecondDisplay {
 public:
@@ -198,7 +186,7 @@ TEST(Program, LaterLaunchesReachOnlyTheProgramOfTheirOwnSession)
     });
     // And the socket a crashed launch left behind on this display.
     const QString display = qEnvironmentVariable("DISPLAY");
-    leaveStaleSocket(home.runtime() / ("app.pallastrome." + display.mid(1).prepend('_').toStdString()));
+    ASSERT_TRUE(test::leaveStaleSocket(home.runtime() / ("app.pallastrome." + display.mid(1).prepend('_').toStdString())));
 
     Program first(home.environment());
     ASSERT_TRUE(waitFor([&] { return shows("Pallastrome"); }, 60s));
