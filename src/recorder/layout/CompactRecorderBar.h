@@ -24,9 +24,6 @@ class GhostIconButton;
 class SecondaryButton;
 class SourcePopover;
 
-// The source a record control gets: the selection, but only when it is of the chosen kind (a display
-// chosen before the user switched to Window is not what they mean to record).
-std::optional<CaptureSource> recordingSourceOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
 
 class CompactRecorderBar : public QWidget {
     Q_OBJECT

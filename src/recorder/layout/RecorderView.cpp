@@ -97,6 +97,8 @@ QWidget* RecorderView::buildFull()
             (void)m_parts.sources.refresh();
     });
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, picker, [this, picker] { picker->setKind(m_model.sourceKind()); });
+    full->setSourceKind(m_model.sourceKind());
+    connect(&m_model, &RecorderScreenModel::sourceKindChanged, full, [this, full] { full->setSourceKind(m_model.sourceKind()); });
     full->setSourcePicker(picker);
 
     auto* inputs = new InputOptionsView(m_parts.permissions, m_parts.microphones);
