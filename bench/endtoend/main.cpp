@@ -1,5 +1,5 @@
 // One minute recorded the way a new user would: the program started in a fresh home folder, the
-// default hot key (Super+Shift+R) pressed, the screen changing 60 times a second, the pointer moving
+// default hot key (Super+Shift+R) pressed, the screen changing 120 times a second, the pointer moving
 // all the time with a click every two seconds, the hot key pressed again. Then the package is read
 // back and the figures printed: pictures in the movie and how far each lies from the time it was
 // taken, pointer samples over the minute, clicks found of those given, where the movie ends against
@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +50,20 @@ int main(int argc, char** argv)
     test::FreshHome home;
     auto environment = home.environment();
     environment.insert("QT_LOGGING_RULES", test::pictureTimesRule);
-    test::FrameCounterClient counter(300, 300, std::chrono::nanoseconds(1'000'000'000 / 60));
-    counter.start();
+    // A patch of the screen changing colour faster than the recording's 60 frames a second, for the
+    // whole run: every frame has something new to show.
+    test::ServerWindows windows;
+    const auto patch = windows.make({300, 300, 240, 160}, 0x000000);
+    std::atomic<bool> stopping = false;
+    std::atomic<long> changes = 0;
+    std::thread changer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (long step = 1; !stopping; ++step) {
+            std::this_thread::sleep_until(start + step * std::chrono::microseconds(8333));
+            windows.setColour(patch, std::uint32_t(step * 0x10305) & 0xFFFFFF);
+            ++changes;
+        }
+    });
     test::XTestInput input;
     input.movePointer(960, 540);
     test::Program program(PAL_APP_BINARY, environment);
@@ -58,6 +72,8 @@ int main(int argc, char** argv)
     test::pressDefaultHotKey(input);
     if (!waitUntil([&] { return !test::loggedPictureTimes(program.log()).empty(); }, 60)) {
         std::fprintf(stderr, "the hot key started no recording\n%s\n", program.log().constData());
+        stopping = true;
+        changer.join();
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -73,18 +89,23 @@ int main(int argc, char** argv)
             input.releaseButton();
             ++clicks;
         }
-        QThread::msleep(20);
+        // The program's log is read as it comes (a full pipe would hold up the program's capture).
+        QCoreApplication::processEvents();
         program.log();
+        QThread::msleep(20);
     }
     const std::int64_t stopPressedNs = monotonicNow().nanoseconds;
     test::pressDefaultHotKey(input);
     const auto packages = home.packages();
     if (packages.size() != 1 || !waitUntil([&] { return std::filesystem::is_regular_file(packages.front() / "project.json"); }, 300)) {
         std::fprintf(stderr, "no finished package (%zu packages)\n", packages.size());
+        stopping = true;
+        changer.join();
         return 1;
     }
     const std::int64_t finishedNs = monotonicNow().nanoseconds;
-    counter.stop();
+    stopping = true;
+    changer.join();
     const auto package = packages.front();
 
     const auto taken = test::loggedPictureTimes(program.log());
@@ -105,6 +126,9 @@ int main(int argc, char** argv)
         longestGap = std::max(longestGap, moves[i] - moves[i - 1]);
 
     std::printf("package: %s\n", package.filename().c_str());
+    std::printf("screen changes: %ld in all\n", changes.load());
+    if (const auto* statistics = std::strstr(program.log().constData(), "Stream statistics"))
+        std::printf("%.*s\n", int(std::strcspn(statistics, "\n")), statistics);
     std::printf("pictures in the movie: %zu (%zu taken); within 1 ms of their taking: %ld; worst %.3f ms\n", pictures.size(),
                 taken.size(), long(within), worst * 1000);
     std::printf("movie: %.3f s; stop pressed at %.3f s, saved by %.3f s after the first picture\n", duration,

@@ -359,6 +359,10 @@ QCoro::Task<> ScreenCaptureSession::stopStream()
     });
     co_await stopping.done;
     m_finalStreamStatistics = stream->statistics();
+    AppLog::info(LogCategory::capture,
+                 "Stream statistics: deadlines=%{public}d delivered=%{public}d late=%{public}d unchanged=%{public}d",
+                 {m_finalStreamStatistics->deadlines, m_finalStreamStatistics->framesDelivered,
+                  m_finalStreamStatistics->lateSkipped, m_finalStreamStatistics->unchangedSkipped});
 }
 
 void ScreenCaptureSession::removeDesktopIconCover()
