@@ -8,6 +8,7 @@
 #include "app/state/RecentProjectsModel.h"
 #include "app/state/RecordingsFolder.h"
 #include "editor/screen/EditorView.h"
+#include "export/ExportScratch.h"
 #include "export/QuickExportStaging.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/log/AppLog.h"
@@ -140,6 +141,7 @@ void ApplicationShell::start()
     registerHotKeys();
     applyDockIconPolicy();
     pruneQuickExports(std::filesystem::file_time_type::clock::now());
+    removeDeadExportLeftovers();
     QCoro::connect(scanForInterruptedRecordings(), this, [] {});
 }
 
