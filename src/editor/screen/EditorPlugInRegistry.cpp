@@ -1,5 +1,7 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
+#include "editor/inspectors/look/LookInspectors.h"
+
 namespace pal {
 
 EditorPlugIns editorPlugIns()
@@ -11,6 +13,11 @@ EditorPlugIns editorPlugIns()
     //   plugIns.cropWindow = makeCropWindow;
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
+    plugIns.inspector(InspectorTab::camera) = makeCameraInspector;
+    plugIns.inspector(InspectorTab::device) = makeDeviceFrameInspector;
+    plugIns.inspector(InspectorTab::cursor) = makeCursorInspector;
+    plugIns.inspector(InspectorTab::motion3D) = makeScreenMotion3DInspector;
+    plugIns.inspector(InspectorTab::zoom) = makeZoomInspector;
     return plugIns;
 }
 
