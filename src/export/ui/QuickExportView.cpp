@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
 #include <QStackedLayout>
 
 namespace pal {
@@ -46,14 +48,17 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     if (!services.flow.chooseSaveDestination)
         services.flow.chooseSaveDestination = exportSaveDialogChooser(this);
     m_model = std::make_unique<QuickExportModel>(appState, settings, std::move(services));
-    setFixedSize(contentSize);
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto* outer = new QVBoxLayout(this);
+    // As wide as the panel always is; as tall as what it shows, so no gap opens above the buttons.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     const QMargins shadow = GlassPanel::shadowMargins(14);
     outer->setContentsMargins(std::max(0, outerPadding - shadow.left()), std::max(0, outerPadding - shadow.top()),
                               std::max(0, outerPadding - shadow.right()), std::max(0, outerPadding - shadow.bottom()));
     auto* panel = new GlassPanel(Theme::radiusXL, 0.82, 14, this);
+    m_panel = panel;
+    panel->setFixedWidth(contentSize.width() - outer->contentsMargins().left() - outer->contentsMargins().right());
     outer->addWidget(panel);
     auto* padded = new QVBoxLayout(panel);
     padded->setContentsMargins(innerPadding, innerPadding, innerPadding, innerPadding);
@@ -106,16 +111,31 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     m_settingsButton = new GlassIconButton(QStringLiteral("gearshape"), 30, QStringLiteral("Export settings"), false, m_main);
     header->addWidget(m_settingsButton, 0, Qt::AlignTop);
     connect(m_settingsButton, &QAbstractButton::clicked, this, &QuickExportView::toggleSettings);
+    m_dismissButton = new GlassIconButton(QStringLiteral("xmark"), 30, QStringLiteral("Close Quick Export"), false, m_main);
+    header->addWidget(m_dismissButton, 0, Qt::AlignTop);
+    connect(m_dismissButton, &QAbstractButton::clicked, this, [this] { m_model->dismiss(); });
     column->addLayout(header);
-    column->addStretch(1);
     m_rowHolder = new QWidget(m_main);
     plainRow(m_rowHolder, 0);
     column->addWidget(m_rowHolder);
     m_stack->addWidget(m_main);
 
+    // Escape closes the panel, as its close button does; an open popover or alert takes it first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_model->dismiss(); });
+
     connect(m_model.get(), &QuickExportModel::changed, this, &QuickExportView::showState);
     showState();
     m_model->loadProject();
+}
+
+QPainterPath QuickExportView::cardOutline() const
+{
+    const QRectF card = m_panel->panelRect().translated(m_panel->pos());
+    QPainterPath outline;
+    outline.addRoundedRect(card, m_panel->radius(), m_panel->radius());
+    return outline;
 }
 
 QMessageBox* QuickExportView::largeGIFAlert() const
@@ -127,11 +147,6 @@ QMessageBox* QuickExportView::largeGIFAlert() const
 QuickExportView::~QuickExportView()
 {
     delete m_popover;
-}
-
-QSize QuickExportView::sizeHint() const
-{
-    return contentSize;
 }
 
 QuickExportModel::Content QuickExportView::shownContent() const
@@ -214,8 +229,10 @@ void QuickExportView::hideEvent(QHideEvent* event)
 
 void QuickExportView::paintEvent(QPaintEvent*)
 {
+    // The window's colour under the glass card only: around it the desktop shows.
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::windowBackground());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(cardOutline(), Theme::windowBackground());
 }
 
 void QuickExportView::showState()

@@ -16,6 +16,8 @@ class QLabel;
 class QStackedWidget;
 class QHBoxLayout;
 
+class QPainterPath;
+
 namespace pal {
 
 class CaptureSourceListModel;
@@ -24,8 +26,9 @@ class GhostIconButton;
 class SecondaryButton;
 class SourcePopover;
 
-// The source the compact record control gets: the selection, but only when it is of the chosen kind.
-std::optional<CaptureSource> compactRecordingSource(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
+// The source the recorder shows and records, in either presentation: the selection, but only when
+// it is of the chosen kind (a display chosen earlier is not what the Window tile shows).
+std::optional<CaptureSource> selectionOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
 
 class CompactRecorderBar : public QWidget {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
 
     explicit CompactRecorderBar(CaptureSourceListModel& sources, QWidget* parent = nullptr);
     ~CompactRecorderBar() override;
+
+    // The bar's rounded card in its own coordinates (the bar keeps a little room around it).
+    QPainterPath outline() const;
 
     // The record control made by the recorder screen for the compact presentation; the bar owns it.
     void setRecordControl(QWidget* recordControl);

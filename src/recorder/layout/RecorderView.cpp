@@ -61,19 +61,23 @@ QWidget* RecorderView::buildFull()
     connect(full, &FullRecorderLayout::compactRequested, this,
             [this] { m_model.setPresentation(RecorderPresentation::compact); });
     full->setRecentProject(m_model.recentProjectURL());
+    full->setSourceKind(m_model.sourceKind());
+    connect(&m_model, &RecorderScreenModel::sourceKindChanged, full, [this, full] { full->setSourceKind(m_model.sourceKind()); });
     full->setCountdownSeconds(m_parts.settings.countdownSeconds());
     connect(&m_parts.settings, &AppSettingsStore::countdownSecondsChanged, full,
             [this, full] { full->setCountdownSeconds(m_parts.settings.countdownSeconds()); });
 
-    // The record control records the selection as it stands.
+    // The record control records what the stage shows: the selection, when it is of the chosen kind.
     const auto configuration = [this] {
-        return m_model.recordControlConfiguration(m_parts.sources.selection(), RecordControlView::Presentation::shutter);
+        return m_model.recordControlConfiguration(selectionOfKind(m_parts.sources.selection(), m_model.sourceKind()),
+                                                  RecordControlView::Presentation::shutter);
     };
     auto* control = new RecordControlView(m_parts.session, configuration(), m_parts.notifications);
     m_recordControl = control;
     full->setRecordControl(control);
     const auto reconfigure = [control, configuration] { control->setConfiguration(configuration()); };
     connect(&m_model, &RecorderScreenModel::configurationChanged, control, reconfigure);
+    connect(&m_model, &RecorderScreenModel::sourceKindChanged, control, reconfigure);
     connect(&m_parts.sources, &CaptureSourceListModel::selectionChanged, control, reconfigure);
 
     auto* picker = new CaptureSourcePickerView(m_parts.sources, m_parts.areaSelection, m_model.sourceKind());
@@ -159,7 +163,7 @@ QWidget* RecorderView::buildCompact()
 
     // The compact control records the selection only when it is of the chosen kind.
     const auto configuration = [this] {
-        return m_model.recordControlConfiguration(compactRecordingSource(m_parts.sources.selection(), m_model.sourceKind()),
+        return m_model.recordControlConfiguration(selectionOfKind(m_parts.sources.selection(), m_model.sourceKind()),
                                                   RecordControlView::Presentation::compact);
     };
     auto* control = new RecordControlView(m_parts.session, configuration(), m_parts.notifications);

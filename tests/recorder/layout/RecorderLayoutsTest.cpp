@@ -146,12 +146,12 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     EXPECT_EQ(bar.sourcePickerKind(), std::nullopt);
 }
 
-TEST(CompactRecorderBar, TheRecordControlGetsTheSelectionOnlyWhenItIsOfTheChosenKind)
+TEST(RecorderLayouts, TheRecordedSourceIsTheSelectionOnlyWhenItIsOfTheChosenKind)
 {
     const auto chosen = window(3, "app", "Title");
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::window), chosen);
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::area), std::nullopt);
-    EXPECT_EQ(compactRecordingSource(std::nullopt, CaptureSourceKind::window), std::nullopt);
+    EXPECT_EQ(selectionOfKind(chosen, CaptureSourceKind::window), chosen);
+    EXPECT_EQ(selectionOfKind(chosen, CaptureSourceKind::area), std::nullopt);
+    EXPECT_EQ(selectionOfKind(std::nullopt, CaptureSourceKind::window), std::nullopt);
 }
 
 TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
@@ -171,6 +171,7 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     EXPECT_TRUE(layout.compactButton()->isVisible());
 
     // A selection and a recent project.
+    layout.setSourceKind(CaptureSourceKind::window);
     fixture.sources->setSelection(window(4, "browser", "Release notes"));
     layout.setCountdownSeconds(5);
     layout.setRecentProject(std::filesystem::path("/home/u/Videos/Pallastrome/Demo take 2.pallastrome"));
@@ -184,6 +185,14 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     QTest::mouseClick(layout.reopenButton(), Qt::LeftButton);
     ASSERT_EQ(reopen.count(), 1);
     EXPECT_EQ(reopen.at(0).at(0).value<std::filesystem::path>().filename(), "Demo take 2.pallastrome");
+
+    // The stage follows the kind at once: another kind's tile shows nothing chosen yet, not the window.
+    layout.setSourceKind(CaptureSourceKind::display);
+    EXPECT_EQ(layout.stageSummary()->title(), "Nothing selected yet");
+    EXPECT_EQ(layout.stageSummary()->symbol(), "square.dashed");
+    EXPECT_EQ(layout.subtitle(), "Pick something to record");
+    layout.setSourceKind(CaptureSourceKind::window);
+    EXPECT_EQ(layout.stageSummary()->title(), "Release notes");
 
     // While recording both header buttons go.
     layout.setCoordinatorIdle(false);

@@ -1,10 +1,14 @@
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordingIndicatorView.h"
+#include "support/XTestInput.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,39 @@ TEST(IndicatorWindow, FloatsAboveOnEveryDesktopWithoutDecorationsOrFocus)
     const QRect screen = indicator.screen()->availableGeometry();
     EXPECT_NEAR(indicator.geometry().center().x(), screen.center().x(), 1);
     EXPECT_LT(indicator.geometry().top() - screen.top(), 40);
+}
+
+TEST(IndicatorWindow, ItsTooltipsShowWhileAnotherWindowIsActive)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another window"));
+    other.resize(300, 200);
+    other.move(40, 300);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    test::FakeRecordingSession session;
+    session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
+    RecordingIndicatorView indicator(session);
+    configureRecordingIndicatorWindow(&indicator);
+    placeRecordingIndicator(&indicator);
+    indicator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+    EXPECT_FALSE(indicator.isActiveWindow()) << "the indicator never takes focus";
+
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* candidate : indicator.findChildren<QAbstractButton*>())
+        if (candidate->isVisible() && !candidate->toolTip().isEmpty())
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    test::XTestInput input;
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    input.movePointer(centre.x() - 3, centre.y());
+    input.movePointer(centre.x(), centre.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == button->toolTip(); }, 10000))
+        << "the tooltip \"" << button->toolTip().toStdString() << "\" shows";
+    input.movePointer(0, 0);
 }
 
 } // namespace
