@@ -7,6 +7,7 @@
 #include "library/ProjectsHeader.h"
 #include "library/RenameProjectSheet.h"
 #include "support/KeyboardWalk.h"
+#include "ui/tokens/DarkLook.h"
 #include "ui/UiTestSupport.h"
 
 #include <QAccessible>
@@ -28,6 +29,7 @@ struct ProjectsOnItsOwn {
 
 std::shared_ptr<ProjectsOnItsOwn> makeProjects()
 {
+    applyDarkLook(*qApp);
     auto screen = std::make_shared<ProjectsOnItsOwn>();
     screen->fixture.addProject("Product walkthrough", 3, minutes(42));
     screen->fixture.addProject("Weekly demo", 5, hours(26));
@@ -54,10 +56,7 @@ TEST(ProjectsKeyboard, TheProjectsScreenIsUsableFromTheKeyboardAlone)
         QWidget* window = screen->view.get();
         return test::OpenScreen{screen, window};
     });
-    EXPECT_EQ(found.unreachable, QStringList{}) << "controls Tab never reaches";
-    EXPECT_EQ(found.withoutRing, QStringList{}) << "stops that show no focus ring";
-    EXPECT_EQ(found.unanswered, QStringList{}) << "stops that ignore their keys";
-    EXPECT_EQ(found.leftOpen, QStringList{}) << "what Escape left open";
+    EXPECT_EQ(test::walkProblems(found), "");
     for (const char* name : {"Search projects", "Select", "New Recording", "Product walkthrough", "Weekly demo", "Record"})
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }
@@ -90,7 +89,9 @@ TEST(ProjectsKeyboard, TheMenuKeyAndShiftF10OpenACardsMenuReadyForTheArrowKeys)
         QTest::keyClick(menu, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->view->renameSheet() && screen->view->renameSheet()->isVisible(); },
                                     5000));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // The keys go to the sheet, as its window is the active one.
+        QWidget* sheet = screen->view->renameSheet();
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->view->projectToRename().has_value(); }, 5000));
         EXPECT_NE(cardNamed(*screen->view, "Weekly demo"), nullptr) << "nothing was renamed";
 

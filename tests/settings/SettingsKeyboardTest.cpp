@@ -3,6 +3,7 @@
 #include "settings/SettingsHarness.h"
 
 #include "support/KeyboardWalk.h"
+#include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ struct SettingsOnItsOwn {
 
 std::shared_ptr<SettingsOnItsOwn> makeSettings(SettingsCategory category)
 {
+    applyDarkLook(*qApp);
     auto screen = std::make_shared<SettingsOnItsOwn>();
     screen->view = screen->harness.openView(category);
     return screen;
@@ -33,10 +35,7 @@ TEST(SettingsKeyboard, EveryPageIsUsableFromTheKeyboardAlone)
             QWidget* window = screen->view.get();
             return test::OpenScreen{screen, window};
         });
-        EXPECT_EQ(found.unreachable, QStringList{}) << "controls Tab never reaches";
-        EXPECT_EQ(found.withoutRing, QStringList{}) << "stops that show no focus ring";
-        EXPECT_EQ(found.unanswered, QStringList{}) << "stops that ignore their keys";
-        EXPECT_EQ(found.leftOpen, QStringList{}) << "what Escape left open";
+        EXPECT_EQ(test::walkProblems(found), "");
         for (const char* page : {"General", "Recording", "Editor", "Export", "Shortcuts"})
             EXPECT_TRUE(found.stops.contains(QString::fromUtf8(page))) << page << " in " << found.stops.join(", ").toStdString();
     }

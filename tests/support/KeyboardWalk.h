@@ -19,14 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Lists of names print as their texts in test messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace pal::test {
 
@@ -64,13 +57,13 @@ inline std::vector<QWidget*> operableControls(QWidget& window)
 }
 
 // Presses Tab in `window` until focus comes round again, and returns the controls it stopped on in
-// order. `onStop` sees each stop with the picture before and after the key.
+// order. `onStop` sees each stop with a picture of the window as the stop shows with focus, and one
+// of the same moment without focus anywhere (what scrolled into view is in both).
 inline std::vector<QWidget*> walkTabStops(QWidget& window,
                                           const std::function<void(QWidget*, const QImage&, const QImage&)>& onStop = {},
                                           int limit = 120)
 {
     std::vector<QWidget*> stops;
-    QImage before = window.grab().toImage();
     for (int i = 0; i < limit; ++i) {
         QWidget* from = QApplication::focusWidget();
         QTest::keyClick(from && from->window() == &window ? from : &window, Qt::Key_Tab);
@@ -81,10 +74,16 @@ inline std::vector<QWidget*> walkTabStops(QWidget& window,
         if (!now || now->window() != &window || std::find(stops.begin(), stops.end(), now) != stops.end())
             break;
         stops.push_back(now);
-        QImage after = window.grab().toImage();
-        if (onStop)
-            onStop(now, before, after);
-        before = std::move(after);
+        if (!onStop)
+            continue;
+        const QImage focused = window.grab().toImage();
+        now->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = window.grab().toImage();
+        now->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        onStop(now, unfocused, focused);
     }
     return stops;
 }
@@ -94,7 +93,8 @@ inline bool isRingColour(QRgb p)
     return qBlue(p) > 150 && qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 80;
 }
 
-// How many pixels round `control` turned to the ring's accent between two pictures of its window.
+// How many pixels round `control` are the ring's accent in a picture with focus on it and not in
+// one without.
 inline int newRingPixels(QWidget& window, QWidget* control, const QImage& before, const QImage& after)
 {
     const qreal ratio = after.devicePixelRatio();
@@ -209,6 +209,14 @@ struct WalkFindings {
     QStringList leftOpen;
 };
 
+// No control of `window` has focus: the next Tab goes to the first of its Tab stops.
+inline void startWithoutFocus(QWidget& window)
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == &window)
+        focused->clearFocus();
+    QCoreApplication::processEvents();
+}
+
 // Pixels of accent that must appear round a control as it takes focus: a ring round the smallest
 // control has well over this many.
 inline constexpr int minimumRingPixels = 40;
@@ -224,6 +232,7 @@ inline WalkFindings walkScreen(const std::function<OpenScreen()>& open)
         OpenScreen screen = open();
         QWidget& window = *screen.window;
         const std::vector<QWidget*> controls = operableControls(window);
+        startWithoutFocus(window);
         const std::vector<QWidget*> stops = walkTabStops(window, [&](QWidget* stop, const QImage& before, const QImage& after) {
             findings.stops << controlName(stop);
             if (newRingPixels(window, stop, before, after) < minimumRingPixels)
@@ -240,6 +249,7 @@ inline WalkFindings walkScreen(const std::function<OpenScreen()>& open)
         for (const Qt::Key key : activations[index].keys) {
             const QString step = findings.stops.value(int(index)) + QStringLiteral(": ") + QTest::toString(key);
             OpenScreen screen = open();
+            startWithoutFocus(*screen.window);
             for (std::size_t tab = 0; tab <= index; ++tab) {
                 QWidget* from = QApplication::focusWidget();
                 QTest::keyClick(from && from->window() == screen.window ? from : screen.window, Qt::Key_Tab);
@@ -262,6 +272,21 @@ inline WalkFindings walkScreen(const std::function<OpenScreen()>& open)
             findings.unanswered << findings.stops.value(int(index));
     }
     return findings;
+}
+
+// The findings as one readable message, empty when the walk found nothing wrong.
+inline std::string walkProblems(const WalkFindings& found)
+{
+    QStringList lines;
+    const auto add = [&](const char* what, const QStringList& items) {
+        if (!items.isEmpty())
+            lines << QString::fromLatin1(what) + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    };
+    add("controls Tab never reaches", found.unreachable);
+    add("stops that show no focus ring", found.withoutRing);
+    add("stops that ignore their keys", found.unanswered);
+    add("left open after Escape", found.leftOpen);
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace pal::test

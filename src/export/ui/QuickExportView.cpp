@@ -18,7 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedLayout>
 
 namespace pal {
@@ -120,11 +120,6 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     column->addWidget(m_rowHolder);
     m_stack->addWidget(m_main);
 
-    // Escape closes the panel, as its close button does; an open popover or alert takes it first.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { m_model->dismiss(); });
-
     connect(m_model.get(), &QuickExportModel::changed, this, &QuickExportView::showState);
     showState();
     m_model->loadProject();
@@ -217,6 +212,37 @@ void QuickExportView::toggleSettings()
                                              true, popover));
     m_popover = popover;
     showPopoverUnder(popover, m_settingsButton);
+}
+
+void QuickExportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // With no control focused the keys go to the window holding the panel: Escape is heard there too.
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+bool QuickExportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && watched != this && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_model->dismiss();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickExportView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the panel, as its close button does. It comes here from the panel's own controls
+    // only: the settings popover and the alerts are windows of their own and take it first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_model->dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QuickExportView::hideEvent(QHideEvent* event)

@@ -151,6 +151,8 @@ void StageSummary::showSelection(const std::optional<CaptureSource>& selection, 
     setLabelColor(m_title, selection ? Theme::textPrimary() : Theme::textTertiary());
     m_note->setText(selection ? countdownNote(countdownSeconds)
                               : QStringLiteral("Choose a display, window, or connected device on the right."));
+    // As tall as its wrapped lines: the stage would otherwise give it one line and cut the rest.
+    m_note->setMinimumHeight(m_note->heightForWidth(m_note->width()));
     update();
 }
 

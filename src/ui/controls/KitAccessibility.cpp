@@ -339,7 +339,7 @@ void announceAs(QWidget& control, AnnouncedRole role)
     // Setting a text while the control was being made may already have given it the stock
     // interface; nothing has been told about it yet, so it makes way for the announced one.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&control);
-        made && made->role() != AnnouncedButtonAccessible::roleFor(role))
+        made && !dynamic_cast<AnnouncedButtonAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -5,6 +5,7 @@
 #include "export/ui/ExportUiFixture.h"
 #include "project/ProjectStore.h"
 #include "support/KeyboardWalk.h"
+#include "ui/tokens/DarkLook.h"
 #include "ui/UiTestSupport.h"
 #include "ui/controls/ButtonStyles.h"
 
@@ -24,6 +25,7 @@ struct PanelOnItsOwn : testing::ExportUiFixture {
 
     PanelOnItsOwn()
     {
+        applyDarkLook(*qApp);
         const fs::path package = folder() / "Standup.pallastrome";
         fs::create_directories(package);
         EXPECT_TRUE(ProjectStore::save(testing::projectLasting(42), package).has_value());
@@ -46,10 +48,7 @@ TEST(QuickExportKeyboard, ThePanelIsUsableFromTheKeyboardAlone)
         QWidget* window = screen->window->window();
         return test::OpenScreen{screen, window};
     });
-    EXPECT_EQ(found.unreachable, QStringList{}) << "controls Tab never reaches";
-    EXPECT_EQ(found.withoutRing, QStringList{}) << "stops that show no focus ring";
-    EXPECT_EQ(found.unanswered, QStringList{}) << "stops that ignore their keys";
-    EXPECT_EQ(found.leftOpen, QStringList{}) << "what Escape left open";
+    EXPECT_EQ(test::walkProblems(found), "");
     for (const char* name : {"Export settings", "Close Quick Export", "Edit", "Copy", "Save"})
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }
@@ -62,13 +61,33 @@ TEST(QuickExportKeyboard, EscapeClosesTheSettingsPopoverFirstThenThePanelAndItsS
     panel->settingsButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(panel->settingsButton(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isShowingSettings(); }, 5000));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isShowingSettings(); }, 5000));
+    // The keys go to the open popover.
+    QWidget* popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    QTest::keyClick(popover->focusWidget() ? popover->focusWidget() : popover, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isShowingSettings(); }, 5000));
     EXPECT_TRUE(screen.appState.quickExportSession().has_value()) << "only the popover closed";
 
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    QTest::keyClick(panel->settingsButton(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.window->window(); }, 5000)) << "Escape closes the panel";
     EXPECT_FALSE(screen.appState.quickExportSession().has_value());
+}
+
+TEST(QuickExportKeyboard, EscapeClosesThePanelWhereverTheKeyboardIs)
+{
+    for (const bool controlFocused : {true, false}) {
+        SCOPED_TRACE(controlFocused ? "a control has focus" : "nothing has focus");
+        PanelOnItsOwn screen;
+        ASSERT_TRUE(screen.panel);
+        QWidget* window = screen.window->window();
+        if (controlFocused)
+            screen.panel->rowButton("Edit")->setFocus(Qt::TabFocusReason);
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.window->window(); }, 5000));
+        EXPECT_FALSE(screen.appState.quickExportSession().has_value());
+    }
 }
 
 TEST(QuickExportKeyboard, TheCloseButtonEndsTheSessionAndIsHeardAsAButton)

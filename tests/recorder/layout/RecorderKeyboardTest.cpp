@@ -6,6 +6,7 @@
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/LayoutFixtures.h"
 #include "support/KeyboardWalk.h"
+#include "ui/tokens/DarkLook.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct RecorderOnItsOwn {
 
 std::shared_ptr<RecorderOnItsOwn> makeRecorder(RecorderPresentation presentation, bool screenRecordingAllowed = true)
 {
+    applyDarkLook(*qApp);
     auto screen = std::make_shared<RecorderOnItsOwn>();
     test::ScreenFixture& fixture = screen->fixture;
     fixture.withWindows({test::appWindow(7, "editor", "Notes"), test::appWindow(9, "browser", "Docs")});
@@ -47,18 +49,10 @@ test::OpenScreen openRecorder(RecorderPresentation presentation, bool screenReco
     return {screen, window};
 }
 
-void expectNothingFound(const test::WalkFindings& found)
-{
-    EXPECT_EQ(found.unreachable, QStringList{}) << "controls Tab never reaches";
-    EXPECT_EQ(found.withoutRing, QStringList{}) << "stops that show no focus ring";
-    EXPECT_EQ(found.unanswered, QStringList{}) << "stops that ignore their keys";
-    EXPECT_EQ(found.leftOpen, QStringList{}) << "what Escape left open";
-}
-
 TEST(RecorderKeyboard, TheFullRecorderIsUsableFromTheKeyboardAlone)
 {
     const test::WalkFindings found = test::walkScreen([] { return openRecorder(RecorderPresentation::full); });
-    expectNothingFound(found);
+    EXPECT_EQ(test::walkProblems(found), "");
     for (const char* name : {"Start Recording", "Window", "Record", "Open Compact Recorder", "Display 1 (1920×1080)"})
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }
@@ -66,14 +60,14 @@ TEST(RecorderKeyboard, TheFullRecorderIsUsableFromTheKeyboardAlone)
 TEST(RecorderKeyboard, TheFullRecorderWithoutScreenRecordingIsUsableFromTheKeyboardAlone)
 {
     const test::WalkFindings found = test::walkScreen([] { return openRecorder(RecorderPresentation::full, false); });
-    expectNothingFound(found);
+    EXPECT_EQ(test::walkProblems(found), "");
     EXPECT_TRUE(found.stops.contains("Continue with Screen Recording")) << found.stops.join(", ").toStdString();
 }
 
 TEST(RecorderKeyboard, TheCompactBarIsUsableFromTheKeyboardAlone)
 {
     const test::WalkFindings found = test::walkScreen([] { return openRecorder(RecorderPresentation::compact); });
-    expectNothingFound(found);
+    EXPECT_EQ(test::walkProblems(found), "");
     for (const char* name : {"Display", "Window", "Area", "Device", "Microphone", "Return to the full recorder"})
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }

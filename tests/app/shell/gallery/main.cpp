@@ -17,6 +17,7 @@
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/screen/RecorderScreenModels.h"
 #include "recording/RecordingCoordinator.h"
+#include "support/DesktopBackground.h"
 #include "support/EventLoopWait.h"
 #include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -36,14 +38,9 @@ using namespace std::chrono_literals;
 
 struct Desktop {
     const char* name;
-    const char* colour;
+    QColor colour;
 };
-constexpr Desktop desktops[] = {{"dark-desktop", "#1f232b"}, {"light-desktop", "#ecebe6"}};
-
-bool setDesktop(const Desktop& desktop)
-{
-    return QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QString::fromLatin1(desktop.colour)}) == 0;
-}
+const Desktop desktops[] = {{"dark-desktop", QColor(0x1f, 0x23, 0x2b)}, {"light-desktop", QColor(0xec, 0xeb, 0xe6)}};
 
 // A compositing manager of the desktop's, started and stopped with this object.
 class Compositor {
@@ -72,6 +69,7 @@ void shootOnScreen(test::GalleryShots& shots, QWidget& window, const QString& na
         shape->refresh();
     window.show();
     window.raise();
+    testing::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10s);
     testing::runEventsFor(700ms);
     QScreen* screen = window.screen();
     constexpr int margin = 24;
@@ -149,7 +147,7 @@ int main(int argc, char** argv)
         }
         const QString how = composited ? QStringLiteral("-composited") : QStringLiteral("-no-compositor");
         for (const Desktop& desktop : desktops) {
-            if (!setDesktop(desktop))
+            if (!test::setDesktopColour(desktop.colour))
                 std::fprintf(stderr, "couldn't set the desktop's colour\n");
             const QString where = QLatin1Char('-') + QString::fromLatin1(desktop.name) + how;
             shootOnScreen(shots, root, QStringLiteral("main-compact") + where);

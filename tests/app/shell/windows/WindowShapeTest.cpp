@@ -15,6 +15,7 @@
 #include "recorder/layout/CompactRecorderBar.h"
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/RecorderView.h"
+#include "support/DesktopBackground.h"
 #include "support/EventLoopWait.h"
 
 #include <QGuiApplication>
@@ -123,7 +124,7 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
         qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
-        ASSERT_EQ(QProcess::execute("xsetroot", {"-solid", desktopColour.name()}), 0);
+        ASSERT_TRUE(test::setDesktopColour(desktopColour));
         services = std::make_unique<ShellServices>(std::filesystem::path(m_home.path().toStdString()) / "settings.json",
                                                    NotificationCenter::shared(), &ShellServices::makeDefaultCoordinator);
         ApplicationShell::Options options;
@@ -191,6 +192,13 @@ protected:
         const QPoint at = window.mapToGlobal(local);
         return window.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
     }
+    // The desktop as the screen shows it just beside a window.
+    static QColor besideWindow(QWidget& window)
+    {
+        const QRect frame = window.frameGeometry();
+        const QPoint at = frame.left() > 12 ? QPoint(frame.left() - 8, frame.center().y()) : QPoint(frame.right() + 8, frame.center().y());
+        return window.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    }
 
     std::unique_ptr<ShellServices> services;
     std::unique_ptr<ApplicationShell> shell;
@@ -201,10 +209,10 @@ private:
     QTemporaryDir m_home;
 };
 
-bool nearDesktop(const QColor& seen)
+bool near(const QColor& seen, const QColor& expected)
 {
-    return std::abs(seen.red() - desktopColour.red()) < 12 && std::abs(seen.green() - desktopColour.green()) < 12
-           && std::abs(seen.blue() - desktopColour.blue()) < 12;
+    return std::abs(seen.red() - expected.red()) < 12 && std::abs(seen.green() - expected.green()) < 12
+           && std::abs(seen.blue() - expected.blue()) < 12;
 }
 
 TEST_F(FloatingWindows, WithoutACompositorEachWindowIsCutToItsCard)
@@ -219,13 +227,13 @@ TEST_F(FloatingWindows, WithoutACompositorEachWindowIsCutToItsCard)
         ASSERT_TRUE(shape.shaped) << "the X server holds a shape for the window";
         const QRegion card = outlinePixels(f.outline, f.window->size());
         const qint64 differing = area(shape.region.xored(card));
-        EXPECT_LE(differing, area(card) / 50) << "the shape follows the card to within 2 %";
+        EXPECT_LE(differing, qint64(f.outline.length())) << "the shape follows the card to within a pixel of its outline";
         EXPECT_LT(area(shape.region), qint64(f.window->width()) * f.window->height()) << "the corners are cut away";
         const QRectF bounds = f.outline.boundingRect();
         EXPECT_FALSE(shape.region.contains(bounds.topLeft().toPoint())) << "the rounded corner is outside";
         EXPECT_TRUE(shape.region.contains(bounds.center().toPoint()));
         // On the screen: the desktop where the corner was cut, the dark card inside.
-        EXPECT_TRUE(nearDesktop(onScreen(*f.window, bounds.topLeft().toPoint() + QPoint(1, 1))))
+        EXPECT_TRUE(near(onScreen(*f.window, bounds.topLeft().toPoint() + QPoint(1, 1)), desktopColour))
             << onScreen(*f.window, bounds.topLeft().toPoint() + QPoint(1, 1)).name().toStdString();
         EXPECT_LT(onScreen(*f.window, QPoint(int(bounds.left()) + 2, int(bounds.center().y()))).lightness(), 80);
     }
@@ -242,8 +250,10 @@ TEST_F(FloatingWindows, WithACompositorEachWindowIsSeeThroughAroundItsCard)
         EXPECT_FALSE(shape.shaped) << "the whole rectangle, blended by the compositor";
         EXPECT_EQ(shape.depth, 32) << "with an alpha channel";
         const QRectF bounds = f.outline.boundingRect();
-        EXPECT_TRUE(waitFor([&] { return nearDesktop(onScreen(*f.window, bounds.topLeft().toPoint() + QPoint(1, 1))); }, 10s))
-            << "the desktop shows through the corner: " << onScreen(*f.window, bounds.topLeft().toPoint() + QPoint(1, 1)).name().toStdString();
+        const QPoint corner = bounds.topLeft().toPoint() + QPoint(1, 1);
+        EXPECT_TRUE(waitFor([&] { return near(onScreen(*f.window, corner), desktopColour); }, 10s))
+            << "the desktop shows through the corner: " << onScreen(*f.window, corner).name().toStdString() << " beside "
+            << besideWindow(*f.window).name().toStdString();
         EXPECT_LT(onScreen(*f.window, QPoint(int(bounds.left()) + 2, int(bounds.center().y()))).lightness(), 80)
             << "the card stays dark on a light desktop";
     }
