@@ -120,15 +120,9 @@ TEST(ProjectsKeyboard, SpaceTogglesACardInSelectionModeAndNoMenuOpensThere)
     EXPECT_TRUE(screen->view->selectedProjectIDs().empty());
 }
 
-TEST(ProjectsScreenReader, CardsAndControlsAreNamedOnceEach)
+TEST(ProjectsScreenReader, ACardIsHeardAsAButtonNamedAfterItsProject)
 {
     auto screen = makeProjects();
-    QStringList names;
-    for (QWidget* control : test::operableControls(*screen->view)) {
-        const QString name = test::controlName(control);
-        EXPECT_FALSE(names.contains(name)) << "two controls called " << name.toStdString();
-        names << name;
-    }
     ProjectCard* card = cardNamed(*screen->view, "Weekly demo");
     ASSERT_NE(card, nullptr);
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(card);

@@ -41,20 +41,5 @@ TEST(SettingsKeyboard, EveryPageIsUsableFromTheKeyboardAlone)
     }
 }
 
-TEST(SettingsScreenReader, NoTwoControlsOfAPageShareAName)
-{
-    for (const SettingsCategory category : {SettingsCategory::general, SettingsCategory::recording, SettingsCategory::editor,
-                                            SettingsCategory::exportSettings, SettingsCategory::shortcuts}) {
-        SCOPED_TRACE(int(category));
-        auto screen = makeSettings(category);
-        QStringList names;
-        for (QWidget* control : test::operableControls(*screen->view)) {
-            const QString name = test::controlName(control);
-            EXPECT_FALSE(names.contains(name)) << "two controls called " << name.toStdString();
-            names << name;
-        }
-    }
-}
-
 } // namespace
 } // namespace pal

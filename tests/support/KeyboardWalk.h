@@ -207,6 +207,8 @@ struct WalkFindings {
     QStringList withoutRing;
     QStringList unanswered;
     QStringList leftOpen;
+    // Names that two controls share: a screen reader can't tell them apart.
+    QStringList sharedNames;
 };
 
 // No control of `window` has focus: the next Tab goes to the first of its Tab stops.
@@ -223,7 +225,7 @@ inline constexpr int minimumRingPixels = 40;
 
 // Walks a screen with the keyboard: every control must be a Tab stop and show the ring when Tab
 // reaches it, and each stop, on a screen made afresh for it, must answer its keys; whatever a key
-// opens must close on Escape.
+// opens must close on Escape. Each control must have a name of its own for screen readers.
 inline WalkFindings walkScreen(const std::function<OpenScreen()>& open)
 {
     WalkFindings findings;
@@ -232,6 +234,13 @@ inline WalkFindings walkScreen(const std::function<OpenScreen()>& open)
         OpenScreen screen = open();
         QWidget& window = *screen.window;
         const std::vector<QWidget*> controls = operableControls(window);
+        QStringList names;
+        for (QWidget* control : controls) {
+            const QString name = controlName(control);
+            if (names.contains(name) && !findings.sharedNames.contains(name))
+                findings.sharedNames << name;
+            names << name;
+        }
         startWithoutFocus(window);
         const std::vector<QWidget*> stops = walkTabStops(window, [&](QWidget* stop, const QImage& before, const QImage& after) {
             findings.stops << controlName(stop);
@@ -286,6 +295,7 @@ inline std::string walkProblems(const WalkFindings& found)
     add("stops that show no focus ring", found.withoutRing);
     add("stops that ignore their keys", found.unanswered);
     add("left open after Escape", found.leftOpen);
+    add("names two controls share", found.sharedNames);
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
