@@ -3,6 +3,7 @@
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
 #include "app/state/NavigationRail.h"
+#include "editor/screen/EditorScreenFixture.h"
 #include "platform/system/NotificationCenter.h"
 #include "recording/RecordingCoordinator.h"
 
@@ -32,6 +33,9 @@ std::optional<RailOnScreen> railOf(RootView& root)
 TEST(RailGeometry, TheRailHasOneSizeAndPlaceOnEveryScreen)
 {
     QTemporaryDir home;
+    testing::EditorScreenFixture projects;
+    const std::filesystem::path project =
+        projects.package("Demo", testing::EditorScreenFixture::recordingProject(2), 2);
     ShellServices services(std::filesystem::path(home.path().toStdString()) / "settings.json", NotificationCenter::shared(),
                            [] { return ShellServices::makeDefaultCoordinator(); });
     services.appState.setRecorderPresentation(RecorderPresentation::full);
@@ -47,11 +51,14 @@ TEST(RailGeometry, TheRailHasOneSizeAndPlaceOnEveryScreen)
             const char* name;
             std::function<void()> show;
         };
-        const std::filesystem::path project = std::filesystem::path(home.path().toStdString()) / "Demo.pallastrome";
         const Screen screens[] = {
             {"recorder", [&] { services.appState.setScreen(RecorderScreen{}); }},
             {"projects", [&] { services.appState.setScreen(ProjectsScreen{}); }},
-            {"editor", [&] { services.appState.openEditor(project, std::nullopt); }},
+            {"editor",
+             [&] {
+                 services.appState.openEditor(project, std::nullopt);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return root.editor() && !root.isLoadingProject(); }, 20000));
+             }},
             {"settings", [&] { services.appState.setScreen(SettingsScreen{}); }},
         };
         std::optional<RailOnScreen> first;

@@ -128,6 +128,8 @@ int main(int argc, char** argv)
     if (!opened)
         std::fprintf(stderr, "the video wasn't imported\n");
     const std::optional<std::filesystem::path> package = opened ? std::optional(opened->packageURL) : std::nullopt;
+    testing::waitFor([&] { return root.editor() != nullptr && !root.isLoadingProject(); }, 20s);
+    testing::runEventsFor(500ms);
     take(&root, "main-open-project");
 
     services.appState.setScreen(RecorderScreen{});
