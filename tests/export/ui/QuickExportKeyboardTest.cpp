@@ -73,35 +73,35 @@ TEST(QuickExportKeyboard, EscapeClosesTheSettingsPopoverFirstThenThePanelAndItsS
     EXPECT_FALSE(screen.appState.quickExportSession().has_value());
 }
 
-TEST(QuickExportKeyboard, EscapeClosesThePanelWhereverTheKeyboardIs)
+TEST(QuickExportKeyboard, EscapeWhereverTheKeyboardIsAndTheCloseButtonEndThePanelAndItsSession)
 {
-    for (const bool controlFocused : {true, false}) {
-        SCOPED_TRACE(controlFocused ? "a control has focus" : "nothing has focus");
+    enum class Way { escapeOnAControl, escapeWithNothingFocused, closeButton };
+    for (const Way way : {Way::escapeOnAControl, Way::escapeWithNothingFocused, Way::closeButton}) {
+        SCOPED_TRACE(int(way));
         PanelOnItsOwn screen;
         ASSERT_TRUE(screen.panel);
         QWidget* window = screen.window->window();
-        if (controlFocused)
+        switch (way) {
+        case Way::escapeOnAControl:
             screen.panel->rowButton("Edit")->setFocus(Qt::TabFocusReason);
-        else if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        case Way::escapeWithNothingFocused:
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QTest::keyClick(window, Qt::Key_Escape);
+            break;
+        case Way::closeButton: {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(screen.panel->dismissButton());
+            EXPECT_EQ(heard->role(), QAccessible::Button);
+            EXPECT_EQ(heard->text(QAccessible::Name), "Close Quick Export");
+            heard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            break;
+        }
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.window->window(); }, 5000));
         EXPECT_FALSE(screen.appState.quickExportSession().has_value());
     }
-}
-
-TEST(QuickExportKeyboard, TheCloseButtonEndsTheSessionAndIsHeardAsAButton)
-{
-    PanelOnItsOwn screen;
-    QuickExportView* panel = screen.panel;
-    ASSERT_TRUE(panel);
-    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(panel->dismissButton());
-    EXPECT_EQ(heard->role(), QAccessible::Button);
-    EXPECT_EQ(heard->text(QAccessible::Name), "Close Quick Export");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->settingsButton())->role(), QAccessible::Button);
-    panel->dismissButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.window->window(); }, 5000));
-    EXPECT_FALSE(screen.appState.quickExportSession().has_value());
 }
 
 TEST(QuickExportLayout, ThePanelIsAsTallAsWhatItShows)

@@ -24,14 +24,24 @@ QString xprop(WId window)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
+// The indicator of a recording under way, in its window as the application shows it.
+struct IndicatorOnScreen {
+    test::FakeRecordingSession session;
+    RecordingIndicatorView indicator{session};
+
+    IndicatorOnScreen()
+    {
+        session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
+        configureRecordingIndicatorWindow(&indicator);
+        placeRecordingIndicator(&indicator);
+        indicator.show();
+    }
+};
+
 TEST(IndicatorWindow, FloatsAboveOnEveryDesktopWithoutDecorationsOrFocus)
 {
-    test::FakeRecordingSession session;
-    session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
-    RecordingIndicatorView indicator(session);
-    configureRecordingIndicatorWindow(&indicator);
-    placeRecordingIndicator(&indicator);
-    indicator.show();
+    IndicatorOnScreen shown;
+    RecordingIndicatorView& indicator = shown.indicator;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
 
     const QString properties = xprop(indicator.winId());
@@ -61,12 +71,8 @@ TEST(IndicatorWindow, ItsTooltipsShowWhileAnotherWindowIsActive)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
-    test::FakeRecordingSession session;
-    session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
-    RecordingIndicatorView indicator(session);
-    configureRecordingIndicatorWindow(&indicator);
-    placeRecordingIndicator(&indicator);
-    indicator.show();
+    IndicatorOnScreen shown;
+    RecordingIndicatorView& indicator = shown.indicator;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
     EXPECT_FALSE(indicator.isActiveWindow()) << "the indicator never takes focus";
 
