@@ -26,9 +26,6 @@ class GhostIconButton;
 class SecondaryButton;
 class SourcePopover;
 
-// The source the recorder shows and records, in either presentation: the selection, but only when
-// it is of the chosen kind (a display chosen earlier is not what the Window tile shows).
-std::optional<CaptureSource> selectionOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
 
 class CompactRecorderBar : public QWidget {
     Q_OBJECT

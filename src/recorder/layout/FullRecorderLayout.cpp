@@ -319,7 +319,7 @@ void FullRecorderLayout::setCountdownSeconds(int seconds)
 
 void FullRecorderLayout::setSourceKind(CaptureSourceKind kind)
 {
-    m_kind = kind;
+    m_sourceKind = kind;
     refresh();
 }
 
@@ -370,7 +370,7 @@ QWidget* FullRecorderLayout::compactButton() const { return m_compact; }
 void FullRecorderLayout::refresh()
 {
     const bool granted = m_permissions.screenRecording() == PermissionStatus::granted;
-    const std::optional<CaptureSource> selection = selectionOfKind(m_sources.selection(), m_kind);
+    const std::optional<CaptureSource> selection = recordingSourceOfKind(m_sources.selection(), m_sourceKind);
     m_subtitle->setText(selection ? QStringLiteral("Ready when you are") : QStringLiteral("Pick something to record"));
     m_reopen->setVisible(m_recentProject.has_value() && m_idle);
     m_compact->setVisible(granted && m_idle);

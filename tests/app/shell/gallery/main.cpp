@@ -1,10 +1,10 @@
 // Writes the application's windows into the folder given on the command line, over a home folder of
-// its own, on a desktop of its own (scripts/with-window-manager): the main window (compact bar, full
-// recorder, projects, settings, an open project), the recording indicator and the quick-export
-// window. The windows that float over the desktop (the compact bar, the indicator, quick export) are
-// taken from the screen itself, on a dark and on a light desktop, without a compositing manager (cut
-// to their outline) and with one (see-through around it). Exits non-zero when a picture is missing or
-// a text in it is below its contrast limit.
+// its own, on a desktop of its own (scripts/with-window-manager): the notice of a recording the launch
+// recovered, the main window (compact bar, full recorder, projects, settings, an open project), the
+// recording indicator and the quick-export window. The windows that float over the desktop (the compact
+// bar, the indicator, quick export) are taken from the screen itself, on a dark and on a light desktop,
+// without a compositing manager (cut to their outline) and with one (see-through around it). Exits
+// non-zero when a picture is missing or a text in it is below its contrast limit.
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
@@ -23,6 +23,7 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QCoroTask>
 #include <QProcess>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -105,9 +107,32 @@ int main(int argc, char** argv)
     ApplicationShell::Options options;
     options.isTrayAvailable = [] { return false; };
     options.quit = [] {};
+    // A recording the last run of the program left unfinished, for the launch to recover and announce.
+    const std::filesystem::path interrupted = std::filesystem::path(home.path().toStdString()) / "Videos" / "Pallastrome"
+                                              / "Recording 2026-03-07 at 14.05.09.pallastrome";
+    std::filesystem::create_directories(interrupted);
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "3", "-pix_fmt",
+                      "yuv420p", "-c:v", "libx264", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-f", "mov",
+                      QString::fromStdString((interrupted / "screen.mov").string())});
+        ffmpeg.waitForFinished(60000);
+        std::ofstream(interrupted / "recovery.json")
+            << R"({"createdAt":"2026-03-07T14:05:09Z","frameRate":30,"captureSource":{"type":"display"},)"
+               R"("requestedSystemAudio":false,"requestedMicrophone":false,"requestedCamera":false,)"
+               R"("embeddedScreenAudioEnabled":false})";
+    }
     ApplicationShell shell(services, options);
+    bool scanned = false;
+    QObject::connect(&shell, &ApplicationShell::recoveryScanFinished, [&] { scanned = true; });
     shell.start();
     RootView& root = shell.mainWindow();
+
+    testing::waitFor([&] { return scanned; }, 60s);
+    take(shell.recoveryNotice(), "recovered-notice");
+    if (shell.recoveryNotice())
+        shell.recoveryNotice()->reject();
 
     // The floating windows over each desktop, without and then with a compositing manager.
     test::FakeRecordingSession recording;
