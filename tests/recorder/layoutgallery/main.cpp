@@ -208,12 +208,15 @@ int main(int argc, char** argv)
         QTest::qWait(300);
         view.recordControl()->explainMissingSource(model.missingSourceReason());
         QTest::qWait(300);
-        check(view.grab().save(file("compact-window-kind-nothing-chosen")), "compact-window-kind-nothing-chosen");
+        shots.take(view, QStringLiteral("compact-window-kind-nothing-chosen"));
         QWidget* tip = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->inherits("QTipLabel") && widget->isVisible())
                 tip = widget;
-        check(tip && tip->grab().save(file("compact-window-kind-nothing-chosen-tip")), "compact-window-kind-nothing-chosen-tip");
+        if (tip)
+            shots.take(*tip, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
+        else
+            shots.keep({}, {}, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
     }
 
     // The popover's states.
