@@ -31,7 +31,7 @@ struct IndicatorOnScreen {
 
     IndicatorOnScreen()
     {
-        session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
+        session.setState(RecordingLifecycleState{RecordingLifecycleState::Recording{42}});
         configureRecordingIndicatorWindow(&indicator);
         placeRecordingIndicator(&indicator);
         indicator.show();
@@ -76,10 +76,14 @@ TEST(IndicatorWindow, ItsTooltipsShowWhileAnotherWindowIsActive)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
     EXPECT_FALSE(indicator.isActiveWindow()) << "the indicator never takes focus";
 
+    // Its buttons show once the indicator has laid out the recording's state.
     QAbstractButton* button = nullptr;
-    for (QAbstractButton* candidate : indicator.findChildren<QAbstractButton*>())
-        if (candidate->isVisible() && !candidate->toolTip().isEmpty())
-            button = candidate;
+    (void)QTest::qWaitFor([&] {
+        for (QAbstractButton* candidate : indicator.findChildren<QAbstractButton*>())
+            if (candidate->isVisible() && !candidate->toolTip().isEmpty())
+                button = candidate;
+        return button != nullptr;
+    }, 20000);
     ASSERT_NE(button, nullptr);
     test::XTestInput input;
     const QPoint centre = button->mapToGlobal(button->rect().center());
