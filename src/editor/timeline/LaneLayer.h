@@ -34,6 +34,13 @@ public:
     virtual void paint(QPainter&) const {}
 };
 
+// What a press starts: the gesture that gets the moves and the release (none for a press that
+// does nothing), and what the press itself shows.
+struct LanePress {
+    std::unique_ptr<LaneGesture> gesture;
+    LaneFeedback feedback;
+};
+
 // The strip every row is laid out in.
 struct LaneFrame {
     TimelineGeometry geometry;
@@ -60,7 +67,7 @@ public:
     virtual void paintLive(QPainter&, double /*from*/, double /*to*/) const {}
 
     // Pointer input. A press may hand out a gesture that receives the moves and the release.
-    virtual std::unique_ptr<LaneGesture> press(QPointF at) = 0;
+    virtual LanePress press(QPointF at) = 0;
     virtual void doubleClick(QPointF) {}
     // The pointer over the row (nothing when it left); returns the pointer shape to show.
     virtual QCursor hover(std::optional<QPointF> at) = 0;

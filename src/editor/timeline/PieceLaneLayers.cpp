@@ -140,21 +140,28 @@ void ClipLaneLayer::paintLive(QPainter& painter, double, double) const
         paintCutToolHover(painter, *m_hoverX, height());
 }
 
-std::unique_ptr<LaneGesture> ClipLaneLayer::press(QPointF at)
+LanePress ClipLaneLayer::press(QPointF at)
 {
     const LaneHit hit = m_controller.hitTest(at, m_layout);
     switch (hit.kind) {
     case LaneHit::Kind::cutTool: {
         const double x = at.x();
-        return std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); });
+        return {std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); }), {}};
     }
-    case LaneHit::Kind::handle: return forwarded(m_controller.pressHandle(hit.index, at));
-    case LaneHit::Kind::block: return forwarded(m_controller.pressBlock(hit.index, at));
+    case LaneHit::Kind::handle: return {forwarded(m_controller.pressHandle(hit.index, at)), {}};
+    case LaneHit::Kind::block: {
+        // A movable piece with an id is taken in hand at the press.
+        const bool grabs = m_controller.row().canMove && m_layout.blocks[hit.index].sourceRun.segmentID.has_value();
+        LanePress pressed{forwarded(m_controller.pressBlock(hit.index, at)), {}};
+        if (grabs)
+            pressed.feedback.cursor = LaneCursor::closedHand;
+        return pressed;
+    }
     case LaneHit::Kind::gap:
-    case LaneHit::Kind::background: return std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); });
+    case LaneHit::Kind::background: return {std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); }), {}};
     case LaneHit::Kind::nothing: break;
     }
-    return nullptr;
+    return {};
 }
 
 void ClipLaneLayer::doubleClick(QPointF at)
@@ -256,21 +263,26 @@ void AudioLaneLayer::paintLive(QPainter& painter, double, double) const
         paintCutToolHover(painter, *m_hoverX, height());
 }
 
-std::unique_ptr<LaneGesture> AudioLaneLayer::press(QPointF at)
+LanePress AudioLaneLayer::press(QPointF at)
 {
     const LaneHit hit = m_controller.hitTest(at, m_layout);
     switch (hit.kind) {
     case LaneHit::Kind::cutTool: {
         const double x = at.x();
-        return std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); });
+        return {std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); }), {}};
     }
-    case LaneHit::Kind::handle: return forwarded(m_controller.pressHandle(hit.index, at));
-    case LaneHit::Kind::block: return forwarded(m_controller.pressBlock(hit.index, at));
+    case LaneHit::Kind::handle: return {forwarded(m_controller.pressHandle(hit.index, at)), {}};
+    case LaneHit::Kind::block: {
+        LanePress pressed{forwarded(m_controller.pressBlock(hit.index, at)), {}};
+        if (m_layout.track.timeBase == AudioTimeBase::outputLocked)
+            pressed.feedback.cursor = LaneCursor::closedHand;
+        return pressed;
+    }
     case LaneHit::Kind::gap:
-    case LaneHit::Kind::background: return std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); });
+    case LaneHit::Kind::background: return {std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); }), {}};
     case LaneHit::Kind::nothing: break;
     }
-    return nullptr;
+    return {};
 }
 
 void AudioLaneLayer::doubleClick(QPointF at)

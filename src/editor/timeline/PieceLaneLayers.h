@@ -27,7 +27,7 @@ public:
     void refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     void paintLive(QPainter& painter, double from, double to) const override;
-    std::unique_ptr<LaneGesture> press(QPointF at) override;
+    LanePress press(QPointF at) override;
     void doubleClick(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
@@ -65,7 +65,7 @@ public:
     void refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     void paintLive(QPainter& painter, double from, double to) const override;
-    std::unique_ptr<LaneGesture> press(QPointF at) override;
+    LanePress press(QPointF at) override;
     void doubleClick(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;

@@ -48,9 +48,9 @@ private:
     std::shared_ptr<bool> m_dragging;
 };
 
-std::unique_ptr<LaneGesture> clearingClick(const std::function<void()>& clear)
+LanePress clearingClick(const std::function<void()>& clear)
 {
-    return std::make_unique<ClickGesture>(clear);
+    return {std::make_unique<ClickGesture>(clear), {}};
 }
 
 bool inside(const TimedBlock::Placement& p, QPointF at, double trackHeight)
@@ -107,20 +107,22 @@ std::optional<std::size_t> ZoomLaneLayer::blockAt(QPointF at) const
     return std::nullopt;
 }
 
-std::unique_ptr<LaneGesture> ZoomLaneLayer::press(QPointF at)
+LanePress ZoomLaneLayer::press(QPointF at)
 {
     const auto index = blockAt(at);
     if (!index) {
         if (m_hooks.pressEmpty)
-            return m_hooks.pressEmpty(at);
+            return {m_hooks.pressEmpty(at), {}};
         return clearingClick(m_hooks.clearSelection);
     }
-    const Block& block = m_blocks[*index];
+    const Block block = m_blocks[*index];
     if (m_hooks.select)
         m_hooks.select(block.zoom.id);
     ZoomBlockDrag drag(block.zoom, m_frame.geometry, block.lowerBound, block.upperBound, height(), at);
-    return std::make_unique<TimedBlockGesture<ZoomBlockDrag, ZoomEvent>>(std::move(drag), m_frame.guides,
-                                                                         m_hooks.change, m_hooks.endDrag, m_dragging);
+    const LaneCursor cursor = drag.cursor();
+    return {std::make_unique<TimedBlockGesture<ZoomBlockDrag, ZoomEvent>>(std::move(drag), m_frame.guides,
+                                                                          m_hooks.change, m_hooks.endDrag, m_dragging),
+            {GuideUpdate::keep(), cursor}};
 }
 
 QCursor ZoomLaneLayer::hover(std::optional<QPointF> at)
@@ -170,15 +172,18 @@ void OverlayLaneLayer::render(QPainter& painter, double from, double to) const
 
 bool OverlayLaneLayer::isOnBlock(QPointF at) const { return m_overlay && inside(m_placement, at, height()); }
 
-std::unique_ptr<LaneGesture> OverlayLaneLayer::press(QPointF at)
+LanePress OverlayLaneLayer::press(QPointF at)
 {
     if (!isOnBlock(at))
         return clearingClick(m_hooks.clearSelection);
+    const MediaOverlay overlay = *m_overlay;
     if (m_hooks.select)
-        m_hooks.select(m_overlay->id);
-    OverlayBlockDrag drag(*m_overlay, m_frame.geometry, m_frame.geometry.duration, height(), at);
-    return std::make_unique<TimedBlockGesture<OverlayBlockDrag, MediaOverlay>>(std::move(drag), m_frame.guides,
-                                                                               m_hooks.change, m_hooks.endDrag, m_dragging);
+        m_hooks.select(overlay.id);
+    OverlayBlockDrag drag(overlay, m_frame.geometry, m_frame.geometry.duration, height(), at);
+    const LaneCursor cursor = drag.cursor();
+    return {std::make_unique<TimedBlockGesture<OverlayBlockDrag, MediaOverlay>>(std::move(drag), m_frame.guides,
+                                                                                m_hooks.change, m_hooks.endDrag, m_dragging),
+            {GuideUpdate::keep(), cursor}};
 }
 
 QCursor OverlayLaneLayer::hover(std::optional<QPointF> at)
@@ -211,6 +216,6 @@ void WellLaneLayer::render(QPainter& painter, double from, double to) const
     paintLaneWell(painter, visiblePart(QRectF(0, 0, m_frame.geometry.width, height()), from, to, 40));
 }
 
-std::unique_ptr<LaneGesture> WellLaneLayer::press(QPointF) { return clearingClick(m_clearSelection); }
+LanePress WellLaneLayer::press(QPointF) { return clearingClick(m_clearSelection); }
 
 } // namespace pal::timeline

@@ -49,7 +49,7 @@ public:
     void setFrame(const LaneFrame& frame) override;
     void refresh() override;
     void render(QPainter& painter, double from, double to) const override;
-    std::unique_ptr<LaneGesture> press(QPointF at) override;
+    LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
 
@@ -83,7 +83,7 @@ public:
     void setFrame(const LaneFrame& frame) override;
     void refresh() override;
     void render(QPainter& painter, double from, double to) const override;
-    std::unique_ptr<LaneGesture> press(QPointF at) override;
+    LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
 
@@ -106,7 +106,7 @@ public:
     void setFrame(const LaneFrame& frame) override { m_frame = frame; }
     void refresh() override {}
     void render(QPainter& painter, double from, double to) const override;
-    std::unique_ptr<LaneGesture> press(QPointF at) override;
+    LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF>) override { return Qt::ArrowCursor; }
     std::vector<PieceMenuEntry> contextMenu(QPointF) override { return {}; }
 

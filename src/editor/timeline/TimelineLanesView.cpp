@@ -254,9 +254,11 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event)
     if (!row)
         return;
     m_gestureRow = row;
-    m_gesture = m_lanes[*row]->press(inRow(event->position(), *row));
+    LanePress pressed = m_lanes[*row]->press(inRow(event->position(), *row));
+    m_gesture = std::move(pressed.gesture);
     if (!m_gesture)
         m_gestureRow.reset();
+    apply(pressed.feedback);
     event->accept();
 }
 

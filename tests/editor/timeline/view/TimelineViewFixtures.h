@@ -147,3 +147,163 @@ inline LoadedEditorProject withKeys(LoadedEditorProject loaded, std::vector<doub
 }
 
 } // namespace pal::timeline::testing
+
+#include "editor/model/EditorViewModel.h"
+#include "editor/timeline/TimelineLanesView.h"
+#include "editor/timeline/TimelineRulerView.h"
+#include "editor/timeline/TimelineTransportBar.h"
+#include "support/EventLoopWait.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pal::timeline::testing {
+
+// A timeline panel on an open project of a real recording, in a window of its own, with the
+// document's steps on a hand-driven clock.
+class OpenPanel {
+public:
+    OpenPanel(const RecordingProject& project, double seconds, LoadedEditorProject loaded, int lanesWidth = 0,
+              TimelineEditingFactory editing = {})
+    {
+        package = fixture.package("Timeline", project, seconds);
+        session = fixture.session(std::move(loaded), package, clock);
+        session->screenState().setMaximumPanelHeight(900);
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        panel = new TimelinePanel(session->context(), std::move(editing), window.get());
+        column->addStretch(1);
+        column->addWidget(panel);
+        window->resize(1000, 720);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (seconds > 0)
+            EXPECT_TRUE(waitUntil([&] { return model().duration() > seconds - 0.05; }));
+        if (lanesWidth > 0)
+            setLanesWidth(lanesWidth);
+        settle();
+    }
+    explicit OpenPanel(const RecordingProject& project, double seconds, int lanesWidth = 0)
+        : OpenPanel(project, seconds, EditorScreenFixture::loaded(project), lanesWidth)
+    {
+    }
+    ~OpenPanel()
+    {
+        window.reset();
+        if (session)
+            session->document().finishSaves();
+    }
+
+    // Runs the program's events and the document's clock (which the model's posted work also uses).
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s)
+    {
+        return pal::testing::waitFor(
+            [&] {
+                clock.advance(0ms);
+                return condition();
+            },
+            limit);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(0ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Widens or narrows the window until the strip shows exactly `width` points.
+    void setLanesWidth(int width)
+    {
+        settle();
+        window->resize(window->width() + width - lanes().width(), window->height());
+        settle();
+        EXPECT_EQ(lanes().width(), width);
+    }
+
+    EditorViewModel& model() { return session->viewModel(); }
+    ProjectDocument& document() { return session->document(); }
+    EditorSelection& selection() { return session->selection(); }
+    TimelineLanesView& lanes() { return panel->lanes(); }
+    const RecordingProject& project() { return document().project(); }
+    std::size_t undoSteps() { return document().history().undoEntries().size(); }
+    std::size_t rowOf(RowKind kind)
+    {
+        for (std::size_t i = 0; i < panel->rows().size(); ++i) {
+            if (panel->rows()[i].kind == kind)
+                return i;
+        }
+        ADD_FAILURE() << "no such row";
+        return 0;
+    }
+    // A point of the lanes view at time t (visible strip) in a row, `dy` below the row's top.
+    QPointF at(std::size_t row, double t, double dy = 25)
+    {
+        return QPointF(panel->geometry().xForTime(t) - lanes().scrollX(), lanes().laneTop(row) + dy);
+    }
+
+    EditorScreenFixture fixture;
+    pal::testing::ManualScheduler clock;
+    std::filesystem::path package;
+    std::unique_ptr<EditorSession> session;
+    std::unique_ptr<QWidget> window;
+    TimelinePanel* panel = nullptr;
+};
+
+inline void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const bool released = type == QEvent::MouseButtonRelease || (type == QEvent::MouseMove && button == Qt::NoButton);
+    const Qt::MouseButtons held = released ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A left drag from one point to another in even steps.
+inline void drag(QWidget& widget, QPointF from, QPointF to, int steps = 10)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= steps; ++i)
+        sendMouse(widget, QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::LeftButton);
+}
+
+inline void click(QWidget& widget, QPointF at)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, at);
+    sendMouse(widget, QEvent::MouseButtonRelease, at);
+}
+
+inline void hover(QWidget& widget, QPointF at) { sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton); }
+
+// Opens the context menu at a point and chooses the item with that title (in a submenu when given
+// as "Submenu/Item"); the titles the menu offered come back.
+inline QStringList chooseFromContextMenu(QWidget& widget, QPointF at, const QString& title)
+{
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered << (action->isSeparator() ? QStringLiteral("---") : action->text());
+            if (action->text() == title)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(), widget.mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(&widget, &event);
+    return offered;
+}
+
+} // namespace pal::timeline::testing
