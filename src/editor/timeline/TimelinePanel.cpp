@@ -318,7 +318,18 @@ std::shared_ptr<const LaneMedia> TimelinePanel::currentMedia() const
 
 void TimelinePanel::mediaChanged()
 {
-    m_media = currentMedia();
+    auto media = currentMedia();
+    // A composition swapped after an edit brings nothing new to show.
+    const auto same = [](const LaneMedia& a, const LaneMedia& b) {
+        const auto clicks = [](const LaneMedia& m) { return m.clicks(); };
+        const auto peaks = [](const LaneMedia& m) { return m.recordingPeaks(); };
+        return a.recordingDuration == b.recordingDuration && std::ranges::equal(clicks(a), clicks(b))
+               && std::ranges::equal(peaks(a), peaks(b)) && a.audioAssetDurations == b.audioAssetDurations
+               && a.audioTrackErrors == b.audioTrackErrors && a.audioWaveformPeaks.size() == b.audioWaveformPeaks.size();
+    };
+    if (m_media && same(*media, *m_media))
+        return;
+    m_media = std::move(media);
     rebuildRowsIfNeeded(true);
     relayoutStrip();
 }
