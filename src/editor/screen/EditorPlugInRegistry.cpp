@@ -1,5 +1,6 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
+#include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
 
 namespace pal {
@@ -14,6 +15,7 @@ EditorPlugIns editorPlugIns()
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
     plugIns.timelinePanel = timeline::makeTimelinePanel;
+    plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     return plugIns;
 }
 
