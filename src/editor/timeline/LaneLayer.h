@@ -59,8 +59,9 @@ public:
 
     // The strip changed (width, zoom, snapping targets, cut tool).
     virtual void setFrame(const LaneFrame& frame) = 0;
-    // The project, the selection or the media changed: lay out again.
-    virtual void refresh() = 0;
+    // The project, the selection or the media changed: lay out again. Says whether what the row
+    // draws changed (rows that didn't are shown again as they were drawn).
+    virtual bool refresh() = 0;
     // The row's content over [from, to] of the strip.
     virtual void render(QPainter& painter, double from, double to) const = 0;
     // What follows the pointer (the cut tool's line), drawn over the content at every paint.

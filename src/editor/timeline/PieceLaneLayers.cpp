@@ -1,6 +1,7 @@
 #include "editor/timeline/PieceLaneLayers.h"
 
 #include "editor/timeline/LanePainting.h"
+#include "project/ProjectDocument.h"
 #include "ui/tokens/Theme.h"
 
 #include <QPaintDevice>
@@ -44,6 +45,7 @@ qreal pixelRatio(const QPainter& painter) { return painter.device() ? painter.de
 ClipLaneLayer::ClipLaneLayer(ProjectDocument& document, ClipLaneRow row, ClipLaneHooks hooks, QColor blockColor,
                              double height)
     : LaneLayer(height)
+    , m_document(document)
     , m_controller(document, std::move(row), std::move(hooks))
     , m_blockColor(blockColor)
 {
@@ -52,10 +54,14 @@ ClipLaneLayer::ClipLaneLayer(ProjectDocument& document, ClipLaneRow row, ClipLan
 void ClipLaneLayer::setMedia(std::shared_ptr<const LaneMedia> media)
 {
     m_controller.setMedia(std::move(media));
+    m_mediaChanged = true;
+    m_bars.clear();
 }
 
 void ClipLaneLayer::setFrame(const LaneFrame& frame)
 {
+    if (frame.geometry != m_frame.geometry)
+        m_bars.clear();
     m_frame = frame;
     m_controller.setFrame(frame.geometry, height());
     m_controller.setSmartGuides(frame.guides);
@@ -64,11 +70,36 @@ void ClipLaneLayer::setFrame(const LaneFrame& frame)
         m_hoverX.reset();
 }
 
-void ClipLaneLayer::refresh()
+namespace {
+
+bool sameBlocks(const std::vector<ClipLaneBlock>& a, const std::vector<ClipLaneBlock>& b)
 {
-    m_layout = m_controller.layout();
-    m_level = m_controller.levelScale();
-    m_bars.clear();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ClipLaneBlock& x, const ClipLaneBlock& y) {
+        return x.run == y.run && x.placement == y.placement && x.isSelected == y.isSelected && x.badges == y.badges
+               && x.showsTrailingSeam == y.showsTrailingSeam;
+    });
+}
+
+} // namespace
+
+bool ClipLaneLayer::refresh()
+{
+    ClipLaneLayout layout = m_controller.layout();
+    const RecordingProject& project = m_document.project();
+    const auto& segments = project.*m_controller.row().segments;
+    // The waveform's loudness follows the pieces' and the tracks' volumes.
+    const bool levelChanged = !m_levelPieces.sharesStorageWith(segments) || !m_levelTracks.sharesStorageWith(project.audioTracks);
+    const bool changed = m_mediaChanged || levelChanged || !sameBlocks(layout.blocks, m_layout.blocks)
+                         || layout.handles != m_layout.handles || layout.gaps != m_layout.gaps;
+    m_layout = std::move(layout);
+    m_mediaChanged = false;
+    if (levelChanged) {
+        m_levelPieces = segments;
+        m_levelTracks = project.audioTracks;
+        m_level = m_controller.levelScale();
+        m_bars.clear();
+    }
+    return changed;
 }
 
 const std::vector<BlockBar>& ClipLaneLayer::waveformFor(const ClipLaneBlock& block, double from, double to,
@@ -210,6 +241,7 @@ AudioLaneLayer::AudioLaneLayer(AudioTrackBinding track, AudioLaneHooks hooks, do
 
 void AudioLaneLayer::setMedia(std::shared_ptr<const LaneMedia> media)
 {
+    m_mediaChanged = true;
     m_media = media ? media : std::make_shared<const LaneMedia>();
     m_controller.setMedia(std::move(media));
 }
@@ -224,7 +256,20 @@ void AudioLaneLayer::setFrame(const LaneFrame& frame)
         m_hoverX.reset();
 }
 
-void AudioLaneLayer::refresh() { m_layout = m_controller.layout(); }
+bool AudioLaneLayer::refresh()
+{
+    AudioLaneLayout layout = m_controller.layout();
+    const auto sameBlocks = [](const std::vector<AudioLaneBlock>& a, const std::vector<AudioLaneBlock>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AudioLaneBlock& x, const AudioLaneBlock& y) {
+            return x.piece == y.piece && x.placement == y.placement && x.isSelected == y.isSelected && x.badges == y.badges;
+        });
+    };
+    const bool changed = m_mediaChanged || layout.track != m_layout.track || !sameBlocks(layout.blocks, m_layout.blocks)
+                         || layout.handles != m_layout.handles || layout.error != m_layout.error;
+    m_layout = std::move(layout);
+    m_mediaChanged = false;
+    return changed;
+}
 
 void AudioLaneLayer::render(QPainter& painter, double from, double to) const
 {

@@ -24,7 +24,7 @@ public:
     void setMedia(std::shared_ptr<const LaneMedia> media);
 
     void setFrame(const LaneFrame& frame) override;
-    void refresh() override;
+    bool refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     void paintLive(QPainter& painter, double from, double to) const override;
     LanePress press(QPointF at) override;
@@ -41,11 +41,16 @@ public:
 private:
     const std::vector<BlockBar>& waveformFor(const ClipLaneBlock& block, double from, double to, double ratio) const;
 
+    ProjectDocument& m_document;
     ClipLaneController m_controller;
     QColor m_blockColor;
     LaneFrame m_frame;
     ClipLaneLayout m_layout;
     LevelScale m_level;
+    // What the loudness was worked out from.
+    CowList<ClipSegment> m_levelPieces;
+    CowList<AudioTrack> m_levelTracks;
+    bool m_mediaChanged = true;
     std::optional<double> m_hoverX;
     // Waveform bars by run and width (and the stretch drawn, for blocks too wide to keep whole).
     using BarKey = std::tuple<double, double, double, double, double, double>;
@@ -62,7 +67,7 @@ public:
     void setMedia(std::shared_ptr<const LaneMedia> media);
 
     void setFrame(const LaneFrame& frame) override;
-    void refresh() override;
+    bool refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     void paintLive(QPainter& painter, double from, double to) const override;
     LanePress press(QPointF at) override;
@@ -76,6 +81,7 @@ private:
     std::shared_ptr<const LaneMedia> m_media;
     LaneFrame m_frame;
     AudioLaneLayout m_layout;
+    bool m_mediaChanged = true;
     std::optional<double> m_hoverX;
 };
 

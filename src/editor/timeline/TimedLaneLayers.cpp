@@ -71,8 +71,9 @@ ZoomLaneLayer::ZoomLaneLayer(ZoomLaneHooks hooks, double height)
 
 void ZoomLaneLayer::setFrame(const LaneFrame& frame) { m_frame = frame; }
 
-void ZoomLaneLayer::refresh()
+bool ZoomLaneLayer::refresh()
 {
+    const std::vector<Block> before = std::move(m_blocks);
     m_blocks.clear();
     const std::vector<ZoomEvent> zooms = m_hooks.zooms ? m_hooks.zooms() : std::vector<ZoomEvent>();
     const std::optional<Uuid> selected = m_hooks.selectedID ? m_hooks.selectedID() : std::nullopt;
@@ -86,6 +87,7 @@ void ZoomLaneLayer::refresh()
         block.selected = selected == zooms[i].id;
         m_blocks.push_back(std::move(block));
     }
+    return m_blocks != before;
 }
 
 void ZoomLaneLayer::render(QPainter& painter, double from, double to) const
@@ -155,12 +157,14 @@ OverlayLaneLayer::OverlayLaneLayer(OverlayLaneHooks hooks, double height)
 
 void OverlayLaneLayer::setFrame(const LaneFrame& frame) { m_frame = frame; }
 
-void OverlayLaneLayer::refresh()
+bool OverlayLaneLayer::refresh()
 {
+    const auto before = std::tuple(m_overlay, m_placement, m_selected);
     m_overlay = m_hooks.overlay ? m_hooks.overlay() : std::nullopt;
     m_placement = m_overlay ? OverlayBlock::placement(*m_overlay, m_frame.geometry, height()) : TimedBlock::Placement{};
     const std::optional<Uuid> selected = m_hooks.selectedID ? m_hooks.selectedID() : std::nullopt;
     m_selected = m_overlay && selected == m_overlay->id;
+    return std::tuple(m_overlay, m_placement, m_selected) != before;
 }
 
 void OverlayLaneLayer::render(QPainter& painter, double from, double to) const

@@ -43,11 +43,13 @@ public:
         double lowerBound = 0; // the end of the zoom before it
         double upperBound = 0; // the start of the zoom after it
         bool selected = false;
+
+        bool operator==(const Block&) const = default;
     };
     const std::vector<Block>& blocks() const { return m_blocks; }
 
     void setFrame(const LaneFrame& frame) override;
-    void refresh() override;
+    bool refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
@@ -81,7 +83,7 @@ public:
     const TimedBlock::Placement& placement() const { return m_placement; }
 
     void setFrame(const LaneFrame& frame) override;
-    void refresh() override;
+    bool refresh() override;
     void render(QPainter& painter, double from, double to) const override;
     LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
@@ -104,7 +106,7 @@ public:
     WellLaneLayer(std::function<void()> clearSelection, double height);
 
     void setFrame(const LaneFrame& frame) override { m_frame = frame; }
-    void refresh() override {}
+    bool refresh() override { return false; }
     void render(QPainter& painter, double from, double to) const override;
     LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF>) override { return Qt::ArrowCursor; }

@@ -2,6 +2,7 @@
 
 #include "editor/timeline/LanePainting.h"
 #include "editor/timeline/PieceMenuBuilder.h"
+#include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/timeline/model/TimelineGeometry.h"
 #include "ui/surfaces/PlayheadBeam.h"
 
@@ -91,10 +92,14 @@ void TimelineLanesView::placeAccessories()
 
 void TimelineLanesView::setFrame(const LaneFrame& frame)
 {
+    // New snapping targets alone change nothing drawn.
+    const bool drawnAnew = frame.geometry != m_frame.geometry || frame.cutToolActive != m_frame.cutToolActive;
     m_frame = frame;
     for (auto& lane : m_lanes)
         lane->setFrame(frame);
     refreshLanes();
+    if (drawnAnew)
+        invalidateAll();
 }
 
 void TimelineLanesView::setScrollX(double scrollX)
@@ -107,9 +112,12 @@ void TimelineLanesView::setScrollX(double scrollX)
 
 void TimelineLanesView::refreshLanes()
 {
-    for (auto& lane : m_lanes)
-        lane->refresh();
-    invalidateAll();
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        if (m_lanes[i]->refresh()) {
+            m_rows[i].valid = false;
+            update(rowRect(i));
+        }
+    }
 }
 
 void TimelineLanesView::invalidateAll()
@@ -204,11 +212,20 @@ const QPixmap& TimelineLanesView::picture(std::size_t index)
     return row.picture;
 }
 
+void TimelineLanesView::setSurface(SurfaceSnapshot* surface)
+{
+    m_surface = surface;
+    if (surface)
+        surface->serve(*this);
+}
+
 void TimelineLanesView::paintEvent(QPaintEvent* event)
 {
     ++m_paintCount;
     QPainter painter(this);
     const QRect dirty = event->rect();
+    if (m_surface)
+        m_surface->paintUnder(painter, *this, dirty);
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         const double top = laneTop(i);
         const QRectF rowArea(0, top, width(), m_lanes[i]->height());

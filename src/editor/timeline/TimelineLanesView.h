@@ -20,6 +20,8 @@
 
 namespace pal::timeline {
 
+class SurfaceSnapshot;
+
 class TimelineLanesView : public QWidget {
 public:
     static constexpr double rowSpacing = 7;
@@ -49,6 +51,9 @@ public:
     // The snapping guide at a time, or none.
     void setGuideTime(std::optional<double> time);
     std::optional<double> guideTime() const { return m_guideTime; }
+
+    // Paints the panel's surface under the lanes from a kept picture (the view is opaque then).
+    void setSurface(SurfaceSnapshot* surface);
 
     bool hasGesture() const { return m_gesture != nullptr; }
     // How many times row content has been drawn (not shown again from its picture) since the start.
@@ -84,6 +89,7 @@ private:
     void placeAccessories();
     const QPixmap& picture(std::size_t row);
 
+    SurfaceSnapshot* m_surface = nullptr;
     std::vector<std::unique_ptr<LaneLayer>> m_lanes;
     std::vector<Row> m_rows;
     LaneFrame m_frame;

@@ -5,6 +5,7 @@
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/PieceLaneLayers.h"
+#include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/timeline/TimedLaneLayers.h"
 #include "editor/timeline/TimelineHeaderColumn.h"
 #include "editor/timeline/TimelineLanesView.h"
@@ -263,6 +264,12 @@ void TimelinePanel::buildLayout()
     m_scrollBar = new StripScrollBar(this);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) { m_zoom.handleScroll(value); });
     m_trackArea->installEventFilter(this);
+
+    // What repaints with every tick of playback draws the glass under it from a kept picture.
+    m_surface = new SurfaceSnapshot(*this);
+    m_lanes->setSurface(m_surface);
+    m_ruler->setSurface(m_surface);
+    m_transport->timecode().setSurface(m_surface);
 }
 
 double TimelinePanel::maximumPanelHeight() const

@@ -30,6 +30,7 @@ class ElegantScrollBar;
 
 namespace pal::timeline {
 
+class SurfaceSnapshot;
 class TimelineHeaderColumn;
 class TimelineLanesView;
 class TimelineRulerView;
@@ -112,6 +113,7 @@ private:
     TimelineHeaderColumn* m_headers = nullptr;
     TimelineLanesView* m_lanes = nullptr;
     StripScrollBar* m_scrollBar = nullptr;
+    SurfaceSnapshot* m_surface = nullptr;
 };
 
 // The panel as the editor screen places it.

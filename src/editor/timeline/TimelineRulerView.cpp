@@ -1,5 +1,6 @@
 #include "editor/timeline/TimelineRulerView.h"
 
+#include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/timeline/model/TimelineLabels.h"
 #include "ui/surfaces/PlayheadBeam.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -99,10 +100,19 @@ std::optional<TimelineRulerView::Flag> TimelineRulerView::flagAt(QPointF point) 
     return std::nullopt;
 }
 
-void TimelineRulerView::paintEvent(QPaintEvent*)
+void TimelineRulerView::setSurface(SurfaceSnapshot* surface)
+{
+    m_surface = surface;
+    if (surface)
+        surface->serve(*this);
+}
+
+void TimelineRulerView::paintEvent(QPaintEvent* event)
 {
     ++m_paintCount;
     QPainter painter(this);
+    if (m_surface)
+        m_surface->paintUnder(painter, *this, event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(leftInset, 0, visibleWidth(), height());
     painter.setClipRect(area.adjusted(-1, 0, 1, 0));

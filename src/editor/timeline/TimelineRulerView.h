@@ -18,6 +18,8 @@
 
 namespace pal::timeline {
 
+class SurfaceSnapshot;
+
 class TimelineRulerView : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
     void setStrip(const TimelineGeometry& geometry, double scrollX, double viewportWidth, double clipTimelineDuration);
     void setFlags(std::vector<Flag> flags);
     void setPlayheadTime(double time);
+    // Paints the panel's surface under the ruler from a kept picture (the ruler is opaque then).
+    void setSurface(SurfaceSnapshot* surface);
 
     const Ruler::Ticks& ticks() const { return m_ticks; }
     RulerScrub& scrub() { return m_scrub; }
@@ -75,6 +79,7 @@ private:
     void autoScrollTick();
 
     Hooks m_hooks;
+    SurfaceSnapshot* m_surface = nullptr;
     TimelineGeometry m_geometry;
     double m_scrollX = 0;
     double m_viewportWidth = 1;

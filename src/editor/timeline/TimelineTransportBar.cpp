@@ -3,6 +3,7 @@
 #include "app/state/AppSettingsStore.h"
 #include "app/state/ShortcutKeyCatcher.h"
 #include "editor/context/EditorContext.h"
+#include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/model/TimelineLabels.h"
 #include "project/ProjectDocument.h"
@@ -132,9 +133,18 @@ double PlaybackTimecodeView::textWidth() const
            + 5 + QFontMetricsF(quiet).horizontalAdvance(m_duration);
 }
 
-void PlaybackTimecodeView::paintEvent(QPaintEvent*)
+void PlaybackTimecodeView::setSurface(SurfaceSnapshot* surface)
+{
+    m_surface = surface;
+    if (surface)
+        surface->serve(*this);
+}
+
+void PlaybackTimecodeView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    if (m_surface)
+        m_surface->paintUnder(painter, *this, event->rect());
     const QFont strong = Theme::font(12, QFont::DemiBold, Theme::FontDesign::monospaced);
     const QFont quiet = Theme::font(12, QFont::Medium, Theme::FontDesign::monospaced);
     const QString slash = QStringLiteral("/");

@@ -22,6 +22,8 @@ class ShortcutKeyCatcher;
 
 namespace pal::timeline {
 
+class SurfaceSnapshot;
+
 // The round play and pause button in the accent colour.
 class PlayPauseButton : public QAbstractButton {
     Q_OBJECT
@@ -50,12 +52,15 @@ public:
     QString durationText() const { return m_duration; }
     // How much of the frame the text takes, from its trailing edge.
     double textWidth() const;
+    // Paints the panel's surface under the text from a kept picture (the view is opaque then).
+    void setSurface(SurfaceSnapshot* surface);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    SurfaceSnapshot* m_surface = nullptr;
     QString m_current;
     QString m_duration;
 };
