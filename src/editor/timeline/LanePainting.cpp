@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace pal::timeline {
 namespace {
@@ -39,15 +41,34 @@ void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size
         painter.drawPixmap(QRectF(at, QSizeF(size, size)), glyph, QRectF(glyph.rect()));
 }
 
-// The rounded bars of a waveform, filled in one go.
+// The bars of a waveform, filled in one go. A rounding of one point can't be seen on bars a few
+// pixels wide, and tracing it costs more than the rest of the lane: those are plain rectangles.
 void fillBars(QPainter& painter, std::span<const BlockBar> bars, QPointF origin)
 {
     if (bars.empty())
         return;
-    QPainterPath path;
-    for (const BlockBar& bar : bars)
-        path.addRoundedRect(QRectF(origin.x() + bar.x, origin.y() + bar.y, bar.width, bar.height), 1, 1);
-    painter.fillPath(path, white(1.0, 0.85));
+    const QColor colour = white(1.0, 0.85);
+    const qreal ratio = pixelRatio(painter);
+    std::vector<QRectF> plain;
+    QPainterPath rounded;
+    for (const BlockBar& bar : bars) {
+        const QRectF rect(origin.x() + bar.x, origin.y() + bar.y, bar.width, bar.height);
+        if (bar.width * ratio < 4)
+            plain.push_back(rect);
+        else
+            rounded.addRoundedRect(rect, 1, 1);
+    }
+    if (!plain.empty()) {
+        // One fill per bar: a batch of antialiased rectangles is handed to a thread pool, which
+        // costs more than the bars.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const QRectF& rect : plain)
+            painter.fillRect(rect, colour);
+        painter.restore();
+    }
+    if (!rounded.isEmpty())
+        painter.fillPath(rounded, colour);
 }
 
 // A small glowing dot, drawn once per pixel ratio and placed by its centre.
@@ -186,18 +207,39 @@ void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
     const QRectF& r = block.rect;
     const QRectF shown = block.shown.isNull() ? r : block.shown;
     paintBlockBody(painter, shown, LaneLook::blockRadius, block.color, block.selected);
-    const QPainterPath body = Shapes::roundedRect(shown, LaneLook::blockRadius);
     if (block.waveform && !block.waveform->empty()) {
+        // Only the bars under the rounded ends are cut to the body's shape: a rounded cut makes
+        // every fill inside it many times slower.
+        const double radius = LaneLook::blockRadius;
+        const QRectF middle = shown.adjusted(radius, 0, -radius, 0);
+        std::vector<BlockBar> inMiddle, atEnds;
+        for (const BlockBar& bar : *block.waveform) {
+            const double left = r.left() + bar.x;
+            if (left >= middle.left() && left + bar.width <= middle.right())
+                inMiddle.push_back(bar);
+            else if (left + bar.width > shown.left() && left < shown.right())
+                atEnds.push_back(bar);
+        }
         painter.save();
-        painter.setClipPath(body, Qt::IntersectClip);
-        fillBars(painter, *block.waveform, r.topLeft());
+        painter.setClipRect(shown, Qt::IntersectClip);
+        fillBars(painter, inMiddle, r.topLeft());
+        painter.setClipPath(Shapes::roundedRect(shown, radius), Qt::IntersectClip);
+        fillBars(painter, atEnds, r.topLeft());
         painter.restore();
     }
     if (!block.clickMarkers.empty()) {
         const QPixmap& dot = glowingDot(pixelRatio(painter));
         const qreal half = dot.width() / dot.devicePixelRatio() / 2;
-        for (const QPointF& centre : block.clickMarkers)
+        const qreal ratio = pixelRatio(painter);
+        // Clicks closer than a device pixel look like one: the dot is drawn once for them.
+        std::optional<qreal> lastColumn;
+        for (const QPointF& centre : block.clickMarkers) {
+            const qreal column = std::floor((r.left() + centre.x()) * ratio);
+            if (lastColumn == column)
+                continue;
+            lastColumn = column;
             painter.drawPixmap(QPointF(r.left() + centre.x() - half, r.top() + centre.y() - half), dot);
+        }
     }
     fillBars(painter, block.keyBars, r.topLeft());
     if (block.badges) {
