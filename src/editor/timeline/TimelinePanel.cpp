@@ -294,6 +294,10 @@ void TimelinePanel::applyPanelHeight()
 {
     const QMargins margins = shadowMargins(elevation);
     setFixedHeight(int(std::lround(shownPanelHeight())) + margins.top() + margins.bottom());
+    // The place that holds the panel sits in a splitter, which learns of a taller content only
+    // when the place itself asks to be laid out again.
+    if (parentWidget())
+        parentWidget()->updateGeometry();
 }
 
 void TimelinePanel::resizePanel(double dy)

@@ -4,8 +4,12 @@
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
 #include "app/state/AppSettingsStore.h"
+#include "editor/context/EditorPlugIns.h"
+#include "editor/screen/EditorView.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassSlider.h"
+
+#include <QHBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +288,48 @@ TEST(PanelHeightTest, TheHandleResizesThePanelWithinWhatTheWindowLeaves)
     EXPECT_DOUBLE_EQ(timeline.shownPanelHeight(), 230);
     timeline.resizePanel(-500);
     EXPECT_DOUBLE_EQ(timeline.shownPanelHeight(), 230);
+}
+
+// In the editor the panel's place is one side of a split: a taller panel must get a taller place,
+// or its lower rows are cut off.
+TEST(PanelHeightTest, TheEditorsSplitMakesRoomForATallerPanel)
+{
+    EditorScreenFixture fixture;
+    const RecordingProject project = piecesProject();
+    const auto package = fixture.package("Split", project, 12);
+    pal::testing::ManualScheduler clock;
+    EditorPlugIns plugIns;
+    plugIns.timelinePanel = makeTimelinePanel;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    EditorView* view = fixture.view(EditorScreenFixture::loaded(project), package, clock, plugIns).release();
+    row->addWidget(view);
+    window.resize(1100, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(pal::testing::waitFor([&] {
+        clock.advance(0ms);
+        return view->session().viewModel().duration() > 11.9;
+    }));
+    auto* timeline = dynamic_cast<TimelinePanel*>(view->timelinePanel());
+    ASSERT_NE(timeline, nullptr);
+    QWidget& place = *timeline->parentWidget();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(0ms);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    for (const double dy : {-400.0, 300.0, -200.0}) {
+        timeline->resizePanel(dy);
+        timeline->endPanelResize();
+        settle();
+        const QRect shown = timeline->QWidget::geometry();
+        EXPECT_LE(shown.bottom(), place.rect().bottom()) << "after a drag of " << dy;
+        EXPECT_GE(place.height(), timeline->height()) << "after a drag of " << dy;
+    }
 }
 
 } // namespace
