@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstring>
@@ -145,6 +147,13 @@ int main(int argc, char** argv)
         settle();
         write(window.grab().toImage(), "timeline-editor-every-row");
         write(grabPanel(window, *panel), "timeline-every-row");
+        // The rows under those: the key sounds and the three overlays.
+        QScrollBar& rows = *panel->trackArea().verticalScrollBar();
+        rows.setValue(rows.maximum());
+        settle();
+        write(grabPanel(window, *panel), "timeline-every-row-lower");
+        rows.setValue(0);
+        settle();
 
         // Zoomed in about the playhead, scrolled, with the cut tool following the pointer.
         panel->zoom().setZoomLevel(3.0);
