@@ -41,19 +41,18 @@ void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size
         painter.drawPixmap(QRectF(at, QSizeF(size, size)), glyph, QRectF(glyph.rect()));
 }
 
-// The bars of a waveform, filled in one go. A rounding of one point can't be seen on bars a few
-// pixels wide, and tracing it costs more than the rest of the lane: those are plain rectangles.
+// The bars of a waveform. A rounding of one point hardly shows on bars under four points wide, and
+// tracing hundreds of them costs more than the rest of the lane: those are plain rectangles.
 void fillBars(QPainter& painter, std::span<const BlockBar> bars, QPointF origin)
 {
     if (bars.empty())
         return;
     const QColor colour = white(1.0, 0.85);
-    const qreal ratio = pixelRatio(painter);
     std::vector<QRectF> plain;
     QPainterPath rounded;
     for (const BlockBar& bar : bars) {
         const QRectF rect(origin.x() + bar.x, origin.y() + bar.y, bar.width, bar.height);
-        if (bar.width * ratio < 4)
+        if (bar.width < 4)
             plain.push_back(rect);
         else
             rounded.addRoundedRect(rect, 1, 1);
