@@ -1,6 +1,8 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
 #include "editor/inspectors/look/LookInspectors.h"
+#include "editor/inspectors/pieces/SpeedInspector.h"
+#include "editor/timeline/TimelinePanel.h"
 
 namespace pal {
 
@@ -18,6 +20,8 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::cursor) = makeCursorInspector;
     plugIns.inspector(InspectorTab::motion3D) = makeScreenMotion3DInspector;
     plugIns.inspector(InspectorTab::zoom) = makeZoomInspector;
+    plugIns.timelinePanel = timeline::makeTimelinePanel;
+    plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     return plugIns;
 }
 
