@@ -176,12 +176,38 @@ void SwatchTile::paintEvent(QPaintEvent*)
 WallpaperTile::WallpaperTile(const std::string& identifier, const QString& name, EditorImageCache& images, QWidget* parent)
     : SwatchTile(CanvasBackground{CanvasBackground::Wallpaper{identifier}}, name, images, std::nullopt, parent)
     , m_identifier(identifier)
-    , m_star(new StarButton(this))
+    , m_star(new StarButton(nullptr))
 {
-    m_star->move(width() - m_star->width(), 0);
+    // The star is the tile's sibling, laid over its corner: it stays usable while the tile is
+    // disabled during a download.
+    m_star->hide();
     m_star->setToolTip(tr("Add to Favorites"));
     m_star->setAccessibleName(m_star->toolTip());
     connect(m_star, &QAbstractButton::clicked, this, &WallpaperTile::starClicked);
+}
+
+WallpaperTile::~WallpaperTile() { delete m_star.data(); }
+
+bool WallpaperTile::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        m_star->setParent(parentWidget());
+        [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        m_star->move(geometry().topRight() + QPoint(1 - m_star->width(), 0));
+        m_star->setVisible(isVisible() || (event->type() == QEvent::Show));
+        m_star->raise();
+        break;
+    case QEvent::Hide:
+        m_star->hide();
+        break;
+    default:
+        break;
+    }
+    return SwatchTile::event(event);
 }
 
 void WallpaperTile::setMark(Mark mark)
@@ -202,7 +228,7 @@ void WallpaperTile::setMark(Mark mark)
 void WallpaperTile::setFavorite(bool favorite)
 {
     m_favorite = favorite;
-    static_cast<StarButton*>(m_star)->favorite = favorite;
+    static_cast<StarButton*>(m_star.data())->favorite = favorite;
     m_star->setToolTip(favorite ? tr("Remove from Favorites") : tr("Add to Favorites"));
     m_star->setAccessibleName(m_star->toolTip());
     m_star->update();

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPointer>
 
 #include <filesystem>
 #include <optional>
@@ -71,6 +72,7 @@ public:
     enum class Mark { none, downloading, selected, needsDownload };
 
     WallpaperTile(const std::string& identifier, const QString& name, EditorImageCache& images, QWidget* parent = nullptr);
+    ~WallpaperTile() override;
     const std::string& identifier() const { return m_identifier; }
     Mark mark() const { return m_mark; }
     void setMark(Mark mark);
@@ -83,13 +85,14 @@ signals:
 
 protected:
     void paintOverlay(QPainter& painter, const QRectF& rect) override;
+    bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     std::string m_identifier;
     Mark m_mark = Mark::none;
     bool m_favorite = false;
-    QAbstractButton* m_star;
+    QPointer<QAbstractButton> m_star;
     int m_spinTimer = 0;
     int m_spinStep = 0;
 };

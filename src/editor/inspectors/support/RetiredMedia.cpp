@@ -3,7 +3,6 @@
 #include "project/PackagePath.h"
 #include "project/ProjectDocument.h"
 
-#include <QObject>
 #include <QVariant>
 
 #include <algorithm>
@@ -19,15 +18,6 @@ constexpr const char* retiredProperty = "pal.retiredPackageMedia";
 QStringList retiredList(const ProjectDocument& document)
 {
     return document.property(retiredProperty).toStringList();
-}
-
-bool anyRevisionUses(const ProjectDocument& document, const std::string& name)
-{
-    if (projectUsesPackageMedia(document.project(), name))
-        return true;
-    const auto uses = [&](const auto& entry) { return projectUsesPackageMedia(entry.snapshot, name); };
-    return std::ranges::any_of(document.history().undoEntries(), uses) ||
-           std::ranges::any_of(document.history().redoEntries(), uses);
 }
 
 // The file only when it is a regular file (not a link) directly below "<package>/media".
@@ -81,7 +71,7 @@ std::vector<std::string> removeRetiredPackageMedia(ProjectDocument& document)
     std::vector<std::string> removed;
     QStringList kept;
     for (const std::string& name : retiredPackageMedia(document)) {
-        if (anyRevisionUses(document, name)) {
+        if (projectUsesPackageMedia(document.project(), name)) {
             kept.append(QString::fromStdString(name));
             continue;
         }

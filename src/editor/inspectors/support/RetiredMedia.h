@@ -1,7 +1,7 @@
 #pragma once
 // Package files that an edit stopped using (a replaced background image, say). They stay on disk
-// while the project is open, so that undo can bring them back; when the project closes, the ones
-// that neither the current project nor any undo or redo step refers to are removed.
+// while the project is open, so that undo can bring them back; when the project closes and its undo
+// history goes, the ones the project no longer refers to are removed.
 
 #include <filesystem>
 #include <string>
@@ -20,9 +20,9 @@ std::vector<std::string> retiredPackageMedia(const ProjectDocument& document);
 // Whether the project refers to the package file `name` (background image, media overlay, audio).
 bool projectUsesPackageMedia(const RecordingProject& project, const std::string& name);
 
-// Removes the retired files that no revision of the document refers to. Only regular files inside
-// the package's "media" folder are removed; a name that leads anywhere else is left alone.
-// Returns the names removed.
+// For a closing project: removes the retired files that its current project doesn't refer to. Only
+// regular files directly in the package's "media" folder are removed; a name that leads anywhere
+// else is left alone. Returns the names removed.
 std::vector<std::string> removeRetiredPackageMedia(ProjectDocument& document);
 
 } // namespace pal
