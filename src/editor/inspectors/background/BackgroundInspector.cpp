@@ -527,6 +527,9 @@ void BackgroundInspector::rebuildSection()
         break;
     }
     m_layout->addWidget(m_sectionWidget);
+    // Shown now rather than when the layout gets round to it, so it is on screen with the state
+    // that built it.
+    m_sectionWidget->show();
 }
 
 QWidget* BackgroundInspector::buildSolidSection()
