@@ -6,6 +6,10 @@
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/BackgroundTiles.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/screen/EditorScreenFixture.h"
+#include "export/FrameImageRenderer.h"
+#include "ui/controls/GlassSlider.h"
+#include "ui/controls/SettingSlider.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "platform/system/SettingsStore.h"
 #include "project/ProjectDocument.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <cstring>
@@ -113,7 +118,7 @@ int main(int argc, char** argv)
     const fs::path package = root / "Demo.pallastrome";
     fs::create_directories(package);
     SettingsStore settings(root / "settings.json");
-    testing::ManualScheduler clock;
+    pal::testing::ManualScheduler clock;
     auto wallpapers = std::make_shared<GalleryWallpapers>();
     EditorImageCache images(32 << 20, BackgroundRenderer::shared(), [wallpapers](const std::string& id) {
         for (const auto& w : wallpapers->list)
@@ -139,7 +144,7 @@ int main(int argc, char** argv)
 
     const auto write = [&](const char* name, const CanvasBackground& background,
                            const std::function<void(CanvasInspector&)>& prepare = {}) {
-        RecordingProject project = testing::sampleProject();
+        RecordingProject project = pal::testing::sampleProject();
         project.canvas.background = background;
         project.canvas.padding = 48;
         project.canvas.cornerRadius = 12.6;
@@ -152,11 +157,11 @@ int main(int argc, char** argv)
         canvas.setContentsMargins(14, 14, 14, 14);
         canvas.resize(columnWidth, 800);
         canvas.show();
-        testing::waitFor([&] { return !canvas.background()->isLoadingWallpapers(); });
+        pal::testing::waitFor([&] { return !canvas.background()->isLoadingWallpapers(); });
         if (prepare)
             prepare(canvas);
         // Thumbnails come off the main thread; wait until every tile has its picture.
-        testing::waitFor([&] {
+        pal::testing::waitFor([&] {
             for (SwatchTile* tile : canvas.findChildren<SwatchTile*>())
                 if (!std::holds_alternative<CanvasBackground::Solid>(tile->background().value) &&
                     !std::holds_alternative<CanvasBackground::Gradient>(tile->background().value) && tile->thumbnail().isNull())
@@ -164,7 +169,7 @@ int main(int argc, char** argv)
             return true;
         }, std::chrono::seconds(30));
         // Switches and badges ease into their state.
-        testing::runEventsFor(std::chrono::milliseconds(400));
+        pal::testing::runEventsFor(std::chrono::milliseconds(400));
         const QImage picture = grab(canvas);
         const QString path = folder + "/" + name + suffix + ".png";
         if (picture.isNull() || !picture.save(path)) {
@@ -193,7 +198,7 @@ int main(int argc, char** argv)
               c.background()->selectCategory(BackgroundCategory::wallpaper);
               wallpapers->release.release();
               c.background()->selectWallpaper(wallpapers->list.back());
-              testing::waitFor([&] { return !c.background()->downloadingWallpaperID(); });
+              pal::testing::waitFor([&] { return !c.background()->downloadingWallpaperID(); });
           });
     write("canvas-image-add", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
           [](CanvasInspector& c) { c.background()->selectCategory(BackgroundCategory::image); });
@@ -208,5 +213,32 @@ int main(int argc, char** argv)
           [](CanvasInspector& c) {
               c.dropShadow()->toggleSwitch()->click();
           });
+
+    // From the tab to the export: a recording whose background is set with the mouse, then its
+    // frame rendered as an export renders it.
+    {
+        pal::testing::EditorScreenFixture editor;
+        RecordingProject project = pal::testing::EditorScreenFixture::recordingProject(1);
+        const fs::path recording = editor.package("Exported", project, 1);
+        ProjectDocument document(project, recording, clock, std::chrono::hours(1));
+        CanvasInspector canvas(document, settings, wallpapers, images);
+        canvas.resize(columnWidth, 800);
+        canvas.show();
+        const auto frame = [&](const char* name) {
+            const auto picture = FrameImageRenderer::renderImage(document.project(), recording, ExportResolutionPreset::native, 0.5);
+            const QString path = folder + "/" + name + suffix + ".png";
+            if (!picture || !picture->scaledToWidth(640, Qt::SmoothTransformation).save(path)) {
+                qWarning("could not write %s", qPrintable(path));
+                ++failures;
+            }
+        };
+        auto* gradient = canvas.background()->categoryTiles()[std::size_t(BackgroundCategory::gradient)];
+        QTest::mouseClick(gradient, Qt::LeftButton, {}, gradient->rect().center());
+        auto* padding = canvas.padding()->slider();
+        QTest::mouseClick(padding, Qt::LeftButton, {}, QPoint(padding->width() * 3 / 4, padding->height() / 2));
+        frame("export-frame-mesh");
+        canvas.background()->importBackgroundImage(blend(pictures, "export-backdrop", {250, 170, 90}, {40, 70, 150}));
+        frame("export-frame-image");
+    }
     return failures == 0 ? 0 : 1;
 }
