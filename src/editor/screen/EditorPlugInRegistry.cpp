@@ -3,6 +3,7 @@
 #include "editor/inspectors/look/LookInspectors.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
+#include "editor/inspectors/background/CanvasInspector.h"
 
 namespace pal {
 
@@ -22,6 +23,7 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::zoom) = makeZoomInspector;
     plugIns.timelinePanel = timeline::makeTimelinePanel;
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
+    plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     return plugIns;
 }
 
