@@ -137,6 +137,7 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
     const RecordingProject& project = m_context.project();
     const auto& durations = m_analysis.assetDurations();
     const auto& envelopes = m_analysis.voiceActivity();
+    const bool playing = m_context.isPlaying();
     const double t = timelineTime;
 
     const AudioDuckingSettings& ducking = project.audioDuckingSettings;
@@ -145,9 +146,11 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
     m_appliedDuckingGain = smoothedGain(m_appliedDuckingGain, targetGain, ducking.attack, ducking.release,
                                         m_context.previewUpdateFPS());
 
-    const bool playing = m_context.isPlaying();
     const double rate = m_context.playbackRate();
     const auto sourceTime = mapper.sourceTime(t);
+    double runSpeed = 1;
+    if (const auto run = mapper.runIndexAtTimeline(t); run && !mapper.runs()[*run].isGap)
+        runSpeed = mapper.runs()[*run].speed;
     for (const auto& track : project.audioTracks) {
         AudioTrackPlayer* player = this->player(track.id);
         if (!player)
@@ -181,8 +184,13 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
             position = std::fmod(position, fileDuration);
         else
             position = std::min(std::max(position, 0.0), fileDuration);
+        // Sound runs through the file at the piece's speed times the preview's.
+        const double trackRate = (sourceLocked ? runSpeed : 1.0) * rate;
+        if (playing)
+            player->setRate(trackRate);
         const double playerTime = player->currentTime();
-        if (forceSeek || !std::isfinite(playerTime) || std::abs(playerTime - position) > driftThresholdSeconds)
+        if (forceSeek || !std::isfinite(playerTime)
+            || std::abs(playerTime - position) > driftThresholdSeconds * std::max(trackRate, 1.0))
             player->seek(position);
 
         const double duck = track.role == AudioTrackRole::music ? m_appliedDuckingGain : 1.0;
@@ -194,15 +202,6 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
                 enhancement = envelope->second.enhancementGain(track.microphoneEnhancement, position);
         const double volume = AudioTimelineEngine::clipGain(track, *piece, lookup) * duck * pieceVolume * enhancement;
         player->setVolume(float(volume));
-
-        if (playing) {
-            double speed = 1;
-            if (sourceLocked) {
-                if (const auto run = mapper.runIndexAtTimeline(t); run && !mapper.runs()[*run].isGap)
-                    speed = mapper.runs()[*run].speed;
-            }
-            player->setRate(speed * rate);
-        }
     }
 }
 

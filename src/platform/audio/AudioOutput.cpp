@@ -3,6 +3,7 @@
 #include "platform/audio/PulseAudioOutput.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/AudioSampleReader.h"
+#include "platform/media/MediaClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,8 @@ public:
     explicit NullOutput(bool realtime)
         : AudioOutput(realtime ? Backend::nullRealtime : Backend::nullManual)
     {
+        // Tests pull by hand: their clock is the sound pulled so far.
+        m_manual = !realtime;
         if (!realtime)
             return;
         m_thread = std::jthread([this](std::stop_token stop) {
@@ -39,7 +42,13 @@ public:
         });
     }
 
+    double clockSeconds() const override
+    {
+        return m_manual ? double(framesRendered()) / audioOutputSampleRate : AudioOutput::clockSeconds();
+    }
+
 private:
+    bool m_manual = false;
     std::jthread m_thread;
 };
 
@@ -74,7 +83,7 @@ void AudioVoice::play(float gain)
     m_playing.store(true, std::memory_order_relaxed);
 }
 
-void AudioVoice::mixInto(float* mix, std::size_t frames, std::int64_t)
+void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming&)
 {
     const auto starts = m_starts.load(std::memory_order_acquire);
     if (starts != m_seenStarts) {
@@ -143,13 +152,23 @@ void AudioOutput::removeSource(const AudioSource* source)
     m_sources.store(std::move(next));
 }
 
+double AudioOutput::clockSeconds() const
+{
+    return steadyMediaClock()->seconds();
+}
+
 void AudioOutput::pull(float* out, std::size_t frames)
 {
+    pull(out, frames, clockSeconds() + latencySeconds());
+}
+
+void AudioOutput::pull(float* out, std::size_t frames, double heardAt)
+{
     std::fill(out, out + frames * audioOutputChannels, 0.0f);
-    const auto position = m_framesRendered.load();
+    const MixTiming timing{m_framesRendered.load(), heardAt};
     const auto sources = m_sources.load();
     for (const auto& source : *sources)
-        source->mixInto(out, frames, position);
+        source->mixInto(out, frames, timing);
     // Peak limiter: instant attack, so nothing ever leaves the range; a slow release.
     for (std::size_t f = 0; f < frames; ++f) {
         float* frame = out + f * audioOutputChannels;

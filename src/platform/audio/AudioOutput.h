@@ -6,6 +6,9 @@
 // output's own thread (the sound server's, or the null output's) and never waits for a lock that
 // another thread holds for long: the lists it reads are swapped as a whole, and a voice's trigger is
 // a pair of atomics. A limiter keeps the sum within [-1, 1].
+//
+// Timing: each block is mixed knowing when it will be heard on the output's clock, so a source can
+// place its sound on a schedule (the editor's tracks play in step with the pictures that way).
 
 #include <atomic>
 #include <cstdint>
@@ -30,12 +33,19 @@ struct SoundClip {
 // Decodes a sound file (WAV, or AAC in an M4A) into a clip. Playing a clip never opens a file.
 std::expected<std::shared_ptr<const SoundClip>, std::string> loadSoundClip(const std::filesystem::path& file);
 
+// Where a block of the mix stands: its first frame's number, and when that frame will be heard on
+// the output's clock (AudioOutput::clockSeconds).
+struct MixTiming {
+    std::int64_t position = 0;
+    double heardAt = 0;
+};
+
 // Something that adds sound to the mix. mixInto runs on the mixing thread only and must not block.
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
-    // Adds `frames` stereo frames into mix (interleaved), the first at output frame `position`.
-    virtual void mixInto(float* mix, std::size_t frames, std::int64_t position) = 0;
+    // Adds `frames` stereo frames into mix (interleaved).
+    virtual void mixInto(float* mix, std::size_t frames, const MixTiming& timing) = 0;
 };
 
 // One prepared player of one clip. play() starts it from the beginning, also while it still sounds.
@@ -45,7 +55,7 @@ public:
     void play(float gain);
     bool isPlaying() const { return m_playing.load(std::memory_order_relaxed); }
     const SoundClip& clip() const { return *m_clip; }
-    void mixInto(float* mix, std::size_t frames, std::int64_t position) override;
+    void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override;
 
 private:
     std::shared_ptr<const SoundClip> m_clip;
@@ -76,18 +86,23 @@ public:
     void addSource(std::shared_ptr<AudioSource> source);
     void removeSource(const AudioSource* source);
 
-    // Frames mixed so far: the output's clock.
+    // Frames mixed so far.
     std::int64_t framesRendered() const { return m_framesRendered.load(); }
-    // How long a frame takes from being mixed to being heard.
+    // The clock that says when sound is heard, in seconds: the steady clock of the media players
+    // (steadyMediaClock), or for the manual backend the frames pulled so far. Any thread.
+    virtual double clockSeconds() const;
+    // How long a frame takes from being mixed to being heard, as last measured. Any thread.
     virtual double latencySeconds() const { return 0.0; }
     virtual std::int64_t underruns() const { return 0; }
 
-    // Mixes the next frames into out (overwritten). The mixing thread calls this; so do tests of the
-    // manual backend.
+    // Mixes the next frames into out (overwritten), to be heard after the latency. The mixing thread
+    // calls this; so do tests of the manual backend.
     void pull(float* out, std::size_t frames);
 
 protected:
     explicit AudioOutput(Backend backend);
+    // The same, for an output that knows when these frames will be heard.
+    void pull(float* out, std::size_t frames, double heardAt);
 
 private:
     using SourceList = std::vector<std::shared_ptr<AudioSource>>;

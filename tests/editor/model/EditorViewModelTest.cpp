@@ -69,7 +69,7 @@ protected:
     void runPosted() { scheduler.advance(0ms); }
     void edit(const std::function<void(RecordingProject&)>& change) { document->modify(change); }
     FakePlayer& screen() { return *media.players.at(0); }
-    FakePlayer* cameraPlayer() { return static_cast<FakePlayer*>(model->cameraPlayer()); }
+    FakePlayer* cameraPlayer() { return static_cast<FakePlayer*>(model->cameraPlayer().get()); }
     std::vector<std::string> takeCalls() { return std::exchange(follower->calls, {}); }
 
     QTemporaryDir dir;

@@ -19,11 +19,25 @@ public:
         SeekCompletion completion;
     };
 
-    void replaceCurrentItem(Item item) override
+    void replaceCurrentItem(Item item, std::uint64_t generation) override
     {
         m_item = std::move(item);
+        itemGeneration = generation;
         ++replacements;
         time = 0;
+    }
+    // Kept until the test says the new item took over (completeChange).
+    void replaceCurrentItemAtPlayhead(Item item, std::uint64_t generation, std::function<void(double)> replaced) override
+    {
+        changes.push_back({std::move(item), generation, std::move(replaced)});
+    }
+    void completeChange(std::size_t index)
+    {
+        Change& change = changes.at(index);
+        m_item = change.item;
+        itemGeneration = change.generation;
+        if (auto done = std::exchange(change.replaced, {}))
+            done(time);
     }
     Item currentItem() const override { return m_item; }
     double currentTime() const override { return time; }
@@ -52,9 +66,10 @@ public:
     std::optional<MediaError> itemError() const override { return std::nullopt; }
     PlayerStatistics statistics() const override { return {}; }
 
-    // What the player's observers would hear at a time.
+    // What the player's observers would hear at a time: it is there.
     void tick(double at)
     {
+        time = at;
         auto copy = observers;
         for (auto& [token, observer] : copy)
             observer.second(at);
@@ -72,7 +87,15 @@ public:
             done(finished);
     }
 
+    struct Change {
+        Item item;
+        std::uint64_t generation = 0;
+        std::function<void(double)> replaced;
+    };
+
     std::vector<Seek> seeks;
+    std::vector<Change> changes;
+    std::uint64_t itemGeneration = 0;
     std::map<ObserverToken, std::pair<MediaTime, std::function<void(double)>>> observers;
     std::map<ObserverToken, std::pair<Item, std::function<void()>>> endObservers;
     int replacements = 0;
@@ -92,9 +115,9 @@ public:
         std::function<void(ItemResult)> done;
     };
 
-    std::unique_ptr<CompositionPlayer> makePlayer() override
+    std::shared_ptr<CompositionPlayer> makePlayer() override
     {
-        auto player = std::make_unique<FakePlayer>();
+        auto player = std::make_shared<FakePlayer>();
         players.push_back(player.get());
         return player;
     }

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(CompositionPlayerTest, ExactSeeksShowTheFrameOnScreenAtTheTime)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     struct Case {
         double time;
         int frame;
@@ -101,7 +101,7 @@ TEST_F(CompositionPlayerTest, EditedTimelineShowsPiecesAtTheirSpeedAndNothingInG
     composition.appendMedia(at(0), at(10), ticks(10));
     composition.appendEmpty(ticks(5));
     composition.appendMedia(at(10), at(20), ticks(5));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
 
     struct Case {
         double time;
@@ -117,7 +117,7 @@ TEST_F(CompositionPlayerTest, HeldPictureShowsOverItsWholeSpan)
     EditedComposition composition(s_video);
     composition.appendHold(at(1.0), ticks(2));
     composition.appendMedia(at(1.0), at(3.0), ticks(2));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
     for (const double time : {0.0, 1.2, 1.99})
         EXPECT_EQ(shownAfterSeek(time), 60) << "at " << time;
     EXPECT_EQ(shownAfterSeek(3.0), 120);
@@ -125,7 +125,7 @@ TEST_F(CompositionPlayerTest, HeldPictureShowsOverItsWholeSpan)
 
 TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     const MediaTime scrubTolerance{1, 30};
     const int shown = shownAfterSeek(7.0, scrubTolerance);
     EXPECT_GE(shown, 418);
@@ -138,7 +138,7 @@ TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
 
 TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     std::vector<int> outcomes(20, -1);
     QElapsedTimer timer;
     timer.start();
@@ -160,7 +160,7 @@ TEST_F(CompositionPlayerTest, TheEndShowsThePiecesLastPicture)
 {
     EditedComposition composition(s_video);
     composition.appendMedia(at(4), at(6), ticks(2));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
     EXPECT_EQ(shownAfterSeek(2.0), 359);
     EXPECT_EQ(shownAfterSeek(1.999), 359);
     EXPECT_EQ(shownAfterSeek(0), 240);
@@ -171,7 +171,7 @@ TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
     EditedComposition composition(s_video);
     composition.appendMedia(at(4), at(6), ticks(2));
     const auto item = std::make_shared<const EditedComposition>(composition);
-    m_player->replaceCurrentItem(item);
+    m_player->replaceCurrentItem(item, 1);
     ASSERT_EQ(shownAfterSeek(0), 240);
 
     int ticksSeen = 0;
@@ -199,7 +199,7 @@ TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
 
 TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     ASSERT_EQ(shownAfterSeek(0), 0);
     std::vector<int> shown;
     m_player->addFrameConsumer(previewBox, [&] {
@@ -218,7 +218,7 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 
 TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     const auto small = m_player->addFrameConsumer(QSize(60, 60), [] {});
     ASSERT_EQ(shownAfterSeek(2.0), 120);
     // The stored picture is 240 x 32; the largest box (480 x 64) doesn't ask for more than that.
@@ -236,11 +236,11 @@ TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)
 {
     auto missing = std::make_shared<const EditedComposition>(
         EditedComposition::wholeFile(s_fixtures->folder() / "gone.mov", at(0), at(5)));
-    m_player->replaceCurrentItem(missing);
+    m_player->replaceCurrentItem(missing, 1);
     EXPECT_EQ(shownAfterSeek(1.0), -2);
     EXPECT_EQ(m_player->itemError(), MediaError::fileMissing);
 
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     EXPECT_EQ(shownAfterSeek(1.0), 60);
     EXPECT_EQ(m_player->itemError(), std::nullopt);
 }

@@ -54,6 +54,11 @@ std::expected<SourceFrames, MediaError> SourceFrames::open(const std::filesystem
     return frames;
 }
 
+FramePtr referenceFrame(const AVFrame* frame)
+{
+    return FramePtr(frame ? av_frame_clone(frame) : nullptr);
+}
+
 std::optional<double> SourceFrames::aheadTime() const
 {
     if (!m_ahead)
@@ -102,7 +107,7 @@ std::optional<double> SourceFrames::keyFrameAtOrBefore(double seconds) const
     return streamTime(stream, entry->timestamp).seconds();
 }
 
-std::expected<bool, MediaError> SourceFrames::decodeAhead()
+std::expected<bool, MediaError> SourceFrames::readAhead()
 {
     if (m_ahead)
         return true;
@@ -150,7 +155,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
     if (m_shown && inWindow(m_shownTime))
         return Outcome::ready;
     if (m_shown && m_shownTime < seconds) {
-        auto ahead = decodeAhead();
+        auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
         if (*ahead && inWindow(m_aheadTime)) {
@@ -165,7 +170,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
         if (auto sought = m_decoder->seekBefore(*MediaTime::fromSeconds(*key, 1'000'000)); !sought)
             return std::unexpected(sought.error());
         forget();
-        auto first = decodeAhead();
+        auto first = readAhead();
         if (!first)
             return std::unexpected(first.error());
         if (*first && inWindow(m_aheadTime)) {
@@ -181,7 +186,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
 std::expected<SourceFrames::Outcome, MediaError> SourceFrames::advanceTo(double seconds, const GiveUp& giveUp)
 {
     for (;;) {
-        auto ahead = decodeAhead();
+        auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
         if (!*ahead || m_aheadTime > seconds + sameInstantSeconds)
@@ -213,7 +218,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
         const bool mayStepBack = seekSeconds > m_streamStart && attempt < maxSeekAttempts;
         bool startedTooLate = false;
         for (;;) {
-            auto ahead = decodeAhead();
+            auto ahead = readAhead();
             if (!ahead) {
                 forget();
                 return std::unexpected(ahead.error());
@@ -228,10 +233,10 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
             }
             m_shown = std::move(m_ahead);
             m_shownTime = m_aheadTime;
-            if (giveUp && giveUp()) {
-                forget();
+            m_shownIsFirst = false;
+            // The decoder stands right after the shown frame: a later move can go on from it.
+            if (giveUp && giveUp())
                 return Outcome::abandoned;
-            }
         }
         if (startedTooLate) {
             seekSeconds = seconds - stepBack;
