@@ -5,6 +5,9 @@
 
 #include <QObject>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QTimer>
 #include <QTransform>
 
@@ -56,6 +59,17 @@ constexpr double itemChangeLeadSeconds = 0.25;
 constexpr double itemChangeMinimumLeadSeconds = 0.04;
 // Two instants of a file closer than this are one.
 constexpr double sameInstantSeconds = 1e-6;
+// The player's threads ask for a little more of the processor than ordinary work, where the system
+// allows it, so a busy machine costs pictures last: presenting is short work that must be on time;
+// decoding (and the decoder's own threads, which take its priority) comes next.
+constexpr int presentingNiceness = -10;
+constexpr int decodingNiceness = -5;
+
+void raisePriority(int niceness)
+{
+    // Refused without the right to; the thread then runs as it was.
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
+}
 
 // The timeline time whose picture shows at `time`: the end of the timeline shows the last picture
 // inside it, not the source picture that starts at the end (which belongs to what was cut away).
@@ -375,6 +389,7 @@ QueuedPicture Decoding::pictureOfShown(const Snapshot& now, double timelineSecon
 
 void Decoding::run()
 {
+    raisePriority(decodingNiceness);
     std::unique_lock lock(m_shared->mutex);
     double waitSeconds = -1; // below 0: until something changes
     std::uint64_t seenChanges = ~std::uint64_t(0);
@@ -649,6 +664,7 @@ void Decoding::prepareChange(const ItemChange& change)
     // A decoder of its own opens the file and decodes up to a point ahead of the playhead, while
     // this one goes on with the old item.
     m_preparing = std::jthread([shared = m_shared, clock = m_clock, threads = m_threads, change](std::stop_token stop) {
+        raisePriority(decodingNiceness);
         const auto playheadAndRate = [&] {
             std::lock_guard lock(shared->mutex);
             return std::pair(shared->playhead(clock->seconds()), std::max(shared->rate, 1e-3));
@@ -798,6 +814,7 @@ std::vector<std::function<void()>> Presenting::publishLocked(QueuedPicture pictu
 
 void Presenting::run()
 {
+    raisePriority(presentingNiceness);
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
     for (;;) {

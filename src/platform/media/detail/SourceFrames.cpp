@@ -25,6 +25,22 @@ constexpr double unindexedForwardReachSeconds = 2.0;
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
 
+// While a move decodes its way to a picture, the frames nothing refers to that are gone before the
+// picture are left out: they cost decoding and show nowhere.
+class SkipUnreferencedBefore {
+public:
+    SkipUnreferencedBefore(StreamDecoder& decoder, double seconds) : m_decoder(decoder)
+    {
+        m_decoder.skipUnreferencedBefore(MediaTime::fromSeconds(seconds, 1'000'000));
+    }
+    ~SkipUnreferencedBefore() { m_decoder.skipUnreferencedBefore(std::nullopt); }
+    SkipUnreferencedBefore(const SkipUnreferencedBefore&) = delete;
+    SkipUnreferencedBefore& operator=(const SkipUnreferencedBefore&) = delete;
+
+private:
+    StreamDecoder& m_decoder;
+};
+
 } // namespace
 
 std::expected<SourceFrames, MediaError> SourceFrames::open(const std::filesystem::path& path, int decoderThreadCount)
@@ -130,6 +146,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveTo(double sec
 {
     if (!std::isfinite(seconds))
         return std::unexpected(MediaError::invalidRequest);
+    const SkipUnreferencedBefore skipping(*m_decoder, seconds);
     const bool beforeShown = seconds + sameInstantSeconds < m_shownTime;
     if (!m_shown || (beforeShown && !m_shownIsFirst))
         return seekTo(seconds, giveUp);
@@ -149,6 +166,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
 {
     if (!std::isfinite(seconds) || !(before >= 0) || !(after >= 0))
         return std::unexpected(MediaError::invalidRequest);
+    const SkipUnreferencedBefore skipping(*m_decoder, seconds - before);
     const auto inWindow = [&](double time) {
         return time + sameInstantSeconds >= seconds - before && time - sameInstantSeconds <= seconds + after;
     };
