@@ -213,7 +213,9 @@ struct AudioFilePlayer::Queue final : AudioSource {
                 const double wanted = schedule.position + (timing.heardAt - schedule.clock) * schedule.rate;
                 const double queued = block.position + double(offset) * block.step;
                 const double apartFrames = (wanted - queued) / block.step;
-                const double tolerance = scheduleToleranceSeconds * audioOutputSampleRate;
+                // Starting, the sound is put in its place to the frame; running, a little jitter of
+                // the output's latency is no reason to jump.
+                const double tolerance = jumped ? 0.5 : scheduleToleranceSeconds * audioOutputSampleRate;
                 if (apartFrames > tolerance) {
                     skip(std::size_t(std::llround(apartFrames)), current, r);
                     jumped = true;

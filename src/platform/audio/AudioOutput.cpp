@@ -46,9 +46,12 @@ public:
     {
         return m_manual ? double(framesRendered()) / audioOutputSampleRate : AudioOutput::clockSeconds();
     }
+    double latencySeconds() const override { return m_latency; }
+    void setLatency(double seconds) { m_latency = seconds; }
 
 private:
     bool m_manual = false;
+    double m_latency = 0;
     std::jthread m_thread;
 };
 
@@ -120,6 +123,13 @@ std::unique_ptr<AudioOutput> AudioOutput::create(Backend preferred)
         preferred = Backend::nullRealtime;
     }
     return std::make_unique<NullOutput>(preferred == Backend::nullRealtime);
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::createManual(double latencySeconds)
+{
+    auto output = std::make_unique<NullOutput>(false);
+    output->setLatency(latencySeconds);
+    return output;
 }
 
 AudioOutput& AudioOutput::shared()

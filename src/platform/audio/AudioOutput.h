@@ -76,6 +76,8 @@ public:
 
     // The sound server when it answers, else the real-time null output. Never blocks for long.
     static std::unique_ptr<AudioOutput> create(Backend preferred = Backend::pulseAudio);
+    // The manual backend, for tests, as if each frame pulled were heard this long later.
+    static std::unique_ptr<AudioOutput> createManual(double latencySeconds);
     // The program's output, made on first use.
     static AudioOutput& shared();
 
