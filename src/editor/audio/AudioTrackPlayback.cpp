@@ -81,12 +81,15 @@ void AudioTrackPlayback::syncAudioTrackPlayers()
         known.insert(id);
     for (const auto& id : m_analysis.runningTrackIDs())
         known.insert(id);
+    // A track whose file was missing has an error and nothing else; it goes with its track too.
+    for (const auto& [id, error] : m_analysis.trackErrors())
+        known.insert(id);
     for (const auto& id : known) {
         const auto track = tracksByID.find(id);
         const auto madeFor = m_playerMediaPaths.find(id);
         const bool trackHasPath = track != tracksByID.end();
         const bool playerHasPath = madeFor != m_playerMediaPaths.end();
-        if (trackHasPath == playerHasPath && (!trackHasPath || track->second->mediaPath == madeFor->second))
+        if (trackHasPath && (!playerHasPath || track->second->mediaPath == madeFor->second))
             continue;
         dropTrack(id);
     }

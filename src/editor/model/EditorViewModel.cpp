@@ -186,7 +186,7 @@ void EditorViewModel::play()
     startPlayback();
     syncCameraPlayer(0);
     if (m_follower)
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        syncOverlays(currentTime(), 0);
 }
 
 void EditorViewModel::startPlayback()
@@ -217,7 +217,7 @@ void EditorViewModel::pause()
         m_follower->pauseAudio();
     setPlaying(false);
     if (m_follower)
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        syncOverlays(currentTime(), 0);
 }
 
 void EditorViewModel::seek(double time)
@@ -255,7 +255,7 @@ void EditorViewModel::setPlaybackSpeed(PlaybackSpeed speed)
     applyRate();
     if (m_follower) {
         m_follower->updateAudioPlayback(playheadTimeNow(), true, playingAudioToleranceSeconds);
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        syncOverlays(currentTime(), 0);
     }
 }
 
@@ -308,7 +308,7 @@ void EditorViewModel::endScrubbing()
         m_shouldResumeAfterScrub = false;
         startPlayback();
         if (m_follower)
-            m_follower->syncOverlayPlayers(currentTime(), 0);
+            syncOverlays(currentTime(), 0);
     });
 }
 
@@ -325,7 +325,7 @@ void EditorViewModel::seekPlayers(double time, Tolerance tolerance, std::functio
         m_follower->resetSoundSchedules(time);
     syncCameraPlayer(tolerance);
     if (m_follower)
-        m_follower->syncOverlayPlayers(time, tolerance);
+        syncOverlays(time, tolerance);
 }
 
 void EditorViewModel::setPowerSaving(bool powerSaving)
@@ -616,7 +616,7 @@ void EditorViewModel::swappedWhilePlaying(std::uint64_t generation, std::stop_to
     if (m_follower) {
         // Placed at the playhead as it is now, the sound changes over with the picture.
         m_follower->updateAudioPlayback(time, true, 0);
-        m_follower->syncOverlayPlayers(time, 0);
+        syncOverlays(time, 0);
         m_follower->resetSoundSchedules(time);
     }
     if (m_loadError == timelineBuildFailedText)
@@ -644,7 +644,7 @@ void EditorViewModel::finishSwap(std::uint64_t generation, std::stop_token stop,
         return;
     if (m_follower) {
         m_follower->updateAudioPlayback(time, true, 0);
-        m_follower->syncOverlayPlayers(time, 0);
+        syncOverlays(time, 0);
         m_follower->resetSoundSchedules(time);
     }
     if (wasPlaying) {
@@ -738,6 +738,14 @@ void EditorViewModel::publishProject()
 void EditorViewModel::publishPlayers()
 {
     m_renderState->setPlayers(m_player, m_cameraPlayer);
+}
+
+void EditorViewModel::syncOverlays(double time, Tolerance tolerance)
+{
+    if (!m_follower)
+        return;
+    m_follower->syncOverlayPlayers(time, tolerance);
+    publishOverlayPlayers();
 }
 
 void EditorViewModel::publishOverlayPlayers()

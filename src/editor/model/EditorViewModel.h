@@ -246,6 +246,8 @@ private:
     void publishProject();
     void publishPlayers();
     void publishOverlayPlayers();
+    // The video overlays brought to the time (players of deleted overlays let go).
+    void syncOverlays(double time, Tolerance tolerance);
 
     ProjectDocument& m_document;
     EditorViewModelEnvironment m_environment;

@@ -62,7 +62,7 @@ public:
     void removeEndObserver(ObserverToken token) override { endObservers.erase(token); }
     ObserverToken addFrameConsumer(QSize, std::function<void()>) override { return ++m_nextToken; }
     void removeFrameConsumer(ObserverToken) override {}
-    PlayerFrame currentFrame() const override { return {}; }
+    PlayerFrame currentFrame() const override { return frame; }
     std::optional<MediaError> itemError() const override { return std::nullopt; }
     PlayerStatistics statistics() const override { return {}; }
 
@@ -95,6 +95,8 @@ public:
 
     std::vector<Seek> seeks;
     std::vector<Change> changes;
+    // What currentFrame() gives; set it before another thread reads it.
+    PlayerFrame frame;
     std::uint64_t itemGeneration = 0;
     std::map<ObserverToken, std::pair<MediaTime, std::function<void(double)>>> observers;
     std::map<ObserverToken, std::pair<Item, std::function<void()>>> endObservers;
