@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,6 +58,13 @@ protected:
     CompositionPlayer::Item wholeFile() const
     {
         return std::make_shared<const EditedComposition>(EditedComposition::wholeFile(s_video, at(0), at(20)));
+    }
+    // The file from 2 s on: a timeline instant t shows frame (t + 2) × 60.
+    static CompositionPlayer::Item twoSecondsLater()
+    {
+        EditedComposition composition(s_video);
+        composition.appendMedia(at(2), at(20), ticks(18));
+        return std::make_shared<const EditedComposition>(composition);
     }
 
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
@@ -230,6 +239,104 @@ TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
     // Every reader of the frame holds the same pixels.
     EXPECT_EQ(m_player->currentFrame().image.constBits(), m_player->currentFrame().image.constBits());
     m_player->removeFrameConsumer(small);
+}
+
+// A clock that moves only when the test moves it.
+class ManualClock final : public MediaClock {
+public:
+    double seconds() const override { return now.load(); }
+    std::atomic<double> now{100};
+};
+
+TEST_F(CompositionPlayerTest, ALongSeekShowsWhereItGotToWhenNothingWasShownForAWhile)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
+    player->addFrameConsumer(previewBox, [] {});
+    player->replaceCurrentItem(wholeFile(), 1);
+    bool done = false;
+    player->seek(at(0), exact, exact, [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const auto before = player->statistics().framesPresented;
+
+    // A second without a new picture, then a seek far from its key frame (3.9 s: 114 frames after the
+    // one at 2 s). The key frame shows as soon as it is decoded, then the picture sought.
+    clock->now = clock->now + 1.0;
+    done = false;
+    player->seek(at(3.9), exact, exact, [&](bool finished) { done = finished; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(player->statistics().framesPresented - before, 2);
+    EXPECT_EQ(test::shownFrameNumber(player->currentFrame().image), 234);
+
+    // Shown a moment ago: a seek shows only its picture.
+    done = false;
+    player->seek(at(7.9), exact, exact, [&](bool finished) { done = finished; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(player->statistics().framesPresented - before, 3);
+}
+
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePausedShowsItsPictureThere)
+{
+    m_player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_EQ(shownAfterSeek(5.0), 300);
+    std::optional<double> replacedAt;
+    m_player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
+    ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+    EXPECT_EQ(*replacedAt, 5.0);
+    const PlayerFrame frame = m_player->currentFrame();
+    EXPECT_EQ(test::shownFrameNumber(frame.image), 420);
+    EXPECT_EQ(frame.generation, 2u);
+    EXPECT_EQ(frame.timelineTime, 5.0);
+    EXPECT_EQ(m_player->rate(), 0.0f);
+}
+
+// While playing, the old item plays on until the new one is ready, then they change over: playback
+// never stops, and every picture says which item, timeline instant and file instant it shows.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutStopping)
+{
+    struct Case {
+        const char* what;
+        CompositionPlayer::Item next;
+        double offset; // file seconds ahead of the timeline under the new item
+    };
+    EditedComposition shorter(s_video); // the same instants, a shorter timeline
+    shorter.appendMedia(at(0), at(18), ticks(18));
+    const Case cases[] = {
+        {"the playhead's picture moves", twoSecondsLater(), 2.0},
+        {"the playhead's picture stays", std::make_shared<const EditedComposition>(shorter), 0.0},
+    };
+    std::uint64_t generation = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_player->replaceCurrentItem(wholeFile(), ++generation);
+        const std::uint64_t old = generation;
+        ASSERT_EQ(shownAfterSeek(5.0), 300);
+        std::vector<PlayerFrame> seen;
+        const auto watching = m_player->addFrameConsumer(previewBox, [&] { seen.push_back(m_player->currentFrame()); });
+        m_player->setRate(1);
+        ASSERT_TRUE(waitFor([&] { return m_player->currentTime() > 5.3; }));
+        std::optional<double> replacedAt;
+        const std::uint64_t next = ++generation;
+        m_player->replaceCurrentItemAtPlayhead(c.next, next, [&](double time) { replacedAt = time; });
+        ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+        EXPECT_GE(*replacedAt, 5.3);
+        ASSERT_TRUE(waitFor([&] { return std::ranges::count_if(seen, [&](const auto& f) { return f.generation == next; }) >= 5; }));
+        EXPECT_EQ(m_player->rate(), 1.0f);
+        EXPECT_EQ(m_player->currentItem(), c.next);
+        m_player->pause();
+        m_player->removeFrameConsumer(watching);
+
+        double lastTimeline = 0;
+        for (const PlayerFrame& frame : seen) {
+            ASSERT_TRUE(frame.generation == old || frame.generation == next) << frame.generation;
+            const double offset = frame.generation == next ? c.offset : 0.0;
+            EXPECT_EQ(test::shownFrameNumber(frame.image), std::lround((frame.timelineTime + offset) * fixtureFps))
+                << "at " << frame.timelineTime;
+            EXPECT_NEAR(frame.sourceTime->seconds(), frame.timelineTime + offset, 1.0 / fixtureFps);
+            EXPECT_GE(frame.timelineTime, lastTimeline);
+            lastTimeline = frame.timelineTime;
+        }
+    }
 }
 
 TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)
