@@ -151,6 +151,10 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
 
     const double rate = m_context.playbackRate();
     const auto sourceTime = mapper.sourceTime(t);
+    // The sound mixed from now on is heard a moment later, when the playhead is further on: the
+    // volumes are those of that moment, so fades and cuts are heard with the pictures.
+    const double heardTime = playing ? t + m_context.soundLatencySeconds() * rate : t;
+    const auto heardSourceTime = mapper.sourceTime(heardTime);
     double runSpeed = 1;
     if (const auto run = mapper.runIndexAtTimeline(t); run && !mapper.runs()[*run].isGap)
         runSpeed = mapper.runs()[*run].speed;
@@ -196,14 +200,19 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
             || std::abs(playerTime - position) > driftThresholdSeconds * std::max(trackRate, 1.0))
             player->seek(position);
 
+        if (sourceLocked && !heardSourceTime) {
+            player->setVolume(0); // a gap by the time this is heard
+            continue;
+        }
+        const double heardLookup = sourceLocked ? *heardSourceTime : heardTime;
         const double duck = track.role == AudioTrackRole::music ? m_appliedDuckingGain : 1.0;
         const double pieceVolume = AudioTimelineEngine::pieceVolume(track, mapper, m_playbackPlan->clipSegmentsByID,
-                                                                    lookup);
+                                                                    heardLookup);
         double enhancement = 1;
         if (track.kind == AudioTrackKind::microphone)
             if (const auto envelope = envelopes.find(track.id); envelope != envelopes.end())
                 enhancement = envelope->second.enhancementGain(track.microphoneEnhancement, position);
-        const double volume = AudioTimelineEngine::clipGain(track, *piece, lookup) * duck * pieceVolume * enhancement;
+        const double volume = AudioTimelineEngine::clipGain(track, *piece, heardLookup) * duck * pieceVolume * enhancement;
         player->setVolume(float(volume));
     }
 }

@@ -4,6 +4,7 @@
 #include "editor/audio/EditorSoundEffects.h"
 #include "editor/audio/PlaybackContext.h"
 #include "editor/model/EditorViewModel.h"
+#include "platform/media/MediaClock.h"
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     bool isPlaying() const override { return m_model.isPlaying(); }
     double playbackRate() const override { return m_model.playbackRate(); }
     int previewUpdateFPS() const override { return m_model.previewUpdateFPS(); }
+    double soundLatencySeconds() const override { return m_model.soundLatencySeconds(); }
+    double clockSeconds() const override { return steadyMediaClock()->seconds(); }
 
 private:
     EditorViewModel& m_model;
@@ -32,8 +35,8 @@ private:
 // Clicks and keys for a model that has no sound output.
 class SilentSoundEffects final : public EditorSoundEffects {
 public:
-    void playClick(ClickSoundOption, double) override {}
-    void playKey(const std::string&, KeySoundPack, double) override {}
+    void playClick(ClickSoundOption, double, double) override {}
+    void playKey(const std::string&, KeySoundPack, double, double) override {}
 };
 
 class Followers final : public EditorPlaybackFollower {

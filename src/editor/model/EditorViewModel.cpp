@@ -114,6 +114,7 @@ EditorViewModel::EditorViewModel(ProjectDocument& document, std::vector<CursorEv
     // The project at opening counts as seen: only later edits rebuild through the quiet-time wait.
     m_lastEditSignature = TimelineEditSignature::of(opened);
     preloadKeySounds(opened.keyboardOverlaySettings.keySoundPack.value_or(KeySoundPack::none));
+    preloadClickSound(opened);
     m_projectConnection = connect(&m_document, &ProjectDocument::projectChanged, this, [this] { projectChanged(); });
 }
 
@@ -462,6 +463,7 @@ void EditorViewModel::projectChanged()
     const KeySoundPack pack = now.keyboardOverlaySettings.keySoundPack.value_or(KeySoundPack::none);
     if (pack != m_lastPreloadedPack)
         preloadKeySounds(pack);
+    preloadClickSound(now);
 
     TimelineEditSignature signature = TimelineEditSignature::of(now);
     if (signature == m_lastEditSignature)
@@ -474,6 +476,17 @@ void EditorViewModel::projectChanged()
                 scheduleCompositionRebuild();
         });
     });
+}
+
+void EditorViewModel::preloadClickSound(const RecordingProject& project)
+{
+    // Click sounds are handed over ahead of their moment; loading the file then could make one late.
+    const ClickSoundOption option = project.cursor.effectiveClickSoundOption();
+    if (option == m_lastPreloadedClick)
+        return;
+    m_lastPreloadedClick = option;
+    if (m_clickSoundPlayer)
+        m_clickSoundPlayer->preload(option);
 }
 
 void EditorViewModel::preloadKeySounds(KeySoundPack pack)

@@ -169,6 +169,9 @@ public:
     // For render workers, on any thread (see EditorRenderState).
     std::shared_ptr<EditorRenderState> renderState() const { return m_renderState; }
 
+    // How long the sound output takes from mixing to hearing; 0 without one.
+    double soundLatencySeconds() const { return m_environment.soundOutput ? m_environment.soundOutput->latencySeconds() : 0.0; }
+
     // The live sound players; null without a sound output.
     LiveClickSoundPlayer* clickSoundPlayer() const { return m_clickSoundPlayer.get(); }
     LiveKeySoundPlayer* keySoundPlayer() const { return m_keySoundPlayer.get(); }
@@ -241,6 +244,7 @@ private:
     // A callback that posts the task; for the model's own players.
     std::function<void()> later(std::function<void()> task);
     void preloadKeySounds(KeySoundPack pack);
+    void preloadClickSound(const RecordingProject& project);
     // The analyses' results changed: the properties that did are announced.
     void analysisResultsChanged();
     void publishProject();
@@ -290,6 +294,7 @@ private:
     std::optional<TimelineEditSignature> m_lastEditSignature;
     std::unique_ptr<ScheduledTask> m_rebuildDebounce;
     std::optional<KeySoundPack> m_lastPreloadedPack;
+    std::optional<ClickSoundOption> m_lastPreloadedClick;
     // The tracks' files as the audio players were last brought in line with them.
     std::vector<std::pair<Uuid, std::string>> m_syncedTrackFiles;
     // The analyses' results as last announced.

@@ -79,27 +79,39 @@ AudioVoice::AudioVoice(std::shared_ptr<const SoundClip> clip)
 {
 }
 
-void AudioVoice::play(float gain)
+void AudioVoice::play(float gain, double heardAt)
 {
     m_gain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+    m_startAt.store(heardAt, std::memory_order_relaxed);
     m_starts.fetch_add(1, std::memory_order_release);
     m_playing.store(true, std::memory_order_relaxed);
 }
 
-void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming&)
+void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming& timing)
 {
     const auto starts = m_starts.load(std::memory_order_acquire);
     if (starts != m_seenStarts) {
         m_seenStarts = starts;
+        m_startPending = true;
         m_position = 0;
+    }
+    std::size_t skip = 0; // frames of this block before the start
+    if (m_startPending) {
+        const double at = m_startAt.load(std::memory_order_relaxed);
+        const double offset = std::isfinite(at) ? std::round((at - timing.heardAt) * audioOutputSampleRate) : 0.0;
+        if (offset >= double(frames))
+            return; // due in a later block
+        skip = offset > 0 ? std::size_t(offset) : 0;
+        m_startPending = false;
     } else if (m_position >= m_clip->frames()) {
         return;
     }
     const float gain = m_gain.load(std::memory_order_relaxed);
-    const auto count = std::min(frames, m_clip->frames() - m_position);
+    const auto count = std::min(frames - skip, m_clip->frames() - m_position);
     const float* source = m_clip->samples.data() + m_position * audioOutputChannels;
+    float* out = mix + skip * audioOutputChannels;
     for (std::size_t i = 0; i < count * audioOutputChannels; ++i)
-        mix[i] += source[i] * gain;
+        out[i] += source[i] * gain;
     m_position += count;
     if (m_position >= m_clip->frames())
         m_playing.store(false, std::memory_order_relaxed);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,11 +49,12 @@ public:
     virtual void mixInto(float* mix, std::size_t frames, const MixTiming& timing) = 0;
 };
 
-// One prepared player of one clip. play() starts it from the beginning, also while it still sounds.
+// One prepared player of one clip. play() starts it from the beginning, also while it still sounds:
+// as soon as the output can, or so that its start is heard at a moment of the output's clock.
 class AudioVoice final : public AudioSource {
 public:
     explicit AudioVoice(std::shared_ptr<const SoundClip> clip);
-    void play(float gain);
+    void play(float gain, double heardAt = std::numeric_limits<double>::quiet_NaN());
     bool isPlaying() const { return m_playing.load(std::memory_order_relaxed); }
     const SoundClip& clip() const { return *m_clip; }
     void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override;
@@ -60,9 +62,11 @@ public:
 private:
     std::shared_ptr<const SoundClip> m_clip;
     std::atomic<float> m_gain{1.0f};
+    std::atomic<double> m_startAt{0};
     std::atomic<std::uint64_t> m_starts{0};
     std::atomic<bool> m_playing{false};
     std::uint64_t m_seenStarts = 0; // mixing thread only
+    bool m_startPending = false;  // mixing thread only
     std::size_t m_position = 0; // mixing thread only
 };
 

@@ -15,9 +15,10 @@ namespace pal {
 
 namespace {
 
-// About 20 ms queued at the server: short enough that a click lands on time, long enough for a
-// busy machine to keep it fed.
-constexpr std::uint32_t targetBufferMicroseconds = 40'000;
+// The sound queued at the server: long enough that a busy machine (a sound server that gets the
+// processor late) keeps it fed. Everything that plays is placed by when it will be heard, so the
+// length costs only how soon a change is heard, not where sound falls.
+constexpr std::uint32_t targetBufferMicroseconds = 80'000;
 constexpr std::uint32_t requestMicroseconds = 10'000;
 
 } // namespace
