@@ -146,6 +146,20 @@ public:
                 return m_heardAt[i];
         return -1;
     }
+    // The middle of the sound's energy from `from` to `to`; negative without sound.
+    double centreOfSound(double from, double to)
+    {
+        std::lock_guard lock(m_mutex);
+        double energy = 0;
+        double moment = 0;
+        for (std::size_t i = 0; i < m_samples.size(); ++i)
+            if (m_heardAt[i] >= from && m_heardAt[i] <= to) {
+                const double e = double(m_samples[i]) * m_samples[i];
+                energy += e;
+                moment += e * m_heardAt[i];
+            }
+        return energy > 0 ? moment / energy : -1;
+    }
     // Every onset of sound above the level, at least `gap` apart.
     std::vector<double> onsets(double from, double to, float level, double gap)
     {
@@ -480,6 +494,7 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
 {
     const std::filesystem::path package = folder.path().toStdString();
     // 12 s of frame-numbered 1080p60 and of sound with a 20 ms tone every half second.
+    constexpr double toneSeconds = 0.02;
     QString graph = "color=black:s=1920x1080:r=60:d=12,format=yuv420p";
     for (int bit = 0; bit < 12; ++bit)
         graph += QString(",drawbox=x=%1*iw/12:y=0:w=iw/12+1:h=ih:color=white:t=fill:enable='mod(floor(n/%2),2)'").arg(bit).arg(1 << bit);
@@ -565,18 +580,26 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
             if (!source)
                 continue;
             const double tone = std::round(*source * 2) / 2; // tones every half second of the recording
+            // A tone at a cut belongs to both sides of it: left out.
+            if (tone == 0 || tone == 3 || tone == 7 || tone == 9)
+                continue;
             const auto run = mapper.runIndexForSource(tone);
             if (!run || mapper.runs()[*run].isGap)
                 continue;
             const auto& r = mapper.runs()[*run];
             const double toneTimeline = r.timelineStart + (tone - r.sourceStart) / r.speed;
-            const auto reached = pictureClockAt(seen, toneTimeline);
-            if (!reached)
+            // Stretched sound spreads a tone's start: its middle is what is compared.
+            const double trackRate = r.speed * playbackSpeedPlayerRate(speed);
+            const double toneMiddle = toneTimeline + toneSeconds / 2 / r.speed;
+            const double centre = monitor.centreOfSound(heard - 0.03, heard + 0.03 + toneSeconds / trackRate);
+            const auto reachedMiddle = pictureClockAt(seen, toneMiddle);
+            if (centre < 0 || !reachedMiddle)
                 continue;
             const int pieceIndex = tone < 3 ? 0 : tone < 7 ? 1 : 2;
-            offsets[pieceIndex].push_back((heard - *reached) * 1000);
+            offsets[pieceIndex].push_back((centre - *reachedMiddle) * 1000);
         }
-        std::printf("A/V offset at %s (sound heard minus picture reached), %d busy threads:", playbackSpeedLabel(speed).c_str(),
+        std::printf("A/V offset at %s (middle of each tone heard minus when the pictures reached it), %d busy threads:",
+                    playbackSpeedLabel(speed).c_str(),
                     load);
         for (const auto& [index, values] : offsets) {
             double sum = 0;

@@ -12,6 +12,9 @@
 #include <map>
 #include <optional>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace pal {
 
 namespace {
@@ -29,6 +32,11 @@ constexpr auto refillInterval = std::chrono::milliseconds(10);
 constexpr double stretchPrerollSeconds = 0.05;
 
 constexpr std::uint32_t noGeneration = 0xFFFFFFFF;
+
+// Decoding works half a second ahead of the mix, so it can wait for the processor: the sound server
+// (which moves the mix to the speakers) and the pictures must not. Lowering one's own priority is
+// always allowed.
+constexpr int decodingNiceness = 4;
 
 // Where the stretcher puts the sound: output frame k of a stretch that started at input s carries
 // the input at s + k × speed / rate + offset. The offset depends on the speed; it is measured once
@@ -357,6 +365,7 @@ std::int64_t AudioFilePlayer::starvedFrames() const { return m_queue->starved.lo
 
 void AudioFilePlayer::decode(std::stop_token stop)
 {
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), decodingNiceness);
     Queue& queue = *m_queue;
     std::uint32_t served = noGeneration;
     double start = 0;      // file seconds of the first frame read
