@@ -17,6 +17,7 @@
 #include "editor/model/EditorViewModel.h"
 #include "platform/audio/AudioFilePlayer.h"
 #include "project/TimelineMapper.h"
+#include "support/FrameWatch.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -443,40 +444,7 @@ void audibleLatency(AudioOutput& output)
 
 // ---- A/V offset
 
-struct Presented {
-    double clock = 0;
-    double timeline = 0;
-};
-
-// The screen player's pictures as a render worker takes them, stamped when each was there.
-class PictureWatch {
-public:
-    explicit PictureWatch(std::shared_ptr<const CompositionPlayer> player)
-        : m_thread([this, player](std::stop_token stop) {
-            std::uint64_t serial = 0;
-            while (!stop.stop_requested()) {
-                const PlayerFrame frame = player->currentFrame();
-                if (frame.serial != serial && !frame.image.isNull()) {
-                    serial = frame.serial;
-                    std::lock_guard lock(m_mutex);
-                    m_seen.push_back({clockNow(), frame.timelineTime});
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            }
-        })
-    {
-    }
-    std::vector<Presented> take()
-    {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_seen, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Presented> m_seen;
-    std::jthread m_thread;
-};
+using Presented = pal::bench::FrameWatch::Seen;
 
 // When the pictures reached a timeline instant: between the two pictures around it, along the clock.
 std::optional<double> pictureClockAt(const std::vector<Presented>& seen, double timeline)
@@ -556,7 +524,7 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
         model.setPlaybackSpeed(speed);
         model.seek(0);
         runEventsFor(500ms);
-        PictureWatch watch(model.sharedPlayer());
+        pal::bench::FrameWatch watch(model.sharedPlayer());
         const auto underrunsBefore = output.underruns();
         const double start = clockNow();
         model.play();

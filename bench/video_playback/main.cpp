@@ -18,6 +18,7 @@
 
 #include "editor/model/EditorViewModel.h"
 #include "platform/media/CompositionPlayer.h"
+#include "support/FrameWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -156,9 +157,9 @@ std::shared_ptr<const pal::EditedComposition> wholeFile(const Input& input, doub
         pal::EditedComposition::wholeFile(input.path, pal::MediaTime{}, at(seconds)));
 }
 
-std::unique_ptr<pal::CompositionPlayer> playerOn(const Input& input, double seconds)
+std::shared_ptr<pal::CompositionPlayer> playerOn(const Input& input, double seconds)
 {
-    auto player = pal::makeCompositionPlayer({pal::steadyMediaClock(), decoderThreads});
+    auto player = pal::makeSharedCompositionPlayer({pal::steadyMediaClock(), decoderThreads});
     player->replaceCurrentItem(wholeFile(input, seconds), 1);
     player->addFrameConsumer(previewSize, [] {});
     return player;
@@ -172,44 +173,7 @@ bool seekAndWait(pal::CompositionPlayer& player, double time, double tolerance =
     return waitFor([&] { return done; }, 20s);
 }
 
-// Watches a player's frames from a thread of its own, as a render worker would take them: when each
-// new picture was there, and which number it shows.
-class FrameWatch {
-public:
-    struct Seen {
-        double clock = 0;
-        int number = -1;
-        std::uint64_t generation = 0;
-        double timeline = 0;
-    };
-
-    explicit FrameWatch(const pal::CompositionPlayer& player)
-        : m_thread([this, &player](std::stop_token stop) {
-            std::uint64_t serial = 0;
-            while (!stop.stop_requested()) {
-                const pal::PlayerFrame frame = player.currentFrame();
-                if (frame.serial != serial) {
-                    serial = frame.serial;
-                    const Seen seen{secondsNow(), shownNumber(frame.image), frame.generation, frame.timelineTime};
-                    std::lock_guard lock(m_mutex);
-                    m_seen.push_back(seen);
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            }
-        })
-    {
-    }
-    std::vector<Seen> take()
-    {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_seen, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Seen> m_seen;
-    std::jthread m_thread;
-};
+using pal::bench::FrameWatch;
 
 double longestGap(const std::vector<FrameWatch::Seen>& seen, double from, double to)
 {
@@ -238,7 +202,7 @@ void playback(const Input& input, int seconds, double oneTimesSeconds)
             std::printf("  the first seek never finished\n");
             return;
         }
-        FrameWatch watch(*player);
+        FrameWatch watch(player, shownNumber);
         const double wall = rate == 1 ? std::min(oneTimesSeconds, seconds - 1.0) : std::min(3.0, (seconds - 1.0) / rate);
         const auto before = player->statistics();
         const double cpuBefore = cpuSeconds();
@@ -278,7 +242,7 @@ void scrubbing(const Input& input, int seconds)
         const double from = forwards ? 1.0 : seconds - 1.0;
         if (!seekAndWait(*player, from))
             return;
-        FrameWatch watch(*player);
+        FrameWatch watch(player, shownNumber);
         // A drag at 2 s a second for 3 s: a tolerant seek every 33 ms to where the pointer is.
         const double start = secondsNow();
         double end = start;
@@ -333,7 +297,7 @@ void itemChange(const Input& input, int seconds)
     auto player = playerOn(input, seconds);
     if (!seekAndWait(*player, 1.0))
         return;
-    FrameWatch watch(*player);
+    FrameWatch watch(player, shownNumber);
     player->setRate(1);
     runEventsFor(1s);
     // The edit moves everything 2 s along the file, the playhead's picture too.

@@ -56,7 +56,8 @@ struct EditorViewModelEnvironment {
     Scheduler& scheduler;
     // Makes what follows the playhead besides the pictures; empty: nothing does.
     EditorPlaybackFollowerFactory followers;
-    // The output the click and key sounds play on; null: the model has no sound players.
+    // The output the click and key sounds play on; null: the model has no sound players. Its latency
+    // places every sound on the pictures' clock, so the followers' track players must play on it too.
     AudioOutput* soundOutput = nullptr;
     SoundClipLoader soundLoader = loadSoundClip;
     // Loads a key-sound pack ahead of use; empty: the model's own key sound player does.

@@ -52,7 +52,7 @@ constexpr double conversionLeadSeconds = 0.03;
 // where the playhead is.
 constexpr double catchUpBehindSeconds = 0.25;
 // While seeks decode, a picture of where they got to is shown at least this often.
-constexpr double seekProgressSeconds = 0.08;
+constexpr double seekProgressSeconds = 0.05;
 // An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time),
 // so that the old item usually still plays when it is; and takes over at least this far ahead.
 constexpr double itemChangeLeadSeconds = 0.25;
