@@ -10,6 +10,8 @@
 // Timing: each block is mixed knowing when it will be heard on the output's clock, so a source can
 // place its sound on a schedule (the editor's tracks play in step with the pictures that way).
 
+#include "platform/audio/PeakLimiter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -116,7 +118,7 @@ private:
     std::mutex m_writers; // taken by add and remove, never by the mixing thread
     std::atomic<std::shared_ptr<const SourceList>> m_sources;
     std::atomic<std::int64_t> m_framesRendered{0};
-    float m_limiterGain = 1.0f; // mixing thread only
+    PeakLimiter m_limiter{audioOutputChannels, audioOutputSampleRate}; // mixing thread only
 };
 
 } // namespace pal
