@@ -1,14 +1,24 @@
-// Editor playback: the composition player and the view model's tick.
-//  - sustained decoding and dropped pictures at rates 1, 2, 4 and 8 on 1080p60 and 2160p30 H.264
-//    (2 s between key frames), with ffmpeg's own decoding speed of the same file beside it;
-//  - exact-seek latency (call to completion) at random instants of the 1080p60 file;
+// Editor playback: the composition player and the view model's tick, on frame-numbered H.264 (each
+// picture shows its number as a row of bars, 2 s between key frames) that the bench makes with the
+// ffmpeg tool:
+//  - playback at 1x for a minute on 1080p60 and 2160p30: pictures presented per second and pictures
+//    missed (numbers due on screen that never showed), with ffmpeg's own decoding speed of the same
+//    file beside it; and the same at 2x, 4x and 8x for a few seconds;
+//  - scrubbing: a drag at 2 s a second, forwards and backwards, with a tolerant seek every 33 ms as
+//    the editor makes them: the longest time without a new picture;
+//  - exact seeks at random instants of the 1080p60 file (call to completion), for the test fixture's
+//    encoding (with B frames) and for the recorder's (ultrafast, no B frames);
+//  - an item change at the playhead while playing (a timing edit): the longest time without a new
+//    picture around it, and whether the pictures after it follow the new timeline;
 //  - the cost of one view-model tick on a project of 1,000 clip pieces, 8 audio tracks and 5,000
-//    clicks and key presses, with a follower that asks for the mappers as the sound schedules do.
-// Makes its own inputs with the ffmpeg tool.
-//   build/bench/video_playback/bench_video_playback [seconds of video, default 8]
+//    clicks and key presses.
+// Pin it for the 2-core figures:
+//   taskset -c 0,1 build/bench/video_playback/bench_video_playback [--seconds N] [--quick]
+// (N: how long the 1x playback runs, 60 by default; --quick: 10 s of video and fewer seeks.)
 
 #include "editor/model/EditorViewModel.h"
 #include "platform/media/CompositionPlayer.h"
+#include "support/FrameWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,9 +28,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,12 +44,20 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int decoderThreads = 2;
+constexpr int decoderThreads = 0; // as the editor makes its players: the decoder chooses
+constexpr int frameNumberBits = 12;
 const QSize previewSize{1920, 1080};
 
-double millisecondsSince(Clock::time_point start)
+double secondsNow()
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -44,121 +68,277 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
-bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
+bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr, double* cpu = nullptr)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const auto start = Clock::now();
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + arguments);
-    const bool ok = ffmpeg.waitForFinished(900000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    const double start = secondsNow();
+    ffmpeg.start("/usr/bin/time", QStringList{"-f", "%U %S", "-o", "/dev/stdout", "ffmpeg", "-hide_banner", "-nostdin",
+                                              "-loglevel", "error", "-y"} + arguments);
+    const bool ok = ffmpeg.waitForFinished(1800000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
     if (seconds)
-        *seconds = millisecondsSince(start) / 1000;
+        *seconds = secondsNow() - start;
+    if (cpu) {
+        const QStringList parts = QString::fromUtf8(ffmpeg.readAllStandardOutput()).trimmed().split(' ');
+        *cpu = parts.size() == 2 ? parts[0].toDouble() + parts[1].toDouble() : 0;
+    }
     return ok;
+}
+
+// The number a frame-numbered picture shows: bit k is the k-th of 12 columns, light for 1.
+int shownNumber(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < frameNumberBits; ++bit) {
+        const int level = qGray(image.pixel(int((bit + 0.5) * image.width() / frameNumberBits), image.height() / 2));
+        if (level > 170)
+            number |= 1 << bit;
+        else if (level > 85)
+            return -1;
+    }
+    return number;
 }
 
 struct Input {
     QString name;
     QSize size;
     int fps = 0;
+    bool recorderEncoding = false;
     std::filesystem::path path;
 };
 
 bool makeInput(Input& input, const QTemporaryDir& folder, int seconds)
 {
     const QString path = folder.filePath(input.name + ".mp4");
-    const QString g = QString::number(2 * input.fps);
     input.path = path.toStdString();
-    return runFfmpeg({"-f", "lavfi", "-i",
-                      QString("testsrc2=s=%1x%2:r=%3:d=%4").arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds),
-                      "-c:v", "libx264", "-preset", "veryfast", "-g", g, "-keyint_min", g, "-sc_threshold", "0",
-                      "-pix_fmt", "yuv420p", path});
+    QString graph = QString("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p")
+                        .arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds);
+    for (int bit = 0; bit < frameNumberBits; ++bit)
+        graph += QString(",drawbox=x=%1*iw/%2:y=0:w=iw/%2+1:h=ih:color=white:t=fill:enable='mod(floor(n/%3),2)'")
+                     .arg(bit).arg(frameNumberBits).arg(1 << bit);
+    const QString g = QString::number(2 * input.fps);
+    QStringList encoding = input.recorderEncoding
+                               ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0"}
+                               : QStringList{"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-bf", "2"};
+    return runFfmpeg(QStringList{"-f", "lavfi", "-i", graph} + encoding
+                     + QStringList{"-g", g, "-keyint_min", g, "-sc_threshold", "0", "-pix_fmt", "yuv420p", path});
 }
 
-void runEventsFor(std::chrono::milliseconds span)
+void runEventsFor(std::chrono::duration<double> span)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < span.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(500);
     }
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const auto end = Clock::now() + limit;
     while (!done()) {
-        if (timer.elapsed() > limit.count())
+        if (Clock::now() > end)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
 }
 
-std::unique_ptr<pal::CompositionPlayer> playerOn(const Input& input, double seconds)
+pal::MediaTime at(double seconds)
 {
-    auto player = pal::makeCompositionPlayer({pal::steadyMediaClock(), decoderThreads});
-    player->replaceCurrentItem(std::make_shared<const pal::EditedComposition>(
-        pal::EditedComposition::wholeFile(input.path, pal::MediaTime{}, *pal::MediaTime::fromSeconds(seconds))));
+    return *pal::MediaTime::fromSeconds(seconds);
+}
+
+std::shared_ptr<const pal::EditedComposition> wholeFile(const Input& input, double seconds)
+{
+    return std::make_shared<const pal::EditedComposition>(
+        pal::EditedComposition::wholeFile(input.path, pal::MediaTime{}, at(seconds)));
+}
+
+std::shared_ptr<pal::CompositionPlayer> playerOn(const Input& input, double seconds)
+{
+    auto player = pal::makeSharedCompositionPlayer({pal::steadyMediaClock(), decoderThreads});
+    player->replaceCurrentItem(wholeFile(input, seconds), 1);
     player->addFrameConsumer(previewSize, [] {});
     return player;
 }
 
-void playbackRates(const Input& input, int seconds)
+bool seekAndWait(pal::CompositionPlayer& player, double time, double tolerance = 0)
 {
-    double ffmpegSeconds = 0;
-    runFfmpeg({"-threads", QString::number(decoderThreads), "-i", QString::fromStdString(input.path.string()), "-f", "null", "-"},
-              &ffmpegSeconds);
-    std::printf("%s: ffmpeg -threads %d decode to null: %.1f frames/s\n", qPrintable(input.name), decoderThreads,
-                seconds * input.fps / ffmpegSeconds);
+    bool done = false;
+    player.seek(at(time), pal::MediaTime::fromSeconds(tolerance).value_or(pal::MediaTime{}),
+                pal::MediaTime::fromSeconds(tolerance).value_or(pal::MediaTime{}), [&](bool finished) { done = finished; });
+    return waitFor([&] { return done; }, 20s);
+}
+
+using pal::bench::FrameWatch;
+
+double longestGap(const std::vector<FrameWatch::Seen>& seen, double from, double to)
+{
+    double last = from;
+    double longest = 0;
+    for (const auto& s : seen) {
+        if (s.clock < from || s.clock > to)
+            continue;
+        longest = std::max(longest, s.clock - last);
+        last = s.clock;
+    }
+    return std::max(longest, to - last);
+}
+
+void playback(const Input& input, int seconds, double oneTimesSeconds)
+{
+    double ffmpegWall = 0;
+    double ffmpegCpu = 0;
+    runFfmpeg({"-i", QString::fromStdString(input.path.string()), "-f", "null", "-"}, &ffmpegWall, &ffmpegCpu);
+    const double frames = double(seconds) * input.fps;
+    std::printf("%s: ffmpeg decoding to null (the same file, in this run): %.1f frames/s, %.2f ms CPU a frame\n",
+                qPrintable(input.name), frames / ffmpegWall, ffmpegCpu * 1000 / frames);
     for (const float rate : {1.0f, 2.0f, 4.0f, 8.0f}) {
         auto player = playerOn(input, seconds);
-        bool seeked = false;
-        player->seek(pal::MediaTime{}, {}, {}, [&](bool) { seeked = true; });
-        waitFor([&] { return seeked; }, 10s);
+        if (!seekAndWait(*player, 0)) {
+            std::printf("  the first seek never finished\n");
+            return;
+        }
+        FrameWatch watch(player, shownNumber);
+        const double wall = rate == 1 ? std::min(oneTimesSeconds, seconds - 1.0) : std::min(3.0, (seconds - 1.0) / rate);
         const auto before = player->statistics();
-        // Play at most 3 s of wall time, never into the end of the file.
-        const double wall = std::min(3.0, (seconds - 0.5) / rate);
-        const auto start = Clock::now();
+        const double cpuBefore = cpuSeconds();
+        const double start = secondsNow();
         player->setRate(rate);
-        runEventsFor(std::chrono::milliseconds(std::int64_t(wall * 1000)));
-        const double elapsed = millisecondsSince(start) / 1000;
+        runEventsFor(std::chrono::duration<double>(wall));
+        const double end = secondsNow();
+        player->pause();
+        const double elapsed = end - start;
+        const double cpu = cpuSeconds() - cpuBefore;
         const auto after = player->statistics();
-        const double decoded = double(after.framesDecoded - before.framesDecoded);
-        const double presented = double(after.framesPresented - before.framesPresented);
-        // Pictures due on screen: the source's pictures passed, but no more than the preview's 60 a second.
-        const double due = std::min(elapsed * rate * input.fps, elapsed * 60.0);
-        std::printf("  rate %g: decoded %.1f frames/s, presented %.1f frames/s, dropped %.1f %% of %.0f due\n", rate,
-                    decoded / elapsed, presented / elapsed, 100.0 * std::max(0.0, 1.0 - presented / due), due);
+        const auto seen = watch.take();
+        // Numbers that should have been on screen: one per source frame passed, or per 1/60 s when the
+        // source runs faster than a display shows. Missed: due pictures that never showed.
+        int shown = 0;
+        int lastNumber = -1;
+        for (const auto& s : seen)
+            if (s.clock >= start && s.clock <= end && s.number >= 0 && s.number != lastNumber) {
+                ++shown;
+                lastNumber = s.number;
+            }
+        const double sourceFramesPassed = elapsed * rate * input.fps;
+        const double due = std::min(sourceFramesPassed, elapsed * 60.0);
+        std::printf("  rate %g for %.0f s: presented %.1f pictures/s (%d of %.0f due, %.0f missed), decoded %.1f frames/s, "
+                    "late drops %lld, longest time without a new picture %.1f ms, CPU %.0f %% of one core\n",
+                    rate, elapsed, shown / elapsed, shown, due, std::max(0.0, due - shown),
+                    double(after.framesDecoded - before.framesDecoded) / elapsed,
+                    (long long)(after.framesDropped - before.framesDropped), longestGap(seen, start + 0.1, end) * 1000,
+                    cpu / elapsed * 100);
     }
 }
 
-void exactSeekLatency(const Input& input, int seconds)
+void scrubbing(const Input& input, int seconds)
+{
+    for (const bool forwards : {true, false}) {
+        auto player = playerOn(input, seconds);
+        const double from = forwards ? 1.0 : seconds - 1.0;
+        if (!seekAndWait(*player, from))
+            return;
+        FrameWatch watch(player, shownNumber);
+        // A drag at 2 s a second for 3 s: a tolerant seek every 33 ms to where the pointer is.
+        const double start = secondsNow();
+        double end = start;
+        for (auto next = Clock::now(); ; next += 33ms) {
+            std::this_thread::sleep_until(next);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            end = secondsNow();
+            const double elapsed = end - start;
+            if (elapsed >= 3.0)
+                break;
+            player->seek(at(from + (forwards ? 2 : -2) * elapsed), pal::MediaTime{1, 30}, pal::MediaTime{1, 30});
+        }
+        const auto seen = watch.take();
+        int shown = 0;
+        for (const auto& s : seen)
+            shown += s.clock >= start && s.clock <= end;
+        std::printf("%s scrub %s at 2 s/s for 3 s: %d pictures shown, longest time without a new one %.1f ms\n",
+                    qPrintable(input.name), forwards ? "forwards" : "backwards", shown, longestGap(seen, start, end) * 1000);
+        runEventsFor(300ms);
+    }
+}
+
+void exactSeeks(const Input& input, int seconds, int count)
 {
     auto player = playerOn(input, seconds);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> instant(0.0, seconds - 0.1);
     std::vector<double> latencies;
-    for (int i = 0; i < 40; ++i) {
+    int wrong = 0;
+    const double cpuBefore = cpuSeconds();
+    for (int i = 0; i < count; ++i) {
+        const double time = instant(random);
         bool finished = false;
         const auto start = Clock::now();
-        player->seek(*pal::MediaTime::fromSeconds(instant(random)), {}, {}, [&](bool done) { finished = done; });
-        if (!waitFor([&] { return finished; }, 10s)) {
+        player->seek(at(time), {}, {}, [&](bool done) { finished = done; });
+        if (!waitFor([&] { return finished; }, 20s)) {
             std::printf("  seek %d never finished\n", i);
             continue;
         }
-        latencies.push_back(millisecondsSince(start));
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const int expected = int(std::floor(at(time).seconds() * input.fps + 1e-6));
+        wrong += shownNumber(player->currentFrame().image) != expected;
     }
-    std::printf("%s exact seek, 2 s between key frames, %d decoder threads: p50 %.1f ms, p95 %.1f ms (%zu seeks)\n",
-                qPrintable(input.name), decoderThreads, percentile(latencies, 0.5), percentile(latencies, 0.95),
-                latencies.size());
+    std::printf("%s exact seeks, 2 s between key frames: p50 %.1f ms, p95 %.1f ms, max %.1f ms; %zu seeks, %d showed the "
+                "wrong picture; %.1f ms CPU a seek\n",
+                qPrintable(input.name), percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0),
+                latencies.size(), wrong, (cpuSeconds() - cpuBefore) * 1000 / std::max<std::size_t>(latencies.size(), 1));
+}
+
+void itemChange(const Input& input, int seconds)
+{
+    auto player = playerOn(input, seconds);
+    if (!seekAndWait(*player, 1.0))
+        return;
+    FrameWatch watch(player, shownNumber);
+    player->setRate(1);
+    runEventsFor(1s);
+    // The edit moves everything 2 s along the file, the playhead's picture too.
+    pal::EditedComposition moved(input.path);
+    moved.appendMedia(at(2), at(seconds), at(seconds - 2).value);
+    double changedAt = -1;
+    double changedClock = 0;
+    const double asked = secondsNow();
+    player->replaceCurrentItemAtPlayhead(std::make_shared<const pal::EditedComposition>(moved), 2, [&](double time) {
+        changedAt = time;
+        changedClock = secondsNow();
+    });
+    runEventsFor(1500ms);
+    const double end = secondsNow();
+    player->pause();
+    const auto seen = watch.take();
+    int wrong = 0;
+    int after = 0;
+    for (const auto& s : seen)
+        if (s.generation == 2 && s.number >= 0) {
+            ++after;
+            wrong += s.number != int(std::floor((s.timeline + 2) * input.fps + 1e-6));
+        }
+    std::printf("%s timing edit under the playhead while playing: the new timeline took over %.0f ms after it was given "
+                "(at %.2f s); longest time without a new picture %.1f ms; %d pictures after it, %d not where the new "
+                "timeline has them\n",
+                qPrintable(input.name), changedAt < 0 ? -1.0 : (changedClock - asked) * 1000, changedAt,
+                longestGap(seen, asked - 0.5, end) * 1000,
+                after, wrong);
 }
 
 // The tick alone: a player that only keeps observers, a scheduler that runs posted work on demand.
 class TickPlayer final : public pal::CompositionPlayer {
 public:
-    void replaceCurrentItem(Item item) override { m_item = std::move(item); }
+    void replaceCurrentItem(Item item, std::uint64_t) override { m_item = std::move(item); }
+    void replaceCurrentItemAtPlayhead(Item item, std::uint64_t, std::function<void(double)> replaced) override
+    {
+        m_item = std::move(item);
+        if (replaced)
+            replaced(0);
+    }
     Item currentItem() const override { return m_item; }
     double currentTime() const override { return 0; }
     void seek(pal::MediaTime, pal::MediaTime, pal::MediaTime, SeekCompletion completion) override
@@ -191,9 +371,9 @@ private:
 
 class TickServices final : public pal::EditorMediaServices {
 public:
-    std::unique_ptr<pal::CompositionPlayer> makePlayer() override
+    std::shared_ptr<pal::CompositionPlayer> makePlayer() override
     {
-        auto player = std::make_unique<TickPlayer>();
+        auto player = std::make_shared<TickPlayer>();
         players.push_back(player.get());
         return player;
     }
@@ -297,7 +477,7 @@ void tickCost()
         const auto start = Clock::now();
         player.observer(i / 30.0);
         scheduler.runAll();
-        costs.push_back(millisecondsSince(start) * 1000);
+        costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::printf("view-model tick, 1,000 clip pieces, 8 audio tracks, 5,000 clicks and keys: p50 %.1f us, p95 %.1f us, "
                 "max %.1f us (playhead reached %.2f s)\n",
@@ -309,19 +489,33 @@ void tickCost()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(4, std::atoi(argv[1])) : 8;
+    double oneTimesSeconds = 60;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            oneTimesSeconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+    }
+    const int seconds = quick ? 10 : int(std::ceil(oneTimesSeconds)) + 2;
     QTemporaryDir folder;
-    std::vector<Input> inputs{{"1080p60", {1920, 1080}, 60, {}}, {"2160p30", {3840, 2160}, 30, {}}};
+    std::vector<Input> inputs{{"1080p60", {1920, 1080}, 60, false, {}},
+                              {"2160p30", {3840, 2160}, 30, false, {}},
+                              {"1080p60 as recorded", {1920, 1080}, 60, true, {}}};
     for (Input& input : inputs) {
-        std::printf("making %d s of %s H.264...\n", seconds, qPrintable(input.name));
+        std::printf("making %d s of frame-numbered %s H.264...\n", seconds, qPrintable(input.name));
+        std::fflush(stdout);
         if (!makeInput(input, folder, seconds)) {
             std::fprintf(stderr, "ffmpeg couldn't make the input\n");
             return 1;
         }
     }
     tickCost();
-    for (const Input& input : inputs)
-        playbackRates(input, seconds);
-    exactSeekLatency(inputs.front(), seconds);
+    playback(inputs[0], seconds, quick ? 8 : oneTimesSeconds);
+    playback(inputs[1], seconds, quick ? 8 : oneTimesSeconds);
+    scrubbing(inputs[0], seconds);
+    exactSeeks(inputs[0], seconds, quick ? 20 : 60);
+    exactSeeks(inputs[2], seconds, quick ? 20 : 60);
+    itemChange(inputs[0], seconds);
     return 0;
 }

@@ -49,7 +49,13 @@ const std::vector<std::shared_ptr<AudioVoice>>& LiveClickSoundPlayer::pool(Click
     return made;
 }
 
-void LiveClickSoundPlayer::play(ClickSoundOption option, double volume)
+void LiveClickSoundPlayer::preload(ClickSoundOption option)
+{
+    if (option != ClickSoundOption::none)
+        pool(option);
+}
+
+void LiveClickSoundPlayer::play(ClickSoundOption option, double volume, double heardAt)
 {
     if (option == ClickSoundOption::none)
         return;
@@ -59,7 +65,7 @@ void LiveClickSoundPlayer::play(ClickSoundOption option, double volume)
     auto& next = m_nextIndex[option];
     const auto index = next % voices.size();
     next = index + 1;
-    voices[index]->play(gainOf(volume));
+    voices[index]->play(gainOf(volume), heardAt);
 }
 
 LiveKeySoundPlayer::LiveKeySoundPlayer(AudioOutput& output, SoundClipLoader loader, std::vector<std::filesystem::path> roots)
@@ -102,7 +108,7 @@ void LiveKeySoundPlayer::preload(KeySoundPack pack)
         categoryPlayers(pack, category);
 }
 
-void LiveKeySoundPlayer::play(KeySoundPack pack, double volume)
+void LiveKeySoundPlayer::play(KeySoundPack pack, double volume, double heardAt)
 {
     if (pack == KeySoundPack::none)
         return;
@@ -118,27 +124,27 @@ void LiveKeySoundPlayer::play(KeySoundPack pack, double volume)
     auto& counters = m_nextInPool[pack];
     counters.resize(pools.size(), 0);
     const auto p = counters[v]++;
-    pool[p % pool.size()]->play(gainOf(volume));
+    pool[p % pool.size()]->play(gainOf(volume), heardAt);
 }
 
-void LiveKeySoundPlayer::play(const std::string& keyLabel, KeySoundPack pack, double volume)
+void LiveKeySoundPlayer::play(const std::string& keyLabel, KeySoundPack pack, double volume, double heardAt)
 {
     if (pack == KeySoundPack::none)
         return;
     const auto category = keySoundCategory(keyLabel);
     if (!category) {
-        play(pack, volume);
+        play(pack, volume, heardAt);
         return;
     }
     const auto& players = categoryPlayers(pack, *category);
     if (players.empty()) {
-        play(pack, volume);
+        play(pack, volume, heardAt);
         return;
     }
     auto& next = m_nextInCategory[pack][*category];
     const auto index = next % players.size();
     next = index + 1;
-    players[index]->play(gainOf(volume));
+    players[index]->play(gainOf(volume), heardAt);
 }
 
 } // namespace pal

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,8 +44,11 @@ public:
     explicit LiveClickSoundPlayer(AudioOutput& output = AudioOutput::shared(), SoundClipLoader loader = loadSoundClip,
                                   std::vector<std::filesystem::path> resourceRoots = {});
 
-    // Plays the option's sound at once at the volume (0 to 1); none plays nothing.
-    void play(ClickSoundOption option, double volume);
+    // Loads the option's sound ahead of its first use, so no play waits for the file.
+    void preload(ClickSoundOption option);
+    // Plays the option's sound at the volume (0 to 1), at once or heard at a moment of the output's
+    // clock; none plays nothing.
+    void play(ClickSoundOption option, double volume, double heardAt = std::numeric_limits<double>::quiet_NaN());
 
 private:
     const std::vector<std::shared_ptr<AudioVoice>>& pool(ClickSoundOption option);
@@ -64,10 +68,12 @@ public:
 
     // Loads every sound of the pack ahead of use.
     void preload(KeySoundPack pack);
-    // The sound of one press: the key's category sounds when the pack has them, else its general sounds.
-    void play(const std::string& keyLabel, KeySoundPack pack, double volume);
+    // The sound of one press: the key's category sounds when the pack has them, else its general sounds;
+    // at once or heard at a moment of the output's clock.
+    void play(const std::string& keyLabel, KeySoundPack pack, double volume,
+              double heardAt = std::numeric_limits<double>::quiet_NaN());
     // The pack's next general sound, whatever the key.
-    void play(KeySoundPack pack, double volume);
+    void play(KeySoundPack pack, double volume, double heardAt = std::numeric_limits<double>::quiet_NaN());
 
 private:
     using Pool = std::vector<std::shared_ptr<AudioVoice>>;

@@ -81,12 +81,15 @@ void AudioTrackPlayback::syncAudioTrackPlayers()
         known.insert(id);
     for (const auto& id : m_analysis.runningTrackIDs())
         known.insert(id);
+    // A track whose file was missing has an error and nothing else; it goes with its track too.
+    for (const auto& [id, error] : m_analysis.trackErrors())
+        known.insert(id);
     for (const auto& id : known) {
         const auto track = tracksByID.find(id);
         const auto madeFor = m_playerMediaPaths.find(id);
         const bool trackHasPath = track != tracksByID.end();
         const bool playerHasPath = madeFor != m_playerMediaPaths.end();
-        if (trackHasPath == playerHasPath && (!trackHasPath || track->second->mediaPath == madeFor->second))
+        if (trackHasPath && (!playerHasPath || track->second->mediaPath == madeFor->second))
             continue;
         dropTrack(id);
     }
@@ -137,6 +140,7 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
     const RecordingProject& project = m_context.project();
     const auto& durations = m_analysis.assetDurations();
     const auto& envelopes = m_analysis.voiceActivity();
+    const bool playing = m_context.isPlaying();
     const double t = timelineTime;
 
     const AudioDuckingSettings& ducking = project.audioDuckingSettings;
@@ -145,9 +149,15 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
     m_appliedDuckingGain = smoothedGain(m_appliedDuckingGain, targetGain, ducking.attack, ducking.release,
                                         m_context.previewUpdateFPS());
 
-    const bool playing = m_context.isPlaying();
     const double rate = m_context.playbackRate();
     const auto sourceTime = mapper.sourceTime(t);
+    // The sound mixed from now on is heard a moment later, when the playhead is further on: the
+    // volumes are those of that moment, so fades and cuts are heard with the pictures.
+    const double heardTime = playing ? t + m_context.soundLatencySeconds() * rate : t;
+    const auto heardSourceTime = mapper.sourceTime(heardTime);
+    double runSpeed = 1;
+    if (const auto run = mapper.runIndexAtTimeline(t); run && !mapper.runs()[*run].isGap)
+        runSpeed = mapper.runs()[*run].speed;
     for (const auto& track : project.audioTracks) {
         AudioTrackPlayer* player = this->player(track.id);
         if (!player)
@@ -181,28 +191,29 @@ void AudioTrackPlayback::updateAudioPlayback(double timelineTime, bool forceSeek
             position = std::fmod(position, fileDuration);
         else
             position = std::min(std::max(position, 0.0), fileDuration);
+        // Sound runs through the file at the piece's speed times the preview's.
+        const double trackRate = (sourceLocked ? runSpeed : 1.0) * rate;
+        if (playing)
+            player->setRate(trackRate);
         const double playerTime = player->currentTime();
-        if (forceSeek || !std::isfinite(playerTime) || std::abs(playerTime - position) > driftThresholdSeconds)
+        if (forceSeek || !std::isfinite(playerTime)
+            || std::abs(playerTime - position) > driftThresholdSeconds * std::max(trackRate, 1.0))
             player->seek(position);
 
+        if (sourceLocked && !heardSourceTime) {
+            player->setVolume(0); // a gap by the time this is heard
+            continue;
+        }
+        const double heardLookup = sourceLocked ? *heardSourceTime : heardTime;
         const double duck = track.role == AudioTrackRole::music ? m_appliedDuckingGain : 1.0;
         const double pieceVolume = AudioTimelineEngine::pieceVolume(track, mapper, m_playbackPlan->clipSegmentsByID,
-                                                                    lookup);
+                                                                    heardLookup);
         double enhancement = 1;
         if (track.kind == AudioTrackKind::microphone)
             if (const auto envelope = envelopes.find(track.id); envelope != envelopes.end())
                 enhancement = envelope->second.enhancementGain(track.microphoneEnhancement, position);
-        const double volume = AudioTimelineEngine::clipGain(track, *piece, lookup) * duck * pieceVolume * enhancement;
+        const double volume = AudioTimelineEngine::clipGain(track, *piece, heardLookup) * duck * pieceVolume * enhancement;
         player->setVolume(float(volume));
-
-        if (playing) {
-            double speed = 1;
-            if (sourceLocked) {
-                if (const auto run = mapper.runIndexAtTimeline(t); run && !mapper.runs()[*run].isGap)
-                    speed = mapper.runs()[*run].speed;
-            }
-            player->setRate(speed * rate);
-        }
     }
 }
 

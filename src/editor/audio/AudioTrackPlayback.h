@@ -25,9 +25,11 @@ namespace pal {
 class AudioTrackPlayback {
 public:
     static constexpr std::string_view fileMissingText = "Audio file is missing";
-    // A player further than this from where it should be is moved there; closer, it plays on, so
-    // playback never stutters over the small differences between clocks.
-    static constexpr double driftThresholdSeconds = 0.35;
+    // A player further than this (in seconds of output, so in file seconds times its rate) from where
+    // it should be is moved there; closer, it plays on. The players keep to their schedule on the
+    // pictures' clock by themselves, so this catches what changed under them: a rate that changed at a
+    // piece's edge a tick late, a loop that wrapped, a piece that begins after a gap.
+    static constexpr double driftThresholdSeconds = 0.015;
 
     AudioTrackPlayback(PlaybackContext& context, AudioTrackPlayerFactory makePlayer,
                        AudioTrackAnalysis::Analyzer analyzer = analyzeAudioFile);
@@ -41,8 +43,10 @@ public:
     // and a fresh analysis), then places them at the playhead with a forced seek.
     void syncAudioTrackPlayers();
     // Places every player at a timeline time: seeks when forced or when it has drifted too far, sets
-    // its volume and, while playing, its rate. Each call also moves the music's gain one tick along.
-    // The players seek to the sample, so any tolerance is met; it is taken for the callers' sake.
+    // its volume and, while playing, its rate. While playing, the time must be the playhead as it is
+    // at the call: the players keep to their schedule from there. Each call also moves the music's
+    // gain one tick along. The players seek to the sample, so any tolerance is met; it is taken for
+    // the callers' sake.
     void updateAudioPlayback(double timelineTime, bool forceSeek, double toleranceSeconds = 0);
     // Playback starts: every player runs at the rate (the update that follows gives each its own).
     void setRateOfAllPlayers(double rate);

@@ -32,7 +32,9 @@ public:
 
     // The pieces, for the callers that drive them one by one.
     AudioTrackPlayback& audio() { return m_audio; }
+    const AudioTrackPlayback& audio() const { return m_audio; }
     OverlayVideoPlayers& overlays() { return m_overlays; }
+    const OverlayVideoPlayers& overlays() const { return m_overlays; }
     SoundSchedules& sounds() { return m_sounds; }
 
     void tearDown();

@@ -1,7 +1,8 @@
 #pragma once
 // The player of one video overlay in the editor's preview: a position in the overlay's file, running
 // or paused, and the picture at that position for the preview to draw. Overlay videos are silent.
-// Main thread only; the picture may be decoded elsewhere and is announced by frameChanged.
+// Main thread only, but for currentFrame, which any thread may call (a render worker takes it); the
+// picture may be decoded elsewhere and is announced by frameChanged.
 
 #include <QImage>
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     virtual void pause() = 0;
     virtual double currentTime() const = 0;
     virtual bool isPlaying() const = 0;
-    // Null until a picture has been decoded, and for a file that can't be read.
+    // Null until a picture has been decoded, and for a file that can't be read. Any thread.
     virtual QImage currentFrame() const = 0;
 
 signals:

@@ -3,6 +3,8 @@
 #include "features/overlays/MediaOverlayEngine.h"
 #include "project/PackagePath.h"
 
+#include <QThread>
+
 #include <unordered_set>
 
 namespace pal {
@@ -12,6 +14,18 @@ namespace {
 bool isActiveAt(const MediaOverlay& overlay, double t)
 {
     return overlay.startTime <= t && t < overlay.startTime + overlay.duration;
+}
+
+// A player decodes on a thread of its own and answers through its thread's event loop: it is
+// destroyed on that thread, whoever lets go of it last.
+std::shared_ptr<OverlayVideoPlayer> shared(std::unique_ptr<OverlayVideoPlayer> player)
+{
+    return std::shared_ptr<OverlayVideoPlayer>(player.release(), [](OverlayVideoPlayer* released) {
+        if (!released || QThread::currentThread() == released->thread())
+            delete released;
+        else
+            released->deleteLater();
+    });
 }
 
 } // namespace
@@ -27,16 +41,21 @@ bool OverlayVideoPlayers::isVideoOverlay(const MediaOverlay& overlay)
     return MediaOverlayEngine::isVideoPath(overlay.mediaPath);
 }
 
-OverlayVideoPlayer* OverlayVideoPlayers::overlayPlayer(const MediaOverlay& overlay)
+std::shared_ptr<OverlayVideoPlayer> OverlayVideoPlayers::overlayPlayer(const MediaOverlay& overlay)
 {
     if (!isVideoOverlay(overlay))
         return nullptr;
     if (const auto found = m_players.find(overlay.id); found != m_players.end())
-        return found->second.get();
+        return found->second;
     // A name that would lead out of the package gives a player of nothing, which shows nothing.
     auto file = resolvePackagePath(m_context.packagePath(), overlay.mediaPath);
-    auto player = m_makePlayer(file ? *file : std::filesystem::path());
-    return m_players.emplace(overlay.id, std::move(player)).first->second.get();
+    auto player = shared(m_makePlayer(file ? *file : std::filesystem::path()));
+    return m_players.emplace(overlay.id, std::move(player)).first->second;
+}
+
+std::vector<std::pair<Uuid, std::shared_ptr<OverlayVideoPlayer>>> OverlayVideoPlayers::players() const
+{
+    return {m_players.begin(), m_players.end()};
 }
 
 void OverlayVideoPlayers::pruneOverlayPlayers()

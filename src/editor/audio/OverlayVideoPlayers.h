@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pal {
 
@@ -22,7 +24,9 @@ public:
 
     // The overlay's player, made paused at its start on first request; nothing for an overlay that
     // is not a video. Players are kept by overlay id: a later change of the file keeps the player.
-    OverlayVideoPlayer* overlayPlayer(const MediaOverlay& overlay);
+    std::shared_ptr<OverlayVideoPlayer> overlayPlayer(const MediaOverlay& overlay);
+    // Every player that exists now, by overlay id.
+    std::vector<std::pair<Uuid, std::shared_ptr<OverlayVideoPlayer>>> players() const;
     // Brings every existing player to timeline time t (never makes one).
     void syncOverlayPlayers(double t, double toleranceSeconds);
     // The per-tick update: a player is only touched when its overlay became active or inactive or was
@@ -45,7 +49,7 @@ private:
 
     PlaybackContext& m_context;
     OverlayVideoPlayerFactory m_makePlayer;
-    std::unordered_map<Uuid, std::unique_ptr<OverlayVideoPlayer>> m_players;
+    std::unordered_map<Uuid, std::shared_ptr<OverlayVideoPlayer>> m_players;
     std::unordered_map<Uuid, bool> m_activeState;
     std::unordered_map<Uuid, Timing> m_timingState;
 };

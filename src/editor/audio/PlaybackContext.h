@@ -28,6 +28,10 @@ public:
     virtual double playbackRate() const = 0;
     // Playback ticks per second (30, or 15 when the preview saves power).
     virtual int previewUpdateFPS() const = 0;
+    // How long sound takes from being mixed to being heard, and the clock it is heard on (the clock
+    // of the pictures): sound that must be heard at a moment of the timeline is placed that much ahead.
+    virtual double soundLatencySeconds() const { return 0; }
+    virtual double clockSeconds() const { return 0; }
 };
 
 } // namespace pal

@@ -85,6 +85,21 @@ void SoundSchedules::rebuildSoundSchedulesIfNeeded()
     m_nextKey = m_lastKeyCheck ? firstScheduleIndex<ScheduledKey>(m_keys, *m_lastKeyCheck) : 0;
 }
 
+double SoundSchedules::dueUntil(double t) const
+{
+    const double latency = m_context.soundLatencySeconds();
+    if (!(latency > 0))
+        return t;
+    // Found a tick and a half ahead, a sound is handed over before its moment comes.
+    const double tickSeconds = 1.0 / std::max(m_context.previewUpdateFPS(), 1);
+    return t + (latency + 1.5 * tickSeconds) * m_context.playbackRate();
+}
+
+double SoundSchedules::heardAt(double timelineTime) const
+{
+    return m_context.clockSeconds() + (timelineTime - m_context.currentTime()) / m_context.playbackRate();
+}
+
 void SoundSchedules::playDueClickSounds(double t)
 {
     const CursorSettings& cursor = m_context.project().cursor;
@@ -92,13 +107,14 @@ void SoundSchedules::playDueClickSounds(double t)
     if (option == ClickSoundOption::none)
         return; // the check time stays where it was
     rebuildSoundSchedulesIfNeeded();
-    const auto range = dueScheduleRange<ScheduledClick>(m_clicks, m_lastClickCheck, m_nextClick, t, catchUpLimit());
-    m_lastClickCheck = t;
+    const double until = dueUntil(t);
+    const auto range = dueScheduleRange<ScheduledClick>(m_clicks, m_lastClickCheck, m_nextClick, until, catchUpLimit());
+    m_lastClickCheck = until;
     if (range.first == range.second)
         return;
     const double volume = cursor.effectiveClickSoundVolume();
-    for ([[maybe_unused]] const ScheduledClick* click : inRecordingOrder(m_clicks, range))
-        m_effects.playClick(option, volume);
+    for (const ScheduledClick* click : inRecordingOrder(m_clicks, range))
+        m_effects.playClick(option, volume, heardAt(click->timelineTime));
 }
 
 void SoundSchedules::playDueKeySounds(double t)
@@ -107,10 +123,11 @@ void SoundSchedules::playDueKeySounds(double t)
     if (pack == KeySoundPack::none)
         return;
     rebuildSoundSchedulesIfNeeded();
-    const auto range = dueScheduleRange<ScheduledKey>(m_keys, m_lastKeyCheck, m_nextKey, t, catchUpLimit());
-    m_lastKeyCheck = t;
+    const double until = dueUntil(t);
+    const auto range = dueScheduleRange<ScheduledKey>(m_keys, m_lastKeyCheck, m_nextKey, until, catchUpLimit());
+    m_lastKeyCheck = until;
     for (const ScheduledKey* key : inRecordingOrder(m_keys, range))
-        m_effects.playKey(key->keyLabel, pack, key->volume);
+        m_effects.playKey(key->keyLabel, pack, key->volume, heardAt(key->timelineTime));
 }
 
 void SoundSchedules::resetSoundSchedules(double t)

@@ -78,6 +78,10 @@ private:
 
     void rebuildSoundSchedulesIfNeeded();
     double catchUpLimit() const;
+    // Sound mixed at a tick is heard a moment later: the entries the playhead reaches by then (and by
+    // the next tick) are due, each to be heard when the playhead reaches it.
+    double dueUntil(double t) const;
+    double heardAt(double timelineTime) const;
 
     PlaybackContext& m_context;
     EditorSoundEffects& m_effects;

@@ -4,6 +4,7 @@
 #include "editor/audio/EditorSoundEffects.h"
 #include "editor/audio/PlaybackContext.h"
 #include "editor/model/EditorViewModel.h"
+#include "platform/media/MediaClock.h"
 
 #include <memory>
 
@@ -18,11 +19,14 @@ public:
     const std::filesystem::path& packagePath() const override { return m_model.packagePath(); }
     const TimelineMapper& screenMapper() override { return m_model.screenMapper(); }
     const TimelineMapper& keySoundMapper() override { return m_model.keySoundMapper(); }
-    double currentTime() const override { return m_model.currentTime(); }
+    // Everything that reads the playhead here places sound.
+    double currentTime() const override { return m_model.playheadTimeNow(); }
     double screenDuration() const override { return m_model.screenDuration(); }
     bool isPlaying() const override { return m_model.isPlaying(); }
     double playbackRate() const override { return m_model.playbackRate(); }
     int previewUpdateFPS() const override { return m_model.previewUpdateFPS(); }
+    double soundLatencySeconds() const override { return m_model.soundLatencySeconds(); }
+    double clockSeconds() const override { return steadyMediaClock()->seconds(); }
 
 private:
     EditorViewModel& m_model;
@@ -31,8 +35,8 @@ private:
 // Clicks and keys for a model that has no sound output.
 class SilentSoundEffects final : public EditorSoundEffects {
 public:
-    void playClick(ClickSoundOption, double) override {}
-    void playKey(const std::string&, KeySoundPack, double) override {}
+    void playClick(ClickSoundOption, double, double) override {}
+    void playKey(const std::string&, KeySoundPack, double, double) override {}
 };
 
 class Followers final : public EditorPlaybackFollower {
@@ -57,6 +61,15 @@ public:
     void playDueKeySounds(double time) override { m_followers.sounds().playDueKeySounds(time); }
     void resetSoundSchedules(double time) override { m_followers.sounds().resetSoundSchedules(time); }
     void tearDown() override { m_followers.tearDown(); }
+    const AudioTrackAnalysis* analysis() const override { return &m_followers.audio().analysis(); }
+    std::shared_ptr<OverlayVideoPlayer> overlayPlayer(const MediaOverlay& overlay) override
+    {
+        return m_followers.overlays().overlayPlayer(overlay);
+    }
+    std::vector<std::pair<Uuid, std::shared_ptr<OverlayVideoPlayer>>> overlayPlayers() const override
+    {
+        return m_followers.overlays().players();
+    }
 
 private:
     static std::unique_ptr<EditorSoundEffects> makeEffects(EditorViewModel& model)

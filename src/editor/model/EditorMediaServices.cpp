@@ -15,9 +15,9 @@ public:
     explicit PooledEditorMediaServices(std::shared_ptr<MediaClock> clock) : m_clock(std::move(clock)) {}
     ~PooledEditorMediaServices() override { *m_alive = false; }
 
-    std::unique_ptr<CompositionPlayer> makePlayer() override
+    std::shared_ptr<CompositionPlayer> makePlayer() override
     {
-        return makeCompositionPlayer(CompositionPlayerOptions{m_clock, 0});
+        return makeSharedCompositionPlayer(CompositionPlayerOptions{m_clock, 0});
     }
 
     void loadDuration(const std::filesystem::path& url, std::function<void(DurationResult)> done) override

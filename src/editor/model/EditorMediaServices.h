@@ -31,7 +31,9 @@ public:
 
     virtual ~EditorMediaServices() = default;
 
-    virtual std::unique_ptr<CompositionPlayer> makePlayer() = 0;
+    // Shared: a view may hold a player after the model let go of it; the last owner may let go on
+    // any thread.
+    virtual std::shared_ptr<CompositionPlayer> makePlayer() = 0;
     // Seconds of the file; an unreadable file or one whose length isn't a finite number fails.
     virtual void loadDuration(const std::filesystem::path& url, std::function<void(DurationResult)> done) = 0;
     // A stop ends the build at its next check with a cancelled error.

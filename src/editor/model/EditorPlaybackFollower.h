@@ -5,12 +5,19 @@
 // composition swap); an implementation reads the model's state through the model.
 // Main thread only. Times are timeline seconds; tolerances are seconds either side.
 
+#include "project/Uuid.h"
+
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pal {
 
+class AudioTrackAnalysis;
 class EditorViewModel;
+class OverlayVideoPlayer;
+struct MediaOverlay;
 
 class EditorPlaybackFollower {
 public:
@@ -36,6 +43,14 @@ public:
 
     // The model is going away: stop every player and analysis and let go of them.
     virtual void tearDown() = 0;
+
+    // What the model publishes of its followers. The analyses of the audio tracks' files (durations,
+    // waveforms, voice activity, track errors); null when nothing is analysed.
+    virtual const AudioTrackAnalysis* analysis() const { return nullptr; }
+    // The player of a video overlay, made on first request; null for an overlay that isn't a video.
+    virtual std::shared_ptr<OverlayVideoPlayer> overlayPlayer(const MediaOverlay&) { return nullptr; }
+    // Every overlay player that exists now, by overlay id.
+    virtual std::vector<std::pair<Uuid, std::shared_ptr<OverlayVideoPlayer>>> overlayPlayers() const { return {}; }
 };
 
 // Made once by the view model while it is constructed, before it first syncs the audio tracks.

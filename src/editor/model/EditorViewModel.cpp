@@ -1,5 +1,8 @@
 #include "editor/model/EditorViewModel.h"
 
+#include "editor/audio/AudioTrackAnalysis.h"
+#include "editor/audio/OverlayVideoPlayer.h"
+
 #include "platform/log/AppLog.h"
 #include "project/PackagePath.h"
 
@@ -28,6 +31,23 @@ template <class Events, class Key>
 void stableSortBy(Events& events, Key key)
 {
     std::stable_sort(events.begin(), events.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+}
+
+// Which file each audio track plays: what the track players are made for.
+std::vector<std::pair<Uuid, std::string>> trackFiles(const RecordingProject& project)
+{
+    std::vector<std::pair<Uuid, std::string>> files;
+    files.reserve(project.audioTracks.size());
+    for (const auto& track : project.audioTracks)
+        files.emplace_back(track.id, track.mediaPath);
+    return files;
+}
+
+template <class Value>
+const Value& emptyValue()
+{
+    static const Value none;
+    return none;
 }
 
 } // namespace
@@ -82,12 +102,19 @@ EditorViewModel::EditorViewModel(ProjectDocument& document, std::vector<CursorEv
 
     if (m_environment.followers)
         m_follower = m_environment.followers(*this);
-    if (m_follower)
-        m_follower->syncAudioTrackPlayers();
+    if (m_follower && m_follower->analysis())
+        connect(m_follower->analysis(), &AudioTrackAnalysis::resultsChanged, this, [this] { analysisResultsChanged(); });
+    syncAudioTrackPlayers();
+
+    publishProject();
+    publishPlayers();
+    connect(&m_playbackClock, &EditorPlaybackClock::currentTimeChanged, this,
+            [this](double time) { m_renderState->setPlayhead(time, m_isPlaying); });
 
     // The project at opening counts as seen: only later edits rebuild through the quiet-time wait.
     m_lastEditSignature = TimelineEditSignature::of(opened);
     preloadKeySounds(opened.keyboardOverlaySettings.keySoundPack.value_or(KeySoundPack::none));
+    preloadClickSound(opened);
     m_projectConnection = connect(&m_document, &ProjectDocument::projectChanged, this, [this] { projectChanged(); });
 }
 
@@ -109,6 +136,8 @@ EditorViewModel::~EditorViewModel()
         m_cameraPlayer->pause();
     if (m_follower)
         m_follower->pauseAudio();
+    m_renderState->setPlayers(nullptr, nullptr);
+    m_renderState->setOverlayPlayers({});
     m_cameraPlayer.reset();
     m_player.reset();
 }
@@ -135,13 +164,14 @@ void EditorViewModel::tearDown()
     m_shouldResumeAfterScrub = false;
     m_pendingScrubTime.reset();
     m_player->pause();
-    m_player->replaceCurrentItem(nullptr);
+    m_player->replaceCurrentItem(nullptr, m_compositionRebuildGeneration);
     if (m_cameraPlayer) {
         m_cameraPlayer->pause();
-        m_cameraPlayer->replaceCurrentItem(nullptr);
+        m_cameraPlayer->replaceCurrentItem(nullptr, m_compositionRebuildGeneration);
     }
     if (m_follower)
         m_follower->tearDown();
+    m_renderState->setOverlayPlayers({});
     AppLog::debug(LogCategory::editor, "Editor playback torn down for %{public}s", {packagePath().filename().string()});
 }
 
@@ -157,7 +187,7 @@ void EditorViewModel::play()
     startPlayback();
     syncCameraPlayer(0);
     if (m_follower)
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        syncOverlays(currentTime(), 0);
 }
 
 void EditorViewModel::startPlayback()
@@ -167,7 +197,7 @@ void EditorViewModel::startPlayback()
     applyRate();
     setPlaying(true);
     if (m_follower)
-        m_follower->updateAudioPlayback(currentTime(), true, playingAudioToleranceSeconds);
+        m_follower->updateAudioPlayback(playheadTimeNow(), true, playingAudioToleranceSeconds);
 }
 
 void EditorViewModel::applyRate()
@@ -188,7 +218,7 @@ void EditorViewModel::pause()
         m_follower->pauseAudio();
     setPlaying(false);
     if (m_follower)
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        syncOverlays(currentTime(), 0);
 }
 
 void EditorViewModel::seek(double time)
@@ -225,8 +255,8 @@ void EditorViewModel::setPlaybackSpeed(PlaybackSpeed speed)
         return;
     applyRate();
     if (m_follower) {
-        m_follower->updateAudioPlayback(currentTime(), true, playingAudioToleranceSeconds);
-        m_follower->syncOverlayPlayers(currentTime(), 0);
+        m_follower->updateAudioPlayback(playheadTimeNow(), true, playingAudioToleranceSeconds);
+        syncOverlays(currentTime(), 0);
     }
 }
 
@@ -279,7 +309,7 @@ void EditorViewModel::endScrubbing()
         m_shouldResumeAfterScrub = false;
         startPlayback();
         if (m_follower)
-            m_follower->syncOverlayPlayers(currentTime(), 0);
+            syncOverlays(currentTime(), 0);
     });
 }
 
@@ -296,7 +326,7 @@ void EditorViewModel::seekPlayers(double time, Tolerance tolerance, std::functio
         m_follower->resetSoundSchedules(time);
     syncCameraPlayer(tolerance);
     if (m_follower)
-        m_follower->syncOverlayPlayers(time, tolerance);
+        syncOverlays(time, tolerance);
 }
 
 void EditorViewModel::setPowerSaving(bool powerSaving)
@@ -346,7 +376,8 @@ void EditorViewModel::handlePlaybackTick(double time)
     m_playbackClock.setCurrentTime(time);
     if (m_follower) {
         m_follower->updateOverlayPlayers(time);
-        m_follower->updateAudioPlayback(time, false, playingAudioToleranceSeconds);
+        m_follower->updateAudioPlayback(playheadTimeNow(), false, playingAudioToleranceSeconds);
+        publishOverlayPlayers();
     }
 }
 
@@ -370,6 +401,7 @@ void EditorViewModel::setPlaying(bool playing)
     if (playing == m_isPlaying)
         return;
     m_isPlaying = playing;
+    m_renderState->setPlayhead(currentTime(), playing);
     emit isPlayingChanged(playing);
 }
 
@@ -414,7 +446,7 @@ void EditorViewModel::loadScreenDuration()
         // The file as recorded plays until the first edited composition replaces it.
         auto raw = std::make_shared<const EditedComposition>(
             EditedComposition::wholeFile(self->m_screenSourceURL, MediaTime{}, playerTime(*result)));
-        self->m_player->replaceCurrentItem(raw);
+        self->m_player->replaceCurrentItem(raw, self->m_compositionRebuildGeneration);
         self->installEndObserver(raw);
         // The first build is neither debounced nor kept as the running task; a later request
         // supersedes it by generation.
@@ -425,9 +457,13 @@ void EditorViewModel::loadScreenDuration()
 void EditorViewModel::projectChanged()
 {
     const RecordingProject& now = project();
+    publishProject();
+    if (!m_isTornDown && trackFiles(now) != m_syncedTrackFiles)
+        syncAudioTrackPlayers();
     const KeySoundPack pack = now.keyboardOverlaySettings.keySoundPack.value_or(KeySoundPack::none);
     if (pack != m_lastPreloadedPack)
         preloadKeySounds(pack);
+    preloadClickSound(now);
 
     TimelineEditSignature signature = TimelineEditSignature::of(now);
     if (signature == m_lastEditSignature)
@@ -440,6 +476,17 @@ void EditorViewModel::projectChanged()
                 scheduleCompositionRebuild();
         });
     });
+}
+
+void EditorViewModel::preloadClickSound(const RecordingProject& project)
+{
+    // Click sounds are handed over ahead of their moment; loading the file then could make one late.
+    const ClickSoundOption option = project.cursor.effectiveClickSoundOption();
+    if (option == m_lastPreloadedClick)
+        return;
+    m_lastPreloadedClick = option;
+    if (m_clickSoundPlayer)
+        m_clickSoundPlayer->preload(option);
 }
 
 void EditorViewModel::preloadKeySounds(KeySoundPack pack)
@@ -514,10 +561,14 @@ void EditorViewModel::buildCameraThenSwap(std::uint64_t generation, std::stop_to
 void EditorViewModel::dropCameraPlayer()
 {
     if (m_cameraPlayer) {
+        // A view may still hold it: it stays, paused and showing nothing.
         m_cameraPlayer->pause();
+        m_cameraPlayer->replaceCurrentItem(nullptr, m_compositionRebuildGeneration);
         if (m_cameraTimeObserverToken)
             m_cameraPlayer->removeTimeObserver(*std::exchange(m_cameraTimeObserverToken, std::nullopt));
         m_cameraPlayer.reset();
+        publishPlayers();
+        emit cameraPlayerChanged();
     }
     m_cameraSourceURL.reset();
     if (m_mediaLoadWarnings.insert(EditorProjectLoadWarning::cameraUnavailable).second)
@@ -532,12 +583,17 @@ void EditorViewModel::swapItems(std::uint64_t generation, std::stop_token stop, 
     // Read now rather than when the build began, so a seek or pause made meanwhile holds.
     const double previousTime = currentTime();
     const bool wasPlaying = m_isPlaying;
+    if (wasPlaying && !m_isScrubbing && screenItem && m_player->currentTime() <= screenItem->durationSeconds()) {
+        swapWhilePlaying(generation, stop, std::move(screenItem), std::move(cameraItem));
+        return;
+    }
     m_player->pause();
     if (m_cameraPlayer)
         m_cameraPlayer->pause();
-    m_player->replaceCurrentItem(screenItem);
+    m_player->replaceCurrentItem(screenItem, generation);
     if (m_cameraPlayer)
-        m_cameraPlayer->replaceCurrentItem(std::move(cameraItem));
+        m_cameraPlayer->replaceCurrentItem(std::move(cameraItem), generation);
+    m_renderState->setCompositionGeneration(generation);
     const double time = std::min(std::max(previousTime, 0.0), timelineDuration());
     installEndObserver(screenItem);
     m_playbackClock.setCurrentTime(time);
@@ -546,6 +602,39 @@ void EditorViewModel::swapItems(std::uint64_t generation, std::stop_token stop, 
     seekScreen(time, 0, [then = later([this, generation, stop, time, wasPlaying] {
                              seekCameraAfterSwap(generation, stop, time, wasPlaying);
                          })](bool) { then(); });
+}
+
+void EditorViewModel::swapWhilePlaying(std::uint64_t generation, std::stop_token stop, CompositionPlayer::Item screenItem,
+                                       CompositionPlayer::Item cameraItem)
+{
+    // Each player keeps playing its old composition until the new one's picture at the playhead is
+    // ready and then changes over; the sound follows the screen's change, so picture and sound stay
+    // together and nothing stops.
+    if (m_cameraPlayer)
+        m_cameraPlayer->replaceCurrentItemAtPlayhead(std::move(cameraItem), generation, {});
+    m_player->replaceCurrentItemAtPlayhead(
+        screenItem, generation,
+        [then = later([this, generation, stop, screenItem] { swappedWhilePlaying(generation, stop, screenItem); })](double) {
+            then();
+        });
+    m_renderState->setCompositionGeneration(generation);
+}
+
+void EditorViewModel::swappedWhilePlaying(std::uint64_t generation, std::stop_token stop, CompositionPlayer::Item screenItem)
+{
+    if (stop.stop_requested() || isSuperseded(generation) || m_isTornDown)
+        return;
+    installEndObserver(screenItem);
+    const double time = std::min(playheadTimeNow(), timelineDuration());
+    if (m_follower) {
+        // Placed at the playhead as it is now, the sound changes over with the picture.
+        m_follower->updateAudioPlayback(time, true, 0);
+        syncOverlays(time, 0);
+        m_follower->resetSoundSchedules(time);
+    }
+    if (m_loadError == timelineBuildFailedText)
+        setLoadError(std::nullopt);
+    emit compositionSwapped();
 }
 
 void EditorViewModel::seekCameraAfterSwap(std::uint64_t generation, std::stop_token stop, double time, bool wasPlaying)
@@ -568,7 +657,7 @@ void EditorViewModel::finishSwap(std::uint64_t generation, std::stop_token stop,
         return;
     if (m_follower) {
         m_follower->updateAudioPlayback(time, true, 0);
-        m_follower->syncOverlayPlayers(time, 0);
+        syncOverlays(time, 0);
         m_follower->resetSoundSchedules(time);
     }
     if (wasPlaying) {
@@ -589,6 +678,99 @@ void EditorViewModel::screenBuildFailed(const TimelineCompositionError& error, s
     setLoadError(std::string(timelineBuildFailedText));
 }
 
+// Published state.
+
+const std::vector<float>& EditorViewModel::waveformPeaks() const
+{
+    return m_follower && m_follower->analysis() ? m_follower->analysis()->primaryWaveform() : emptyValue<std::vector<float>>();
+}
+
+const std::unordered_map<Uuid, std::vector<float>>& EditorViewModel::audioWaveformPeaks() const
+{
+    return m_follower && m_follower->analysis() ? m_follower->analysis()->waveformPeaks()
+                                                : emptyValue<std::unordered_map<Uuid, std::vector<float>>>();
+}
+
+const std::unordered_map<Uuid, double>& EditorViewModel::audioAssetDurations() const
+{
+    return m_follower && m_follower->analysis() ? m_follower->analysis()->assetDurations()
+                                                : emptyValue<std::unordered_map<Uuid, double>>();
+}
+
+const std::unordered_map<Uuid, std::string>& EditorViewModel::audioTrackErrors() const
+{
+    return m_follower && m_follower->analysis() ? m_follower->analysis()->trackErrors()
+                                                : emptyValue<std::unordered_map<Uuid, std::string>>();
+}
+
+const std::unordered_map<Uuid, AudioActivityEnvelope>& EditorViewModel::voiceActivity() const
+{
+    return m_follower && m_follower->analysis() ? m_follower->analysis()->voiceActivity()
+                                                : emptyValue<std::unordered_map<Uuid, AudioActivityEnvelope>>();
+}
+
+void EditorViewModel::analysisResultsChanged()
+{
+    const auto announce = [this](auto& announced, const auto& now, auto signal) {
+        if (announced == now)
+            return;
+        announced = now;
+        emit(this->*signal)();
+    };
+    announce(m_announcedWaveform, waveformPeaks(), &EditorViewModel::waveformPeaksChanged);
+    announce(m_announcedPeaks, audioWaveformPeaks(), &EditorViewModel::audioWaveformPeaksChanged);
+    announce(m_announcedDurations, audioAssetDurations(), &EditorViewModel::audioAssetDurationsChanged);
+    announce(m_announcedErrors, audioTrackErrors(), &EditorViewModel::audioTrackErrorsChanged);
+    announce(m_announcedActivity, voiceActivity(), &EditorViewModel::voiceActivityChanged);
+}
+
+void EditorViewModel::syncAudioTrackPlayers()
+{
+    if (m_isTornDown)
+        return;
+    m_syncedTrackFiles = trackFiles(project());
+    if (m_follower)
+        m_follower->syncAudioTrackPlayers();
+}
+
+std::shared_ptr<OverlayVideoPlayer> EditorViewModel::overlayPlayer(const MediaOverlay& overlay)
+{
+    if (!m_follower || m_isTornDown)
+        return nullptr;
+    auto player = m_follower->overlayPlayer(overlay);
+    publishOverlayPlayers();
+    return player;
+}
+
+void EditorViewModel::publishProject()
+{
+    // A copy of the project value shares every list with the document's, so this costs no list.
+    m_renderState->setProject(std::make_shared<const RecordingProject>(project()));
+}
+
+void EditorViewModel::publishPlayers()
+{
+    m_renderState->setPlayers(m_player, m_cameraPlayer);
+}
+
+void EditorViewModel::syncOverlays(double time, Tolerance tolerance)
+{
+    if (!m_follower)
+        return;
+    m_follower->syncOverlayPlayers(time, tolerance);
+    publishOverlayPlayers();
+}
+
+void EditorViewModel::publishOverlayPlayers()
+{
+    if (!m_follower)
+        return;
+    std::vector<std::pair<Uuid, std::shared_ptr<const OverlayVideoPlayer>>> players;
+    for (auto& [id, player] : m_follower->overlayPlayers())
+        players.emplace_back(id, std::move(player));
+    m_renderState->setOverlayPlayers(std::move(players));
+}
+
 void EditorViewModel::setLoadError(std::optional<std::string> error)
 {
     if (error == m_loadError)
@@ -606,8 +788,11 @@ void EditorViewModel::post(std::function<void()> task)
 
 std::function<void()> EditorViewModel::later(std::function<void()> task)
 {
-    // Only for callbacks of the model's own players: they end with the model.
-    return [this, task = std::move(task)] { post(task); };
+    // A view may keep a player after the model is gone: its callbacks then do nothing.
+    return [self = QPointer<EditorViewModel>(this), task = std::move(task)] {
+        if (self)
+            self->post(task);
+    };
 }
 
 void EditorViewModel::postAfter(std::chrono::milliseconds delay, std::function<void()> task)

@@ -5,18 +5,26 @@
 // the audio tracks, video overlays and click and key sounds follow the playhead through an
 // EditorPlaybackFollower. Views read its state and call its transport.
 //
-// Main thread only. Asynchronous work (the duration load, composition rebuilds, the scrub pause,
-// seek completions, player callbacks) reaches the model through its scheduler or the media
-// services and does nothing once the model is gone; work that a newer request overtakes carries a
-// generation and applies nothing when it is no longer the newest.
+// Main thread only, but for renderState(), which hands a render worker everything it composes a
+// preview frame from without this thread. Asynchronous work (the duration load, composition
+// rebuilds, the scrub pause, seek completions, player callbacks) reaches the model through its
+// scheduler or the media services and does nothing once the model is gone; work that a newer
+// request overtakes carries a generation and applies nothing when it is no longer the newest.
+//
+// Ownership: the model owns its players, but shares them: a view that holds the camera player (or
+// an overlay's) keeps a valid, paused player after the model dropped it, and may let go of it on
+// any thread. Every picture the players deliver carries the timeline time, the file time and the
+// composition generation (compositionRebuildGeneration of the rebuild that made the composition).
 
 #include "audio/LiveSoundPlayers.h"
 #include "editor/model/EditorMapperCaches.h"
 #include "editor/model/EditorMediaServices.h"
 #include "editor/model/EditorPlaybackClock.h"
 #include "editor/model/EditorPlaybackFollower.h"
+#include "editor/model/EditorRenderState.h"
 #include "editor/model/PlaybackSpeed.h"
 #include "features/zoomcursor/cursor/CursorSmoother.h"
+#include "audio/AudioActivityEnvelope.h"
 #include "platform/audio/AudioOutput.h"
 #include "project/CursorEvent.h"
 #include "project/KeyboardEvent.h"
@@ -37,6 +45,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pal {
@@ -47,7 +56,8 @@ struct EditorViewModelEnvironment {
     Scheduler& scheduler;
     // Makes what follows the playhead besides the pictures; empty: nothing does.
     EditorPlaybackFollowerFactory followers;
-    // The output the click and key sounds play on; null: the model has no sound players.
+    // The output the click and key sounds play on; null: the model has no sound players. Its latency
+    // places every sound on the pictures' clock, so the followers' track players must play on it too.
     AudioOutput* soundOutput = nullptr;
     SoundClipLoader soundLoader = loadSoundClip;
     // Loads a key-sound pack ahead of use; empty: the model's own key sound player does.
@@ -107,10 +117,16 @@ public:
     ProjectDocument& document() const { return m_document; }
     const RecordingProject& project() const { return m_document.project(); }
     const std::filesystem::path& packagePath() const { return m_document.packagePath(); }
+    // The screen player, the same for the model's life.
     CompositionPlayer& player() const { return *m_player; }
-    CompositionPlayer* cameraPlayer() const { return m_cameraPlayer.get(); }
+    std::shared_ptr<CompositionPlayer> sharedPlayer() const { return m_player; }
+    // Null without a camera file, and once the camera media proved unusable (cameraPlayerChanged).
+    std::shared_ptr<CompositionPlayer> cameraPlayer() const { return m_cameraPlayer; }
     EditorPlaybackClock& playbackClock() { return m_playbackClock; }
     double currentTime() const { return m_playbackClock.currentTime(); }
+    // The playhead at this moment: while playing, the screen player's time now (the published time is
+    // up to a tick old). Sound is placed at it, since it keeps to its schedule from when it is placed.
+    double playheadTimeNow() const { return m_isPlaying ? m_player->currentTime() : currentTime(); }
     bool isPlaying() const { return m_isPlaying; }
     bool isScrubbing() const { return m_isScrubbing; }
     bool shouldResumeAfterScrub() const { return m_shouldResumeAfterScrub; }
@@ -134,6 +150,29 @@ public:
     const std::vector<KeyboardEvent>& sortedKeyboardEvents() const { return m_sortedKeyboardEvents; }
     const std::vector<double>& keyTimestamps() const { return m_keyTimestamps; }
 
+    // Audio tracks, as the analyses of their files found them, keyed by track id: waveform peaks
+    // (400 a file), the primary waveform of the recording's own sound, file durations, voice-activity
+    // envelopes and the reasons a track can't be played.
+    const std::vector<float>& waveformPeaks() const;
+    const std::unordered_map<Uuid, std::vector<float>>& audioWaveformPeaks() const;
+    const std::unordered_map<Uuid, double>& audioAssetDurations() const;
+    const std::unordered_map<Uuid, std::string>& audioTrackErrors() const;
+    const std::unordered_map<Uuid, AudioActivityEnvelope>& voiceActivity() const;
+    // Brings the audio-track players in line with the project's tracks and places them at the
+    // playhead. The model does this itself whenever the tracks or their files change; views that
+    // change tracks may call it too.
+    void syncAudioTrackPlayers();
+
+    // The player of a video overlay, made the first time it is asked for; null for an overlay that
+    // is not a video.
+    std::shared_ptr<OverlayVideoPlayer> overlayPlayer(const MediaOverlay& overlay);
+
+    // For render workers, on any thread (see EditorRenderState).
+    std::shared_ptr<EditorRenderState> renderState() const { return m_renderState; }
+
+    // How long the sound output takes from mixing to hearing; 0 without one.
+    double soundLatencySeconds() const { return m_environment.soundOutput ? m_environment.soundOutput->latencySeconds() : 0.0; }
+
     // The live sound players; null without a sound output.
     LiveClickSoundPlayer* clickSoundPlayer() const { return m_clickSoundPlayer.get(); }
     LiveKeySoundPlayer* keySoundPlayer() const { return m_keySoundPlayer.get(); }
@@ -149,6 +188,13 @@ signals:
     void mediaLoadWarningsChanged();
     // A rebuild put new compositions into the players.
     void compositionSwapped();
+    // The camera player was dropped (its media proved unusable).
+    void cameraPlayerChanged();
+    void waveformPeaksChanged();
+    void audioWaveformPeaksChanged();
+    void audioAssetDurationsChanged();
+    void audioTrackErrorsChanged();
+    void voiceActivityChanged();
 
 private:
     struct RebuildTask {
@@ -170,6 +216,7 @@ private:
     void handlePlaybackEnd();
     void installEndObserver(const CompositionPlayer::Item& item);
     double timelineDuration() { return screenMapper().timelineDuration(); }
+
     float playerRate() const { return playbackSpeedPlayerRate(m_playbackSpeed); }
     void setPlaying(bool playing);
 
@@ -183,6 +230,10 @@ private:
                    CompositionPlayer::Item cameraItem);
     void seekCameraAfterSwap(std::uint64_t generation, std::stop_token stop, double time, bool wasPlaying);
     void finishSwap(std::uint64_t generation, std::stop_token stop, double time, bool wasPlaying);
+    // While playing, the new compositions take over at the playhead without stopping.
+    void swapWhilePlaying(std::uint64_t generation, std::stop_token stop, CompositionPlayer::Item screenItem,
+                          CompositionPlayer::Item cameraItem);
+    void swappedWhilePlaying(std::uint64_t generation, std::stop_token stop, CompositionPlayer::Item screenItem);
     void dropCameraPlayer();
     void screenBuildFailed(const TimelineCompositionError& error, std::uint64_t generation);
     bool isSuperseded(std::uint64_t generation) const { return generation != m_compositionRebuildGeneration; }
@@ -194,12 +245,21 @@ private:
     // A callback that posts the task; for the model's own players.
     std::function<void()> later(std::function<void()> task);
     void preloadKeySounds(KeySoundPack pack);
+    void preloadClickSound(const RecordingProject& project);
+    // The analyses' results changed: the properties that did are announced.
+    void analysisResultsChanged();
+    void publishProject();
+    void publishPlayers();
+    void publishOverlayPlayers();
+    // The video overlays brought to the time (players of deleted overlays let go).
+    void syncOverlays(double time, Tolerance tolerance);
 
     ProjectDocument& m_document;
     EditorViewModelEnvironment m_environment;
-    std::unique_ptr<CompositionPlayer> m_player;
+    std::shared_ptr<CompositionPlayer> m_player;
     EditorPlaybackClock m_playbackClock;
-    std::unique_ptr<CompositionPlayer> m_cameraPlayer;
+    std::shared_ptr<CompositionPlayer> m_cameraPlayer;
+    std::shared_ptr<EditorRenderState> m_renderState = std::make_shared<EditorRenderState>();
     std::unique_ptr<EditorPlaybackFollower> m_follower;
     std::unique_ptr<LiveClickSoundPlayer> m_clickSoundPlayer;
     std::unique_ptr<LiveKeySoundPlayer> m_keySoundPlayer;
@@ -235,6 +295,15 @@ private:
     std::optional<TimelineEditSignature> m_lastEditSignature;
     std::unique_ptr<ScheduledTask> m_rebuildDebounce;
     std::optional<KeySoundPack> m_lastPreloadedPack;
+    std::optional<ClickSoundOption> m_lastPreloadedClick;
+    // The tracks' files as the audio players were last brought in line with them.
+    std::vector<std::pair<Uuid, std::string>> m_syncedTrackFiles;
+    // The analyses' results as last announced.
+    std::vector<float> m_announcedWaveform;
+    std::unordered_map<Uuid, std::vector<float>> m_announcedPeaks;
+    std::unordered_map<Uuid, double> m_announcedDurations;
+    std::unordered_map<Uuid, std::string> m_announcedErrors;
+    std::unordered_map<Uuid, AudioActivityEnvelope> m_announcedActivity;
     QMetaObject::Connection m_projectConnection;
     std::optional<RebuildTask> m_compositionRebuildTask;
     std::uint64_t m_compositionRebuildGeneration = 0;

@@ -9,7 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pal {
 
@@ -23,17 +27,55 @@ constexpr double minimumTempo = 1.0 / 64;
 constexpr double maximumTempo = 10000;
 // With the queue full the decoder looks again this often; the queue holds about half a second.
 constexpr auto refillInterval = std::chrono::milliseconds(10);
+// Stretched sound starts this long (in output seconds) before the place asked for: the stretcher's
+// first windows are partial, and the mix skips what lies before the schedule anyway.
+constexpr double stretchPrerollSeconds = 0.05;
 
-// The mixed position travels as one word: the low 16 bits of its stretch's generation above the
-// position in microseconds, so a reader never pairs a position with the wrong stretch.
-constexpr int generationShift = 48;
-constexpr std::uint64_t positionMask = (std::uint64_t(1) << generationShift) - 1;
-constexpr std::uint32_t noGeneration = 0xFFFF;
+constexpr std::uint32_t noGeneration = 0xFFFFFFFF;
 
-std::uint64_t packPosition(std::uint32_t generation, double seconds)
+// Decoding works half a second ahead of the mix, so it can wait for the processor: the sound server
+// (which moves the mix to the speakers) and the pictures must not. Lowering one's own priority is
+// always allowed.
+constexpr int decodingNiceness = 4;
+
+// Where the stretcher puts the sound: output frame k of a stretch that started at input s carries
+// the input at s + k × speed / rate + offset. The offset depends on the speed; it is measured once
+// per speed with a tone burst through the stretcher itself.
+double stretchOffsetSeconds(double speed)
 {
-    const double micros = std::clamp(std::round(seconds * 1e6), 0.0, double(positionMask));
-    return (std::uint64_t(generation & 0xFFFF) << generationShift) | std::uint64_t(micros);
+    static std::mutex lock;
+    static std::map<double, double> measured;
+    std::lock_guard guard(lock);
+    if (const auto found = measured.find(speed); found != measured.end())
+        return found->second;
+    constexpr double burstStart = 0.5;
+    constexpr double burstLength = 0.1;
+    const auto inputFrames = std::size_t(1.2 * audioOutputSampleRate);
+    std::vector<float> input(inputFrames * audioOutputChannels, 0.0f);
+    for (auto f = std::size_t(burstStart * audioOutputSampleRate); f < std::size_t((burstStart + burstLength) * audioOutputSampleRate); ++f) {
+        const float v = 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(f) / audioOutputSampleRate));
+        input[2 * f] = input[2 * f + 1] = v;
+    }
+    double offset = 0;
+    if (auto stretch = AudioTempoFilter::open(speed, audioOutputSampleRate, audioOutputChannels)) {
+        std::vector<float> output;
+        if (stretch->push(input, output) && stretch->finish(output)) {
+            double energy = 0;
+            double moment = 0;
+            for (std::size_t f = 0; f < output.size() / 2; ++f) {
+                const double e = double(output[2 * f]) * output[2 * f];
+                energy += e;
+                moment += e * double(f);
+            }
+            if (energy > 0)
+                offset = (burstStart + burstLength / 2) - moment / energy / audioOutputSampleRate * speed;
+        }
+    }
+    // A measurement that makes no sense (a speed so high the burst is skipped) counts as none.
+    if (!std::isfinite(offset) || std::abs(offset) > 0.2)
+        offset = 0;
+    measured.emplace(speed, offset);
+    return offset;
 }
 
 } // namespace
@@ -48,17 +90,53 @@ struct AudioFilePlayer::Queue final : AudioSource {
         bool end = false;
     };
 
+    // The schedule, written by the controlling thread, read by the mixing thread without a lock: the
+    // version is odd while it is written.
+    struct Schedule {
+        std::uint32_t generation = noGeneration;
+        double position = 0;
+        double clock = 0;
+        double rate = 0;
+    };
+    std::atomic<std::uint64_t> scheduleVersion{0};
+    std::atomic<std::uint32_t> scheduleGeneration{noGeneration};
+    std::atomic<double> schedulePosition{0};
+    std::atomic<double> scheduleClock{0};
+    std::atomic<double> scheduleRate{0};
+
+    void publish(const Schedule& schedule)
+    {
+        scheduleVersion.fetch_add(1, std::memory_order_acq_rel);
+        scheduleGeneration.store(schedule.generation, std::memory_order_relaxed);
+        schedulePosition.store(schedule.position, std::memory_order_relaxed);
+        scheduleClock.store(schedule.clock, std::memory_order_relaxed);
+        scheduleRate.store(schedule.rate, std::memory_order_relaxed);
+        scheduleVersion.fetch_add(1, std::memory_order_release);
+    }
+    Schedule schedule() const
+    {
+        for (;;) {
+            const auto before = scheduleVersion.load(std::memory_order_acquire);
+            Schedule schedule{scheduleGeneration.load(std::memory_order_relaxed),
+                              schedulePosition.load(std::memory_order_relaxed),
+                              scheduleClock.load(std::memory_order_relaxed), scheduleRate.load(std::memory_order_relaxed)};
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (before % 2 == 0 && scheduleVersion.load(std::memory_order_relaxed) == before)
+                return schedule;
+        }
+    }
+
     std::array<Block, queuedBlocks> blocks;
     std::atomic<std::uint64_t> written{0}; // decoder only
     std::atomic<std::uint64_t> read{0};    // mixer only
-    std::atomic<std::uint32_t> generation{0};
-    std::atomic<bool> running{false};
     std::atomic<float> targetGain{0.0f};
-    std::atomic<std::uint64_t> mixed{packPosition(noGeneration, 0)};
     std::atomic<std::int64_t> starved{0};
     // Set by the decoder while the queue is full (or holds the rest of the file), cleared by the
     // mixer whenever it takes a block.
     std::atomic<std::uint32_t> preparedGeneration{noGeneration};
+    // Where the sound of a generation ends (the file's end, or where it could no longer be read).
+    std::atomic<std::uint32_t> endGeneration{noGeneration};
+    std::atomic<double> endPosition{0};
 
     bool isFull() const { return written.load() - read.load() >= std::uint64_t(queuedBlocks); }
 
@@ -77,10 +155,41 @@ struct AudioFilePlayer::Queue final : AudioSource {
         rampStep = (target - gain) / float(rampFrames);
         rampLeft = rampFrames;
     }
-
-    void mixInto(float* mix, std::size_t frames, std::int64_t) override
+    // Fades in from silence, after a jump or a pause, rather than starting mid-wave.
+    void fadeIn(float target)
     {
-        const auto current = generation.load(std::memory_order_acquire);
+        gain = 0;
+        startRamp(target);
+    }
+
+    // Passes over `frames` frames of the current generation's sound; says how many it could.
+    std::size_t skip(std::size_t frames, std::uint32_t generation, std::uint64_t& r)
+    {
+        std::size_t skipped = 0;
+        while (skipped < frames && r < written.load(std::memory_order_acquire)) {
+            const Block& block = blocks[r % queuedBlocks];
+            if (block.generation != generation) {
+                ++r;
+                offset = 0;
+                continue;
+            }
+            if (block.end)
+                break;
+            const auto take = std::min<std::size_t>(frames - skipped, block.frames - offset);
+            offset += std::uint32_t(take);
+            skipped += take;
+            if (offset == block.frames) {
+                ++r;
+                offset = 0;
+            }
+        }
+        return skipped;
+    }
+
+    void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override
+    {
+        const Schedule schedule = this->schedule();
+        const auto current = schedule.generation;
         const auto firstRead = read.load(std::memory_order_relaxed);
         auto r = firstRead;
         // Sound of an earlier place is dropped unheard, also while paused, so the decoder has room
@@ -89,18 +198,43 @@ struct AudioFilePlayer::Queue final : AudioSource {
             ++r;
             offset = 0;
         }
-        read.store(r, std::memory_order_release);
-        if (r != firstRead)
-            preparedGeneration.store(noGeneration);
-        if (!running.load(std::memory_order_relaxed)) {
+        const auto finish = [&] {
+            read.store(r, std::memory_order_release);
+            if (r != firstRead)
+                preparedGeneration.store(noGeneration);
+        };
+        if (!(schedule.rate > 0)) {
             wasRunning = false;
+            finish();
             return;
         }
         const float target = targetGain.load(std::memory_order_relaxed);
         if (target != rampTarget)
             startRamp(target);
 
+        // Where the schedule wants this block to start, against where the queued sound stands.
         std::size_t done = 0;
+        bool jumped = startedGeneration != current || !wasRunning;
+        if (r < written.load(std::memory_order_acquire)) {
+            const Block& block = blocks[r % queuedBlocks];
+            if (block.generation == current && !block.end && block.step > 0) {
+                const double wanted = schedule.position + (timing.heardAt - schedule.clock) * schedule.rate;
+                const double queued = block.position + double(offset) * block.step;
+                const double apartFrames = (wanted - queued) / block.step;
+                // Starting, the sound is put in its place to the frame; running, a little jitter of
+                // the output's latency is no reason to jump.
+                const double tolerance = jumped ? 0.5 : scheduleToleranceSeconds * audioOutputSampleRate;
+                if (apartFrames > tolerance) {
+                    skip(std::size_t(std::llround(apartFrames)), current, r);
+                    jumped = true;
+                } else if (apartFrames < -tolerance) {
+                    // Too early: silence until the queued sound is due.
+                    done = std::min(frames, std::size_t(std::llround(-apartFrames)));
+                    jumped = true;
+                }
+            }
+        }
+
         while (done < frames) {
             if (r == written.load(std::memory_order_acquire)) {
                 if (startedGeneration == current)
@@ -113,16 +247,13 @@ struct AudioFilePlayer::Queue final : AudioSource {
                 offset = 0;
                 continue;
             }
-            if (block.end) {
-                mixed.store(packPosition(current, block.position), std::memory_order_release);
+            if (block.end)
                 break;
-            }
-            if (startedGeneration != current || !wasRunning) {
-                // A new place, or playing again after a pause: fade in instead of starting mid-wave.
+            if (jumped) {
+                jumped = false;
                 startedGeneration = current;
                 wasRunning = true;
-                gain = 0;
-                startRamp(target);
+                fadeIn(target);
             }
             const auto count = std::min<std::size_t>(frames - done, block.frames - offset);
             float* out = mix + done * audioOutputChannels;
@@ -138,15 +269,12 @@ struct AudioFilePlayer::Queue final : AudioSource {
             }
             offset += std::uint32_t(count);
             done += count;
-            mixed.store(packPosition(current, block.position + double(offset) * block.step), std::memory_order_release);
             if (offset == block.frames) {
                 ++r;
                 offset = 0;
             }
         }
-        read.store(r);
-        if (r != firstRead)
-            preparedGeneration.store(noGeneration);
+        finish();
     }
 };
 
@@ -156,6 +284,7 @@ AudioFilePlayer::AudioFilePlayer(AudioOutput& output, std::filesystem::path path
     , m_open(std::move(open))
     , m_queue(std::make_shared<Queue>())
 {
+    m_positionClock = m_output.clockSeconds();
     restart(0, 1);
     m_output.addSource(m_queue);
     m_decoder = std::jthread([this](std::stop_token stop) { decode(stop); });
@@ -168,18 +297,24 @@ AudioFilePlayer::~AudioFilePlayer()
     m_output.removeSource(m_queue.get());
 }
 
+void AudioFilePlayer::reschedule(double position, double rate)
+{
+    m_position = position;
+    m_positionClock = m_output.clockSeconds();
+    m_queue->publish(Queue::Schedule{m_generation, m_position, m_positionClock, rate});
+}
+
 void AudioFilePlayer::restart(double position, double tempo)
 {
-    if (++m_generation % 0x10000 == noGeneration)
+    if (++m_generation == noGeneration)
         ++m_generation;
-    m_requestedPosition = position;
     m_tempo = tempo;
     {
         const std::scoped_lock guard(m_commandLock);
         m_command = Command{m_generation, position, tempo};
     }
-    m_queue->generation.store(m_generation, std::memory_order_release);
     m_commandChanged.notify_one();
+    reschedule(position, m_rate);
 }
 
 void AudioFilePlayer::seek(double seconds)
@@ -189,16 +324,20 @@ void AudioFilePlayer::seek(double seconds)
 
 void AudioFilePlayer::setRate(double rate)
 {
+    const double now = currentTime();
     if (!(rate > 0)) {
         m_rate = 0;
-        m_queue->running.store(false, std::memory_order_relaxed);
+        reschedule(now, 0);
         return;
     }
+    if (rate == m_rate)
+        return;
     m_rate = rate;
     // Sound already stretched for another rate is thrown away: the new rate is heard at once.
     if (rate != m_tempo)
-        restart(currentTime(), rate);
-    m_queue->running.store(true, std::memory_order_relaxed);
+        restart(now, rate);
+    else
+        reschedule(now, rate);
 }
 
 void AudioFilePlayer::setVolume(float volume)
@@ -209,10 +348,12 @@ void AudioFilePlayer::setVolume(float volume)
 
 double AudioFilePlayer::currentTime() const
 {
-    const auto mixed = m_queue->mixed.load(std::memory_order_acquire);
-    if ((mixed >> generationShift) == (m_generation & 0xFFFF))
-        return double(mixed & positionMask) / 1e6;
-    return m_requestedPosition;
+    double position = m_position;
+    if (m_rate > 0)
+        position += std::max(0.0, m_output.clockSeconds() - m_positionClock) * m_rate;
+    if (m_queue->endGeneration.load(std::memory_order_acquire) == m_generation)
+        position = std::min(position, std::max(m_queue->endPosition.load(std::memory_order_relaxed), m_position));
+    return position;
 }
 
 bool AudioFilePlayer::isPrepared() const
@@ -224,9 +365,11 @@ std::int64_t AudioFilePlayer::starvedFrames() const { return m_queue->starved.lo
 
 void AudioFilePlayer::decode(std::stop_token stop)
 {
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), decodingNiceness);
     Queue& queue = *m_queue;
-    std::uint32_t served = 0;
-    double start = 0;
+    std::uint32_t served = noGeneration;
+    double start = 0;      // file seconds of the first frame read
+    double startLabel = 0; // file seconds carried by the first output frame
     double tempo = 1;
     std::optional<AudioSampleReader> reader;
     std::optional<AudioTempoFilter> stretch;
@@ -255,7 +398,6 @@ void AudioFilePlayer::decode(std::stop_token stop)
         }
         if (command.generation != served) {
             served = command.generation;
-            start = command.position;
             tempo = command.tempo;
             reader.reset();
             stretch.reset();
@@ -264,6 +406,9 @@ void AudioFilePlayer::decode(std::stop_token stop)
             framesIn = framesOut = 0;
             ended = endQueued = false;
             silent = !(tempo >= minimumTempo && tempo <= maximumTempo);
+            // Stretched sound starts a little early; the mix passes over what it doesn't want.
+            start = tempo != 1 && !silent ? std::max(0.0, command.position - stretchPrerollSeconds * tempo) : command.position;
+            startLabel = start + (tempo != 1 && !silent ? stretchOffsetSeconds(tempo) : 0.0);
             if (!silent) {
                 AudioReadOptions options;
                 options.open = m_open;
@@ -280,6 +425,11 @@ void AudioFilePlayer::decode(std::stop_token stop)
                     else
                         fail(made.error());
                 }
+            }
+            if (ended) {
+                // Nothing of the file can be played: it ends where it was asked to start.
+                queue.endPosition.store(command.position, std::memory_order_relaxed);
+                queue.endGeneration.store(served, std::memory_order_release);
             }
         }
 
@@ -326,14 +476,16 @@ void AudioFilePlayer::decode(std::stop_token stop)
             // Everything of the file has been queued: mark where it ends.
             block.frames = 0;
             block.end = true;
-            block.position = silent ? start : start + double(framesIn) / audioOutputSampleRate;
+            block.position = silent ? start : std::max(command.position, start + double(framesIn) / audioOutputSampleRate);
+            queue.endPosition.store(block.position, std::memory_order_relaxed);
+            queue.endGeneration.store(served, std::memory_order_release);
             endQueued = true;
         } else {
             const std::size_t values = std::min(available, blockValues);
             std::copy_n(pending.begin() + std::ptrdiff_t(pendingHead), values, block.samples.begin());
             block.frames = std::uint32_t(values / audioOutputChannels);
             block.end = false;
-            block.position = start + double(framesOut) * tempo / audioOutputSampleRate;
+            block.position = startLabel + double(framesOut) * tempo / audioOutputSampleRate;
             framesOut += block.frames;
             pendingHead += values;
             if (pendingHead * 2 >= pending.size()) {

@@ -3,6 +3,7 @@
 #include "platform/audio/PulseAudioOutput.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/AudioSampleReader.h"
+#include "platform/media/MediaClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@ public:
     explicit NullOutput(bool realtime)
         : AudioOutput(realtime ? Backend::nullRealtime : Backend::nullManual)
     {
+        // Tests pull by hand: their clock is the sound pulled so far.
+        m_manual = !realtime;
         if (!realtime)
             return;
         m_thread = std::jthread([this](std::stop_token stop) {
@@ -36,7 +39,16 @@ public:
         });
     }
 
+    double clockSeconds() const override
+    {
+        return m_manual ? double(framesRendered()) / audioOutputSampleRate : AudioOutput::clockSeconds();
+    }
+    double latencySeconds() const override { return m_latency; }
+    void setLatency(double seconds) { m_latency = seconds; }
+
 private:
+    bool m_manual = false;
+    double m_latency = 0;
     std::jthread m_thread;
 };
 
@@ -64,27 +76,39 @@ AudioVoice::AudioVoice(std::shared_ptr<const SoundClip> clip)
 {
 }
 
-void AudioVoice::play(float gain)
+void AudioVoice::play(float gain, double heardAt)
 {
     m_gain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+    m_startAt.store(heardAt, std::memory_order_relaxed);
     m_starts.fetch_add(1, std::memory_order_release);
     m_playing.store(true, std::memory_order_relaxed);
 }
 
-void AudioVoice::mixInto(float* mix, std::size_t frames, std::int64_t)
+void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming& timing)
 {
     const auto starts = m_starts.load(std::memory_order_acquire);
     if (starts != m_seenStarts) {
         m_seenStarts = starts;
+        m_startPending = true;
         m_position = 0;
+    }
+    std::size_t skip = 0; // frames of this block before the start
+    if (m_startPending) {
+        const double at = m_startAt.load(std::memory_order_relaxed);
+        const double offset = std::isfinite(at) ? std::round((at - timing.heardAt) * audioOutputSampleRate) : 0.0;
+        if (offset >= double(frames))
+            return; // due in a later block
+        skip = offset > 0 ? std::size_t(offset) : 0;
+        m_startPending = false;
     } else if (m_position >= m_clip->frames()) {
         return;
     }
     const float gain = m_gain.load(std::memory_order_relaxed);
-    const auto count = std::min(frames, m_clip->frames() - m_position);
+    const auto count = std::min(frames - skip, m_clip->frames() - m_position);
     const float* source = m_clip->samples.data() + m_position * audioOutputChannels;
+    float* out = mix + skip * audioOutputChannels;
     for (std::size_t i = 0; i < count * audioOutputChannels; ++i)
-        mix[i] += source[i] * gain;
+        out[i] += source[i] * gain;
     m_position += count;
     if (m_position >= m_clip->frames())
         m_playing.store(false, std::memory_order_relaxed);
@@ -108,6 +132,13 @@ std::unique_ptr<AudioOutput> AudioOutput::create(Backend preferred)
         preferred = Backend::nullRealtime;
     }
     return std::make_unique<NullOutput>(preferred == Backend::nullRealtime);
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::createManual(double latencySeconds)
+{
+    auto output = std::make_unique<NullOutput>(false);
+    output->setLatency(latencySeconds);
+    return output;
 }
 
 AudioOutput& AudioOutput::shared()
@@ -140,13 +171,23 @@ void AudioOutput::removeSource(const AudioSource* source)
     m_sources.store(std::move(next));
 }
 
+double AudioOutput::clockSeconds() const
+{
+    return steadyMediaClock()->seconds();
+}
+
 void AudioOutput::pull(float* out, std::size_t frames)
 {
+    pull(out, frames, clockSeconds() + latencySeconds());
+}
+
+void AudioOutput::pull(float* out, std::size_t frames, double heardAt)
+{
     std::fill(out, out + frames * audioOutputChannels, 0.0f);
-    const auto position = m_framesRendered.load();
+    const MixTiming timing{m_framesRendered.load(), heardAt};
     const auto sources = m_sources.load();
     for (const auto& source : *sources)
-        source->mixInto(out, frames, position);
+        source->mixInto(out, frames, timing);
     m_limiter.process(out, frames);
     m_framesRendered.fetch_add(std::int64_t(frames));
 }

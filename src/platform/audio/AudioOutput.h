@@ -6,6 +6,9 @@
 // output's own thread (the sound server's, or the null output's) and never waits for a lock that
 // another thread holds for long: the lists it reads are swapped as a whole, and a voice's trigger is
 // a pair of atomics. A limiter keeps the sum within [-1, 1].
+//
+// Timing: each block is mixed knowing when it will be heard on the output's clock, so a source can
+// place its sound on a schedule (the editor's tracks play in step with the pictures that way).
 
 #include "platform/audio/PeakLimiter.h"
 
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,29 +36,39 @@ struct SoundClip {
 // Decodes a sound file (WAV, or AAC in an M4A) into a clip. Playing a clip never opens a file.
 std::expected<std::shared_ptr<const SoundClip>, std::string> loadSoundClip(const std::filesystem::path& file);
 
+// Where a block of the mix stands: its first frame's number, and when that frame will be heard on
+// the output's clock (AudioOutput::clockSeconds).
+struct MixTiming {
+    std::int64_t position = 0;
+    double heardAt = 0;
+};
+
 // Something that adds sound to the mix. mixInto runs on the mixing thread only and must not block.
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
-    // Adds `frames` stereo frames into mix (interleaved), the first at output frame `position`.
-    virtual void mixInto(float* mix, std::size_t frames, std::int64_t position) = 0;
+    // Adds `frames` stereo frames into mix (interleaved).
+    virtual void mixInto(float* mix, std::size_t frames, const MixTiming& timing) = 0;
 };
 
-// One prepared player of one clip. play() starts it from the beginning, also while it still sounds.
+// One prepared player of one clip. play() starts it from the beginning, also while it still sounds:
+// as soon as the output can, or so that its start is heard at a moment of the output's clock.
 class AudioVoice final : public AudioSource {
 public:
     explicit AudioVoice(std::shared_ptr<const SoundClip> clip);
-    void play(float gain);
+    void play(float gain, double heardAt = std::numeric_limits<double>::quiet_NaN());
     bool isPlaying() const { return m_playing.load(std::memory_order_relaxed); }
     const SoundClip& clip() const { return *m_clip; }
-    void mixInto(float* mix, std::size_t frames, std::int64_t position) override;
+    void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override;
 
 private:
     std::shared_ptr<const SoundClip> m_clip;
     std::atomic<float> m_gain{1.0f};
+    std::atomic<double> m_startAt{0};
     std::atomic<std::uint64_t> m_starts{0};
     std::atomic<bool> m_playing{false};
     std::uint64_t m_seenStarts = 0; // mixing thread only
+    bool m_startPending = false;  // mixing thread only
     std::size_t m_position = 0; // mixing thread only
 };
 
@@ -68,6 +82,8 @@ public:
 
     // The sound server when it answers, else the real-time null output. Never blocks for long.
     static std::unique_ptr<AudioOutput> create(Backend preferred = Backend::pulseAudio);
+    // The manual backend, for tests, as if each frame pulled were heard this long later.
+    static std::unique_ptr<AudioOutput> createManual(double latencySeconds);
     // The program's output, made on first use.
     static AudioOutput& shared();
 
@@ -78,18 +94,23 @@ public:
     void addSource(std::shared_ptr<AudioSource> source);
     void removeSource(const AudioSource* source);
 
-    // Frames mixed so far: the output's clock.
+    // Frames mixed so far.
     std::int64_t framesRendered() const { return m_framesRendered.load(); }
-    // How long a frame takes from being mixed to being heard.
+    // The clock that says when sound is heard, in seconds: the steady clock of the media players
+    // (steadyMediaClock), or for the manual backend the frames pulled so far. Any thread.
+    virtual double clockSeconds() const;
+    // How long a frame takes from being mixed to being heard, as last measured. Any thread.
     virtual double latencySeconds() const { return 0.0; }
     virtual std::int64_t underruns() const { return 0; }
 
-    // Mixes the next frames into out (overwritten). The mixing thread calls this; so do tests of the
-    // manual backend.
+    // Mixes the next frames into out (overwritten), to be heard after the latency. The mixing thread
+    // calls this; so do tests of the manual backend.
     void pull(float* out, std::size_t frames);
 
 protected:
     explicit AudioOutput(Backend backend);
+    // The same, for an output that knows when these frames will be heard.
+    void pull(float* out, std::size_t frames, double heardAt);
 
 private:
     using SourceList = std::vector<std::shared_ptr<AudioSource>>;

@@ -15,9 +15,10 @@ namespace pal {
 
 namespace {
 
-// About 20 ms queued at the server: short enough that a click lands on time, long enough for a
-// busy machine to keep it fed.
-constexpr std::uint32_t targetBufferMicroseconds = 40'000;
+// The sound queued at the server: long enough that a busy machine (a sound server that gets the
+// processor late) keeps it fed. Everything that plays is placed by when it will be heard, so the
+// length costs only how soon a change is heard, not where sound falls.
+constexpr std::uint32_t targetBufferMicroseconds = 80'000;
 constexpr std::uint32_t requestMicroseconds = 10'000;
 
 } // namespace
@@ -77,9 +78,14 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
             const std::size_t frames = bytes / (sizeof(float) * audioOutputChannels);
             if (frames == 0)
                 return;
+            // What is queued ahead of this write, and the server's own delay: when it will be heard.
+            pa_usec_t latency = 0;
+            int negative = 0;
+            if (pa_stream_get_latency(stream, &latency, &negative) == 0)
+                out->m_latency.store(negative ? 0.0 : double(latency) / 1e6);
             auto& scratch = out->m_impl->scratch;
             scratch.resize(frames * audioOutputChannels);
-            out->pull(scratch.data(), frames);
+            out->pull(scratch.data(), frames, out->clockSeconds() + out->m_latency.load());
             pa_stream_write(stream, scratch.data(), frames * sizeof(float) * audioOutputChannels, nullptr, 0, PA_SEEK_RELATIVE);
         },
         self);
@@ -95,15 +101,6 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
     if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return std::unexpected(std::string("The sound server refused a playback stream."));
     return output;
-}
-
-double PulseAudioOutput::latencySeconds() const
-{
-    const pulse::PulseConnection::Lock lock(*m_impl->connection);
-    pa_usec_t latency = 0;
-    int negative = 0;
-    const bool known = pa_stream_get_latency(m_impl->stream, &latency, &negative) == 0;
-    return known && !negative ? double(latency) / 1e6 : 0.0;
 }
 
 } // namespace pal

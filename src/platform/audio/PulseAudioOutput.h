@@ -1,6 +1,7 @@
 #pragma once
 // The output on the sound server: one playback stream, fed from the server's own thread, which is
-// where the mix is made.
+// where the mix is made. Each write asks the server how long the sound it queues will wait before it
+// is heard, so sources can place their sound in time.
 
 #include "platform/audio/AudioOutput.h"
 
@@ -12,7 +13,7 @@ public:
     static std::expected<std::unique_ptr<PulseAudioOutput>, std::string> open();
     ~PulseAudioOutput() override;
 
-    double latencySeconds() const override;
+    double latencySeconds() const override { return m_latency.load(); }
     std::int64_t underruns() const override { return m_underruns.load(); }
 
 private:
@@ -20,6 +21,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::atomic<std::int64_t> m_underruns{0};
+    // Measured at each write: how long the sound written now waits before it is heard.
+    std::atomic<double> m_latency{0};
 };
 
 } // namespace pal

@@ -4,7 +4,10 @@
 #include "platform/media/detail/SourceFrames.h"
 
 #include <QObject>
-#include <QPointer>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QTimer>
 #include <QTransform>
 
@@ -13,13 +16,17 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace pal {
 namespace {
 
+using media_detail::FramePtr;
 using media_detail::SourceFrames;
 
 // No display shows more pictures than this; decoding runs faster at high rates, presenting does not.
@@ -27,12 +34,42 @@ constexpr double maxPresentationsPerSecond = 60;
 // Above this rate only key frames are decoded: no machine decodes a 60 fps recording eight times
 // over, and a picture every key frame still shows where playback is.
 constexpr double keyFramesOnlyAboveRate = 4;
-// Longest sleep of the decoding thread while playing, so a clock that stalls or jumps is noticed.
+// Longest sleep of a thread of the player while playing, so a clock that stalls or jumps is noticed.
 constexpr double maxPlaybackWaitSeconds = 0.1;
 // How far before the end of the timeline its last picture is looked up: far below any frame spacing,
 // far above the slack with which frame times count as the same instant; the export's last frame is
 // taken as far before the end.
 constexpr double endPictureOffset = 1e-4;
+// Decoding runs this far (in wall-clock time) ahead of the playhead, in at most so many pictures
+// and pixels: a hiccup of the machine then costs no picture, and memory stays small.
+constexpr double decodeAheadSeconds = 0.15;
+constexpr std::int64_t maxQueuedPictures = 8;
+constexpr std::int64_t minQueuedPictures = 3;
+constexpr std::int64_t queuedPixelBudget = std::int64_t(8) * 1920 * 1080;
+// A picture is converted this long before it is due; converting the largest pictures takes less.
+constexpr double conversionLeadSeconds = 0.03;
+// Playback this far behind the playhead stops decoding the pictures in between and goes on from
+// where the playhead is.
+constexpr double catchUpBehindSeconds = 0.25;
+// While seeks decode, a picture of where they got to is shown at least this often.
+constexpr double seekProgressSeconds = 0.05;
+// An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time),
+// so that the old item usually still plays when it is; and takes over at least this far ahead.
+constexpr double itemChangeLeadSeconds = 0.25;
+constexpr double itemChangeMinimumLeadSeconds = 0.04;
+// Two instants of a file closer than this are one.
+constexpr double sameInstantSeconds = 1e-6;
+// The player's threads ask for a little more of the processor than ordinary work, where the system
+// allows it, so a busy machine costs pictures last: presenting is short work that must be on time;
+// decoding (and the decoder's own threads, which take its priority) comes next.
+constexpr int presentingNiceness = -10;
+constexpr int decodingNiceness = -5;
+
+void raisePriority(int niceness)
+{
+    // Refused without the right to; the thread then runs as it was.
+    (void)setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
+}
 
 // The timeline time whose picture shows at `time`: the end of the timeline shows the last picture
 // inside it, not the source picture that starts at the end (which belongs to what was cut away).
@@ -42,51 +79,9 @@ double pictureTime(const EditedComposition& item, double time)
     return time >= duration && duration > 0 ? std::max(0.0, duration - endPictureOffset) : time;
 }
 
-struct SeekRequest {
-    std::uint64_t generation = 0;
-    double time = 0;
-    double before = 0;
-    double after = 0;
-};
-
-// What the GUI thread asks of the decoding thread, and what it delivers, behind one mutex.
-struct Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false;
-    // Bumped by every request, so that decoding in progress notices it.
-    std::atomic<std::uint64_t> changes{0};
-
-    CompositionPlayer::Item item;
-    std::uint64_t itemSerial = 0;
-    std::optional<SeekRequest> seek;
-    double rate = 0;
-    double anchorTimeline = 0;
-    double anchorClock = 0;
-    QSize outputBox;
-
-    PlayerFrame frame;
-    std::optional<MediaError> error;
-
-    std::atomic<std::int64_t> framesDecoded{0};
-    std::atomic<std::int64_t> framesPresented{0};
-    std::atomic<std::int64_t> seeksCompleted{0};
-};
-
 double durationOf(const CompositionPlayer::Item& item)
 {
     return item ? item->durationSeconds() : 0.0;
-}
-
-// The playhead from the shared state; the caller holds the mutex.
-double playheadLocked(const Shared& shared, double clockNow)
-{
-    if (shared.seek)
-        return shared.seek->time;
-    if (shared.rate <= 0)
-        return shared.anchorTimeline;
-    const double time = shared.anchorTimeline + (clockNow - shared.anchorClock) * shared.rate;
-    return std::clamp(time, 0.0, std::max(durationOf(shared.item), shared.anchorTimeline));
 }
 
 // The largest size within the box with the picture's shape, never larger than the picture.
@@ -98,14 +93,146 @@ QSize fittedSize(QSize picture, QSize box)
     return fitted.expandedTo(QSize(1, 1));
 }
 
-// The decoding thread: opens the item's file, answers seeks and follows the clock while playing.
+FramePtr referenceTo(const FramePtr& frame)
+{
+    return frame ? media_detail::referenceFrame(frame.get()) : FramePtr();
+}
+
+struct SeekRequest {
+    std::uint64_t generation = 0;
+    double time = 0;
+    double before = 0;
+    double after = 0;
+};
+
+// An item that is to take over at the playhead.
+struct ItemChange {
+    std::uint64_t serial = 0;
+    CompositionPlayer::Item item;
+    std::uint64_t generation = 0;
+};
+
+// A file opened and placed ahead of the playhead for an item that is to take over there.
+struct PreparedChange {
+    std::uint64_t serial = 0;
+    std::optional<SourceFrames> frames;
+    std::optional<MediaError> error;
+    double timelineSeconds = 0;
+};
+
+// A decoded picture on its way to the screen.
+struct QueuedPicture {
+    FramePtr frame; // null: nothing shows (empty time, no file)
+    double sourceSeconds = 0;
+    double timelineSeconds = 0; // from when it shows
+    std::uint64_t itemSerial = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t epoch = 0;
+    // Shown as soon as it is converted: a seek's picture or where the seeks got to.
+    bool immediate = false;
+    // The seek it answers, 0 for none.
+    std::uint64_t completesSeek = 0;
+    // The first picture of an item that took over at the playhead, 0 for none.
+    std::uint64_t completesChange = 0;
+    int quarterTurns = 0;
+    QSize uprightSize;
+
+    QueuedPicture copy() const
+    {
+        QueuedPicture same;
+        same.frame = referenceTo(frame);
+        same.sourceSeconds = sourceSeconds;
+        same.timelineSeconds = timelineSeconds;
+        same.itemSerial = itemSerial;
+        same.generation = generation;
+        same.epoch = epoch;
+        same.quarterTurns = quarterTurns;
+        same.uprightSize = uprightSize;
+        return same;
+    }
+};
+
+// What the GUI thread asks of the player's threads and what they deliver, behind one mutex.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable decodeWake;
+    std::condition_variable presentWake;
+    bool stop = false;
+    // Bumped by every request, so a waiting thread looks again.
+    std::uint64_t changes = 0;
+    // Bumped only by requests that supersede the decoding under way: a seek, an item, an item change.
+    std::atomic<std::uint64_t> requests{0};
+
+    CompositionPlayer::Item item;
+    std::uint64_t itemSerial = 0;
+    std::uint64_t itemGeneration = 0;
+    // Pictures of earlier items are stale; during a change at the playhead the old item's pictures
+    // before the change stay good.
+    std::uint64_t firstValidItemSerial = 0;
+    std::optional<SeekRequest> seek;
+    std::optional<ItemChange> change;
+    std::optional<PreparedChange> prepared;
+    double rate = 0;
+    double anchorTimeline = 0;
+    double anchorClock = 0;
+    // Bumped whenever the queued playback pictures stop matching the playhead (a seek, a new item).
+    std::uint64_t epoch = 0;
+    QSize outputBox;
+
+    std::deque<QueuedPicture> queue;
+    std::uint64_t popped = 0;
+    double lastPresentClock = -1e300;
+
+    PlayerFrame frame;
+    std::optional<MediaError> error;
+
+    std::atomic<std::int64_t> framesDecoded{0};
+    std::atomic<std::int64_t> framesPresented{0};
+    std::atomic<std::int64_t> framesDropped{0};
+    std::atomic<std::int64_t> seeksCompleted{0};
+
+    bool isStale(const QueuedPicture& picture) const
+    {
+        return picture.itemSerial < firstValidItemSerial || (!picture.immediate && picture.epoch != epoch);
+    }
+    // When a picture is due on the clock: at once for a seek's pictures; never while paused or while
+    // a seek waits for its picture.
+    double dueClock(const QueuedPicture& picture) const
+    {
+        if (picture.immediate)
+            return -1e300;
+        if (rate <= 0 || seek)
+            return 1e300;
+        return anchorClock + (picture.timelineSeconds - anchorTimeline) / rate;
+    }
+    // The playhead; the caller holds the mutex.
+    double playhead(double clockNow) const
+    {
+        if (seek)
+            return seek->time;
+        if (rate <= 0)
+            return anchorTimeline;
+        const double time = anchorTimeline + (clockNow - anchorClock) * rate;
+        return std::clamp(time, 0.0, std::max(durationOf(item), anchorTimeline));
+    }
+};
+
+// Calls for the GUI thread, which owns the player.
+struct GuiCalls {
+    QObject* owner = nullptr;
+    std::function<void(std::uint64_t)> seekDone;
+    std::function<void(std::uint64_t, double)> changeDone;
+    std::function<void()> frameReady;
+
+    void post(std::function<void()> call) const { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); }
+};
+
+// The decoding thread: opens the item's file, answers seeks and decodes ahead of the playhead while
+// playing; an item that takes over at the playhead is made ready on a thread of its own meanwhile.
 class Decoding {
 public:
-    Decoding(std::shared_ptr<Shared> shared, std::shared_ptr<MediaClock> clock, int threads, QObject* owner,
-             std::function<void(std::uint64_t)> seekDone, std::function<void()> frameReady,
-             std::function<void()> errorChanged)
-        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_threads(threads), m_owner(owner),
-          m_seekDone(std::move(seekDone)), m_frameReady(std::move(frameReady)), m_errorChanged(std::move(errorChanged))
+    Decoding(std::shared_ptr<Shared> shared, std::shared_ptr<MediaClock> clock, int threads, GuiCalls gui)
+        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_threads(threads), m_gui(std::move(gui))
     {
     }
 
@@ -113,99 +240,188 @@ public:
 
 private:
     struct Snapshot {
-        std::uint64_t changes = 0;
         CompositionPlayer::Item item;
         std::uint64_t itemSerial = 0;
+        std::uint64_t itemGeneration = 0;
         std::optional<SeekRequest> seek;
+        std::optional<ItemChange> change;
+        bool preparedWaiting = false;
         double rate = 0;
         double anchorTimeline = 0;
         double anchorClock = 0;
-        QSize outputBox;
+        std::uint64_t epoch = 0;
+
+        double dueClock(double timeline) const { return anchorClock + (timeline - anchorTimeline) / rate; }
     };
 
     Snapshot snapshotLocked() const;
     void useItem(const Snapshot& now);
     void answerSeek(const Snapshot& now);
-    // Seconds to wait before the next picture is due.
-    double playStep(const Snapshot& now);
-    void present(const Snapshot& now, bool hasPicture);
-    void post(std::function<void()> call);
+    // Queues pictures ahead of the playhead; says how long to wait before looking again (below 0:
+    // until something changes).
+    double decodeAhead(const Snapshot& now);
+    // False when decoding failed.
+    bool queuePictureAtCursor(const Snapshot& now, double clockNow);
+    // True when the new item took over at once.
+    bool beginChange(const Snapshot& now);
+    void prepareChange(const ItemChange& change);
+    void takeOverPrepared();
+    void queue(QueuedPicture picture);
+    QueuedPicture pictureOfShown(const Snapshot& now, double timelineSeconds) const;
+    void showProgress(const Snapshot& now, double timelineSeconds);
     void recordError(std::optional<MediaError> error);
-    bool changedSince(std::uint64_t changes) const { return m_shared->changes.load() != changes; }
+    std::size_t queueLimit() const;
+    bool supersededSince(std::uint64_t requests) const { return m_shared->requests.load() != requests; }
+    void countDecoded(std::int64_t before);
 
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<MediaClock> m_clock;
     int m_threads;
-    QObject* m_owner;
-    std::function<void(std::uint64_t)> m_seekDone;
-    std::function<void()> m_frameReady;
-    std::function<void()> m_errorChanged;
+    GuiCalls m_gui;
 
     std::optional<SourceFrames> m_frames;
     std::uint64_t m_itemSerial = ~std::uint64_t(0);
+    std::uint64_t m_answeredSeek = 0;
+    // Where playback decoding stands: the timeline instant of the next picture to queue, for the
+    // playhead of one epoch.
+    std::optional<double> m_cursor;
+    std::uint64_t m_cursorEpoch = ~std::uint64_t(0);
+    double m_lastQueuedTimeline = -1e300;
+    std::optional<double> m_lastQueuedSource;
+    double m_lastProgressSource = -1e300;
+    // The change of item under way; the next picture queued after the new item took over says so.
+    std::uint64_t m_changeSerial = 0;
+    std::uint64_t m_changeToReport = 0;
+    std::jthread m_preparing;
+};
+
+// The presenting thread: converts queued pictures to the consumers' size and hands each over when
+// it is due, dropping those that come too late.
+class Presenting {
+public:
+    Presenting(std::shared_ptr<Shared> shared, std::shared_ptr<MediaClock> clock, GuiCalls gui)
+        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_gui(std::move(gui))
+    {
+    }
+
+    void run();
+
+private:
+    QImage convert(const QueuedPicture& picture, QSize box);
+    // Hands the picture over; returns what to tell the GUI thread.
+    std::vector<std::function<void()>> publishLocked(QueuedPicture picture, QImage image, QSize box);
+
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<MediaClock> m_clock;
+    GuiCalls m_gui;
     media_detail::PictureScaler m_scaler;
 
-    // What was last handed over, so an unchanged picture isn't converted again.
-    struct Presented {
-        std::uint64_t itemSerial = ~std::uint64_t(0);
-        bool hasPicture = false;
-        double sourceTime = 0;
-        QSize box;
-    };
-    Presented m_presented;
-    double m_lastPresentClock = -1e300;
+    // The picture on screen, kept to convert it again when the consumers' size changes.
+    std::optional<QueuedPicture> m_current;
+    QSize m_currentBox;
     std::uint64_t m_serial = 0;
 };
+
+// ---- Decoding
 
 Decoding::Snapshot Decoding::snapshotLocked() const
 {
     const Shared& s = *m_shared;
-    return Snapshot{s.changes.load(), s.item, s.itemSerial, s.seek, s.rate, s.anchorTimeline, s.anchorClock, s.outputBox};
-}
-
-void Decoding::post(std::function<void()> call)
-{
-    QMetaObject::invokeMethod(m_owner, std::move(call), Qt::QueuedConnection);
+    Snapshot now{s.item,   s.itemSerial, s.itemGeneration,   s.seek,          s.change, false,
+                 s.rate,   s.anchorTimeline, s.anchorClock, s.epoch};
+    now.preparedWaiting = s.prepared && s.change && s.prepared->serial == s.change->serial;
+    // While a seek waits for its picture, playback goes on from the seek's time once it shows.
+    if (s.seek) {
+        now.anchorTimeline = s.seek->time;
+        now.anchorClock = m_clock->seconds();
+    }
+    return now;
 }
 
 void Decoding::recordError(std::optional<MediaError> error)
 {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->error = error;
+}
+
+std::size_t Decoding::queueLimit() const
+{
+    if (!m_frames)
+        return std::size_t(minQueuedPictures);
+    const QSize size = m_frames->uprightSize();
+    const std::int64_t pixels = std::max<std::int64_t>(std::int64_t(size.width()) * size.height(), 1);
+    return std::size_t(std::clamp(queuedPixelBudget / pixels, minQueuedPictures, maxQueuedPictures));
+}
+
+void Decoding::countDecoded(std::int64_t before)
+{
+    if (m_frames)
+        m_shared->framesDecoded += m_frames->framesDecoded() - before;
+}
+
+void Decoding::queue(QueuedPicture picture)
+{
+    if (m_changeToReport != 0 && picture.itemSerial == m_itemSerial) {
+        picture.completesChange = std::exchange(m_changeToReport, 0);
+    }
     {
         std::lock_guard lock(m_shared->mutex);
-        if (m_shared->error == error)
-            return;
-        m_shared->error = error;
+        m_shared->queue.push_back(std::move(picture));
     }
-    post(m_errorChanged);
+    m_shared->presentWake.notify_all();
+}
+
+QueuedPicture Decoding::pictureOfShown(const Snapshot& now, double timelineSeconds) const
+{
+    QueuedPicture picture;
+    picture.timelineSeconds = timelineSeconds;
+    picture.itemSerial = now.itemSerial;
+    picture.generation = now.itemGeneration;
+    picture.epoch = now.epoch;
+    if (m_frames && m_frames->shown()) {
+        picture.frame = media_detail::referenceFrame(m_frames->shown());
+        picture.sourceSeconds = m_frames->shownTime();
+        picture.quarterTurns = m_frames->quarterTurns();
+        picture.uprightSize = m_frames->uprightSize();
+    }
+    return picture;
 }
 
 void Decoding::run()
 {
+    raisePriority(decodingNiceness);
     std::unique_lock lock(m_shared->mutex);
     double waitSeconds = -1; // below 0: until something changes
-    std::uint64_t seen = ~std::uint64_t(0);
+    std::uint64_t seenChanges = ~std::uint64_t(0);
+    std::uint64_t seenPopped = 0;
     for (;;) {
+        const auto woken = [&] {
+            return m_shared->stop || m_shared->changes != seenChanges || m_shared->popped != seenPopped;
+        };
         if (waitSeconds < 0)
-            m_shared->wake.wait(lock, [&] { return m_shared->stop || m_shared->changes.load() != seen; });
+            m_shared->decodeWake.wait(lock, woken);
         else if (waitSeconds > 0)
-            m_shared->wake.wait_for(lock, std::chrono::duration<double>(waitSeconds),
-                                    [&] { return m_shared->stop || m_shared->changes.load() != seen; });
+            m_shared->decodeWake.wait_for(lock, std::chrono::duration<double>(waitSeconds), woken);
         if (m_shared->stop)
             return;
+        seenChanges = m_shared->changes;
+        seenPopped = m_shared->popped;
         const Snapshot now = snapshotLocked();
-        seen = now.changes;
         lock.unlock();
 
-        if (now.itemSerial != m_itemSerial)
+        waitSeconds = 0;
+        if (now.itemSerial != m_itemSerial) {
             useItem(now);
-        if (now.seek) {
+        } else if (now.change && now.change->serial != m_changeSerial) {
+            if (!beginChange(now))
+                waitSeconds = now.rate > 0 ? decodeAhead(now) : -1;
+        } else if (now.preparedWaiting) {
+            takeOverPrepared();
+        } else if (now.seek && now.seek->generation != m_answeredSeek) {
             answerSeek(now);
-            waitSeconds = 0;
         } else if (now.rate > 0 && now.item && m_frames) {
-            waitSeconds = playStep(now);
+            waitSeconds = decodeAhead(now);
         } else {
-            if (now.item && m_frames && !(m_presented.box == now.outputBox) && m_presented.itemSerial == now.itemSerial)
-                present(now, m_presented.hasPicture && m_frames->shown());
             waitSeconds = -1;
         }
         lock.lock();
@@ -214,12 +430,20 @@ void Decoding::run()
 
 void Decoding::useItem(const Snapshot& now)
 {
+    m_preparing = {}; // a change still being made ready is dropped with the item it was for
     m_itemSerial = now.itemSerial;
-    m_presented = {};
+    m_cursor.reset();
+    m_lastQueuedSource.reset();
+    m_changeToReport = 0;
     if (!now.item) {
         m_frames.reset();
         recordError(std::nullopt);
-        present(now, false);
+        QueuedPicture nothing;
+        nothing.itemSerial = now.itemSerial;
+        nothing.generation = now.itemGeneration;
+        nothing.epoch = now.epoch;
+        nothing.immediate = true;
+        queue(std::move(nothing));
         return;
     }
     // A new item over the same file keeps the decoder and what it has decoded.
@@ -231,142 +455,435 @@ void Decoding::useItem(const Snapshot& now)
     auto opened = SourceFrames::open(now.item->source(), m_threads);
     if (!opened) {
         recordError(opened.error());
-        present(now, false);
         return;
     }
     m_frames.emplace(std::move(*opened));
     recordError(std::nullopt);
 }
 
+void Decoding::showProgress(const Snapshot& now, double timelineSeconds)
+{
+    if (!m_frames || !m_frames->shown() || std::abs(m_frames->shownTime() - m_lastProgressSource) < sameInstantSeconds)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_clock->seconds() - m_shared->lastPresentClock < seekProgressSeconds)
+            return;
+        // One at a time: a picture still on its way counts as shown.
+        for (const QueuedPicture& waiting : m_shared->queue)
+            if (waiting.immediate)
+                return;
+    }
+    m_lastProgressSource = m_frames->shownTime();
+    QueuedPicture picture = pictureOfShown(now, timelineSeconds);
+    picture.immediate = true;
+    queue(std::move(picture));
+}
+
 void Decoding::answerSeek(const Snapshot& now)
 {
     const SeekRequest seek = *now.seek;
+    const std::uint64_t requests = m_shared->requests.load();
     const auto position = now.item ? now.item->sourcePosition(pictureTime(*now.item, seek.time)) : std::nullopt;
-    bool hasPicture = false;
+    QueuedPicture answer;
     if (position && m_frames) {
-        const auto giveUp = [&] { return changedSince(now.changes); };
         m_frames->setKeyFramesOnly(false);
+        const auto giveUp = [&] {
+            // Where the decoding got to, shown when nothing was for a while: a drag keeps moving.
+            showProgress(now, now.item->timelineSeconds(position->segmentIndex, m_frames->shownTime()));
+            return supersededSince(requests);
+        };
         const std::int64_t before = m_frames->framesDecoded();
         const auto moved = position->held || (seek.before <= 0 && seek.after <= 0)
                                ? m_frames->moveTo(position->sourceSeconds, giveUp)
                                : m_frames->moveNear(position->sourceSeconds, seek.before, seek.after, giveUp);
-        m_shared->framesDecoded += m_frames->framesDecoded() - before;
+        countDecoded(before);
         if (moved && *moved == SourceFrames::Outcome::abandoned)
-            return;
-        if (!moved)
+            return; // the newer request comes next; what was decoded stays for it
+        if (moved)
+            answer = pictureOfShown(now, seek.time);
+        else
             recordError(moved.error());
-        hasPicture = moved.has_value() && m_frames->shown();
     }
-    {
-        std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->seek || m_shared->seek->generation != seek.generation)
-            return; // a newer request came while the picture was made
-    }
-    present(now, hasPicture);
-    {
-        std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->seek || m_shared->seek->generation != seek.generation)
-            return;
-        // Playback goes on from the sought time from now on, not from when the seek was asked for.
-        m_shared->seek.reset();
-        m_shared->anchorTimeline = seek.time;
-        m_shared->anchorClock = m_clock->seconds();
-        ++m_shared->changes;
-    }
-    ++m_shared->seeksCompleted;
-    const auto done = m_seekDone;
-    post([done, generation = seek.generation] { done(generation); });
+    answer.timelineSeconds = seek.time;
+    answer.itemSerial = now.itemSerial;
+    answer.generation = now.itemGeneration;
+    answer.epoch = now.epoch;
+    answer.immediate = true;
+    answer.completesSeek = seek.generation;
+    m_lastQueuedSource = answer.frame ? std::optional(answer.sourceSeconds) : std::nullopt;
+    m_answeredSeek = seek.generation;
+    queue(std::move(answer));
+    // Playback goes on from the seek's picture.
+    m_cursor = seek.time;
+    m_cursorEpoch = now.epoch;
+    m_lastQueuedTimeline = seek.time;
 }
 
-double Decoding::playStep(const Snapshot& now)
+double Decoding::decodeAhead(const Snapshot& now)
 {
-    const double clockNow = m_clock->seconds();
     const double duration = now.item->durationSeconds();
-    const double time = std::clamp(now.anchorTimeline + (clockNow - now.anchorClock) * now.rate, 0.0, duration);
-    const auto toWall = [&](double timeline) { return (timeline - time) / now.rate; };
-
-    const double shownTime = pictureTime(*now.item, time);
-    const auto segmentIndex = now.item->segmentIndexAt(shownTime);
-    if (!segmentIndex) {
-        present(now, false);
-        return -1;
+    const std::uint64_t requests = m_shared->requests.load();
+    const std::size_t limit = queueLimit();
+    for (;;) {
+        const double clockNow = m_clock->seconds();
+        const double playhead = std::clamp(now.anchorTimeline + (clockNow - now.anchorClock) * now.rate, 0.0, duration);
+        if (!m_cursor || m_cursorEpoch != now.epoch) {
+            m_cursor = playhead;
+            m_cursorEpoch = now.epoch;
+            m_lastQueuedTimeline = -1e300;
+        }
+        // Too far behind: the pictures in between are let go.
+        if (now.dueClock(*m_cursor) < clockNow - catchUpBehindSeconds)
+            m_cursor = std::min(duration, playhead + now.rate / maxPresentationsPerSecond);
+        if (*m_cursor >= duration)
+            return -1; // the last picture is on its way
+        {
+            std::lock_guard lock(m_shared->mutex);
+            const auto& queued = m_shared->queue;
+            if (queued.size() >= limit)
+                return maxPlaybackWaitSeconds;
+            if (!queued.empty() && !queued.back().immediate) {
+                const double ahead = now.dueClock(queued.back().timelineSeconds) - clockNow;
+                if (ahead > decodeAheadSeconds)
+                    return std::min(ahead - decodeAheadSeconds, maxPlaybackWaitSeconds);
+            }
+        }
+        if (supersededSince(requests))
+            return 0;
+        if (!queuePictureAtCursor(now, clockNow))
+            return maxPlaybackWaitSeconds;
     }
-    const CompositionSegment& segment = now.item->segments()[*segmentIndex];
-    const double segmentEnd = double(segment.timelineEnd) / EditedComposition::ticksPerSecond;
-    const auto position = now.item->sourcePosition(shownTime);
-    if (!position) {
-        present(now, false);
-        return std::clamp(toWall(segmentEnd), 0.0, maxPlaybackWaitSeconds);
-    }
-
-    m_frames->setKeyFramesOnly(now.rate > keyFramesOnlyAboveRate && !position->held);
-    const std::int64_t before = m_frames->framesDecoded();
-    const auto moved = m_frames->moveTo(position->sourceSeconds, [&] { return changedSince(now.changes); });
-    m_shared->framesDecoded += m_frames->framesDecoded() - before;
-    if (!moved) {
-        recordError(moved.error());
-        return maxPlaybackWaitSeconds;
-    }
-    if (*moved == SourceFrames::Outcome::abandoned)
-        return 0;
-
-    const bool changed = !m_presented.hasPicture || m_presented.itemSerial != now.itemSerial
-                         || m_presented.sourceTime != m_frames->shownTime() || !(m_presented.box == now.outputBox);
-    const double sinceLast = clockNow - m_lastPresentClock;
-    const double minimumGap = 1.0 / maxPresentationsPerSecond;
-    if (changed) {
-        if (sinceLast < minimumGap * 0.9)
-            return minimumGap - sinceLast;
-        present(now, m_frames->shown() != nullptr);
-    }
-
-    // Next due: the next frame's start on the timeline, or the end of this segment.
-    double next = segmentEnd;
-    if (!position->held) {
-        if (const auto ahead = m_frames->aheadTime(); ahead && *ahead <= segment.sourceEnd.seconds())
-            next = std::min(next, now.item->timelineSeconds(*segmentIndex, *ahead));
-    }
-    const double wait = std::max(toWall(next), minimumGap - (m_clock->seconds() - m_lastPresentClock));
-    return std::clamp(wait, 0.0005, maxPlaybackWaitSeconds);
 }
 
-void Decoding::present(const Snapshot& now, bool hasPicture)
+bool Decoding::queuePictureAtCursor(const Snapshot& now, double clockNow)
 {
-    QImage image;
-    std::optional<MediaTime> sourceTime;
-    if (hasPicture && m_frames && m_frames->shown()) {
-        const QSize upright = fittedSize(m_frames->uprightSize(), now.outputBox);
-        const int turns = m_frames->quarterTurns();
-        const QSize stored = turns % 2 == 1 ? upright.transposed() : upright;
-        auto converted = m_scaler.convert(m_frames->shown(), stored);
-        if (!converted) {
-            recordError(converted.error());
-            hasPicture = false;
-        } else {
-            // Quarter turns are exact; QTransform turns clockwise on screen for positive angles.
-            image = turns == 0 ? std::move(*converted) : converted->transformed(QTransform().rotate(90.0 * turns));
-            sourceTime = MediaTime::fromSeconds(m_frames->shownTime(), 1'000'000);
+    const EditedComposition& item = *now.item;
+    const double duration = item.durationSeconds();
+    const double cursor = *m_cursor;
+    const double shownAt = pictureTime(item, cursor);
+    const auto segmentIndex = item.segmentIndexAt(shownAt);
+    if (!segmentIndex) {
+        m_cursor = duration;
+        return true;
+    }
+    const CompositionSegment& segment = item.segments()[*segmentIndex];
+    const double segmentEnd = double(segment.timelineEnd) / EditedComposition::ticksPerSecond;
+    const auto position = item.sourcePosition(shownAt);
+
+    std::optional<double> next; // where the next picture begins, inside this segment
+    if (position) {
+        m_frames->setKeyFramesOnly(now.rate > keyFramesOnlyAboveRate && !position->held);
+        const std::int64_t before = m_frames->framesDecoded();
+        const std::uint64_t requests = m_shared->requests.load();
+        const auto moved = m_frames->moveTo(position->sourceSeconds, [&] { return supersededSince(requests); });
+        if (moved && *moved == SourceFrames::Outcome::ready && !position->held) {
+            const auto ahead = m_frames->readAhead();
+            if (!ahead) {
+                recordError(ahead.error());
+                countDecoded(before);
+                return false;
+            }
+            const auto aheadTime = m_frames->aheadTime();
+            if (*ahead && aheadTime && *aheadTime < segment.sourceEnd.seconds() - sameInstantSeconds)
+                next = item.timelineSeconds(*segmentIndex, *aheadTime);
+        }
+        countDecoded(before);
+        if (!moved) {
+            recordError(moved.error());
+            return false;
+        }
+        if (*moved == SourceFrames::Outcome::abandoned)
+            return true;
+    }
+    const double nextCursor = next && *next > cursor ? *next : std::max(segmentEnd, std::nextafter(cursor, 1e300));
+
+    const bool samePicture = position ? m_lastQueuedSource && std::abs(*m_lastQueuedSource - m_frames->shownTime()) < sameInstantSeconds
+                                      : !m_lastQueuedSource && m_lastQueuedTimeline > -1e299;
+    // No more pictures than a display shows, and none that the next one overtakes before it is shown.
+    const bool tooSoon = next && (cursor - m_lastQueuedTimeline) / now.rate < 0.9 / maxPresentationsPerSecond;
+    const bool overtaken = nextCursor < duration && now.dueClock(nextCursor) <= clockNow;
+    if (!samePicture && !tooSoon && !overtaken) {
+        queue(pictureOfShown(now, cursor));
+        m_lastQueuedTimeline = cursor;
+        m_lastQueuedSource = position ? std::optional(m_frames->shownTime()) : std::nullopt;
+    } else if (overtaken && !samePicture) {
+        ++m_shared->framesDropped;
+    }
+    m_cursor = nextCursor;
+    return true;
+}
+
+bool Decoding::beginChange(const Snapshot& now)
+{
+    const ItemChange change = *now.change;
+    m_changeSerial = change.serial;
+    m_preparing = {}; // a change still being made ready is dropped
+
+    // Over the same file, where the pictures on their way show the same instants under both items,
+    // the new item takes over at once with the decoder as it is.
+    bool tookOver = false;
+    double at = 0;
+    if (m_frames && now.item && change.item && change.item->source() == m_frames->path()) {
+        std::lock_guard lock(m_shared->mutex);
+        at = m_shared->playhead(m_clock->seconds());
+        const auto samePlace = [&](double timeline) {
+            const auto before = now.item->sourcePosition(pictureTime(*now.item, timeline));
+            const auto after = change.item->sourcePosition(pictureTime(*change.item, timeline));
+            if (!before || !after)
+                return !before && !after;
+            return std::abs(before->sourceSeconds - after->sourceSeconds) < sameInstantSeconds;
+        };
+        tookOver = m_shared->change && m_shared->change->serial == change.serial && samePlace(at)
+                   && (!m_cursor || samePlace(std::min(*m_cursor, change.item->durationSeconds())));
+        for (const QueuedPicture& picture : m_shared->queue)
+            tookOver = tookOver && (picture.immediate || samePlace(picture.timelineSeconds));
+        if (tookOver) {
+            m_shared->item = change.item;
+            m_shared->itemGeneration = change.generation;
+            m_itemSerial = ++m_shared->itemSerial;
+            m_shared->firstValidItemSerial = m_itemSerial;
+            for (QueuedPicture& picture : m_shared->queue) {
+                picture.itemSerial = m_itemSerial;
+                picture.generation = change.generation;
+            }
+            m_shared->change.reset();
+            ++m_shared->changes;
         }
     }
-    if (!hasPicture && !m_presented.hasPicture && m_presented.itemSerial == now.itemSerial)
-        return; // still nothing to show
-    m_presented = Presented{now.itemSerial, hasPicture, hasPicture ? m_frames->shownTime() : 0.0, now.outputBox};
-    m_lastPresentClock = m_clock->seconds();
+    if (tookOver) {
+        m_gui.post([done = m_gui.changeDone, serial = change.serial, at] { done(serial, at); });
+        return true;
+    }
+    prepareChange(change);
+    return false;
+}
+
+void Decoding::prepareChange(const ItemChange& change)
+{
+    // A decoder of its own opens the file and decodes up to a point ahead of the playhead, while
+    // this one goes on with the old item.
+    m_preparing = std::jthread([shared = m_shared, clock = m_clock, threads = m_threads, change](std::stop_token stop) {
+        raisePriority(decodingNiceness);
+        const auto playheadAndRate = [&] {
+            std::lock_guard lock(shared->mutex);
+            return std::pair(shared->playhead(clock->seconds()), std::max(shared->rate, 1e-3));
+        };
+        PreparedChange prepared;
+        prepared.serial = change.serial;
+        const double end = durationOf(change.item);
+        auto [playhead, rate] = playheadAndRate();
+        double target = std::min(playhead + itemChangeLeadSeconds * rate, end);
+        auto opened = change.item ? SourceFrames::open(change.item->source(), threads)
+                                  : std::expected<SourceFrames, MediaError>(std::unexpected(MediaError::fileMissing));
+        if (opened) {
+            prepared.frames.emplace(std::move(*opened));
+            // Decoding forward runs far faster than playback: a target the playhead overtook moves on.
+            for (int round = 0; round < 8 && !stop.stop_requested(); ++round) {
+                if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
+                    const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
+                    if (!moved) {
+                        prepared.error = moved.error();
+                        break;
+                    }
+                }
+                std::tie(playhead, rate) = playheadAndRate();
+                const double latest = playhead + itemChangeMinimumLeadSeconds * rate;
+                if (target >= latest || target >= end)
+                    break;
+                target = std::min(latest + itemChangeMinimumLeadSeconds * rate, end);
+            }
+        } else {
+            prepared.error = opened.error();
+        }
+        if (stop.stop_requested())
+            return;
+        prepared.timelineSeconds = target;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->prepared = std::move(prepared);
+            ++shared->changes;
+        }
+        shared->decodeWake.notify_all();
+    });
+}
+
+void Decoding::takeOverPrepared()
+{
+    std::optional<PreparedChange> prepared;
     {
         std::lock_guard lock(m_shared->mutex);
-        m_shared->frame = PlayerFrame{std::move(image), sourceTime, ++m_serial};
+        if (!m_shared->prepared || !m_shared->change || m_shared->prepared->serial != m_shared->change->serial)
+            return;
+        prepared = std::move(m_shared->prepared);
+        m_shared->prepared.reset();
+        const ItemChange change = *m_shared->change;
+        m_shared->change.reset();
+        const double at = prepared->timelineSeconds;
+        // The old item's pictures from the change on are not shown; those before it still are.
+        auto& queued = m_shared->queue;
+        queued.erase(std::remove_if(queued.begin(), queued.end(),
+                                    [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= at; }),
+                     queued.end());
+        m_shared->item = change.item;
+        m_shared->itemGeneration = change.generation;
+        m_itemSerial = ++m_shared->itemSerial;
+        m_cursorEpoch = m_shared->epoch;
+        m_changeToReport = change.serial;
     }
-    if (hasPicture)
-        ++m_shared->framesPresented;
-    post(m_frameReady);
+    m_preparing = {};
+    m_frames = std::move(prepared->frames);
+    recordError(prepared->error);
+    m_cursor = prepared->timelineSeconds;
+    m_lastQueuedSource.reset();
+    m_lastQueuedTimeline = -1e300;
+    if (!m_frames) {
+        // Nothing of the new item can be shown; that is the change too.
+        QueuedPicture nothing;
+        std::lock_guard lock(m_shared->mutex);
+        nothing.timelineSeconds = prepared->timelineSeconds;
+        nothing.itemSerial = m_itemSerial;
+        nothing.generation = m_shared->itemGeneration;
+        nothing.epoch = m_shared->epoch;
+        nothing.completesChange = std::exchange(m_changeToReport, 0);
+        m_shared->queue.push_back(std::move(nothing));
+        m_shared->presentWake.notify_all();
+    }
 }
+
+// ---- Presenting
+
+QImage Presenting::convert(const QueuedPicture& picture, QSize box)
+{
+    if (!picture.frame)
+        return {};
+    const QSize upright = fittedSize(picture.uprightSize, box);
+    const int turns = picture.quarterTurns;
+    const QSize stored = turns % 2 == 1 ? upright.transposed() : upright;
+    auto converted = m_scaler.convert(picture.frame.get(), stored);
+    if (!converted) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->error = converted.error();
+        return {};
+    }
+    // Quarter turns are exact; QTransform turns clockwise on screen for positive angles.
+    return turns == 0 ? std::move(*converted) : converted->transformed(QTransform().rotate(90.0 * turns));
+}
+
+std::vector<std::function<void()>> Presenting::publishLocked(QueuedPicture picture, QImage image, QSize box)
+{
+    Shared& s = *m_shared;
+    std::vector<std::function<void()>> calls;
+    const double now = m_clock->seconds();
+    const bool hasPicture = !image.isNull();
+    const bool showedNothing = !m_current || !m_current->frame || s.frame.image.isNull();
+    const bool completes = picture.completesSeek != 0 || picture.completesChange != 0;
+    if (hasPicture || !showedNothing || completes || !m_current) {
+        std::optional<MediaTime> sourceTime;
+        if (hasPicture)
+            sourceTime = MediaTime::fromSeconds(picture.sourceSeconds, 1'000'000);
+        s.frame = PlayerFrame{std::move(image), sourceTime, picture.timelineSeconds, picture.generation, ++m_serial};
+        s.lastPresentClock = now;
+        if (hasPicture)
+            ++s.framesPresented;
+        calls.push_back([ready = m_gui.frameReady] { ready(); });
+    }
+    if (picture.completesSeek != 0 && s.seek && s.seek->generation == picture.completesSeek) {
+        // Playback goes on from the sought time from now on, not from when the seek was asked for.
+        s.anchorTimeline = s.seek->time;
+        s.anchorClock = now;
+        s.seek.reset();
+        ++s.changes;
+        s.decodeWake.notify_all();
+        ++s.seeksCompleted;
+        calls.push_back([done = m_gui.seekDone, generation = picture.completesSeek] { done(generation); });
+    }
+    if (picture.completesChange != 0) {
+        s.firstValidItemSerial = std::max(s.firstValidItemSerial, picture.itemSerial);
+        calls.push_back([done = m_gui.changeDone, serial = picture.completesChange, at = picture.timelineSeconds] {
+            done(serial, at);
+        });
+    }
+    picture.completesSeek = 0;
+    picture.completesChange = 0;
+    picture.immediate = false;
+    m_current = std::move(picture);
+    m_currentBox = box;
+    return calls;
+}
+
+void Presenting::run()
+{
+    raisePriority(presentingNiceness);
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (s.stop)
+            return;
+        auto& queued = s.queue;
+        const double now = m_clock->seconds();
+        const auto pop = [&] {
+            queued.pop_front();
+            ++s.popped;
+            s.decodeWake.notify_all();
+        };
+        while (!queued.empty() && s.isStale(queued.front()))
+            pop();
+        // Pictures whose successor is already due come too late to be seen.
+        while (queued.size() >= 2 && !queued[0].immediate && queued[0].completesChange == 0 && !queued[1].immediate
+               && s.dueClock(queued[1]) <= now) {
+            pop();
+            ++s.framesDropped;
+        }
+
+        std::optional<QueuedPicture> picture;
+        if (!queued.empty() && s.dueClock(queued.front()) - conversionLeadSeconds <= now) {
+            picture = std::move(queued.front());
+            pop();
+        } else if (m_current && !(s.outputBox == m_currentBox)) {
+            // The consumers' size changed: the same picture again, at once.
+            picture = m_current->copy();
+            picture->immediate = true;
+        } else {
+            const double wait = queued.empty() ? maxPlaybackWaitSeconds
+                                               : std::clamp(s.dueClock(queued.front()) - conversionLeadSeconds - now,
+                                                            0.0005, maxPlaybackWaitSeconds);
+            s.presentWake.wait_for(lock, std::chrono::duration<double>(wait));
+            continue;
+        }
+
+        const QSize box = s.outputBox;
+        lock.unlock();
+        QImage image = convert(*picture, box);
+        lock.lock();
+        // Not before it is due; a seek or a new item meanwhile makes it stale.
+        while (!s.stop && !s.isStale(*picture)) {
+            const double wait = s.dueClock(*picture) - m_clock->seconds();
+            if (wait <= 0)
+                break;
+            s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
+        }
+        if (s.stop)
+            return;
+        if (s.isStale(*picture))
+            continue;
+        const auto calls = publishLocked(std::move(*picture), std::move(image), box);
+        lock.unlock();
+        for (const auto& call : calls)
+            m_gui.post(call);
+        lock.lock();
+    }
+}
+
+// ---- The player
 
 class DecodingCompositionPlayer final : public QObject, public CompositionPlayer {
 public:
     explicit DecodingCompositionPlayer(CompositionPlayerOptions options);
     ~DecodingCompositionPlayer() override;
 
-    void replaceCurrentItem(Item item) override;
+    void replaceCurrentItem(Item item, std::uint64_t generation) override;
+    void replaceCurrentItemAtPlayhead(Item item, std::uint64_t generation, std::function<void(double)> replaced) override;
     Item currentItem() const override;
     double currentTime() const override;
     void seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter, SeekCompletion completion) override;
@@ -394,9 +911,20 @@ private:
         const EditedComposition* item = nullptr;
         std::function<void()> callback;
     };
+    struct PendingChange {
+        std::uint64_t serial = 0;
+        Item item;
+        std::uint64_t generation = 0;
+        std::function<void(double)> replaced;
+    };
 
-    void changeLocked() { ++m_shared->changes; }
+    // Under the mutex: wakes both threads; `supersedes` also ends the decoding under way.
+    void changedLocked(bool supersedes);
+    void wakeThreads();
     void seekDone(std::uint64_t generation);
+    void changeDone(std::uint64_t serial, double time);
+    // A change at the playhead not yet made is made now, at `time`.
+    void makePendingChangeNow(double time);
     void supersedePendingSeek();
     void notifyObserversOnce();
     void restartObserverTimers();
@@ -412,13 +940,17 @@ private:
     float m_rate = 0;
     std::uint64_t m_seekGeneration = 0;
     std::optional<std::pair<std::uint64_t, SeekCompletion>> m_pendingSeek;
+    std::uint64_t m_changeSerial = 0;
+    std::optional<PendingChange> m_pendingChange;
     ObserverToken m_nextToken = 1;
     std::map<ObserverToken, PeriodicObserver> m_observers;
     std::map<ObserverToken, EndObserver> m_endObservers;
     std::map<ObserverToken, std::pair<QSize, std::function<void()>>> m_consumers;
     QTimer m_endTimer;
     std::unique_ptr<Decoding> m_decoding;
-    std::thread m_thread;
+    std::unique_ptr<Presenting> m_presenting;
+    std::thread m_decodingThread;
+    std::thread m_presentingThread;
 };
 
 DecodingCompositionPlayer::DecodingCompositionPlayer(CompositionPlayerOptions options)
@@ -427,10 +959,12 @@ DecodingCompositionPlayer::DecodingCompositionPlayer(CompositionPlayerOptions op
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_endTimer, &QTimer::timeout, this, [this] { checkEnd(); });
-    m_decoding = std::make_unique<Decoding>(
-        m_shared, m_clock, options.decoderThreadCount, this, [this](std::uint64_t generation) { seekDone(generation); },
-        [this] { frameReady(); }, [] {});
-    m_thread = std::thread([decoding = m_decoding.get()] { decoding->run(); });
+    GuiCalls gui{this, [this](std::uint64_t generation) { seekDone(generation); },
+                 [this](std::uint64_t serial, double time) { changeDone(serial, time); }, [this] { frameReady(); }};
+    m_decoding = std::make_unique<Decoding>(m_shared, m_clock, options.decoderThreadCount, gui);
+    m_presenting = std::make_unique<Presenting>(m_shared, m_clock, gui);
+    m_decodingThread = std::thread([decoding = m_decoding.get()] { decoding->run(); });
+    m_presentingThread = std::thread([presenting = m_presenting.get()] { presenting->run(); });
 }
 
 DecodingCompositionPlayer::~DecodingCompositionPlayer()
@@ -438,27 +972,97 @@ DecodingCompositionPlayer::~DecodingCompositionPlayer()
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->stop = true;
-        changeLocked();
+        changedLocked(true);
     }
-    m_shared->wake.notify_all();
-    m_thread.join();
+    wakeThreads();
+    m_decodingThread.join();
+    m_presentingThread.join();
+    // Also stops an item change still being made ready.
+    m_decoding.reset();
 }
 
-void DecodingCompositionPlayer::replaceCurrentItem(Item item)
+void DecodingCompositionPlayer::changedLocked(bool supersedes)
+{
+    ++m_shared->changes;
+    if (supersedes)
+        ++m_shared->requests;
+}
+
+void DecodingCompositionPlayer::wakeThreads()
+{
+    m_shared->decodeWake.notify_all();
+    m_shared->presentWake.notify_all();
+}
+
+void DecodingCompositionPlayer::replaceCurrentItem(Item item, std::uint64_t generation)
 {
     supersedePendingSeek();
+    m_pendingChange.reset();
     m_item = std::move(item);
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->item = m_item;
-        ++m_shared->itemSerial;
+        m_shared->itemGeneration = generation;
+        m_shared->firstValidItemSerial = ++m_shared->itemSerial;
         m_shared->seek.reset();
+        m_shared->change.reset();
+        m_shared->prepared.reset();
         m_shared->anchorTimeline = 0;
         m_shared->anchorClock = m_clock->seconds();
-        changeLocked();
+        ++m_shared->epoch;
+        changedLocked(true);
     }
-    m_shared->wake.notify_all();
+    wakeThreads();
     scheduleEndCheck();
+}
+
+void DecodingCompositionPlayer::replaceCurrentItemAtPlayhead(Item item, std::uint64_t generation,
+                                                             std::function<void(double)> replaced)
+{
+    const double time = currentTime();
+    if (m_rate <= 0 || m_pendingSeek || !m_item || !item || time > item->durationSeconds()) {
+        // Nothing runs that could go on: the new item shows the playhead's picture once it has it.
+        const double at = item ? std::min(time, item->durationSeconds()) : 0.0;
+        replaceCurrentItem(std::move(item), generation);
+        seek(*MediaTime::fromSeconds(at, 1'000'000), MediaTime{}, MediaTime{},
+             [replaced = std::move(replaced), at](bool finished) {
+                 if (finished && replaced)
+                     replaced(at);
+             });
+        return;
+    }
+    m_pendingChange = PendingChange{++m_changeSerial, item, generation, std::move(replaced)};
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->change = ItemChange{m_changeSerial, std::move(item), generation};
+        m_shared->prepared.reset();
+        changedLocked(true);
+    }
+    wakeThreads();
+}
+
+void DecodingCompositionPlayer::changeDone(std::uint64_t serial, double time)
+{
+    if (!m_pendingChange || m_pendingChange->serial != serial)
+        return;
+    PendingChange change = std::move(*m_pendingChange);
+    m_pendingChange.reset();
+    m_item = change.item;
+    scheduleEndCheck();
+    if (change.replaced)
+        change.replaced(time);
+}
+
+void DecodingCompositionPlayer::makePendingChangeNow(double time)
+{
+    if (!m_pendingChange)
+        return;
+    PendingChange change = std::move(*m_pendingChange);
+    m_pendingChange.reset();
+    replaceCurrentItem(change.item, change.generation);
+    const double at = std::min(time, durationOf(m_item));
+    if (change.replaced)
+        QMetaObject::invokeMethod(this, [replaced = change.replaced, at] { replaced(at); }, Qt::QueuedConnection);
 }
 
 CompositionPlayer::Item DecodingCompositionPlayer::currentItem() const
@@ -469,7 +1073,7 @@ CompositionPlayer::Item DecodingCompositionPlayer::currentItem() const
 double DecodingCompositionPlayer::currentTime() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return playheadLocked(*m_shared, m_clock->seconds());
+    return m_shared->playhead(m_clock->seconds());
 }
 
 void DecodingCompositionPlayer::supersedePendingSeek()
@@ -485,19 +1089,21 @@ void DecodingCompositionPlayer::supersedePendingSeek()
 void DecodingCompositionPlayer::seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter,
                                      SeekCompletion completion)
 {
+    const auto seconds = [](MediaTime t) { return std::isfinite(t.seconds()) ? std::max(t.seconds(), 0.0) : 0.0; };
+    makePendingChangeNow(seconds(time));
     supersedePendingSeek();
     const std::uint64_t generation = ++m_seekGeneration;
     const double duration = durationOf(m_item);
     const double target = std::isfinite(time.seconds()) ? std::clamp(time.seconds(), 0.0, duration) : 0.0;
-    const auto seconds = [](MediaTime t) { return std::isfinite(t.seconds()) ? std::max(t.seconds(), 0.0) : 0.0; };
     m_pendingSeek.emplace(generation, std::move(completion));
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->seek = SeekRequest{generation, target, seconds(toleranceBefore), seconds(toleranceAfter)};
         m_shared->anchorTimeline = target;
-        changeLocked();
+        ++m_shared->epoch;
+        changedLocked(true);
     }
-    m_shared->wake.notify_all();
+    wakeThreads();
     m_endTimer.stop();
 }
 
@@ -519,21 +1125,32 @@ void DecodingCompositionPlayer::setRate(float rate)
     const float clean = std::isfinite(rate) ? std::max(rate, 0.0f) : 0.0f;
     if (clean == m_rate)
         return;
+    std::optional<PendingChange> change;
+    if (clean <= 0 && m_pendingChange) {
+        // Paused, the new item shows the playhead's picture once it has it, instead.
+        change = std::move(m_pendingChange);
+        m_pendingChange.reset();
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->change.reset();
+        m_shared->prepared.reset();
+    }
     m_rate = clean;
     {
         std::lock_guard lock(m_shared->mutex);
         const double now = m_clock->seconds();
         if (!m_shared->seek) {
-            m_shared->anchorTimeline = playheadLocked(*m_shared, now);
+            m_shared->anchorTimeline = m_shared->playhead(now);
             m_shared->anchorClock = now;
         }
         m_shared->rate = m_rate;
-        changeLocked();
+        changedLocked(false);
     }
-    m_shared->wake.notify_all();
+    wakeThreads();
     restartObserverTimers();
     scheduleEndCheck();
     QMetaObject::invokeMethod(this, [this] { notifyObserversOnce(); }, Qt::QueuedConnection);
+    if (change)
+        replaceCurrentItemAtPlayhead(std::move(change->item), change->generation, std::move(change->replaced));
 }
 
 float DecodingCompositionPlayer::rate() const
@@ -646,9 +1263,9 @@ void DecodingCompositionPlayer::checkEnd()
         m_shared->rate = 0;
         m_shared->anchorTimeline = duration;
         m_shared->anchorClock = m_clock->seconds();
-        changeLocked();
+        changedLocked(false);
     }
-    m_shared->wake.notify_all();
+    wakeThreads();
     restartObserverTimers();
     const EditedComposition* ended = m_item.get();
     std::vector<std::function<void()>> callbacks;
@@ -684,9 +1301,9 @@ void DecodingCompositionPlayer::updateOutputBox()
         if (m_shared->outputBox == box)
             return;
         m_shared->outputBox = box;
-        changeLocked();
+        changedLocked(false);
     }
-    m_shared->wake.notify_all();
+    wakeThreads();
 }
 
 void DecodingCompositionPlayer::frameReady()
@@ -714,7 +1331,7 @@ std::optional<MediaError> DecodingCompositionPlayer::itemError() const
 PlayerStatistics DecodingCompositionPlayer::statistics() const
 {
     return PlayerStatistics{m_shared->framesDecoded.load(), m_shared->framesPresented.load(),
-                            m_shared->seeksCompleted.load()};
+                            m_shared->framesDropped.load(), m_shared->seeksCompleted.load()};
 }
 
 } // namespace
@@ -722,6 +1339,19 @@ PlayerStatistics DecodingCompositionPlayer::statistics() const
 std::unique_ptr<CompositionPlayer> makeCompositionPlayer(CompositionPlayerOptions options)
 {
     return std::make_unique<DecodingCompositionPlayer>(std::move(options));
+}
+
+std::shared_ptr<CompositionPlayer> makeSharedCompositionPlayer(CompositionPlayerOptions options)
+{
+    auto* player = new DecodingCompositionPlayer(std::move(options));
+    QThread* home = player->thread();
+    return std::shared_ptr<CompositionPlayer>(player, [home](CompositionPlayer* released) {
+        auto* object = static_cast<DecodingCompositionPlayer*>(released);
+        if (QThread::currentThread() == home)
+            delete object;
+        else
+            object->deleteLater();
+    });
 }
 
 } // namespace pal

@@ -5,17 +5,22 @@
 // interval while it runs, and tells end observers when playback reaches the end of an item.
 //
 // Threads: every call and every callback is on the thread that made the player (the GUI thread),
-// except currentFrame(), which any thread may call. Decoding never runs on that thread: the
-// implementation decodes on a thread of its own and hands over finished pictures.
+// except currentFrame() and statistics(), which any thread may call. The player has two threads of
+// its own: one decodes a few pictures ahead of the playhead, the other converts each to the
+// consumers' size and hands it over when its time comes. A player must be destroyed on the thread
+// that made it; makeSharedCompositionPlayer gives one that any thread may let go of.
 //
 // Seeks: a new seek supersedes every seek still pending; their completions run with finished =
-// false, the newest one's with true once its picture is ready (or at once in empty time). While a
-// seek is pending the playhead reads the seek's time; a running player goes on from there once
-// the seek has completed.
+// false, the newest one's with true once its picture is on hand (or at once in empty time). A seek
+// that is superseded still shows what it decoded when nothing was shown for a while, so a drag
+// keeps showing pictures. While a seek is pending the playhead reads the seek's time; a running
+// player goes on from there once the seek has completed.
 //
 // Frames: each consumer states the largest size it shows pictures at; pictures are delivered
 // scaled down to fit the largest of those, turned upright, and shared by every consumer: a frame
-// is an implicitly shared QImage, never copied per consumer. Empty time has no picture.
+// is an implicitly shared QImage, never copied per consumer. Empty time has no picture. Every
+// frame says which instant of the timeline and of the file it shows, and the generation of the
+// item it belongs to (the number given with the item).
 
 #include "platform/media/EditedComposition.h"
 #include "platform/media/MediaClock.h"
@@ -37,6 +42,10 @@ struct PlayerFrame {
     QImage image;
     // The file instant the picture shows; absent without a picture.
     std::optional<MediaTime> sourceTime;
+    // The timeline instant the picture was decoded for (for a seek, the seek's time).
+    double timelineTime = 0;
+    // The generation given with the item the picture belongs to.
+    std::uint64_t generation = 0;
     // Grows with each delivered frame.
     std::uint64_t serial = 0;
 };
@@ -44,6 +53,8 @@ struct PlayerFrame {
 struct PlayerStatistics {
     std::int64_t framesDecoded = 0;
     std::int64_t framesPresented = 0;
+    // Pictures decoded for playback that were due before they could be shown.
+    std::int64_t framesDropped = 0;
     std::int64_t seeksCompleted = 0;
 };
 
@@ -55,8 +66,18 @@ public:
 
     virtual ~CompositionPlayer() = default;
 
-    // Null removes the item. The playhead goes to 0 and the player keeps its rate.
-    virtual void replaceCurrentItem(Item item) = 0;
+    // Null removes the item. The playhead goes to 0 and the player keeps its rate. Frames of the item
+    // carry `generation`.
+    virtual void replaceCurrentItem(Item item, std::uint64_t generation) = 0;
+    // The item takes over at the playhead; the time and the rate go on. While playing, the old item
+    // plays on until the new one's picture at the playhead is ready, so the picture never stops; then
+    // they change over at once and `replaced` runs with the timeline time of the change. Paused, it
+    // is a replacement followed by an exact seek to the playhead, and `replaced` runs when that seek
+    // completes. A seek or a pause before the change makes it at once; another replacement cancels
+    // it (`replaced` then never runs).
+    virtual void replaceCurrentItemAtPlayhead(Item item, std::uint64_t generation,
+                                              std::function<void(double time)> replaced) = 0;
+    // The item now playing (during a change at the playhead, the old one until it is replaced).
     virtual Item currentItem() const = 0;
 
     // Timeline seconds of the playhead.
@@ -84,6 +105,7 @@ public:
     virtual PlayerFrame currentFrame() const = 0;
     // Why the current item's file can't be shown, if it can't.
     virtual std::optional<MediaError> itemError() const = 0;
+    // Any thread.
     virtual PlayerStatistics statistics() const = 0;
 };
 
@@ -93,7 +115,11 @@ struct CompositionPlayerOptions {
     int decoderThreadCount = 0;
 };
 
-// The player over the media layer's decoders. Must be made on a thread with a Qt event loop.
+// The player over the media layer's decoders. Must be made on a thread with a Qt event loop, and
+// destroyed on it.
 std::unique_ptr<CompositionPlayer> makeCompositionPlayer(CompositionPlayerOptions options = {});
+// The same player owned shared: the last owner may let go of it on any thread; it is then destroyed
+// on the thread that made it.
+std::shared_ptr<CompositionPlayer> makeSharedCompositionPlayer(CompositionPlayerOptions options = {});
 
 } // namespace pal

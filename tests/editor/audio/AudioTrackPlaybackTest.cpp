@@ -172,7 +172,7 @@ TEST_F(AudioTrackPlaybackTest, PlacesEachPlayerInItsFileAndSeeksOnlyWhenForcedOr
     EXPECT_DOUBLE_EQ(looping.seeks.back(), 1) << "9 s into a loop over a 4 s file";
     EXPECT_DOUBLE_EQ(shortFile.seeks.back(), 3) << "holds at the end of a file shorter than its piece";
 
-    // The drift test: the player says where it is; only more than 0.35 s off moves it.
+    // The drift test: the player says where it is; only more than 15 ms off moves it.
     struct Case {
         const char* what;
         double playerTime;
@@ -180,9 +180,10 @@ TEST_F(AudioTrackPlaybackTest, PlacesEachPlayerInItsFileAndSeeksOnlyWhenForcedOr
         bool seeks;
     };
     const Case cases[] = {
-        {"0.3 s off plays on", 8.3, false, false},
-        {"0.3 s behind plays on", 7.7, false, false},
-        {"0.4 s off is sought", 8.4, false, true},
+        {"10 ms ahead plays on", 8.01, false, false},
+        {"10 ms behind plays on", 7.99, false, false},
+        {"20 ms ahead is sought", 8.02, false, true},
+        {"20 ms behind is sought", 7.98, false, true},
         {"a time that is not a number is sought", nan, false, true},
         {"forced", 8.0, true, true},
     };

@@ -48,7 +48,7 @@ TEST_F(OverlayVideoPlayersTest, OnlyVideosGetAPlayerKeptByTheOverlay)
 
     const auto video = overlay("media/clip.mov", 0, 1);
     context.project_.mediaOverlays.push_back(video);
-    OverlayVideoPlayer* first = players.overlayPlayer(video);
+    const auto first = players.overlayPlayer(video);
     auto moved = video;
     moved.mediaPath = "media/other.mov";
     EXPECT_EQ(players.overlayPlayer(moved), first) << "a changed file keeps the player made first";

@@ -29,6 +29,10 @@ public:
     bool playing = false;
     double rate = 1;
     int fps = 30;
+    // The output sound is heard on, when the test plays on one; else this latency and clock.
+    const AudioOutput* output = nullptr;
+    double latency = 0;
+    double clock = 0;
 
     const RecordingProject& project() const override { return project_; }
     const std::filesystem::path& packagePath() const override { return package; }
@@ -50,6 +54,8 @@ public:
     bool isPlaying() const override { return playing; }
     double playbackRate() const override { return rate; }
     int previewUpdateFPS() const override { return fps; }
+    double soundLatencySeconds() const override { return output ? output->latencySeconds() : latency; }
+    double clockSeconds() const override { return output ? output->clockSeconds() : clock; }
 
 private:
     std::optional<std::pair<TrimRange, CowList<ClipSegment>>> m_screenKey;
@@ -155,11 +161,18 @@ struct PlayedSound {
 class RecordingSoundEffects final : public EditorSoundEffects {
 public:
     std::vector<PlayedSound> played;
+    // When each was to be heard, on the output's clock.
+    std::vector<double> heardAt;
 
-    void playClick(ClickSoundOption option, double volume) override { played.push_back({"click", volume, int(option)}); }
-    void playKey(const std::string& keyLabel, KeySoundPack pack, double volume) override
+    void playClick(ClickSoundOption option, double volume, double at) override
+    {
+        played.push_back({"click", volume, int(option)});
+        heardAt.push_back(at);
+    }
+    void playKey(const std::string& keyLabel, KeySoundPack pack, double volume, double at) override
     {
         played.push_back({keyLabel, volume, int(pack)});
+        heardAt.push_back(at);
     }
 };
 

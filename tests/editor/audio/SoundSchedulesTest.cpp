@@ -117,6 +117,39 @@ TEST_F(SoundSchedulesTest, ClicksSoundWhereTheEditShowsThemInRecordingOrder)
     EXPECT_EQ(effects.played.front(), (PlayedSound{"click", 0.5, int(ClickSoundOption::classic)}));
 }
 
+// Sound is heard a moment after it is mixed: a click is handed over while the playhead is still
+// before it, to be heard when the playhead reaches it, at every speed.
+TEST_F(SoundSchedulesTest, ClicksAreHandedOverAheadToBeHeardWhenThePlayheadReachesThem)
+{
+    context.latency = 0.05;
+    context.fps = 30;
+    struct Case {
+        double rate;
+        double tick;        // the tick that finds the click at 4 s
+        double tickBefore;  // the tick before it, which does not
+    };
+    // Found (latency + 1.5 ticks) × rate ahead: 0.1 s of timeline at 1x, 0.4 s at 4x.
+    for (const Case c : {Case{1, 3.91, 3.89}, Case{4, 3.61, 3.59}}) {
+        SCOPED_TRACE(c.rate);
+        effects = {};
+        context.rate = c.rate;
+        auto schedules = make({4.0});
+        schedules.resetSoundSchedules(c.tickBefore - 0.02 * c.rate);
+        context.time = c.tickBefore;
+        context.clock = 100;
+        schedules.playDueClickSounds(c.tickBefore);
+        EXPECT_EQ(clicksPlayed(), 0);
+        context.time = c.tick;
+        schedules.playDueClickSounds(c.tick);
+        ASSERT_EQ(clicksPlayed(), 1);
+        EXPECT_NEAR(effects.heardAt[0], 100 + (4.0 - c.tick) / c.rate, 1e-9);
+        // Not again at the next tick.
+        context.time = c.tick + 0.033 * c.rate;
+        schedules.playDueClickSounds(context.time);
+        EXPECT_EQ(clicksPlayed(), 1);
+    }
+}
+
 TEST_F(SoundSchedulesTest, JumpsAndStallsPlayNothingForTheStepSkipped)
 {
     auto schedules = make({1.0, 2.0, 5.0});

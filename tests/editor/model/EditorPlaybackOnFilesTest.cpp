@@ -7,6 +7,10 @@
 
 #include "editor/model/EditorViewModel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace pal {
@@ -66,6 +70,78 @@ TEST_F(EditorPlaybackOnFilesTest, OpeningPlaysTheEditedTimelineOfTheRecording)
 
     model->tearDown();
     EXPECT_EQ(model->player().currentItem(), nullptr);
+}
+
+// A timing edit under the playhead while playing: playback never stops, the pictures change over to
+// the new timeline, and every picture (also as a render worker takes it on its own thread) says
+// which timeline and file instant it shows and which composition it belongs to.
+TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopping)
+{
+    fixtures.frameNumberVideo("screen.mp4", 60, 8.0, 120);
+    RecordingProject project = testing::sampleProject();
+    project.media.screen = "screen.mp4";
+    project.audioTracks = std::vector<AudioTrack>{};
+    project.clipSegments = std::vector<ClipSegment>{piece(1, 0, 4, 0), piece(2, 4, 8, 4)};
+    project.trimRange = {0, 8};
+    auto model = open(project);
+    int swaps = 0;
+    QObject::connect(model.get(), &EditorViewModel::compositionSwapped, [&] { ++swaps; });
+    ASSERT_TRUE(waitFor([&] { return swaps == 1; }));
+
+    struct Seen {
+        PlayerFrame frame;
+        int number = -1;
+    };
+    std::vector<Seen> seen;
+    model->player().addFrameConsumer(QSize(240, 32), [&] {
+        PlayerFrame frame = model->player().currentFrame();
+        const int number = test::shownFrameNumber(frame.image);
+        seen.push_back({std::move(frame), number});
+    });
+    int stops = 0;
+    QObject::connect(model.get(), &EditorViewModel::isPlayingChanged, [&](bool playing) { stops += !playing; });
+    model->seek(0.5);
+    model->play();
+    // Every tick of the playhead from here on finds the screen player running.
+    int pausedTicks = 0;
+    QObject::connect(&model->playbackClock(), &EditorPlaybackClock::currentTimeChanged,
+                     [&] { pausedTicks += model->player().rate() == 0.0f; });
+    ASSERT_TRUE(waitFor([&] { return model->currentTime() > 1.0; }));
+
+    // The piece under the playhead now starts half a second later in the recording.
+    const std::uint64_t before = model->compositionRebuildGeneration();
+    document->modify([](RecordingProject& p) { p.clipSegments.edit()[0].sourceStart = 0.5; });
+    ASSERT_TRUE(waitFor([&] { return swaps == 2; }));
+    const std::uint64_t after = model->compositionRebuildGeneration();
+    ASSERT_GT(after, before);
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::count_if(seen, [&](const Seen& s) { return s.frame.generation == after; }) >= 10;
+    }));
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(pausedTicks, 0);
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_EQ(model->player().rate(), 1.0f);
+
+    // Before the change a picture shows source = timeline, after it source = timeline + 0.5.
+    double lastTimeline = 0;
+    for (const Seen& s : seen) {
+        ASSERT_TRUE(s.frame.sourceTime.has_value());
+        const double offset = s.frame.generation == after ? 0.5 : 0.0;
+        EXPECT_NEAR(s.frame.sourceTime->seconds(), s.frame.timelineTime + offset, 1.0 / 60 + 1e-6);
+        EXPECT_EQ(s.number, int(std::lround(s.frame.sourceTime->seconds() * 60)));
+        EXPECT_GE(s.frame.timelineTime, lastTimeline) << "the picture never goes back";
+        lastTimeline = s.frame.timelineTime;
+    }
+
+    // A render worker takes the same picture, with the project of the latest revision.
+    EditorRenderSnapshot taken;
+    std::thread([&] { taken = model->renderState()->snapshot(); }).join();
+    ASSERT_NE(taken.project, nullptr);
+    EXPECT_EQ(taken.project->clipSegments[0].sourceStart, 0.5);
+    EXPECT_EQ(taken.screen.generation, after);
+    EXPECT_EQ(test::shownFrameNumber(taken.screen.image),
+              int(std::lround(taken.screen.sourceTime->seconds() * 60)));
+    model->tearDown();
 }
 
 TEST_F(EditorPlaybackOnFilesTest, AFileThatIsNotMediaIsReportedAndOpeningStillSucceeds)

@@ -67,9 +67,16 @@ protected:
         }
     }
     void runPosted() { scheduler.advance(0ms); }
+    // Completes the newest screen build and, with a camera, the camera's.
+    void completeBuilds()
+    {
+        media.completeBuild(media.builds.size() - 1);
+        if (model->cameraSourceURL())
+            media.completeBuild(media.builds.size() - 1);
+    }
     void edit(const std::function<void(RecordingProject&)>& change) { document->modify(change); }
     FakePlayer& screen() { return *media.players.at(0); }
-    FakePlayer* cameraPlayer() { return static_cast<FakePlayer*>(model->cameraPlayer()); }
+    FakePlayer* cameraPlayer() { return static_cast<FakePlayer*>(model->cameraPlayer().get()); }
     std::vector<std::string> takeCalls() { return std::exchange(follower->calls, {}); }
 
     QTemporaryDir dir;
@@ -342,6 +349,11 @@ TEST_F(EditorViewModelTest, SpeedAppliesToRunningPlayersOrWaitsForTheNextPlay)
     EXPECT_EQ(screen().rate(), 8.0f);
     EXPECT_EQ(cameraPlayer()->rate(), 8.0f);
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"audio rate 8", "audio 0 forced", "overlays 0"}));
+
+    // The sound goes where the picture is when the speed changes, not where the last tick was.
+    screen().time = 3.25;
+    model->setPlaybackSpeed(PlaybackSpeed::x2);
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"audio rate 2", "audio 3.25 forced", "overlays 0"}));
 }
 
 TEST_F(EditorViewModelTest, PowerSavingPutsTheObserversInAgainAtItsRate)
@@ -474,6 +486,66 @@ TEST_F(EditorViewModelTest, ASwapKeepsThePlayheadOnTheNewTimelineAndThePlayState
     completeBuildsAndSwap();
     EXPECT_FALSE(model->isPlaying());
     EXPECT_EQ(screen().rate(), 0.0f);
+}
+
+TEST_F(EditorViewModelTest, ASwapWhilePlayingChangesPictureAndSoundOverTogetherWithoutStopping)
+{
+    openReady(editedProject("camera.mov"));
+    model->seek(4);
+    screen().completeSeek(screen().seeks.size() - 1);
+    model->play();
+    int playingChanges = 0;
+    int swaps = 0;
+    QObject::connect(model.get(), &EditorViewModel::isPlayingChanged, [&] { ++playingChanges; });
+    QObject::connect(model.get(), &EditorViewModel::compositionSwapped, [&] { ++swaps; });
+    const int replacements = screen().replacements;
+    const auto seeks = screen().seeks.size();
+
+    // An edit of the second piece while the first plays.
+    edit([](RecordingProject& p) { p.clipSegments.edit()[1].speed = 4; });
+    scheduler.advance(80ms);
+    completeBuilds();
+    // Both players get their new composition at the playhead; neither stops nor seeks.
+    ASSERT_EQ(screen().changes.size(), 1u);
+    ASSERT_EQ(cameraPlayer()->changes.size(), 1u);
+    EXPECT_EQ(screen().changes[0].generation, model->compositionRebuildGeneration());
+    EXPECT_EQ(screen().replacements, replacements);
+    EXPECT_EQ(screen().seeks.size(), seeks);
+    EXPECT_EQ(screen().rate(), 1.0f);
+    EXPECT_TRUE(model->isPlaying());
+
+    // Until the picture has changed over, the sound plays on as it was.
+    takeCalls();
+    screen().tick(4.4);
+    runPosted();
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"clicks 4.4", "keys 4.4", "overlay tick 4.4", "audio 4.4"}));
+    EXPECT_EQ(swaps, 0);
+
+    // Then the sound is placed at the playhead on the new timeline.
+    screen().time = 4.5;
+    screen().completeChange(0);
+    runPosted();
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"audio 4.5 forced", "overlays 4.5", "sounds reset 4.5"}));
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(playingChanges, 0);
+    EXPECT_EQ(screen().itemGeneration, model->compositionRebuildGeneration());
+    EXPECT_DOUBLE_EQ(screen().currentItem()->durationSeconds(), model->screenMapper().timelineDuration());
+
+    // A newer rebuild before the change over: the older one's change does nothing.
+    edit([](RecordingProject& p) { p.clipSegments.edit()[1].speed = 2; });
+    scheduler.advance(80ms);
+    completeBuilds();
+    edit([](RecordingProject& p) { p.clipSegments.edit()[1].speed = 3; });
+    scheduler.advance(80ms);
+    completeBuilds();
+    ASSERT_EQ(screen().changes.size(), 3u);
+    takeCalls();
+    screen().completeChange(1);
+    runPosted();
+    EXPECT_TRUE(takeCalls().empty());
+    screen().completeChange(2);
+    runPosted();
+    EXPECT_EQ(swaps, 2);
 }
 
 TEST_F(EditorViewModelTest, UnusableCameraMediaIsDroppedAndTheScreenEditStillPlays)

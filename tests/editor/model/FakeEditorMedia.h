@@ -19,11 +19,25 @@ public:
         SeekCompletion completion;
     };
 
-    void replaceCurrentItem(Item item) override
+    void replaceCurrentItem(Item item, std::uint64_t generation) override
     {
         m_item = std::move(item);
+        itemGeneration = generation;
         ++replacements;
         time = 0;
+    }
+    // Kept until the test says the new item took over (completeChange).
+    void replaceCurrentItemAtPlayhead(Item item, std::uint64_t generation, std::function<void(double)> replaced) override
+    {
+        changes.push_back({std::move(item), generation, std::move(replaced)});
+    }
+    void completeChange(std::size_t index)
+    {
+        Change& change = changes.at(index);
+        m_item = change.item;
+        itemGeneration = change.generation;
+        if (auto done = std::exchange(change.replaced, {}))
+            done(time);
     }
     Item currentItem() const override { return m_item; }
     double currentTime() const override { return time; }
@@ -48,13 +62,14 @@ public:
     void removeEndObserver(ObserverToken token) override { endObservers.erase(token); }
     ObserverToken addFrameConsumer(QSize, std::function<void()>) override { return ++m_nextToken; }
     void removeFrameConsumer(ObserverToken) override {}
-    PlayerFrame currentFrame() const override { return {}; }
+    PlayerFrame currentFrame() const override { return frame; }
     std::optional<MediaError> itemError() const override { return std::nullopt; }
     PlayerStatistics statistics() const override { return {}; }
 
-    // What the player's observers would hear at a time.
+    // What the player's observers would hear at a time: it is there.
     void tick(double at)
     {
+        time = at;
         auto copy = observers;
         for (auto& [token, observer] : copy)
             observer.second(at);
@@ -72,7 +87,17 @@ public:
             done(finished);
     }
 
+    struct Change {
+        Item item;
+        std::uint64_t generation = 0;
+        std::function<void(double)> replaced;
+    };
+
     std::vector<Seek> seeks;
+    std::vector<Change> changes;
+    // What currentFrame() gives; set it before another thread reads it.
+    PlayerFrame frame;
+    std::uint64_t itemGeneration = 0;
     std::map<ObserverToken, std::pair<MediaTime, std::function<void(double)>>> observers;
     std::map<ObserverToken, std::pair<Item, std::function<void()>>> endObservers;
     int replacements = 0;
@@ -92,9 +117,9 @@ public:
         std::function<void(ItemResult)> done;
     };
 
-    std::unique_ptr<CompositionPlayer> makePlayer() override
+    std::shared_ptr<CompositionPlayer> makePlayer() override
     {
-        auto player = std::make_unique<FakePlayer>();
+        auto player = std::make_shared<FakePlayer>();
         players.push_back(player.get());
         return player;
     }

@@ -134,6 +134,49 @@ TEST(AudioFilePlayer, AtAnotherRateKeepsThePitchAndMovesThatMuchFaster)
     EXPECT_EQ(player.starvedFrames(), 0);
 }
 
+// The sound of a file position is heard when the player's schedule says: through the output's
+// latency, whether or not the decoder was ready when playback began, and at every rate.
+TEST(AudioFilePlayer, SoundIsHeardWhereTheScheduleSaysAtEveryRate)
+{
+    MediaFixtures fixtures;
+    // 100 ms of 1 kHz at every whole second.
+    const auto file = fixtures.make("bursts.wav", {"-f", "lavfi", "-i",
+                                                   "aevalsrc='if(lt(mod(t,1),0.1)*gte(t,0.9),0.8*sin(2*PI*1000*t),0)':s=48000:d=6",
+                                                   "-c:a", "pcm_f32le"});
+    constexpr double latency = 0.05;
+    constexpr double from = 1.3;
+    constexpr double burst = 2.05; // the middle of the first burst after `from`
+    for (const double rate : {0.5, 1.0, 2.0, 4.0, 8.0}) {
+        SCOPED_TRACE(rate);
+        const auto output = AudioOutput::createManual(latency);
+        AudioFilePlayer player(*output, file, waveOnly());
+        player.setVolume(1);
+        player.seek(from);
+        player.setRate(rate);
+        // The first block may come before the decoder has anything; the sound keeps its time anyway.
+        std::vector<float> heard(480 * audioOutputChannels);
+        output->pull(heard.data(), 480);
+        const double length = (burst - from) / rate + 0.3;
+        const auto rest = pull(*output, player, std::size_t(length * audioOutputSampleRate));
+        heard.insert(heard.end(), rest.begin(), rest.end());
+
+        // Heard at (burst - from) / rate after playback began: mixed that much earlier.
+        const double expected = (burst - from) / rate - latency;
+        const double half = 0.04 + 0.06 / rate;
+        double energy = 0;
+        double moment = 0;
+        for (auto f = std::size_t(std::max(0.0, expected - half) * audioOutputSampleRate);
+             f < std::min(heard.size() / 2, std::size_t((expected + half) * audioOutputSampleRate)); ++f) {
+            const double e = double(heard[2 * f]) * heard[2 * f];
+            energy += e;
+            moment += e * double(f);
+        }
+        ASSERT_GT(energy, 0) << "the burst is not where the schedule puts it";
+        EXPECT_NEAR(moment / energy / audioOutputSampleRate, expected, rate == 1 ? 0.001 : 0.008);
+        EXPECT_NEAR(player.currentTime(), from + double(heard.size() / 2) / audioOutputSampleRate * rate, 1e-6);
+    }
+}
+
 TEST(AudioFilePlayer, StopsAtTheEndOfTheFileUntilSoughtBack)
 {
     MediaFixtures fixtures;

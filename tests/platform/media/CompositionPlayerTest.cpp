@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -57,6 +59,13 @@ protected:
     {
         return std::make_shared<const EditedComposition>(EditedComposition::wholeFile(s_video, at(0), at(20)));
     }
+    // The file from 2 s on: a timeline instant t shows frame (t + 2) × 60.
+    static CompositionPlayer::Item twoSecondsLater()
+    {
+        EditedComposition composition(s_video);
+        composition.appendMedia(at(2), at(20), ticks(18));
+        return std::make_shared<const EditedComposition>(composition);
+    }
 
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
@@ -82,7 +91,7 @@ protected:
 
 TEST_F(CompositionPlayerTest, ExactSeeksShowTheFrameOnScreenAtTheTime)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     struct Case {
         double time;
         int frame;
@@ -101,7 +110,7 @@ TEST_F(CompositionPlayerTest, EditedTimelineShowsPiecesAtTheirSpeedAndNothingInG
     composition.appendMedia(at(0), at(10), ticks(10));
     composition.appendEmpty(ticks(5));
     composition.appendMedia(at(10), at(20), ticks(5));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
 
     struct Case {
         double time;
@@ -117,7 +126,7 @@ TEST_F(CompositionPlayerTest, HeldPictureShowsOverItsWholeSpan)
     EditedComposition composition(s_video);
     composition.appendHold(at(1.0), ticks(2));
     composition.appendMedia(at(1.0), at(3.0), ticks(2));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
     for (const double time : {0.0, 1.2, 1.99})
         EXPECT_EQ(shownAfterSeek(time), 60) << "at " << time;
     EXPECT_EQ(shownAfterSeek(3.0), 120);
@@ -125,7 +134,7 @@ TEST_F(CompositionPlayerTest, HeldPictureShowsOverItsWholeSpan)
 
 TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     const MediaTime scrubTolerance{1, 30};
     const int shown = shownAfterSeek(7.0, scrubTolerance);
     EXPECT_GE(shown, 418);
@@ -138,7 +147,7 @@ TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
 
 TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     std::vector<int> outcomes(20, -1);
     QElapsedTimer timer;
     timer.start();
@@ -160,7 +169,7 @@ TEST_F(CompositionPlayerTest, TheEndShowsThePiecesLastPicture)
 {
     EditedComposition composition(s_video);
     composition.appendMedia(at(4), at(6), ticks(2));
-    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition));
+    m_player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
     EXPECT_EQ(shownAfterSeek(2.0), 359);
     EXPECT_EQ(shownAfterSeek(1.999), 359);
     EXPECT_EQ(shownAfterSeek(0), 240);
@@ -171,7 +180,7 @@ TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
     EditedComposition composition(s_video);
     composition.appendMedia(at(4), at(6), ticks(2));
     const auto item = std::make_shared<const EditedComposition>(composition);
-    m_player->replaceCurrentItem(item);
+    m_player->replaceCurrentItem(item, 1);
     ASSERT_EQ(shownAfterSeek(0), 240);
 
     int ticksSeen = 0;
@@ -199,7 +208,7 @@ TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
 
 TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     ASSERT_EQ(shownAfterSeek(0), 0);
     std::vector<int> shown;
     m_player->addFrameConsumer(previewBox, [&] {
@@ -218,7 +227,7 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 
 TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
 {
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     const auto small = m_player->addFrameConsumer(QSize(60, 60), [] {});
     ASSERT_EQ(shownAfterSeek(2.0), 120);
     // The stored picture is 240 x 32; the largest box (480 x 64) doesn't ask for more than that.
@@ -232,15 +241,113 @@ TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
     m_player->removeFrameConsumer(small);
 }
 
+// A clock that moves only when the test moves it.
+class ManualClock final : public MediaClock {
+public:
+    double seconds() const override { return now.load(); }
+    std::atomic<double> now{100};
+};
+
+TEST_F(CompositionPlayerTest, ALongSeekShowsWhereItGotToWhenNothingWasShownForAWhile)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
+    player->addFrameConsumer(previewBox, [] {});
+    player->replaceCurrentItem(wholeFile(), 1);
+    bool done = false;
+    player->seek(at(0), exact, exact, [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const auto before = player->statistics().framesPresented;
+
+    // A second without a new picture, then a seek far from its key frame (3.9 s: 114 frames after the
+    // one at 2 s). The key frame shows as soon as it is decoded, then the picture sought.
+    clock->now = clock->now + 1.0;
+    done = false;
+    player->seek(at(3.9), exact, exact, [&](bool finished) { done = finished; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(player->statistics().framesPresented - before, 2);
+    EXPECT_EQ(test::shownFrameNumber(player->currentFrame().image), 234);
+
+    // Shown a moment ago: a seek shows only its picture.
+    done = false;
+    player->seek(at(7.9), exact, exact, [&](bool finished) { done = finished; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(player->statistics().framesPresented - before, 3);
+}
+
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePausedShowsItsPictureThere)
+{
+    m_player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_EQ(shownAfterSeek(5.0), 300);
+    std::optional<double> replacedAt;
+    m_player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
+    ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+    EXPECT_EQ(*replacedAt, 5.0);
+    const PlayerFrame frame = m_player->currentFrame();
+    EXPECT_EQ(test::shownFrameNumber(frame.image), 420);
+    EXPECT_EQ(frame.generation, 2u);
+    EXPECT_EQ(frame.timelineTime, 5.0);
+    EXPECT_EQ(m_player->rate(), 0.0f);
+}
+
+// While playing, the old item plays on until the new one is ready, then they change over: playback
+// never stops, and every picture says which item, timeline instant and file instant it shows.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutStopping)
+{
+    struct Case {
+        const char* what;
+        CompositionPlayer::Item next;
+        double offset; // file seconds ahead of the timeline under the new item
+    };
+    EditedComposition shorter(s_video); // the same instants, a shorter timeline
+    shorter.appendMedia(at(0), at(18), ticks(18));
+    const Case cases[] = {
+        {"the playhead's picture moves", twoSecondsLater(), 2.0},
+        {"the playhead's picture stays", std::make_shared<const EditedComposition>(shorter), 0.0},
+    };
+    std::uint64_t generation = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_player->replaceCurrentItem(wholeFile(), ++generation);
+        const std::uint64_t old = generation;
+        ASSERT_EQ(shownAfterSeek(5.0), 300);
+        std::vector<PlayerFrame> seen;
+        const auto watching = m_player->addFrameConsumer(previewBox, [&] { seen.push_back(m_player->currentFrame()); });
+        m_player->setRate(1);
+        ASSERT_TRUE(waitFor([&] { return m_player->currentTime() > 5.3; }));
+        std::optional<double> replacedAt;
+        const std::uint64_t next = ++generation;
+        m_player->replaceCurrentItemAtPlayhead(c.next, next, [&](double time) { replacedAt = time; });
+        ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+        EXPECT_GE(*replacedAt, 5.3);
+        ASSERT_TRUE(waitFor([&] { return std::ranges::count_if(seen, [&](const auto& f) { return f.generation == next; }) >= 5; }));
+        EXPECT_EQ(m_player->rate(), 1.0f);
+        EXPECT_EQ(m_player->currentItem(), c.next);
+        m_player->pause();
+        m_player->removeFrameConsumer(watching);
+
+        double lastTimeline = 0;
+        for (const PlayerFrame& frame : seen) {
+            ASSERT_TRUE(frame.generation == old || frame.generation == next) << frame.generation;
+            const double offset = frame.generation == next ? c.offset : 0.0;
+            EXPECT_EQ(test::shownFrameNumber(frame.image), std::lround((frame.timelineTime + offset) * fixtureFps))
+                << "at " << frame.timelineTime;
+            EXPECT_NEAR(frame.sourceTime->seconds(), frame.timelineTime + offset, 1.0 / fixtureFps);
+            EXPECT_GE(frame.timelineTime, lastTimeline);
+            lastTimeline = frame.timelineTime;
+        }
+    }
+}
+
 TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)
 {
     auto missing = std::make_shared<const EditedComposition>(
         EditedComposition::wholeFile(s_fixtures->folder() / "gone.mov", at(0), at(5)));
-    m_player->replaceCurrentItem(missing);
+    m_player->replaceCurrentItem(missing, 1);
     EXPECT_EQ(shownAfterSeek(1.0), -2);
     EXPECT_EQ(m_player->itemError(), MediaError::fileMissing);
 
-    m_player->replaceCurrentItem(wholeFile());
+    m_player->replaceCurrentItem(wholeFile(), 1);
     EXPECT_EQ(shownAfterSeek(1.0), 60);
     EXPECT_EQ(m_player->itemError(), std::nullopt);
 }

@@ -368,7 +368,14 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
             return std::unexpected(demuxerError(read));
         if (m_packet->stream_index == m_streamIndex) {
             ++m_packetsSent;
+            // The decoder reads the level as it takes each packet, also with frame threads.
+            const AVDiscard asked = m_codec->skip_frame;
+            if (m_skipUnreferencedBefore && asked < AVDISCARD_NONREF && m_packet->pts != AV_NOPTS_VALUE
+                && m_packet->duration > 0
+                && streamTime(stream(), m_packet->pts + m_packet->duration).seconds() <= m_skipUnreferencedBefore->seconds())
+                m_codec->skip_frame = AVDISCARD_NONREF;
             const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
+            m_codec->skip_frame = asked;
             av_packet_unref(m_packet.get());
             if (sent == AVERROR_INVALIDDATA && ++refusedInARow <= maxRefusedPacketsInARow)
                 continue;

@@ -81,6 +81,9 @@ public:
     std::expected<AVFrame*, MediaError> next();
     // Moves to the key frame at or before the time; the next frame decoded starts there.
     std::expected<void, MediaError> seekBefore(MediaTime time);
+    // Frames that no other frame refers to and that end at or before the time are not decoded (a
+    // seek needs only what leads to its frame); none: every frame is.
+    void skipUnreferencedBefore(std::optional<MediaTime> time) { m_skipUnreferencedBefore = time; }
     // Presentation time of a frame that this decoder returned.
     std::optional<MediaTime> frameTime(const AVFrame* frame) const;
 
@@ -101,6 +104,7 @@ private:
     FramePtr m_frame;
     int m_streamIndex = -1;
     bool m_drainSent = false;
+    std::optional<MediaTime> m_skipUnreferencedBefore;
     std::int64_t m_packetsSent = 0;
     std::int64_t m_framesDecoded = 0;
 

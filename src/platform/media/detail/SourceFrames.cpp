@@ -25,6 +25,22 @@ constexpr double unindexedForwardReachSeconds = 2.0;
 // Each retry steps twice as far back, so this reaches any time a 64-bit value can hold.
 constexpr int maxSeekAttempts = 62;
 
+// While a move decodes its way to a picture, the frames nothing refers to that are gone before the
+// picture are left out: they cost decoding and show nowhere.
+class SkipUnreferencedBefore {
+public:
+    SkipUnreferencedBefore(StreamDecoder& decoder, double seconds) : m_decoder(decoder)
+    {
+        m_decoder.skipUnreferencedBefore(MediaTime::fromSeconds(seconds, 1'000'000));
+    }
+    ~SkipUnreferencedBefore() { m_decoder.skipUnreferencedBefore(std::nullopt); }
+    SkipUnreferencedBefore(const SkipUnreferencedBefore&) = delete;
+    SkipUnreferencedBefore& operator=(const SkipUnreferencedBefore&) = delete;
+
+private:
+    StreamDecoder& m_decoder;
+};
+
 } // namespace
 
 std::expected<SourceFrames, MediaError> SourceFrames::open(const std::filesystem::path& path, int decoderThreadCount)
@@ -52,6 +68,11 @@ std::expected<SourceFrames, MediaError> SourceFrames::open(const std::filesystem
     frames.m_streamStart = stream->start_time != AV_NOPTS_VALUE ? streamTime(stream, stream->start_time).seconds() : 0.0;
     frames.m_decoder.emplace(std::move(*decoder));
     return frames;
+}
+
+FramePtr referenceFrame(const AVFrame* frame)
+{
+    return FramePtr(frame ? av_frame_clone(frame) : nullptr);
 }
 
 std::optional<double> SourceFrames::aheadTime() const
@@ -102,7 +123,7 @@ std::optional<double> SourceFrames::keyFrameAtOrBefore(double seconds) const
     return streamTime(stream, entry->timestamp).seconds();
 }
 
-std::expected<bool, MediaError> SourceFrames::decodeAhead()
+std::expected<bool, MediaError> SourceFrames::readAhead()
 {
     if (m_ahead)
         return true;
@@ -125,6 +146,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveTo(double sec
 {
     if (!std::isfinite(seconds))
         return std::unexpected(MediaError::invalidRequest);
+    const SkipUnreferencedBefore skipping(*m_decoder, seconds);
     const bool beforeShown = seconds + sameInstantSeconds < m_shownTime;
     if (!m_shown || (beforeShown && !m_shownIsFirst))
         return seekTo(seconds, giveUp);
@@ -144,13 +166,14 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
 {
     if (!std::isfinite(seconds) || !(before >= 0) || !(after >= 0))
         return std::unexpected(MediaError::invalidRequest);
+    const SkipUnreferencedBefore skipping(*m_decoder, seconds - before);
     const auto inWindow = [&](double time) {
         return time + sameInstantSeconds >= seconds - before && time - sameInstantSeconds <= seconds + after;
     };
     if (m_shown && inWindow(m_shownTime))
         return Outcome::ready;
     if (m_shown && m_shownTime < seconds) {
-        auto ahead = decodeAhead();
+        auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
         if (*ahead && inWindow(m_aheadTime)) {
@@ -165,7 +188,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
         if (auto sought = m_decoder->seekBefore(*MediaTime::fromSeconds(*key, 1'000'000)); !sought)
             return std::unexpected(sought.error());
         forget();
-        auto first = decodeAhead();
+        auto first = readAhead();
         if (!first)
             return std::unexpected(first.error());
         if (*first && inWindow(m_aheadTime)) {
@@ -181,7 +204,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
 std::expected<SourceFrames::Outcome, MediaError> SourceFrames::advanceTo(double seconds, const GiveUp& giveUp)
 {
     for (;;) {
-        auto ahead = decodeAhead();
+        auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
         if (!*ahead || m_aheadTime > seconds + sameInstantSeconds)
@@ -213,7 +236,7 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
         const bool mayStepBack = seekSeconds > m_streamStart && attempt < maxSeekAttempts;
         bool startedTooLate = false;
         for (;;) {
-            auto ahead = decodeAhead();
+            auto ahead = readAhead();
             if (!ahead) {
                 forget();
                 return std::unexpected(ahead.error());
@@ -228,10 +251,10 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
             }
             m_shown = std::move(m_ahead);
             m_shownTime = m_aheadTime;
-            if (giveUp && giveUp()) {
-                forget();
+            m_shownIsFirst = false;
+            // The decoder stands right after the shown frame: a later move can go on from it.
+            if (giveUp && giveUp())
                 return Outcome::abandoned;
-            }
         }
         if (startedTooLate) {
             seekSeconds = seconds - stepBack;

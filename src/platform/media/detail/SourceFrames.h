@@ -2,7 +2,8 @@
 // The decoding side of a player: one file's video track, positioned on the frame on screen at a
 // file instant (the last frame that starts at or before it), forwards by decoding on, anywhere else
 // by seeking to a key frame. Every wait between two frames asks whether to give up, so a newer
-// request never queues behind an old one. One thread uses it at a time.
+// request never queues behind an old one; a move that gives up stays on the last frame it decoded,
+// so a later move forwards goes on from there. One thread uses it at a time.
 
 #include "platform/media/MediaError.h"
 #include "platform/media/detail/MediaInput.h"
@@ -18,6 +19,9 @@
 struct AVFrame;
 
 namespace pal::media_detail {
+
+// Another reference to the frame's pictures (no copy); null when there is no memory for it.
+FramePtr referenceFrame(const AVFrame* frame);
 
 class SourceFrames {
 public:
@@ -39,6 +43,8 @@ public:
     // Null until a move has succeeded.
     const AVFrame* shown() const { return m_shown.get(); }
     double shownTime() const { return m_shownTime; }
+    // Decodes the frame after the shown one, unless it already is; false at the end of the file.
+    std::expected<bool, MediaError> readAhead();
     // The start of the frame after the shown one, once it has been decoded.
     std::optional<double> aheadTime() const;
     bool atEnd() const { return m_atEnd && !m_ahead; }
@@ -54,7 +60,6 @@ private:
 
     std::expected<Outcome, MediaError> advanceTo(double seconds, const GiveUp& giveUp);
     std::expected<Outcome, MediaError> seekTo(double seconds, const GiveUp& giveUp);
-    std::expected<bool, MediaError> decodeAhead();
     std::optional<double> keyFrameAtOrBefore(double seconds) const;
     double frameSeconds(const AVFrame* frame);
     void forget();

@@ -96,6 +96,7 @@ TEST(PlaybackOnTheSoundServer, TheClickSoundsWhereTheRecordingHasIt)
 
     testing::TestPlaybackContext context;
     context.package = media.folder();
+    context.output = output.get();
     context.recordingLength = 3;
     context.project_.trimRange = {0, 3};
     context.project_.clipSegments = std::vector{piece(1, 0, 3, 0)};
@@ -109,6 +110,7 @@ TEST(PlaybackOnTheSoundServer, TheClickSoundsWhereTheRecordingHasIt)
     context.project_.audioTracks = std::vector{system};
 
     LiveClickSoundPlayer clicks(*output);
+    clicks.preload(ClickSoundOption::classic); // as the editor does when it opens the project
     LiveKeySoundPlayer keys(*output);
     LiveEditorSoundEffects effects(clicks, keys);
     EditorPlaybackFollowers followers(context, soundOutputTrackPlayers(*output), OverlayMoviePlayer::factory(), effects,
