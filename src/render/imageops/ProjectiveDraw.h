@@ -27,4 +27,8 @@ struct ProjectedShape {
 void drawProjected(QImage& target, const QImage& source, const QTransform& sourceToTarget,
                    const ProjectedShape& shape, const QRect& sampled, double opacity = 1.0, QRect clip = {});
 
+// Processors with 256-bit vector instructions shade eight pixels at a time, giving the same bytes
+// as four at a time; off, every processor takes the four-pixel path (for comparing the two).
+void setWideShadingAllowed(bool allowed);
+
 } // namespace pal::imageops
