@@ -1,4 +1,5 @@
 #include "render/imageops/ProjectiveDraw.h"
+#include "render/imageops/WideVectors.h"
 
 #include "platform/image/ImageBuffer.h"
 
@@ -189,9 +190,9 @@ TEST(ProjectiveDraw, EightPixelsAtATimeGiveTheSameBytesAsFour)
         const QTransform map = tilt(rect) * c.extra;
         QImage four = checker({640, 480}, QImage::Format_ARGB32_Premultiplied);
         QImage eight = four.copy();
-        setWideShadingAllowed(false);
+        setWideVectorsAllowed(false);
         drawProjected(four, c.source, map, {rect, c.cornerRadius}, c.source.rect());
-        setWideShadingAllowed(true);
+        setWideVectorsAllowed(true);
         drawProjected(eight, c.source, map, {rect, c.cornerRadius}, c.source.rect());
         EXPECT_EQ(eight, four);
         EXPECT_GT(differingShare(four, checker({640, 480}, QImage::Format_ARGB32_Premultiplied), 0), 0.02);

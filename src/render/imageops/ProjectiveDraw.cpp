@@ -2,6 +2,7 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/WideVectors.h"
 
 #include <algorithm>
 #include <array>
@@ -15,17 +16,9 @@
 #include <immintrin.h>
 #endif
 
-#include <atomic>
 
 namespace pal::imageops {
 namespace {
-
-std::atomic<bool> wideShading{true};
-
-bool wideShadingAllowed()
-{
-    return wideShading.load(std::memory_order_relaxed);
-}
 
 // Projected corners closer to the eye plane than this are treated as behind it.
 constexpr double minimumDepth = 1e-9;
@@ -290,13 +283,6 @@ __attribute__((target("avx2"))) void shadeEightInside(std::uint32_t* out, float 
 }
 #undef PAL_WIDE
 
-// Whether the eight-pixel path may run: the processor has the instructions (tests can turn it off
-// to check the four-pixel path).
-bool wideShadingAvailable()
-{
-    static const bool processorHasIt = __builtin_cpu_supports("avx2");
-    return processorHasIt && wideShadingAllowed();
-}
 #endif
 
 // Pictures whose bytes read as imageFormat: RGB32 is the same layout with every alpha at 255.
@@ -371,7 +357,7 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
     const bool pairedTexels = texels.width() >= 2 && texels.height() >= 2;
     const bool opaqueDraw = shading.alphaScale == 1.0f;
 #if defined(__x86_64__)
-    const bool wide = wideShadingAvailable();
+    const bool wide = wideVectorsAvailable();
 #endif
     const double m11 = toSource.m11(), m12 = toSource.m12(), m13 = toSource.m13();
     const double m21 = toSource.m21(), m22 = toSource.m22(), m23 = toSource.m23();
@@ -467,11 +453,6 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
             }
         }
     });
-}
-
-void setWideShadingAllowed(bool allowed)
-{
-    wideShading.store(allowed, std::memory_order_relaxed);
 }
 
 } // namespace pal::imageops

@@ -8,7 +8,8 @@
 // (x, y) covering [x, x + 1) × [y, y + 1)), with anti-aliased edges. Samples are taken from the
 // source's pixels inside `sampled`, its edge pixels extending beyond it, so a shape that ends
 // exactly on that rect keeps full colour up to its edge. A map that puts any corner of the shape
-// behind the eye (w ≤ 0), or that cannot be inverted, draws nothing.
+// behind the eye (w ≤ 0), or that cannot be inverted, draws nothing. Inside the picture, processors
+// with wide vectors (WideVectors.h) shade eight pixels at a time, else four.
 
 #include <QImage>
 #include <QRect>
@@ -26,9 +27,5 @@ struct ProjectedShape {
 // the picture.
 void drawProjected(QImage& target, const QImage& source, const QTransform& sourceToTarget,
                    const ProjectedShape& shape, const QRect& sampled, double opacity = 1.0, QRect clip = {});
-
-// Processors with 256-bit vector instructions shade eight pixels at a time, giving the same bytes
-// as four at a time; off, every processor takes the four-pixel path (for comparing the two).
-void setWideShadingAllowed(bool allowed);
 
 } // namespace pal::imageops
