@@ -519,10 +519,16 @@ PAL_WIDE_INLINE __m256i wide(__m128i x)
     return _mm256_broadcastsi128_si256(x);
 }
 
-// Lines j to j + 3 at one column, from the pixels of rows j to j + 4 there.
+// Lines j to j + 3 at one column, from the pixels of rows j to j + 4 there: fixedGather of both
+// pairs in one go.
 PAL_WIDE_INLINE __m256i fixedGatherFour(const std::uint32_t* p, __m128i t, const FixedWeights& w)
 {
-    return _mm256_setr_m128i(fixedGather(p[0], p[1], p[2], t, w), fixedGather(p[2], p[3], p[4], t, w));
+    const __m128i upperRows = _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+    const __m128i lowerRows = _mm_alignr_epi8(_mm_cvtsi32_si128(int(p[4])), upperRows, 4);
+    const __m256i low = _mm256_cvtepu8_epi16(upperRows);
+    const __m256i high = _mm256_cvtepu8_epi16(lowerRows);
+    const __m256i step = _mm256_sll_epi16(_mm256_sub_epi16(high, low), w.steepen);
+    return _mm256_add_epi16(_mm256_sll_epi16(low, w.fraction), _mm256_mulhi_epi16(step, wide(t)));
 }
 
 struct WideBoxStage {
@@ -707,6 +713,13 @@ PAL_WIDE void blurQuadRange(const Source<swapped>& source, const Target<swapped>
         for (int k = 0; k < 4; ++k)
             rows[k] = index + k < end ? shear.columnsFor(j + k, shear.top, shear.bottom) : std::pair{0, 0};
         const auto [a, b] = spanOfFour(0, [&](int k) { return rows[k]; });
+        // Where all four lines land on the result (most columns), no column needs checking.
+        int allFirst = a;
+        int allLast = b;
+        for (const auto& [first, last] : rows) {
+            allFirst = std::max(allFirst, first);
+            allLast = std::min(allLast, last);
+        }
         for (int i = a; i < b; ++i) {
             const __m256i upper = __m256i(buffers.current[std::size_t(i)]);
             // Lines j - 1 (the last of the quad before), j, j + 1 and j + 2.
@@ -715,9 +728,14 @@ PAL_WIDE void blurQuadRange(const Source<swapped>& source, const Target<swapped>
             std::uint32_t bytes[4];
             fixedResultFour(upper, lower, __m128i(resultParts[i]), w, bytes);
             const int row = j + resultShift[i] - shear.top;
-            for (int k = 0; k < 4; ++k)
-                if (i >= rows[k].first && i < rows[k].second)
+            if (i >= allFirst && i < allLast) {
+                for (int k = 0; k < 4; ++k)
                     target.store(i, row + k, bytes[k]);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    if (i >= rows[k].first && i < rows[k].second)
+                        target.store(i, row + k, bytes[k]);
+            }
         }
         buffers.current.swap(buffers.previous);
     }
