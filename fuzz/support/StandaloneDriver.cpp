@@ -1,9 +1,11 @@
+// The built-in engine: seeded mutations of the seed inputs and the kept corpus (see FuzzDriver.h).
 #include "FuzzDriver.h"
 
 #include "Mutators.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,7 +60,17 @@ void saveFinding(const fs::path& folder, const std::string& kind, const std::str
     std::fprintf(stderr, "fuzz: %s; reproducer saved as %s\n", kind.c_str(), path.c_str());
 }
 
-// Aborts the process when one input runs longer than the limit: a hang is a finding.
+// CPU time of the whole process (every thread the reader starts), in milliseconds.
+std::int64_t processCpuMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Aborts the process when one input takes more CPU time than the limit: a hang is a finding. CPU
+// time, not the clock on the wall, so that a machine busy with other work can't make a reader that
+// is merely waiting its turn look like one that hangs.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::milliseconds limit)
@@ -78,7 +90,7 @@ public:
     void begin()
     {
         std::scoped_lock guard(m_lock);
-        m_started = Clock::now();
+        m_startedCpu = processCpuMilliseconds();
         m_running = true;
     }
     void end()
@@ -93,8 +105,8 @@ private:
         std::unique_lock guard(m_lock);
         while (!m_done) {
             m_wake.wait_for(guard, std::chrono::milliseconds(50));
-            if (m_running && Clock::now() - m_started > m_limit) {
-                std::fprintf(stderr, "fuzz: an input ran longer than %lld ms\n", (long long)m_limit.count());
+            if (m_running && processCpuMilliseconds() - m_startedCpu > m_limit.count()) {
+                std::fprintf(stderr, "fuzz: an input took more than %lld ms of CPU time\n", (long long)m_limit.count());
                 ::raise(SIGABRT); // saved by the crash handler as the reproducer
             }
         }
@@ -104,31 +116,13 @@ private:
     std::condition_variable m_wake;
     bool m_done = false;
     bool m_running = false;
-    Clock::time_point m_started;
+    std::int64_t m_startedCpu = 0;
     std::thread m_thread;
 };
 
 } // namespace
 
-ScratchFile::ScratchFile(const std::string& name)
-{
-    // In memory where the system has it: a disk would flush each rewritten file.
-    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/pallastrome-fuzz.XXXXXX" : "/tmp/pallastrome-fuzz.XXXXXX";
-    m_folder = ::mkdtemp(pattern.data());
-    m_path = m_folder + "/" + name;
-}
-
-ScratchFile::~ScratchFile()
-{
-    std::error_code error;
-    fs::remove_all(m_folder, error);
-}
-
-void ScratchFile::write(std::span<const std::uint8_t> bytes) const
-{
-    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+namespace {
 
 int fuzzMain(int argc, char** argv, const FuzzTarget& target)
 {
@@ -163,6 +157,28 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
     if (runs < 0 && seconds < 0)
         runs = replayFolders.empty() ? 1000 : 0;
 
+    // Mutating nothing finds nothing: a reader without seeds, or a kept corpus that went missing,
+    // fails the run instead of passing it.
+    std::vector<std::string> corpus = target.seeds ? target.seeds() : std::vector<std::string>{};
+    if (corpus.empty()) {
+        std::fprintf(stderr, "fuzz %s: no seed inputs could be made\n", target.name.c_str());
+        return 1;
+    }
+    if (!corpusFolder.empty()) {
+        std::size_t kept = 0;
+        std::error_code error;
+        for (fs::directory_iterator it(corpusFolder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file()) {
+                corpus.push_back(readFile(it->path()));
+                ++kept;
+            }
+        if (kept == 0) {
+            std::fprintf(stderr, "fuzz %s: the kept corpus %s is empty or missing\n", target.name.c_str(),
+                         corpusFolder.c_str());
+            return 1;
+        }
+    }
+
 #if !defined(__SANITIZE_ADDRESS__)
     // Unbounded allocation is a finding: without the address sanitizer's own limit, cap the address space.
     rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
@@ -173,14 +189,6 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
     g_crashFile = ::open(g_crashPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     for (const int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
         ::signal(s, saveOnCrash);
-
-    std::vector<std::string> corpus = target.seeds ? target.seeds() : std::vector<std::string>{};
-    if (!corpusFolder.empty() && fs::is_directory(corpusFolder))
-        for (const auto& entry : fs::directory_iterator(corpusFolder))
-            if (entry.is_regular_file())
-                corpus.push_back(readFile(entry.path()));
-    if (corpus.empty())
-        corpus.push_back({});
 
     Watchdog watchdog{std::chrono::milliseconds(timeoutMs)};
     long long ran = 0;
@@ -232,4 +240,22 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
     return findingsCount == 0 ? 0 : 1;
 }
 
+} // namespace
+
 } // namespace pal::fuzz
+
+int main(int argc, char** argv)
+{
+    // The first argument names the reader.
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <reader> [options]\n", argv[0]);
+        return 2;
+    }
+    pal::fuzz::prepareProcess(argc, argv);
+    const pal::fuzz::FuzzTarget target = pal::fuzz::makeTarget(argv[1]);
+    if (!target.run) {
+        std::fprintf(stderr, "fuzz: no reader named \"%s\"\n", argv[1]);
+        return 2;
+    }
+    return pal::fuzz::fuzzMain(argc - 1, argv + 1, target);
+}
