@@ -8,11 +8,12 @@
 //   saved as a reproducer:
 //
 //     fuzz_<program> <reader> [--runs N] [--seconds S] [--seed N] [--corpus DIR] [--findings DIR]
-//                             [--replay DIR] [--timeout-ms N] [--max-length N]
+//                             [--replay DIR] [--timeout-ms N] [--max-length N] [--write-seeds DIR]
 //
 //   --replay runs every file of a folder once (the saved reproducers) and nothing else unless --runs
 //   or --seconds ask for more. The run fails when the reader has no seed inputs, or when --corpus
-//   names a folder with nothing in it: a fuzz run from nothing proves nothing.
+//   names a folder with nothing in it: a fuzz run from nothing proves nothing. --write-seeds writes
+//   the seed inputs to a folder and exits.
 //
 // - libFuzzer (clang, -DPAL_FUZZ_ENGINE=libfuzzer; scripts/fuzz), coverage-guided. The reader is
 //   chosen with --reader=NAME (libFuzzer passes over flags that start with "--"); --write-seeds=DIR

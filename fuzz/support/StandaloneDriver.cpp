@@ -134,6 +134,7 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
     fs::path findings = fs::path("fuzz-findings") / target.name;
     std::vector<fs::path> replayFolders;
     std::size_t maxLength = target.maxLength;
+    fs::path seedsFolder;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const std::string value = argv[i + 1];
@@ -153,6 +154,8 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
             timeoutMs = std::atoll(value.c_str());
         else if (flag == "--max-length")
             maxLength = std::size_t(std::atoll(value.c_str()));
+        else if (flag == "--write-seeds")
+            seedsFolder = value;
     }
     if (runs < 0 && seconds < 0)
         runs = replayFolders.empty() ? 1000 : 0;
@@ -163,6 +166,13 @@ int fuzzMain(int argc, char** argv, const FuzzTarget& target)
     if (corpus.empty()) {
         std::fprintf(stderr, "fuzz %s: no seed inputs could be made\n", target.name.c_str());
         return 1;
+    }
+    if (!seedsFolder.empty()) {
+        fs::create_directories(seedsFolder);
+        for (std::size_t i = 0; i < corpus.size(); ++i)
+            std::ofstream(seedsFolder / ("seed-" + std::to_string(i)), std::ios::binary) << corpus[i];
+        std::printf("fuzz %s: %zu seed inputs written to %s\n", target.name.c_str(), corpus.size(), seedsFolder.c_str());
+        return 0;
     }
     if (!corpusFolder.empty()) {
         std::size_t kept = 0;
