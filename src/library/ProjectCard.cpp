@@ -1,6 +1,10 @@
 #include "library/ProjectCard.h"
 
+#include "ui/controls/ActivityIndicator.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/KitAccessibility.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Motion.h"
@@ -34,12 +38,16 @@ constexpr qreal selectionCheckSide = 23;
 constexpr qreal selectionCheckInset = 10;
 
 QFont nameFont() { return Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded); }
-QFont factsFont() { return Theme::font(9, QFont::Medium, Theme::FontDesign::monospaced); }
-QFont badgeFont() { return Theme::font(9, QFont::DemiBold, Theme::FontDesign::monospaced); }
+QFont factsFont() { return Theme::font(11, QFont::Medium); }
+QFont badgeFont() { return Theme::font(10, QFont::DemiBold); }
+// On the card's raised fill the tertiary grey is too faint to read; the facts take the secondary.
+QColor factsColor() { return Theme::textSecondary(); }
 QFont hintFont() { return Theme::font(10, QFont::DemiBold, Theme::FontDesign::rounded); }
 
 // The desktop-neutral orange of a finished recovery.
 QColor recoveredOrange() { return QColor::fromRgbF(1.0f, 0.62f, 0.04f); }
+// The danger red lightened a little, to read on the card's raised fill.
+QColor dangerOnCard() { return Theme::mixColors(Theme::danger(), Qt::white, 0.15); }
 QColor black(qreal opacity) { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
 QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 
@@ -83,8 +91,8 @@ struct Capsule {
         }
         painter.setFont(font);
         painter.setPen(ink);
-        painter.drawText(QRectF(x, inner.top(), inner.right() - x, inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         text);
+        drawTextLine(painter, QRectF(x, inner.top(), inner.right() - x, inner.height()), text,
+                     Qt::AlignVCenter | Qt::AlignLeft, Qt::LeftToRight);
     }
 };
 
@@ -112,6 +120,9 @@ ProjectCard::ProjectCard(ProjectSummary summary, const ProjectCardContext& conte
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    claimEnterBeforeShortcuts(*this);
+    // A card opens its project (or toggles its selection) as a button does.
+    announceAs(*this, AnnouncedRole::button);
     setAttribute(Qt::WA_Hover);
     m_hover->setDuration(Theme::easeQuick().durationMs);
     m_hover->setEasingCurve(Theme::easeQuick().easing);
@@ -124,6 +135,10 @@ ProjectCard::ProjectCard(ProjectSummary summary, const ProjectCardContext& conte
     m_facts = cardFacts(m_summary, m_context.now(), m_context.locale);
     setAccessibleName(m_summary.name);
     setAccessibleDescription(cardToolTip(m_summary));
+    // Turns in the middle of the picture while the picture is on its way.
+    m_spinner = new ActivityIndicator(18, this);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->hide();
     loadImage();
 }
 
@@ -250,7 +265,7 @@ void ProjectCard::paintShadow(QPainter& painter, QPointF origin) const
 ProjectCard::Look ProjectCard::currentLook() const
 {
     return {m_hoverAmount,      m_imageOpacity->value(), m_hint->value(), m_selected, m_selectionMode, size(),
-            devicePixelRatioF(), m_image.cacheKey(),     m_contentVersion};
+            devicePixelRatioF(), m_image.cacheKey(),     m_contentVersion, isLoadingImage()};
 }
 
 void ProjectCard::paintEvent(QPaintEvent*)
@@ -299,7 +314,8 @@ void ProjectCard::paintPicture(QPainter& painter, const QRectF& box)
 {
     painter.fillRect(box, Theme::windowBackground());
     const qreal shown = m_image.isNull() ? 0 : m_imageOpacity->value();
-    if (shown < 1) {
+    // While the picture loads the spinner stands in its place; a card without one shows the film.
+    if (shown < 1 && !(isLoadingImage() && m_image.isNull())) {
         const bool ready = m_summary.availability == ProjectAvailability::ready;
         painter.setOpacity(1 - shown);
         drawSymbol(painter, ready ? QStringLiteral("film") : QStringLiteral("film.stack"), box, 31,
@@ -359,8 +375,9 @@ void ProjectCard::paintInfo(QPainter& painter, const QRectF& box)
     painter.setFont(title);
     painter.setPen(Theme::textPrimary());
     const qreal nameWidth = titleRow.width() - iconSide - titleSpacing - 4;
-    painter.drawText(QRectF(titleRow.left(), titleRow.top(), nameWidth, titleRow.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(m_summary.name, Qt::ElideRight, nameWidth));
+    drawTextLine(painter, QRectF(titleRow.left(), titleRow.top(), nameWidth, titleRow.height()),
+                 titleMetrics.elidedText(m_summary.name, Qt::ElideRight, nameWidth), Qt::AlignLeft | Qt::AlignVCenter,
+                 Qt::LeftToRight);
 
     const QFont facts = factsFont();
     const QFontMetricsF factsMetrics(facts);
@@ -370,31 +387,32 @@ void ProjectCard::paintInfo(QPainter& painter, const QRectF& box)
     const auto text = [&](const QString& value, const QColor& color) {
         const qreal width = std::min(factsMetrics.horizontalAdvance(value), std::max(line.right() - x, 0.0));
         painter.setPen(color);
-        painter.drawText(QRectF(x, line.top(), width + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         factsMetrics.elidedText(value, Qt::ElideRight, width + 1));
+        drawTextLine(painter, QRectF(x, line.top(), width + 1, line.height()),
+                     factsMetrics.elidedText(value, Qt::ElideRight, width + 1), Qt::AlignLeft | Qt::AlignVCenter,
+                     Qt::LeftToRight);
         x += width + factSpacing;
     };
     const auto dot = [&] {
         if (x + dotSize > line.right())
             return;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::textTertiary());
+        painter.setBrush(factsColor());
         painter.drawEllipse(QRectF(x, line.center().y() - dotSize / 2, dotSize, dotSize));
         x += dotSize + factSpacing;
     };
     if (m_facts.badge) {
         text(recoveryBadgeText(*m_facts.badge),
-             *m_facts.badge == RecoveryBadge::recovered ? recoveredOrange() : Theme::danger());
+             *m_facts.badge == RecoveryBadge::recovered ? recoveredOrange() : dangerOnCard());
         dot();
     }
-    text(m_facts.age, Theme::textTertiary());
+    text(m_facts.age, factsColor());
     if (m_facts.size) {
         dot();
-        text(*m_facts.size, Theme::textTertiary());
+        text(*m_facts.size, factsColor());
     }
     if (m_facts.duration) {
         dot();
-        text(*m_facts.duration, Theme::textTertiary());
+        text(*m_facts.duration, factsColor());
     }
 }
 
@@ -450,7 +468,7 @@ void ProjectCard::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (!m_selectionMode && cornerControlRect().contains(event->position())) {
-        openActionsMenu(mapToGlobal(cornerControlRect().bottomLeft().toPoint()));
+        openActionsMenu(mapToGlobal(cornerControlRect().bottomLeft().toPoint()), false);
         return;
     }
     m_pressed = true;
@@ -478,6 +496,11 @@ void ProjectCard::leaveEvent(QEvent* event)
 
 void ProjectCard::keyPressEvent(QKeyEvent* event)
 {
+    if (isContextMenuKey(*event)) {
+        if (!m_selectionMode)
+            openActionsMenu(mapToGlobal(cornerControlRect().bottomLeft().toPoint()), true);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -492,13 +515,21 @@ void ProjectCard::contextMenuEvent(QContextMenuEvent* event)
         return;
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                    : mapToGlobal(cornerControlRect().bottomLeft().toPoint());
-    openActionsMenu(at);
+    openActionsMenu(at, event->reason() != QContextMenuEvent::Mouse);
 }
 
 void ProjectCard::resizeEvent(QResizeEvent* event)
 {
     m_scaledImage = {};
+    placeSpinner();
     QWidget::resizeEvent(event);
+}
+
+void ProjectCard::placeSpinner()
+{
+    const QSize size = m_spinner->sizeHint();
+    m_spinner->setGeometry(QRect(pictureRect().center().toPoint() - QPoint(size.width() / 2, size.height() / 2), size));
+    m_spinner->setVisible(isLoadingImage() && m_image.isNull());
 }
 
 void ProjectCard::click()
@@ -522,14 +553,23 @@ void ProjectCard::setHovering(bool hovering)
     m_hint->animateTo(showsOpenHint() ? 1 : 0);
 }
 
-void ProjectCard::openActionsMenu(const QPoint& globalPosition)
+QMenu* ProjectCard::openMenu() const
+{
+    return m_openMenu;
+}
+
+void ProjectCard::openActionsMenu(const QPoint& globalPosition, bool fromKeyboard)
 {
     auto menu = makeActionsMenu();
     if (!menu)
         return;
     QMenu* shown = menu.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->popup(globalPosition);
+    // Opened from the keyboard, the first item is ready for the arrow keys and Return.
+    shown->popup(globalPosition, fromKeyboard ? shown->actions().value(0) : nullptr);
+    if (fromKeyboard && !shown->actions().isEmpty())
+        shown->setActiveAction(shown->actions().constFirst());
+    m_openMenu = shown;
 }
 
 int ProjectCard::pictureMaxPixelSize() const
@@ -560,10 +600,13 @@ void ProjectCard::loadImage()
         const auto result = m_watcher->future().result();
         m_watcher->deleteLater();
         m_watcher = nullptr;
+        placeSpinner();
+        update();
         if (result)
             showImage(*result, true);
     });
     m_watcher->setFuture(m_context.thumbnails->thumbnail(request, m_stop->get_token()));
+    placeSpinner();
 }
 
 void ProjectCard::showImage(const QImage& image, bool animated)

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,7 @@ class QFutureWatcher;
 
 namespace pal {
 
+class ActivityIndicator;
 class StateAnimator;
 
 // What cards share: where pictures come from and the moment and language of the age text.
@@ -70,8 +72,10 @@ public:
     bool isLoadingImage() const { return m_watcher != nullptr; }
     bool showsOpenHint() const;
     const CardFacts& facts() const { return m_facts; }
-    // The menu the corner button and a right click show; none in selection mode.
+    // The menu the corner button, a right click, the Menu key and Shift+F10 show; none in selection mode.
     std::unique_ptr<QMenu> makeActionsMenu();
+    // The actions menu while it is open.
+    QMenu* openMenu() const;
 
     // The card's shadow, for the parent to paint under the cards; `origin` is the widget's top
     // left in the painter's coordinates.
@@ -107,8 +111,9 @@ private:
     void paintPicture(QPainter& painter, const QRectF& rect);
     void paintInfo(QPainter& painter, const QRectF& rect);
     void paintCornerControl(QPainter& painter);
-    void openActionsMenu(const QPoint& globalPosition);
+    void openActionsMenu(const QPoint& globalPosition, bool fromKeyboard);
     int pictureMaxPixelSize() const;
+    void placeSpinner();
 
     ProjectSummary m_summary;
     ProjectCardContext m_context;
@@ -130,6 +135,7 @@ private:
         qreal ratio = 0;
         qint64 image = 0;
         int content = 0;
+        bool loading = false;
         bool operator==(const Look&) const = default;
     };
     Look currentLook() const;
@@ -143,6 +149,8 @@ private:
     StateAnimator* m_hint;
     QFutureWatcher<std::optional<QImage>>* m_watcher = nullptr;
     std::unique_ptr<std::stop_source> m_stop;
+    QPointer<QMenu> m_openMenu;
+    ActivityIndicator* m_spinner = nullptr;
 };
 
 } // namespace pal

@@ -1,6 +1,7 @@
 #include "library/ProjectsHeader.h"
 
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
@@ -54,7 +55,7 @@ ProjectsHeader::ProjectsHeader(QWidget* parent)
     , m_newRecording(new PrimaryButton(QStringLiteral("New Recording")))
     , m_selectAll(new SecondaryButton(QStringLiteral("Select All")))
     , m_cancel(new SecondaryButton(QStringLiteral("Cancel")))
-    , m_trash(new PrimaryButton(QStringLiteral("Move to Trash"), Theme::danger()))
+    , m_trash(new PrimaryButton(QStringLiteral("Move to Trash"), Theme::destructiveFill()))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 12, 8);
@@ -77,11 +78,16 @@ ProjectsHeader::ProjectsHeader(QWidget* parent)
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::textPrimary());
-    palette.setColor(QPalette::PlaceholderText, Theme::textTertiary());
+    // On the pill's raised fill the tertiary grey would be too faint to read.
+    palette.setColor(QPalette::PlaceholderText, Theme::textSecondary());
     m_search->setPalette(palette);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     auto* pill = new SearchPill(m_search, nullptr);
     pill->setFixedSize(searchFieldWidth, searchFieldHeight);
+    // The field is the pill to the user: the ring goes round the whole pill.
+    enableFocusRing(*m_search, [this, pill] {
+        return FocusRingShape{QRectF(QPointF(-m_search->x(), -m_search->y()), QSizeF(pill->size())), pill->height() / 2.0};
+    });
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(11, 0, 7, 0);
     pillRow->setSpacing(7);

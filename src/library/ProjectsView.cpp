@@ -2,6 +2,7 @@
 
 #include "app/state/AppSettingsStore.h"
 #include "app/state/AppState.h"
+#include "app/state/RailFrame.h"
 #include "app/state/RecentProjectsModel.h"
 #include "app/state/RecordingsFolder.h"
 #include "app/state/WindowChrome.h"
@@ -82,13 +83,15 @@ ProjectsView::ProjectsView(AppState& appState, AppSettingsStore& settings, Proje
     , m_stateCard(new ProjectsStateCard)
     , m_grid(new ProjectGrid(ProjectCardContext{m_services.thumbnails, m_services.now, m_services.locale}))
 {
-    m_row->setContentsMargins(10, 10, 10, 10);
-    m_row->setSpacing(10);
-    auto* column = new QVBoxLayout;
+    auto* main = new QWidget;
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(m_header);
     column->addWidget(m_panel, 1);
-    m_row->addLayout(column, 1);
+    m_frame = new RailFrame(nullptr, main);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(m_frame);
 
     auto* panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +168,9 @@ ProjectsContent ProjectsView::content() const
     return projectsContent(m_library->isLoading(), m_library->errorMessage().has_value(), projects.size(), shown);
 }
 
-void ProjectsView::setNavigationRail(QWidget* rail)
+void ProjectsView::setNavigationRail(NavigationRail* rail)
 {
-    m_row->insertWidget(0, rail);
+    m_frame->setRail(rail);
 }
 
 void ProjectsView::setQuery(const QString& query)

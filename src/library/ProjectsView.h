@@ -29,10 +29,12 @@ namespace pal {
 class AppSettingsStore;
 class AppState;
 class GlassPanel;
+class NavigationRail;
 class ProjectGrid;
 class ProjectsHeader;
 class ProjectsLoadingState;
 class ProjectsStateCard;
+class RailFrame;
 class RenameProjectSheet;
 
 struct ProjectsViewServices {
@@ -63,8 +65,8 @@ public:
     std::vector<ProjectSummary> filteredProjects() const;
     ProjectsContent content() const;
 
-    // The shell's navigation rail, placed at the leading edge.
-    void setNavigationRail(QWidget* rail);
+    // The shell's navigation rail, placed at the leading edge (none takes it away).
+    void setNavigationRail(NavigationRail* rail);
 
     void setQuery(const QString& query);
     void enterSelectionMode();
@@ -114,6 +116,7 @@ private:
     std::vector<std::filesystem::path> m_listedIDs;
 
     QHBoxLayout* m_row;
+    RailFrame* m_frame = nullptr;
     ProjectsHeader* m_header;
     // One glass panel under every content state, so switching between them blurs nothing again.
     GlassPanel* m_panel;

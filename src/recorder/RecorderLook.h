@@ -9,4 +9,8 @@ namespace pal::RecorderLook {
 // desktop behind a floating window can't be sampled, so a faint light wash takes its place.
 inline QColor discMaterial() { return QColor::fromRgbF(1, 1, 1, 0.10); }
 
+// How much of the window colour floating cards (the compact bar, the indicator) lay under their
+// material: nearly all, so that a light desktop seen through them can't wash out their text.
+inline constexpr double floatingCardOpacity = 0.9;
+
 } // namespace pal::RecorderLook

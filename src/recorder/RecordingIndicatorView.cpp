@@ -1,5 +1,7 @@
 #include "recorder/RecordingIndicatorView.h"
 
+#include "app/state/WindowChrome.h"
+
 #include "platform/capture/X11WindowHints.h"
 #include "recorder/Pulse.h"
 #include "recorder/RecorderLook.h"
@@ -292,6 +294,8 @@ void RecordingIndicatorView::paintEvent(QPaintEvent*)
     const qreal radius = capsule.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(capsule, radius, radius);
+    // Nearly opaque: the desktop behind can't be blurred, and a light one would wash out the text.
+    painter.fillPath(shape, Theme::withOpacity(Theme::windowBackground(), RecorderLook::floatingCardOpacity));
     painter.fillPath(shape, RecorderLook::discMaterial());
     painter.fillPath(shape, Theme::withOpacity(Theme::surface(), 0.55));
     QLinearGradient outline(capsule.topLeft(), capsule.bottomLeft());
@@ -330,8 +334,16 @@ void configureRecordingIndicatorWindow(QWidget* window)
 {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::NoDropShadowWindowHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    // See-through around the capsule where a compositor runs, cut to it where none does.
+    new RoundedWindowShape(*window, [window]() -> std::optional<QPainterPath> {
+        const QRectF capsule = QRectF(window->rect());
+        QPainterPath outline;
+        outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        return outline;
+    });
     window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The window never takes focus, so tooltips must be allowed while it is inactive.
+    window->setAttribute(Qt::WA_AlwaysShowToolTips);
     window->setWindowTitle(QString::fromUtf8(RecordingIndicatorView::windowTitleText));
     window->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The states Qt has no call for are set on the native window before it is mapped.

@@ -3,6 +3,8 @@
 #include "recorder/Pulse.h"
 #include "recorder/RecorderLook.h"
 #include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/tokens/Motion.h"
 #include "ui/tokens/Theme.h"
@@ -37,9 +39,13 @@ ShutterButton::ShutterButton(qreal diameter, QWidget* parent)
       pulse_(new Pulse(this)), ring_(new QVariantAnimation(this)), spinner_(new ActivityIndicator(20, this))
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
+    makeKeyboardOperable(*this, [this] {
+        const QPointF centre = QRectF(rect()).center();
+        return FocusRingShape{QRectF(centre.x() - diameter_ / 2, centre.y() - diameter_ / 2, diameter_, diameter_),
+                              diameter_ / 2};
+    });
 
     ring_->setDuration(ringStepMs);
     ring_->setEasingCurve(QEasingCurve::Linear);
@@ -165,7 +171,7 @@ void ShutterButton::paintEvent(QPaintEvent*)
         }
         painter.setPen(Theme::textPrimary());
         painter.setFont(Theme::font(24, QFont::Bold, Theme::FontDesign::rounded));
-        painter.drawText(ringRect, Qt::AlignCenter, QString::number(phase_.remaining));
+        drawTextLine(painter, ringRect, QString::number(phase_.remaining), Qt::AlignCenter, layoutDirection());
         break;
     }
     case ShutterPhase::Kind::recording: {

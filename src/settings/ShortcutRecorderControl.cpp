@@ -323,7 +323,7 @@ void ShortcutRecorderControl::paintEvent(QPaintEvent*)
         p.setPen(m_recording ? Theme::accentHighlight() : Theme::textPrimary());
         const QRectF textArea = area.adjusted(textPadding, 0, -textPadding, 0);
         const QString shown = fitText(text(), font(), textArea.width(), 1.0, Qt::ElideMiddle).text;
-        p.drawText(textArea, Qt::AlignCenter, shown);
+        drawTextLine(p, textArea, shown, Qt::AlignCenter, layoutDirection());
     });
 }
 

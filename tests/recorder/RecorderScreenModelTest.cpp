@@ -383,5 +383,21 @@ TEST_F(RecorderScreenModelTest, TheRailLeavesForTheOpenProjectTheProjectsOrTheSe
     }
 }
 
+TEST_F(RecorderScreenModelTest, TheKindIsThatOfTheSelectionUntilTheUserPicksOne)
+{
+    QCoro::waitFor(sources->refresh());
+    const CaptureSource window = CaptureSource{sources->windows().at(0)};
+    sources->setSelection(window);
+    auto model = makeModel();
+    EXPECT_EQ(model->sourceKind(), Kind::window) << "a remembered window opens on the Window tile";
+
+    sources->setSelection(CaptureSource{sources->displays().at(0)});
+    EXPECT_EQ(model->sourceKind(), Kind::display) << "a selection made elsewhere brings its kind";
+
+    model->setSourceKind(Kind::area);
+    sources->setSelection(window);
+    EXPECT_EQ(model->sourceKind(), Kind::area) << "the kind the user picked stays";
+}
+
 } // namespace
 } // namespace pal

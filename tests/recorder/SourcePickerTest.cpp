@@ -81,8 +81,12 @@ TEST_F(SourcePickerTest, EachKindShowsItsListOrItsEmptyNote)
     EXPECT_EQ(titles(), (Rows{{"Display 1 (800×600)", ""}, {"Display 2 (1024×768)", ""}}));
     picker.setKind(Kind::window);
     EXPECT_EQ(titles(), (Rows{{"News", "browser"}, {"Notes", "editor"}}));
+    // A phone's screen can't be recorded on Linux: the note says so, over the phones that were found,
+    // which can't be chosen.
     picker.setKind(Kind::iosDevice);
-    EXPECT_EQ(titles(), (Rows{{"Office iPhone", "Connected over USB"}}));
+    EXPECT_EQ(picker.shownText(), "Recording a connected phone's screen isn't available on Linux.");
+    EXPECT_TRUE(picker.rows().empty()) << "nothing to choose";
+    EXPECT_EQ(picker.foundPhones(), QStringList{"Office iPhone"});
 
     screen.content->monitors.clear();
     screen.content->windows.clear();
@@ -91,7 +95,7 @@ TEST_F(SourcePickerTest, EachKindShowsItsListOrItsEmptyNote)
     const std::pair<Kind, QString> notes[] = {
         {Kind::display, "No displays found."},
         {Kind::window, "No windows found. Open an app, then look again."},
-        {Kind::iosDevice, "Connect an iPhone or iPad over USB, unlock it, and trust this computer."},
+        {Kind::iosDevice, "Recording a connected phone's screen isn't available on Linux."},
     };
     for (const auto& [kind, note] : notes) {
         picker.setKind(kind);

@@ -7,6 +7,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassMenu.h"
 #include "ui/controls/GlassSlider.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/MicroLabel.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/SettingSlider.h"
@@ -22,21 +23,71 @@ QAccessibleInterface* accessible(QObject& object)
     return iface;
 }
 
-TEST(Accessibility, IconButtonsAreNamedForWhatTheyDo)
+TEST(Accessibility, IconButtonsAreNamedForWhatTheyDoAndOnlyTogglesAreHeardAsChecked)
 {
     GhostIconButton close("xmark", 28, "Close");
+    GlassIconButton refresh("arrow.clockwise", 26, "Look for sources again");
     GlassIconButton cut("scissors", 32, "Cut", true);
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{&close, &cut}) {
+    cut.setToggle(true);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{&close, &refresh, &cut}) {
         SCOPED_TRACE(button->accessibleName().toStdString());
         QAccessibleInterface* iface = accessible(*button);
         EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
         EXPECT_EQ(iface->text(QAccessible::Name), button->toolTip()) << "the tooltip says the same";
-        EXPECT_TRUE(iface->role() == QAccessible::Button || iface->role() == QAccessible::CheckBox);
     }
-    EXPECT_EQ(accessible(close)->text(QAccessible::Name), "Close");
+    EXPECT_EQ(accessible(close)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(refresh)->role(), QAccessible::Button) << "an action is not a check box";
+    EXPECT_FALSE(accessible(refresh)->state().checkable);
+    refresh.setActive(true);
+    EXPECT_FALSE(accessible(refresh)->state().checked) << "the accent look of an action is not a state";
+
+    EXPECT_EQ(accessible(cut)->role(), QAccessible::CheckBox);
     EXPECT_TRUE(accessible(cut)->state().checked) << "an active toggle is heard as on";
     cut.setActive(false);
     EXPECT_FALSE(accessible(cut)->state().checked);
+    cut.click();
+    EXPECT_FALSE(cut.isActive()) << "a click reports the press; the model turns the toggle";
+    EXPECT_FALSE(accessible(cut)->state().checked);
+}
+
+TEST(Accessibility, AnnouncedRolesNameScreenControlsByWhatTheyAre)
+{
+    struct Case {
+        const char* name;
+        AnnouncedRole role;
+        bool checked;
+        QAccessible::Role heard;
+        bool heardChecked;
+        bool heardSelected;
+    };
+    const Case cases[] = {
+        {"an action with a checked look", AnnouncedRole::button, true, QAccessible::Button, false, false},
+        {"a toggle that is on", AnnouncedRole::toggle, true, QAccessible::CheckBox, true, false},
+        {"a chosen choice", AnnouncedRole::choice, true, QAccessible::RadioButton, true, false},
+        {"a choice not chosen", AnnouncedRole::choice, false, QAccessible::RadioButton, false, false},
+        {"the current destination", AnnouncedRole::navigationItem, true, QAccessible::PageTab, false, true},
+        {"another destination", AnnouncedRole::navigationItem, false, QAccessible::PageTab, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecondaryButton button("Projects");
+        announceAs(button, c.role);
+        button.setCheckable(true);
+        button.setChecked(c.checked);
+        QAccessibleInterface* iface = accessible(button);
+        EXPECT_EQ(iface->role(), c.heard);
+        EXPECT_EQ(iface->text(QAccessible::Name), "Projects");
+        EXPECT_EQ(bool(iface->state().checked), c.heardChecked);
+        EXPECT_EQ(bool(iface->state().selected), c.heardSelected);
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        iface->actionInterface()->doAction(iface->actionInterface()->actionNames().value(0));
+        EXPECT_EQ(clicked.count(), 1) << "the screen reader's action clicks it";
+        button.setEnabled(false);
+        EXPECT_TRUE(iface->actionInterface()->actionNames().isEmpty()) << "a disabled control offers no action";
+    }
+    QWidget list;
+    announceAs(list, AnnouncedRole::navigationList);
+    EXPECT_EQ(accessible(list)->role(), QAccessible::PageTabList);
 }
 
 TEST(Accessibility, SliderOffersItsRangeAndValueAndTakesNewValues)

@@ -44,8 +44,8 @@ TEST(ButtonLooks, EachStyleDimsAndPressesAsItsTableSays)
     const Case cases[] = {
         {"primary idle", primaryButtonLook, true, 0.0, 1.0, 1.0},
         {"primary pressed", primaryButtonLook, true, 1.0, 0.85, 0.97},
-        {"primary disabled", primaryButtonLook, false, 0.0, 0.4, 1.0},
-        {"primary disabled pressed", primaryButtonLook, false, 1.0, 0.4, 0.97},
+        {"primary disabled", primaryButtonLook, false, 0.0, 0.5, 1.0},
+        {"primary disabled pressed", primaryButtonLook, false, 1.0, 0.5, 0.97},
         {"secondary pressed", secondaryButtonLook, true, 1.0, 0.65, 1.0},
         {"secondary disabled", secondaryButtonLook, false, 0.0, 0.4, 1.0},
         {"ghost disabled", ghostIconButtonLook, false, 0.0, 0.35, 1.0},
@@ -96,7 +96,7 @@ struct PrimaryScene {
     }
 };
 
-TEST(PrimaryButton, DisabledPaintsAtFortyPercentWithoutGlow)
+TEST(PrimaryButton, DisabledPaintsAtHalfOpacityWithoutGlow)
 {
     const QColor tint = Theme::danger();
     PrimaryScene enabled(tint);
@@ -107,8 +107,8 @@ TEST(PrimaryButton, DisabledPaintsAtFortyPercentWithoutGlow)
 
     PrimaryScene disabled(tint, false);
     const PrimarySamples dim = disabled.samples();
-    expectPixelNear(dim.fill, qRound(tint.red() * 0.4), qRound(tint.green() * 0.4), qRound(tint.blue() * 0.4),
-                    qRound(255 * 0.4));
+    expectPixelNear(dim.fill, qRound(tint.red() * 0.5), qRound(tint.green() * 0.5), qRound(tint.blue() * 0.5),
+                    qRound(255 * 0.5));
     EXPECT_EQ(qAlpha(dim.glow), 0);
 }
 

@@ -7,10 +7,14 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>
 
+#include "UiTestSupport.h"
+#include "support/TextContrast.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
 
@@ -99,6 +103,29 @@ TEST_F(DarkLookTest, StockWidgetsAreDarkWithLightTextLikeTheKit)
     }
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::windowBackground());
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accent()) << "selection is the accent";
+}
+
+TEST_F(DarkLookTest, TooltipsAreDarkWithLightText)
+{
+    QWidget owner;
+    owner.resize(240, 120);
+    ASSERT_TRUE(test::showActive(owner));
+    QToolTip::showText(owner.mapToGlobal(QPoint(20, 20)), "Open Compact Recorder", &owner);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->inherits("QTipLabel") && window->isVisible())
+                    tip = window;
+            return tip != nullptr;
+        },
+        5000));
+    const QImage picture = tip->grab().toImage();
+    const test::ContrastReading seen = test::measureContrast(picture, picture.rect());
+    EXPECT_LT(seen.ground.lightness(), 70) << "a dark box, as the application around it";
+    EXPECT_GT(seen.ink.lightness(), 200) << "with light text";
+    EXPECT_GE(seen.ratio, 4.5);
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/state/AppNotifications.h"
 #include "app/state/RecentProjectsModel.h"
 #include "app/state/RecordingsFolder.h"
+#include "app/state/WindowChrome.h"
 #include "editor/screen/EditorView.h"
 #include "export/ExportScratch.h"
 #include "export/QuickExportStaging.h"
@@ -31,6 +32,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -343,13 +346,18 @@ void ApplicationShell::openQuickExportWindow()
         auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(quickExportWindowTitle);
-        // The panel draws its own rounded card; the window around it stays clear.
-        window->setAttribute(Qt::WA_TranslucentBackground);
         window->setWindowIcon(m_idleIcon);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(m_options.makeQuickExportPanel(m_services));
+        QWidget* panel = m_options.makeQuickExportPanel(m_services);
+        layout->addWidget(panel);
+        // The panel draws its own rounded card; around it the window is see-through, or cut away.
+        new RoundedWindowShape(*window, [panel = QPointer<QWidget>(panel)]() -> std::optional<QPainterPath> {
+            if (const auto* view = qobject_cast<const QuickExportView*>(panel.data()))
+                return view->cardOutline().translated(view->pos());
+            return std::nullopt;
+        });
         m_quickExport = window;
         // Closing the window ends the session; the panel cancels what it runs as it goes.
         connect(window, &QObject::destroyed, this, [this] {

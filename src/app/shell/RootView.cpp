@@ -3,6 +3,7 @@
 #include "app/shell/ShellRules.h"
 #include "app/shell/ShellServices.h"
 #include "app/state/NavigationRail.h"
+#include "app/state/RailFrame.h"
 #include "app/state/WindowChrome.h"
 #include "editor/audio/OverlayMoviePlayer.h"
 #include "editor/model/EditorFollowers.h"
@@ -67,6 +68,15 @@ RootView::RootView(ShellServices& services, QWidget* parent)
 {
     setWindowTitle(windowTitle);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The compact bar is a rounded card: around it the window is see-through, or cut away where no
+    // compositor runs. Every other screen fills the window.
+    m_shape = new RoundedWindowShape(*this, [this]() -> std::optional<QPainterPath> {
+        const RecorderView* recorder = recorderView();
+        const CompactRecorderBar* bar = recorder ? recorder->compactBar() : nullptr;
+        if (!bar || !bar->isVisible())
+            return std::nullopt;
+        return bar->outline().translated(bar->mapTo(this, QPoint(0, 0)));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_metrics = new ShellMetricsReader(this);
@@ -303,12 +313,10 @@ QWidget* RootView::withRail(QWidget* screen, RailDestination active)
     auto* holder = new RailedScreen;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     auto* rail = new NavigationRail(active, m_services.appState.openEditorPackageURL().has_value());
     connect(rail, &NavigationRail::selected, this,
             [this](RailDestination destination) { selectRailDestination(m_services.appState, destination); });
-    row->addWidget(rail);
-    row->addWidget(screen, 1);
+    row->addWidget(new RailFrame(rail, screen));
     if (active != RailDestination::settings)
         new WindowTitleBar(holder);
     auto* buttons = new WindowButtons(holder);
@@ -351,6 +359,17 @@ void RootView::applySizeLimits()
         }
     }
     m_wasCompact = compact;
+    // Once the new screen is laid out.
+    QMetaObject::invokeMethod(m_shape, &RoundedWindowShape::refresh, Qt::QueuedConnection);
+}
+
+void RootView::paintEvent(QPaintEvent*)
+{
+    // See-through around the compact bar; every other screen stands on the window's colour.
+    if (showsRecorder() && m_services.appState.recorderPresentation() == RecorderPresentation::compact)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::windowBackground());
 }
 
 void RootView::showEvent(QShowEvent* event)

@@ -29,6 +29,7 @@ class ProjectThumbnailProvider;
 class RecorderScreenModel;
 struct RecorderScreenModels;
 class RecorderView;
+class RoundedWindowShape;
 class ShellServices;
 
 class RootView : public QWidget {
@@ -56,6 +57,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +78,7 @@ private:
 
     ShellServices& m_services;
     ShellMetricsReader* m_metrics = nullptr;
+    RoundedWindowShape* m_shape = nullptr;
     QWidget* m_content = nullptr;
     std::optional<AppScreen> m_shownScreen;
     std::unique_ptr<RecorderScreenModels> m_recorderModels;

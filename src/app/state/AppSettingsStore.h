@@ -52,6 +52,8 @@ public:
     // Never fails. defaultDirectory is where recordings go when no usable folder was chosen.
     AppSettingsStore(SettingsStore& defaults, std::filesystem::path defaultDirectory, QObject* parent = nullptr);
 
+    // The settings file itself, for stores of other parts that keep their keys in it.
+    SettingsStore& defaults() const { return m_defaults; }
     int recordingFrameRate() const { return m_recordingFrameRate; }
     int countdownSeconds() const { return m_countdownSeconds; }
     bool remembersInputs() const { return m_remembersInputs; }

@@ -1,5 +1,8 @@
 #include "app/state/NavigationRail.h"
 
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/KitAccessibility.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/AppMark.h"
 #include "ui/tokens/Motion.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -17,6 +20,9 @@ namespace pal {
 namespace {
 
 QString editorUnavailableTip() { return QStringLiteral("Open a project to use Editor"); }
+
+// Dimmed, yet at 3:1 on the window: a disabled destination can still be read.
+constexpr double disabledLabelOpacity = 0.75;
 
 // The footer picture: the image filled into a rounded square with a faint inner border.
 class RailThumbnail : public QWidget {
@@ -107,9 +113,10 @@ RailButton::RailButton(RailDestination destination, QWidget* parent)
     setText(railTitle(destination));
     setAccessibleName(railTitle(destination));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    // The selected state reaches screen readers as a checked button.
+    // A destination of the rail, heard as selected while it is the screen on show.
+    announceAs(*this, AnnouncedRole::navigationItem);
     setCheckable(true);
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(0, 0, m_side, m_side), 18}; });
     setSide(72);
     updateToolTip();
 }
@@ -138,7 +145,7 @@ QSize RailButton::sizeHint() const
 QColor RailButton::labelColor() const
 {
     if (!isEnabled())
-        return Theme::withOpacity(Theme::textTertiary(), 0.4);
+        return Theme::withOpacity(Theme::textTertiary(), disabledLabelOpacity);
     if (m_active)
         return Theme::accentSoft();
     return Theme::mixColors(Theme::textTertiary(), Theme::textSecondary(), m_hover->value());
@@ -182,8 +189,8 @@ void RailButton::paintEvent(QPaintEvent*)
     painter.setFont(titleFont);
     painter.setPen(color);
     const QRectF textRect(0, top + symbolSize + gap, m_side, textHeight);
-    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(text(), Qt::ElideRight, room));
+    drawTextLine(painter, textRect, metrics.elidedText(text(), Qt::ElideRight, room), Qt::AlignHCenter | Qt::AlignTop,
+                 layoutDirection());
 }
 
 void RailButton::enterEvent(QEnterEvent* event)
@@ -214,6 +221,8 @@ bool RailButton::hitButton(const QPoint& pos) const { return rect().contains(pos
 NavigationRail::NavigationRail(RailDestination active, bool isEditorAvailable, QWidget* parent)
     : QWidget(parent), m_metrics(RailMetrics::forContentSize(ShellMetrics::defaultMetrics().size))
 {
+    announceAs(*this, AnnouncedRole::navigationList);
+    setAccessibleName(QStringLiteral("Navigation"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

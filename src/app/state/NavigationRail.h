@@ -70,6 +70,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    // The rail never changes the active destination itself; the shell does.
+    void nextCheckState() override {}
 
 private:
     void updateToolTip();

@@ -1,5 +1,7 @@
 #include "app/state/WindowChrome.h"
 
+#include "platform/capture/X11WindowHints.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -219,6 +221,35 @@ void WindowButtons::mouseReleaseEvent(QMouseEvent* event)
     case 2: w->isMaximized() ? w->showNormal() : w->showMaximized(); break;
     default: break;
     }
+}
+
+RoundedWindowShape::RoundedWindowShape(QWidget& window, std::function<std::optional<QPainterPath>()> outline)
+    : QObject(&window), m_window(window), m_outline(std::move(outline))
+{
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.installEventFilter(this);
+}
+
+void RoundedWindowShape::refresh()
+{
+    const std::optional<QPainterPath> outline = m_outline ? m_outline() : std::nullopt;
+    // Only a real X display composites windows or takes a shape; offscreen pictures keep their alpha.
+    const bool cut = outline && QGuiApplication::platformName() == QLatin1String("xcb") && !compositingManagerRunning();
+    if (cut)
+        m_window.setMask(QRegion(outline->toFillPolygon().toPolygon()));
+    else if (m_cut || !m_window.mask().isEmpty())
+        m_window.clearMask();
+    m_cut = cut;
+}
+
+bool RoundedWindowShape::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        refresh();
+        // And again once the window's content is laid out for its new size.
+        QMetaObject::invokeMethod(this, &RoundedWindowShape::refresh, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pal

@@ -3,9 +3,11 @@
 // double click on that strip that maximises or minimises as the desktop is set up to, and its own
 // close, minimise and maximise buttons at a fixed place. Main thread only.
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace pal {
 
@@ -69,6 +71,30 @@ protected:
 
 private:
     int m_hovered = -1;
+};
+
+// A window that shows a rounded card smaller than its rectangle (the compact bar, the quick-export
+// panel, the recording indicator). Where a compositing manager runs, the window is see-through
+// around the card. Where none runs, see-through pixels show as black, so the window is cut to the
+// card's outline with an X shape instead. Made before the window's native window exists (it makes
+// the window see-through); `outline` gives the card in the window's coordinates, or nothing when
+// the window shows whole, and is asked again on every show and resize and on refresh().
+class RoundedWindowShape : public QObject {
+    Q_OBJECT
+public:
+    RoundedWindowShape(QWidget& window, std::function<std::optional<QPainterPath>()> outline);
+    // Applies the outline again (after the card changed without a resize).
+    void refresh();
+    // Whether the window is cut to the outline now.
+    bool isCutToOutline() const { return m_cut; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& m_window;
+    std::function<std::optional<QPainterPath>()> m_outline;
+    bool m_cut = false;
 };
 
 } // namespace pal

@@ -1,5 +1,10 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
+#include "editor/inspectors/look/LookInspectors.h"
+#include "editor/inspectors/pieces/SpeedInspector.h"
+#include "editor/timeline/TimelinePanel.h"
+#include "editor/inspectors/background/CanvasInspector.h"
+
 namespace pal {
 
 EditorPlugIns editorPlugIns()
@@ -11,6 +16,14 @@ EditorPlugIns editorPlugIns()
     //   plugIns.cropWindow = makeCropWindow;
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
+    plugIns.inspector(InspectorTab::camera) = makeCameraInspector;
+    plugIns.inspector(InspectorTab::device) = makeDeviceFrameInspector;
+    plugIns.inspector(InspectorTab::cursor) = makeCursorInspector;
+    plugIns.inspector(InspectorTab::motion3D) = makeScreenMotion3DInspector;
+    plugIns.inspector(InspectorTab::zoom) = makeZoomInspector;
+    plugIns.timelinePanel = timeline::makeTimelinePanel;
+    plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
+    plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     return plugIns;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/screen/EditorSession.h"
 
+#include "editor/inspectors/support/RetiredMedia.h"
 #include "editor/model/EditorMediaServices.h"
 
 namespace pal {
@@ -32,7 +33,10 @@ EditorSession::~EditorSession()
     tearDown();
     // Leaving by any way (another screen, another project, quitting) keeps the last edits; a failed
     // write is logged by the document.
-    saveForClosing();
+    // Files the edits stopped using were kept for undo; with the history gone they can go, unless
+    // the project on disk may still name them.
+    if (saveForClosing())
+        removeRetiredPackageMedia(m_document);
 }
 
 bool EditorSession::saveForClosing()

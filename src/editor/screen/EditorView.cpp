@@ -157,10 +157,12 @@ QWidget* EditorView::buildTopBar(const EditorPlugIns& plugIns)
     row->addSpacing(Theme::spaceM);
 
     m_cropButton = new GlassIconButton(QStringLiteral("crop"), topBarButtonSize, QStringLiteral("Crop"), false, bar);
+    m_cropButton->setToggle(true); // on while the crop window is open
     connect(m_cropButton, &QAbstractButton::clicked, this, &EditorView::showCropWindow);
     row->addWidget(m_cropButton);
     m_fullScreenButton = new GlassIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), topBarButtonSize,
                                              QStringLiteral("Full-Screen Preview"), false, bar);
+    m_fullScreenButton->setToggle(true);
     // The preview's own mode follows this state; without a preview there is nothing to enlarge.
     m_fullScreenButton->setEnabled(bool(plugIns.stage));
     connect(m_fullScreenButton, &QAbstractButton::clicked, this, [this] {

@@ -4,6 +4,7 @@
 #include "editor/model/EditorViewModel.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ElegantScrollBar.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
 
@@ -69,6 +70,9 @@ InspectorPanel::InspectorPanel(EditorContext& context, const EditorPlugIns& plug
     strip->setSpacing(2);
     for (const InspectorTab tab : allInspectorTabs) {
         auto* button = new GlassIconButton(inspectorTabSymbol(tab), tabButtonSize, inspectorTabTitle(tab), false, m_strip);
+        // A tab of the panel, heard as selected while it shows.
+        button->setToggle(true);
+        announceAs(*button, AnnouncedRole::navigationItem);
         button->setObjectName(QStringLiteral("inspectorTab-") + QString::fromUtf8(rawValue(tab).data()));
         connect(button, &QAbstractButton::clicked, this, [this, tab] { m_context.selection.setInspectorTab(tab); });
         strip->addWidget(button);

@@ -105,6 +105,7 @@ void ExportSettingsForm::showSettings()
     if (!m_frameRate || m_frameRateFormat != format) {
         delete m_frameRate;
         m_frameRate = new SegmentedGlass(frameRateOptions(format), {}, m_frameRateHolder);
+        m_frameRate->setAccessibleName(QStringLiteral("Frame Rate"));
         m_frameRateFormat = format;
         m_frameRateHolder->layout()->addWidget(m_frameRate);
         connect(m_frameRate, &SegmentedGlass::selectionEdited, this,

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QKeyEvent>
 #include <QStackedLayout>
 
 namespace pal {
@@ -46,14 +48,17 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     if (!services.flow.chooseSaveDestination)
         services.flow.chooseSaveDestination = exportSaveDialogChooser(this);
     m_model = std::make_unique<QuickExportModel>(appState, settings, std::move(services));
-    setFixedSize(contentSize);
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto* outer = new QVBoxLayout(this);
+    // As wide as the panel always is; as tall as what it shows, so no gap opens above the buttons.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     const QMargins shadow = GlassPanel::shadowMargins(14);
     outer->setContentsMargins(std::max(0, outerPadding - shadow.left()), std::max(0, outerPadding - shadow.top()),
                               std::max(0, outerPadding - shadow.right()), std::max(0, outerPadding - shadow.bottom()));
     auto* panel = new GlassPanel(Theme::radiusXL, 0.82, 14, this);
+    m_panel = panel;
+    panel->setFixedWidth(contentSize.width() - outer->contentsMargins().left() - outer->contentsMargins().right());
     outer->addWidget(panel);
     auto* padded = new QVBoxLayout(panel);
     padded->setContentsMargins(innerPadding, innerPadding, innerPadding, innerPadding);
@@ -106,8 +111,10 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     m_settingsButton = new GlassIconButton(QStringLiteral("gearshape"), 30, QStringLiteral("Export settings"), false, m_main);
     header->addWidget(m_settingsButton, 0, Qt::AlignTop);
     connect(m_settingsButton, &QAbstractButton::clicked, this, &QuickExportView::toggleSettings);
+    m_dismissButton = new GlassIconButton(QStringLiteral("xmark"), 30, QStringLiteral("Close Quick Export"), false, m_main);
+    header->addWidget(m_dismissButton, 0, Qt::AlignTop);
+    connect(m_dismissButton, &QAbstractButton::clicked, this, [this] { m_model->dismiss(); });
     column->addLayout(header);
-    column->addStretch(1);
     m_rowHolder = new QWidget(m_main);
     plainRow(m_rowHolder, 0);
     column->addWidget(m_rowHolder);
@@ -116,6 +123,14 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
     connect(m_model.get(), &QuickExportModel::changed, this, &QuickExportView::showState);
     showState();
     m_model->loadProject();
+}
+
+QPainterPath QuickExportView::cardOutline() const
+{
+    const QRectF card = m_panel->panelRect().translated(m_panel->pos());
+    QPainterPath outline;
+    outline.addRoundedRect(card, m_panel->radius(), m_panel->radius());
+    return outline;
 }
 
 QMessageBox* QuickExportView::largeGIFAlert() const
@@ -127,11 +142,6 @@ QMessageBox* QuickExportView::largeGIFAlert() const
 QuickExportView::~QuickExportView()
 {
     delete m_popover;
-}
-
-QSize QuickExportView::sizeHint() const
-{
-    return contentSize;
 }
 
 QuickExportModel::Content QuickExportView::shownContent() const
@@ -204,6 +214,37 @@ void QuickExportView::toggleSettings()
     showPopoverUnder(popover, m_settingsButton);
 }
 
+void QuickExportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // With no control focused the keys go to the window holding the panel: Escape is heard there too.
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+bool QuickExportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && watched != this && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_model->dismiss();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickExportView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the panel, as its close button does. It comes here from the panel's own controls
+    // only: the settings popover and the alerts are windows of their own and take it first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_model->dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void QuickExportView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -214,8 +255,10 @@ void QuickExportView::hideEvent(QHideEvent* event)
 
 void QuickExportView::paintEvent(QPaintEvent*)
 {
+    // The window's colour under the glass card only: around it the desktop shows.
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::windowBackground());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(cardOutline(), Theme::windowBackground());
 }
 
 void QuickExportView::showState()

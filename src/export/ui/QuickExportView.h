@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPainterPath;
 class QMessageBox;
 class QStackedLayout;
 
@@ -14,6 +15,7 @@ namespace pal {
 
 class ElidedLabel;
 class ExportSettingsForm;
+class GlassPanel;
 class GlassIconButton;
 class ProgressRing;
 
@@ -25,7 +27,7 @@ class ProgressRing;
 class QuickExportView : public QWidget {
     Q_OBJECT
 public:
-    // The content area's fixed size.
+    // The content area's width, and its height at most: the panel is as tall as what it shows.
     static constexpr QSize contentSize{410, 235};
 
     QuickExportView(AppState& appState, ExportSettingsStore& settings, QuickExportServices services,
@@ -43,6 +45,10 @@ public:
     QAbstractButton* rowButton(const QString& text) const;
     QAbstractButton* rowButtonWithSymbol(const QString& symbol) const;
     QAbstractButton* closeButton() const { return m_closeButton; }
+    // The close button of the panel's header (the load-error view has its own "Close").
+    QAbstractButton* dismissButton() const { return m_dismissButton; }
+    // The glass card in the panel's coordinates: the window shows this shape.
+    QPainterPath cardOutline() const;
     GlassIconButton* settingsButton() const { return m_settingsButton; }
     QString shownLoadError() const;
 
@@ -51,10 +57,12 @@ public:
     ExportSettingsForm* settingsForm() const;
     QMessageBox* largeGIFAlert() const;
 
-    QSize sizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -67,6 +75,8 @@ private:
     QWidget* m_errorView;
     QLabel* m_errorLabel;
     QAbstractButton* m_closeButton;
+    QAbstractButton* m_dismissButton;
+    GlassPanel* m_panel;
     QWidget* m_main;
     ElidedLabel* m_title;
     QLabel* m_detail;

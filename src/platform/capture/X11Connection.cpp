@@ -19,6 +19,7 @@ std::expected<X11Connection, std::string> X11Connection::open(const char* displa
     if (it.rem == 0 || it.data == nullptr)
         return std::unexpected(std::string("The X display has no screen."));
     result.m_screen = it.data;
+    result.m_screenNumber = screenNumber;
     return result;
 }
 

@@ -20,6 +20,8 @@ public:
     xcb_connection_t* get() const { return m_connection.get(); }
     xcb_screen_t* screen() const { return m_screen; }
     xcb_window_t root() const { return m_screen->root; }
+    // The number of the screen `screen()` is (the ".n" of the display name).
+    int screenNumber() const { return m_screenNumber; }
 
     // The atom of a name, or XCB_ATOM_NONE when the server has none (never creates one).
     xcb_atom_t atom(std::string_view name, bool onlyIfExists = false) const;
@@ -31,6 +33,7 @@ private:
     };
     std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
     xcb_screen_t* m_screen = nullptr;
+    int m_screenNumber = 0;
 };
 
 // Replies of xcb requests, freed with free().

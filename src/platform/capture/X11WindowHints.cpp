@@ -2,6 +2,7 @@
 
 #include "platform/capture/X11Connection.h"
 
+#include <string>
 #include <vector>
 
 namespace pal {
@@ -43,6 +44,19 @@ void setX11WindowStates(std::uint32_t windowID, const X11WindowStates& states)
                             &allDesktops);
     }
     std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+}
+
+bool compositingManagerRunning()
+{
+    auto x = X11Connection::open();
+    if (!x)
+        return false;
+    const xcb_atom_t selection = x->atom("_NET_WM_CM_S" + std::to_string(x->screenNumber()), true);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x->get(), xcb_get_selection_owner(x->get(), selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace pal

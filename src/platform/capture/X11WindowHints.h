@@ -17,4 +17,9 @@ struct X11WindowStates {
 // windowID is the native window (QWidget::winId()). Does nothing without an X display.
 void setX11WindowStates(std::uint32_t windowID, const X11WindowStates& states);
 
+// Whether a compositing manager runs on the display's screen (it owns the _NET_WM_CM_S<n>
+// selection): only then do see-through windows blend with what lies behind them. False without
+// an X display.
+bool compositingManagerRunning();
+
 } // namespace pal

@@ -33,7 +33,7 @@ constexpr int repaintMargin = int(handleDiameter / 2 + borderWidth + 2);
 
 QLabel* mutedLabel(const QString& text, qreal size)
 {
-    return makePlainLabel(text, Theme::font(size, QFont::Normal), Theme::textTertiary(), nullptr);
+    return makePlainLabel(text, Theme::font(size, QFont::Normal), Theme::textSecondary(), nullptr);
 }
 
 // A 60 × 26 field on a chip that lights while it has the focus.
@@ -74,8 +74,8 @@ void AreaSelectionOverlayView::buildPanel()
     auto* box = new GlassPanel(32, 0.82, 18);
     auto* rows = new QVBoxLayout(box);
     rows->setSpacing(8);
-    const QMargins shadow = GlassPanel::shadowMargins(18);
-    rows->setContentsMargins(shadow.left() + 12, shadow.top() + 12, shadow.right() + 12, shadow.bottom() + 12);
+    // Inside the room the panel keeps for its shadow.
+    rows->setContentsMargins(12, 12, 12, 12);
     const auto makeField = [this](Field which) {
         auto* edit = new QLineEdit;
         edit->setFrame(false);
@@ -203,7 +203,7 @@ void AreaSelectionOverlayView::paintEvent(QPaintEvent* event)
         paintGlassChip(painter, chip, 18, 0);
         painter.setPen(Theme::textPrimary());
         painter.setFont(Theme::font(13, QFont::Medium));
-        painter.drawText(chip, Qt::AlignCenter, QString::fromUtf8(hintText));
+        drawTextLine(painter, chip, QString::fromUtf8(hintText), Qt::AlignCenter, layoutDirection());
     }
 }
 

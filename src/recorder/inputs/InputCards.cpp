@@ -4,7 +4,6 @@
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,19 +30,15 @@ QWidget* indentedRow(QWidget* content)
 
 QLabel* inputNote(const QString& text)
 {
-    return makePlainLabel(text, Theme::font(11, QFont::Normal), QColor::fromRgbF(1, 1, 1, 0.42), nullptr);
+    // Notes sit on the input cards' raised fill, where only the secondary grey reads well enough.
+    return makePlainLabel(text, Theme::font(11, QFont::Normal), Theme::textSecondary(), nullptr);
 }
 
 void setInputsInert(QWidget* content, bool inert)
 {
+    // The controls dim themselves while disabled; dimming the whole card again would leave their
+    // labels too faint to read.
     content->setEnabled(!inert);
-    if (inert) {
-        auto* effect = new QGraphicsOpacityEffect(content);
-        effect->setOpacity(0.5);
-        content->setGraphicsEffect(effect);
-    } else {
-        content->setGraphicsEffect(nullptr);
-    }
 }
 
 } // namespace pal

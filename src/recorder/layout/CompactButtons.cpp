@@ -1,5 +1,7 @@
 #include "recorder/layout/CompactButtons.h"
 
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
@@ -42,7 +44,7 @@ CompactTileButton::CompactTileButton(double side, double radius, double symbolSi
 {
     setFixedSize(int(side), int(side));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(0, 0, m_side, m_side), m_radius}; });
 }
 
 void CompactTileButton::paintEvent(QPaintEvent*)
@@ -95,7 +97,8 @@ CompactSourceButton::CompactSourceButton(CaptureSourceKind kind, bool isSelected
     setText(compactSourceTitle(kind));
     setToolTip(compactSourceTitle(kind));
     setAccessibleName(compactSourceTitle(kind));
-    // The chosen kind reaches screen readers as a checked button.
+    // One kind of the four is chosen: screen readers hear a group of choices.
+    announceAs(*this, AnnouncedRole::choice);
     setCheckable(true);
     setChecked(isSelected);
 }
@@ -129,6 +132,8 @@ CompactInputButton::CompactInputButton(const QString& icon, const QString& title
 {
     setText(title);
     setAccessibleName(title);
+    announceAs(*this, AnnouncedRole::toggle);
+    setCheckable(true);
     describe();
 }
 
@@ -149,8 +154,10 @@ void CompactInputButton::setPermissionStatus(PermissionStatus status)
 void CompactInputButton::describe()
 {
     setToolTip(m_status == PermissionStatus::denied ? m_title + QStringLiteral(" permission is required") : m_title);
-    // The value follows the switch alone, whatever the permission.
-    setAccessibleDescription(m_on ? QStringLiteral("On") : QStringLiteral("Off"));
+    // The state follows the switch alone, whatever the permission; the tooltip says what is missing.
+    setChecked(m_on);
+    setAccessibleDescription(m_status == PermissionStatus::denied ? m_title + QStringLiteral(" permission is required")
+                                                                  : QString());
 }
 
 CompactTileButton::Look CompactInputButton::look() const

@@ -36,6 +36,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // A press reports itself; the bar decides what is on or chosen.
+    void nextCheckState() override {}
 
 private:
     double m_side;

@@ -2,7 +2,9 @@
 
 #include "recorder/layout/LayoutLabels.h"
 #include "capture/sources/CaptureSourceListModel.h"
+#include "recorder/RecorderLook.h"
 #include "recorder/layout/CompactButtons.h"
+#include "recorder/sources/CaptureSourcePickerView.h"
 #include "ui/controls/ActivityIndicator.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ElegantScrollBar.h"
@@ -181,19 +183,25 @@ void CompactRecorderBar::setSourcePickerKind(std::optional<CaptureSourceKind> ki
     emit sourcePickerKindChanged();
 }
 
+QPainterPath CompactRecorderBar::outline() const
+{
+    const QRectF bar = QRectF(rect()).adjusted(barInset, barInset, -barInset, -barInset);
+    QPainterPath shape;
+    shape.addRoundedRect(bar, barRadius, barRadius);
+    return shape;
+}
+
 void CompactRecorderBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bar = QRectF(rect()).adjusted(barInset, barInset, -barInset, -barInset);
-    QPainterPath shape;
-    shape.addRoundedRect(bar, barRadius, barRadius);
-    // The thin material cannot sample the desktop; a faint wash stands in under the near-black tint.
+    const QPainterPath shape = outline();
+    const QRectF bar = shape.boundingRect();
+    // The thin material cannot sample the desktop: the window's colour, nearly opaque, keeps a light
+    // desktop from washing out the text, and a faint wash under the near-black tint stands in for it.
+    painter.fillPath(shape, Theme::withOpacity(Theme::windowBackground(), RecorderLook::floatingCardOpacity));
     painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.06));
     painter.fillPath(shape, Theme::withOpacity(nearBlack(), 0.72));
-    // Where nothing behind the window is composited, the tint alone would look grey: keep it dark.
-    if (!testAttribute(Qt::WA_TranslucentBackground) || !window()->testAttribute(Qt::WA_TranslucentBackground))
-        painter.fillPath(shape, Theme::withOpacity(nearBlack(), 0.5));
     QLinearGradient edge(bar.topLeft(), bar.bottomLeft());
     edge.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.3));
     edge.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.06));
@@ -289,22 +297,31 @@ void SourcePopover::rebuildBody()
             m_rows.append(row);
         };
         QString empty;
+        int foundPhones = 0;
         if (m_kind == CaptureSourceKind::window) {
             for (const WindowSource& window : m_sources.windows())
                 addRow(QStringLiteral("macwindow"), text(window.title), text(window.applicationName), CaptureSource{window});
             if (m_sources.windows().empty())
                 empty = QStringLiteral("No windows found. Open an app, then try again.");
         } else if (m_kind == CaptureSourceKind::iosDevice) {
-            for (const IOSDevice& device : m_sources.iosDevices())
-                addRow(QStringLiteral("iphone"), text(device.marketingName.value_or(device.name)),
-                       QStringLiteral("Connected over USB"), CaptureSource{device});
-            if (m_sources.iosDevices().empty())
-                empty = QStringLiteral("Connect and unlock an iPhone or iPad over USB.");
+            // Nothing here can be recorded on Linux: the note, and the phones found, dimmed.
+            empty = phoneRecordingUnavailableNote();
+            for (const IOSDevice& device : m_sources.iosDevices()) {
+                QWidget* found = foundPhoneLine(text(device.marketingName.value_or(device.name)));
+                found->setContentsMargins(12, 0, 12, 8);
+                rows->addWidget(found);
+                ++foundPhones;
+            }
         }
         if (!empty.isEmpty()) {
-            QLabel* label = message(empty, Theme::textTertiary(), Qt::AlignCenter);
+            QLabel* label = message(empty, Theme::textSecondary(), Qt::AlignCenter);
             label->setContentsMargins(12, 12, 12, 12);
-            rows->addWidget(label);
+            if (foundPhones == 0) {
+                rows->addWidget(label);
+            } else {
+                label->setMinimumHeight(0);
+                rows->insertWidget(0, label);
+            }
             m_bodyState = QStringLiteral("empty");
         } else {
             m_bodyState = QStringLiteral("list");
@@ -335,6 +352,14 @@ void SourcePopover::showUnder(QWidget* anchor)
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     move(below.x() - width() / 2, below.y() + 6);
     show();
+    // The keys go to the popover while it is open: they start on the chosen row, or the first one.
+    QWidget* start = m_reload;
+    for (QWidget* row : m_rows)
+        if (auto* selectable = qobject_cast<SelectableRow*>(row); selectable && selectable->isEnabled()
+                                                                   && (selectable->isSelected() || start == m_reload))
+            start = selectable;
+    if (start)
+        start->setFocus(Qt::PopupFocusReason);
 }
 
 void SourcePopover::paintEvent(QPaintEvent*)

@@ -16,6 +16,8 @@ class QLabel;
 class QStackedWidget;
 class QHBoxLayout;
 
+class QPainterPath;
+
 namespace pal {
 
 class CaptureSourceListModel;
@@ -33,6 +35,9 @@ public:
 
     explicit CompactRecorderBar(CaptureSourceListModel& sources, QWidget* parent = nullptr);
     ~CompactRecorderBar() override;
+
+    // The bar's rounded card in its own coordinates (the bar keeps a little room around it).
+    QPainterPath outline() const;
 
     // The record control made by the recorder screen for the compact presentation; the bar owns it.
     void setRecordControl(QWidget* recordControl);

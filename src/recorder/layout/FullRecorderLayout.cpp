@@ -1,7 +1,9 @@
 #include "recorder/layout/FullRecorderLayout.h"
 
-#include "recorder/layout/LayoutLabels.h"
+#include "app/state/RailFrame.h"
 #include "app/state/WindowChrome.h"
+#include "recorder/layout/CompactRecorderBar.h"
+#include "recorder/layout/LayoutLabels.h"
 #include "capture/sources/CaptureSourceListModel.h"
 #include "capture/sources/RecordingPermissions.h"
 #include "recorder/permissions/PermissionViews.h"
@@ -149,6 +151,8 @@ void StageSummary::showSelection(const std::optional<CaptureSource>& selection, 
     setLabelColor(m_title, selection ? Theme::textPrimary() : Theme::textTertiary());
     m_note->setText(selection ? countdownNote(countdownSeconds)
                               : QStringLiteral("Choose a display, window, or connected device on the right."));
+    // As tall as its wrapped lines: the stage would otherwise give it one line and cut the rest.
+    m_note->setMinimumHeight(m_note->heightForWidth(m_note->width()));
     update();
 }
 
@@ -176,16 +180,15 @@ void StageSummary::paintEvent(QPaintEvent*)
 FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, CaptureSourceListModel& sources, QWidget* parent)
     : QWidget(parent), m_permissions(permissions), m_sources(sources)
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(10, 10, 10, 10);
-    outer->setSpacing(10);
     m_rail = new NavigationRail(RailDestination::record, false);
     connect(m_rail, &NavigationRail::selected, this, &FullRecorderLayout::railSelected);
-    outer->addWidget(m_rail);
-
-    auto* main = new QVBoxLayout;
+    auto* column = new QWidget;
+    auto* main = new QVBoxLayout(column);
+    main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(10);
-    outer->addLayout(main, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new RailFrame(m_rail, column));
 
     // Header: title block, then the reopen and compact buttons while idle.
     m_header = new QWidget;
@@ -246,8 +249,9 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     const QMargins shadow = GlassPanel::shadowMargins(18);
     auto* sidebar = new GlassPanel(32, 0.82, 18);
     sidebar->setFixedWidth(340 + shadow.left() + shadow.right());
+    // The panel keeps its shadow's room as its own margins; the layout adds none.
     auto* sidebarLayout = new QVBoxLayout(sidebar);
-    sidebarLayout->setContentsMargins(shadow);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -17,12 +17,21 @@
 namespace pal {
 namespace {
 
-PlainTextButton* settingsLink()
+// What a screen reader calls a control that shows only `shown` beside the permission's title:
+// the visible words, told apart from the other rows' by what they act on.
+QString actionName(const QString& shown, const QString& subject)
+{
+    if (shown == QStringLiteral("Open Settings"))
+        return QStringLiteral("Open %1 Settings").arg(subject);
+    return QStringLiteral("%1 with %2").arg(shown, subject);
+}
+
+PlainTextButton* settingsLink(const QString& subject)
 {
     auto* link = new PlainTextButton(QStringLiteral("Open Settings"));
     link->setFont(Theme::font(11, QFont::DemiBold, Theme::FontDesign::rounded));
     link->setTextColor(Theme::accentSoft());
-    link->setAccessibleName(QStringLiteral("Open Settings"));
+    link->setAccessibleName(actionName(link->text(), subject));
     link->setCursor(Qt::PointingHandCursor);
     return link;
 }
@@ -79,7 +88,7 @@ GatedControl gatedControl(PermissionStatus status, bool requestsWhenDenied)
 PermissionGatedToggle::PermissionGatedToggle(const QString& icon, const QString& title, PermissionStatus status, bool isOn,
                                              bool requestsWhenDenied, std::optional<QString> caption, QWidget* parent)
     : QWidget(parent), m_status(status), m_isOn(isOn), m_requestsWhenDenied(requestsWhenDenied),
-      m_icon(new SymbolLabel(icon, 13, Theme::textTertiary(), 18)), m_switch(new ToggleSwitch), m_link(settingsLink())
+      m_icon(new SymbolLabel(icon, 13, Theme::textTertiary(), 18)), m_switch(new ToggleSwitch), m_link(settingsLink(title))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +104,7 @@ PermissionGatedToggle::PermissionGatedToggle(const QString& icon, const QString&
     m_switch->setAccessibleName(title);
     column->addLayout(row);
     if (caption) {
-        m_caption = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), nullptr);
+        m_caption = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textSecondary(), nullptr);
         m_caption->setWordWrap(true);
         m_caption->setContentsMargins(26, 0, 0, 0);
         column->addWidget(m_caption);
@@ -148,9 +157,9 @@ PermissionsSectionView::PermissionsSectionView(RecordingPermissions& permissions
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new GlassPanel(32, 0.82, 18);
     outer->addWidget(panel);
+    // Inside the room the panel keeps for its shadow.
     auto* column = new QVBoxLayout(panel);
-    const QMargins shadow = GlassPanel::shadowMargins(18);
-    column->setContentsMargins(shadow.left() + 32, shadow.top() + 32, shadow.right() + 32, shadow.bottom() + 32);
+    column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(20);
     column->addStretch();
 
@@ -206,13 +215,14 @@ void PermissionsSectionView::rebuildRows()
         texts->setSpacing(1);
         texts->addWidget(makePlainLabel(permissionTitle(kind), Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded),
                                    Theme::textPrimary(), nullptr));
-        QLabel* explanation = makePlainLabel(permissionExplanation(kind), Theme::font(11, QFont::Normal), Theme::textTertiary(), nullptr);
+        QLabel* explanation = makePlainLabel(permissionExplanation(kind), Theme::font(11, QFont::Normal), Theme::textSecondary(), nullptr);
         texts->addWidget(explanation);
         layout->addLayout(texts, 1);
         layout->addSpacing(12);
 
         const auto addButton = [&](const QString& title, auto action) {
             auto* button = new SecondaryButton(title);
+            button->setAccessibleName(actionName(title, permissionTitle(kind)));
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(button, &QAbstractButton::clicked, this, action);
             layout->addWidget(button, 0, Qt::AlignVCenter);
@@ -223,7 +233,8 @@ void PermissionsSectionView::rebuildRows()
         case PermissionStatus::notDetermined: addButton(QStringLiteral("Continue"), requestAction); break;
         case PermissionStatus::granted: {
             auto* check = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 18, Theme::success(), 20);
-            check->setAccessibleName(QStringLiteral("Allowed"));
+            check->setObjectName(QStringLiteral("allowed"));
+            check->setAccessibleName(QStringLiteral("%1 allowed").arg(permissionTitle(kind)));
             layout->addWidget(check, 0, Qt::AlignVCenter);
             break;
         }
@@ -258,8 +269,8 @@ QStringList PermissionsSectionView::actions(PermissionKind kind) const
         for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (auto* button = qobject_cast<SecondaryButton*>(child))
                 names << button->text();
-            else if (child->accessibleName() == QStringLiteral("Allowed"))
-                names << child->accessibleName();
+            else if (child->objectName() == QStringLiteral("allowed"))
+                names << QStringLiteral("Allowed");
         }
     return names;
 }

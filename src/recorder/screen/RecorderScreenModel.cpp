@@ -81,6 +81,10 @@ RecorderScreenModel::RecorderScreenModel(Parts parts, QObject* parent) : QObject
             &RecorderScreenModel::restoreRememberedMicrophone);
     connect(&m_parts.cameras, &CameraDeviceListModel::devicesChanged, this, &RecorderScreenModel::restoreRememberedCamera);
     connect(&m_parts.session, &RecordingSessionControl::stateChanged, this, &RecorderScreenModel::handleSessionStateChange);
+    // Until the user picks a kind, the kind is that of the selection (a remembered window opens on the
+    // Window tile): the stage shows the selection only when it is of the kind on show.
+    followSelectionKind();
+    connect(&m_parts.sources, &CaptureSourceListModel::selectionChanged, this, &RecorderScreenModel::followSelectionKind);
 
     for (auto changed : {&RecorderScreenModel::inputOptionsChanged, &RecorderScreenModel::cameraEnabledChanged})
         connect(this, changed, this, &RecorderScreenModel::configurationChanged);
@@ -112,9 +116,19 @@ void RecorderScreenModel::setCameraEnabled(bool enabled)
 
 void RecorderScreenModel::setSourceKind(CaptureSourceKind kind)
 {
+    m_kindFollowsSelection = false;
     if (kind == m_sourceKind)
         return;
     m_sourceKind = kind;
+    emit sourceKindChanged();
+}
+
+void RecorderScreenModel::followSelectionKind()
+{
+    const std::optional<CaptureSource>& selection = m_parts.sources.selection();
+    if (!m_kindFollowsSelection || !selection || selection->kind() == m_sourceKind)
+        return;
+    m_sourceKind = selection->kind();
     emit sourceKindChanged();
 }
 

@@ -130,6 +130,7 @@ private:
     template <class DeviceList>
     void restoreRemembered(DeviceList& list, std::vector<std::string>& shownIDs, const std::optional<std::string>& remembered);
     void handleSessionStateChange();
+    void followSelectionKind();
 
     Parts m_parts;
     RecordingInputOptions m_inputOptions;
@@ -137,6 +138,7 @@ private:
     std::optional<std::filesystem::path> m_recentProjectURL;
     bool m_didLoadInputPreferences = false;
     CaptureSourceKind m_sourceKind = CaptureSourceKind::display;
+    bool m_kindFollowsSelection = true;
     std::optional<CaptureSourceKind> m_compactSourcePickerKind;
     std::vector<std::string> m_microphoneIDs;
     std::vector<std::string> m_cameraIDs;

@@ -4,6 +4,8 @@
 #include "recorder/area/AreaSelectionOverlay.h"
 #include "ui/controls/ActivityIndicator.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/PanelSection.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
@@ -27,7 +29,8 @@ constexpr std::array<CaptureSourceKind, 4> allKinds{CaptureSourceKind::display, 
                                                    CaptureSourceKind::area, CaptureSourceKind::iosDevice};
 
 QColor darkFill() { return QColor::fromRgbF(0.18, 0.188, 0.204); }
-QColor dimText() { return QColor::fromRgbF(1, 1, 1, 0.42); }
+// Notes and idle symbols on the tiles' and insets' raised fills: the secondary grey reads there.
+QColor dimText() { return Theme::textSecondary(); }
 QColor errorText() { return QColor::fromRgbF(1.0, 0.36, 0.42); }
 QColor lightAccent() { return QColor::fromRgbF(0.702, 0.616, 0.988); }
 
@@ -58,6 +61,22 @@ QLabel* noteText(const QString& value, Qt::Alignment alignment, const QColor& co
 
 } // namespace
 
+QWidget* foundPhoneLine(const QString& name)
+{
+    auto* line = new QWidget;
+    line->setAccessibleName(name);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new SymbolLabel(QStringLiteral("iphone"), 13, Theme::textSecondary(), 18), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(new ElidedLabel(name, Theme::font(13, QFont::Medium), Theme::textPrimary(), Qt::ElideMiddle));
+    texts->addWidget(new ElidedLabel(foundPhoneSubtitle(), Theme::font(11, QFont::Normal), Theme::textSecondary()));
+    row->addLayout(texts, 1);
+    return line;
+}
+
 QString sourceKindTitle(CaptureSourceKind kind)
 {
     switch (kind) {
@@ -86,12 +105,20 @@ std::pair<QString, QString> emptySourceNote(CaptureSourceKind kind)
     case CaptureSourceKind::display: return {QStringLiteral("display"), QStringLiteral("No displays found.")};
     case CaptureSourceKind::window:
         return {QStringLiteral("macwindow"), QStringLiteral("No windows found. Open an app, then look again.")};
-    case CaptureSourceKind::iosDevice:
-        return {QStringLiteral("cable.connector"),
-                QStringLiteral("Connect an iPhone or iPad over USB, unlock it, and trust this computer.")};
+    case CaptureSourceKind::iosDevice: return {QStringLiteral("iphone"), phoneRecordingUnavailableNote()};
     case CaptureSourceKind::area: break;
     }
     return {};
+}
+
+QString phoneRecordingUnavailableNote()
+{
+    return QStringLiteral("Recording a connected phone's screen isn't available on Linux.");
+}
+
+QString foundPhoneSubtitle()
+{
+    return QStringLiteral("Connected over USB · can't be recorded here");
 }
 
 SourcePickerContent sourcePickerContent(const CaptureSourceListModel& model, CaptureSourceKind kind)
@@ -106,8 +133,7 @@ SourcePickerContent sourcePickerContent(const CaptureSourceListModel& model, Cap
     switch (kind) {
     case CaptureSourceKind::display: return model.displays().empty() ? SourcePickerContent::emptyNote : SourcePickerContent::list;
     case CaptureSourceKind::window: return model.windows().empty() ? SourcePickerContent::emptyNote : SourcePickerContent::list;
-    case CaptureSourceKind::iosDevice:
-        return model.iosDevices().empty() ? SourcePickerContent::emptyNote : SourcePickerContent::list;
+    case CaptureSourceKind::iosDevice: return SourcePickerContent::emptyNote; // the note, with what was found
     case CaptureSourceKind::area:
         return model.selection() && model.selection()->kind() == CaptureSourceKind::area ? SourcePickerContent::selectedArea
                                                                                          : SourcePickerContent::areaPrompt;
@@ -120,8 +146,11 @@ SourceTypeTile::SourceTypeTile(CaptureSourceKind kind, bool isSelected, QWidget*
 {
     setText(sourceKindTitle(kind));
     setAccessibleName(text());
+    // One kind of the four is chosen: screen readers hear a group of choices, the chosen one checked.
+    announceAs(*this, AnnouncedRole::choice);
     setCheckable(true);
-    setChecked(isSelected); // how screen readers hear the chosen tile
+    setChecked(isSelected);
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()), 18}; });
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -179,8 +208,8 @@ void SourceTypeTile::paintEvent(QPaintEvent*)
     const qreal titleLeft = badge.right() + 6;
     const qreal titleRight = width() - 8 - (m_selected ? 14 + 8 : 2);
     const QRectF titleRect(titleLeft, 0, std::max<qreal>(0, titleRight - titleLeft), height());
-    painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(titleRect.width())));
+    drawTextLine(painter, titleRect, painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(titleRect.width())),
+                 Qt::AlignVCenter | Qt::AlignLeft, Qt::LeftToRight);
     if (m_selected)
         paintSelectionBadge(painter, QPointF(width() - 8 - 7, height() / 2.0), 14);
 }
@@ -252,6 +281,14 @@ void CaptureSourcePickerView::beginAreaSelection()
     });
 }
 
+QStringList CaptureSourcePickerView::foundPhones() const
+{
+    QStringList names;
+    for (const QWidget* found : m_found)
+        names << found->accessibleName();
+    return names;
+}
+
 QString CaptureSourcePickerView::shownText() const
 {
     return m_text ? m_text->text() : QString();
@@ -272,6 +309,7 @@ void CaptureSourcePickerView::rebuildContent()
         delete item;
     }
     m_rows.clear();
+    m_found.clear();
     m_text = nullptr;
     m_areaButton = nullptr;
     m_shown = sourcePickerContent(m_model, m_kind);
@@ -298,6 +336,13 @@ void CaptureSourcePickerView::rebuildContent()
         column->addWidget(noteSymbol(symbol), 0, Qt::AlignHCenter);
         m_text = noteText(note, Qt::AlignHCenter, dimText());
         column->addWidget(m_text);
+        // Phones that are there are listed under the note, to say they were found; nothing to choose.
+        if (m_kind == CaptureSourceKind::iosDevice)
+            for (const IOSDevice& device : m_model.iosDevices()) {
+                QWidget* found = foundPhoneLine(text(device.marketingName.value_or(device.name)));
+                column->addWidget(found);
+                m_found.push_back(found);
+            }
         m_contentLayout->addWidget(inset);
         break;
     }
@@ -316,13 +361,9 @@ void CaptureSourcePickerView::rebuildContent()
         if (m_kind == CaptureSourceKind::display)
             for (const DisplaySource& display : m_model.displays())
                 addRow(QStringLiteral("display"), text(display.displayName), std::nullopt, CaptureSource{display});
-        else if (m_kind == CaptureSourceKind::window)
+        else
             for (const WindowSource& window : m_model.windows())
                 addRow(QStringLiteral("macwindow"), text(window.title), text(window.applicationName), CaptureSource{window});
-        else
-            for (const IOSDevice& device : m_model.iosDevices())
-                addRow(QStringLiteral("iphone"), text(device.marketingName.value_or(device.name)),
-                       QStringLiteral("Connected over USB"), CaptureSource{device});
         m_contentLayout->addWidget(inset);
         break;
     }

@@ -28,8 +28,14 @@ QString sourceKindSymbol(CaptureSourceKind kind);
 // What the area under the tiles shows for the model's load state and the chosen kind.
 enum class SourcePickerContent { progress, failure, list, emptyNote, areaPrompt, selectedArea };
 SourcePickerContent sourcePickerContent(const CaptureSourceListModel& model, CaptureSourceKind kind);
-// The symbol and text of a kind's note when its list is empty.
+// The symbol and text of a kind's note when its list is empty (for phones, always: their screens
+// can't be recorded on Linux, and the phones found are listed under the note).
 std::pair<QString, QString> emptySourceNote(CaptureSourceKind kind);
+QString phoneRecordingUnavailableNote();
+// How a phone that was found but can't be recorded is described under its name.
+QString foundPhoneSubtitle();
+// A phone that was found, as a line of text (its name over foundPhoneSubtitle); nothing to choose.
+QWidget* foundPhoneLine(const QString& name);
 
 // One kind's tile: badge with the kind's symbol, the title, the chip look, and the check badge when chosen.
 class SourceTypeTile : public QAbstractButton {
@@ -73,6 +79,8 @@ public:
     GlassIconButton* refreshButton() const { return m_refresh; }
     // The rows of the list on show, in the model's order; empty when no list shows.
     const std::vector<SelectableRow*>& rows() const { return m_rows; }
+    // The phones listed under the phone note, by name.
+    QStringList foundPhones() const;
     // The text on show under the tiles (failure, empty note or area prompt); empty otherwise.
     QString shownText() const;
     // The button on show in the area content ("Select Area…" or "Select a Different Area…").
@@ -96,6 +104,7 @@ private:
     QWidget* m_content = nullptr;
     SourcePickerContent m_shown = SourcePickerContent::progress;
     std::vector<SelectableRow*> m_rows;
+    std::vector<QWidget*> m_found;
     QLabel* m_text = nullptr;
     QAbstractButton* m_areaButton = nullptr;
 };

@@ -9,7 +9,8 @@ struct ButtonStateLook {
     double pressedScale = 1.0;
 };
 
-inline constexpr ButtonStateLook primaryButtonLook{0.4, 0.85, 0.97};
+// Disabled at half opacity: the white label keeps 3:1 on its dimmed tint.
+inline constexpr ButtonStateLook primaryButtonLook{0.5, 0.85, 0.97};
 inline constexpr ButtonStateLook secondaryButtonLook{0.4, 0.65, 1.0};
 inline constexpr ButtonStateLook ghostIconButtonLook{0.35, 1.0, 1.0};
 inline constexpr ButtonStateLook glassIconButtonLook{0.3, 0.6, 1.0};

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Halo.h"
@@ -63,6 +64,7 @@ KitButton::KitButton(const Theme::MotionToken& pressMotion, QWidget* parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    claimEnterBeforeShortcuts(*this);
     enableFocusRing(*this, [this] {
         const QRectF shape = shapeRect();
         return FocusRingShape{shape, std::min(shape.width(), shape.height()) / 2};
@@ -326,8 +328,12 @@ GlassIconButton::GlassIconButton(const QString& symbol, qreal size, const QStrin
     setFont(Theme::font(size * glassSymbolPerSize, QFont::DemiBold));
     setAccessibleName(name);
     setToolTip(name);
-    setCheckable(true);
-    setChecked(isActive);
+}
+
+void GlassIconButton::setToggle(bool toggles)
+{
+    setCheckable(toggles);
+    setChecked(toggles && isActive_);
 }
 
 void GlassIconButton::setActive(bool isActive)
@@ -335,7 +341,8 @@ void GlassIconButton::setActive(bool isActive)
     if (isActive_ == isActive)
         return;
     isActive_ = isActive;
-    setChecked(isActive);
+    if (isCheckable())
+        setChecked(isActive);
     update();
 }
 

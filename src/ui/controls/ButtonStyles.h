@@ -128,8 +128,9 @@ private:
     qreal size_;
 };
 
-// A round icon toggle; `isActive` shows the accent look, and screen readers hear it as checked.
-// The caller's model owns the state; `name` is announced and shown as the tooltip.
+// A round icon button; `isActive` shows the accent look. It is a plain action to screen readers
+// unless setToggle says it stands for an on/off state, which they then hear as checked while
+// active. The caller's model owns the state; `name` is announced and shown as the tooltip.
 class GlassIconButton : public KitButton {
     Q_OBJECT
 public:
@@ -138,6 +139,8 @@ public:
 
     bool isActive() const { return isActive_; }
     void setActive(bool isActive);
+    bool isToggle() const { return isCheckable(); }
+    void setToggle(bool toggles);
     // A button whose icon shows an outcome (a check after a copy) changes its symbol.
     QString symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);

@@ -19,4 +19,16 @@ bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event)
     return true;
 }
 
+bool takeEnterBeforeShortcuts(QEvent& event)
+{
+    if (event.type() != QEvent::ShortcutOverride)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    event.accept();
+    return true;
+}
+
 }  // namespace pal

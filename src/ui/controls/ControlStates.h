@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractButton;
+class QEvent;
 class QKeyEvent;
 class QWidget;
 
@@ -15,5 +16,10 @@ double stateOpacity(const QWidget& widget);
 
 // Enter and Return click a focused button, as Space does; reports whether the key was one.
 bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event);
+
+// Claims Enter and Return for a focused control that acts on them, before the window's shortcuts
+// see them: Enter on a focused button clicks that button, not the window's default action.
+// Called from the control's event(); reports whether it claimed the event.
+bool takeEnterBeforeShortcuts(QEvent& event);
 
 }  // namespace pal

@@ -196,6 +196,9 @@ void ElegantScrollBar::paintEvent(QPaintEvent*)
 
 void installElegantScrollBars(QAbstractScrollArea& area)
 {
+    // The area is no Tab stop of its own: the controls inside it are, and it scrolls each into view
+    // as it takes focus.
+    area.setFocusPolicy(Qt::NoFocus);
     if (area.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
         && !qobject_cast<ElegantScrollBar*>(area.verticalScrollBar()))
         area.setVerticalScrollBar(new ElegantScrollBar(Qt::Vertical));

@@ -53,7 +53,7 @@ private:
 
 // Gives a scroll area elegant scroll bars for the directions it scrolls in (a direction whose
 // bar is switched off gets none). Bars that already are elegant are kept, so installing again
-// changes nothing.
+// changes nothing. The area stops being a Tab stop: the controls in it are the stops.
 void installElegantScrollBars(QAbstractScrollArea& area);
 
 // For content that does not know its scroll area: one event-loop turn later (once the content

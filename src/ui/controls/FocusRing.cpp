@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
@@ -126,6 +127,11 @@ private:
         }
         r.owner = this;
         shown_ = shape();
+        // A shape may reach past the control (a field's ring goes round the box it sits in).
+        const QRect outer = shown_.rect.toAlignedRect();
+        const auto beyond = [](int amount) { return std::max(amount, 0) + ringReachPixels; };
+        r.halo->setReach(QMargins(beyond(-outer.left()), beyond(-outer.top()), beyond(outer.right() - control_.width() + 1),
+                                  beyond(outer.bottom() - control_.height() + 1)));
         r.halo->setTarget(&control_);
         r.halo->update();
     }

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -46,6 +47,7 @@ GlassMenu::GlassMenu(const QString& title, std::optional<QString> icon, ItemBuil
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
+    claimEnterBeforeShortcuts(*this);
     connect(this, &QAbstractButton::pressed, this, [this] { openMenu(Opening::pointer); });
 }
 

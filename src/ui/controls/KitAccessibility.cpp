@@ -5,6 +5,7 @@
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/TextAndSymbol.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QPointer>
 
@@ -227,10 +228,91 @@ public:
     }
 };
 
+constexpr const char* announcedRoleProperty = "palAnnouncedRole";
+
+// A button whose role its owner named: the press and toggle actions of a button, the states its
+// role implies (a choice is checked while chosen, a destination selected while current).
+class AnnouncedButtonAccessible : public QAccessibleWidget {
+public:
+    AnnouncedButtonAccessible(QAbstractButton* button, AnnouncedRole role)
+        : QAccessibleWidget(button, roleFor(role))
+        , announced_(role)
+    {
+    }
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+
+    static QAccessible::Role roleFor(AnnouncedRole role)
+    {
+        switch (role) {
+        case AnnouncedRole::button: return QAccessible::Button;
+        case AnnouncedRole::toggle: return QAccessible::CheckBox;
+        case AnnouncedRole::choice: return QAccessible::RadioButton;
+        case AnnouncedRole::navigationItem: return QAccessible::PageTab;
+        case AnnouncedRole::navigationList: return QAccessible::PageTabList;
+        }
+        return QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool on = button()->isChecked();
+        switch (announced_) {
+        case AnnouncedRole::toggle:
+        case AnnouncedRole::choice:
+            state.checkable = true;
+            state.checked = on;
+            break;
+        case AnnouncedRole::navigationItem:
+            state.selectable = true;
+            state.selected = on;
+            break;
+        case AnnouncedRole::button:
+        case AnnouncedRole::navigationList: break;
+        }
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!widget()->isEnabled())
+            return {};
+        return {announced_ == AnnouncedRole::toggle ? toggleAction() : pressAction()};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (action == pressAction() || action == toggleAction())
+            button()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AnnouncedRole announced_;
+};
+
 QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (const QVariant announced = object->property(announcedRoleProperty); announced.isValid()) {
+        const auto role = AnnouncedRole(announced.toInt());
+        if (auto* button = qobject_cast<QAbstractButton*>(object))
+            return new AnnouncedButtonAccessible(button, role);
+        return new QAccessibleWidget(static_cast<QWidget*>(object), AnnouncedButtonAccessible::roleFor(role));
+    }
     if (className == QLatin1String("pal::GlassSlider"))
         return new SliderAccessible(static_cast<GlassSlider*>(object));
     if (className == QLatin1String("pal::SegmentedGlass"))
@@ -248,6 +330,17 @@ void installKitAccessibility()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(kitAccessibleFactory); });
+}
+
+void announceAs(QWidget& control, AnnouncedRole role)
+{
+    installKitAccessibility();
+    control.setProperty(announcedRoleProperty, int(role));
+    // Setting a text while the control was being made may already have given it the stock
+    // interface; nothing has been told about it yet, so it makes way for the announced one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&control);
+        made && !dynamic_cast<AnnouncedButtonAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 }  // namespace pal

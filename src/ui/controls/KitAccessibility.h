@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace pal {
 
 // Teaches assistive technology (screen readers) the kit's own painted controls: the slider as a
@@ -8,5 +10,12 @@ namespace pal {
 // the controls call it when they are made, before anything they do reports to assistive
 // technology (the first report fixes which interface a control keeps).
 void installKitAccessibility();
+
+// What a screen's own control is to a screen reader when its class doesn't say it: a button
+// that acts (even if it keeps a checked look), an on/off toggle, one choice of a group (checked
+// while chosen), a destination of a navigation list (selected while current), or the list
+// itself. Called when the control is made, before anything reports it.
+enum class AnnouncedRole { button, toggle, choice, navigationItem, navigationList };
+void announceAs(QWidget& control, AnnouncedRole role);
 
 }  // namespace pal

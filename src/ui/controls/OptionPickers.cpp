@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -361,6 +362,7 @@ OptionTile::OptionTile(SegmentOption option, bool isSelected, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
+    claimEnterBeforeShortcuts(*this);
 }
 
 void OptionTile::setSelected(bool isSelected, bool animated)

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
@@ -28,6 +29,7 @@ PlainTextButton::PlainTextButton(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), 4}; });
+    claimEnterBeforeShortcuts(*this);
 }
 
 void PlainTextButton::setTextColor(const QColor& color)

@@ -3,8 +3,10 @@
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/tokens/SymbolIcons.h"
+#include "ui/tokens/Theme.h"
 
 #include <QAccessible>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -21,7 +23,10 @@ QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& col
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
+    colours.setColor(QPalette::Active, QPalette::WindowText, color);
+    colours.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    // Disabled text is the caption grey, which still reads at 3:1 on cards.
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary());
     label->setPalette(colours);
     return label;
 }
@@ -31,6 +36,21 @@ Qt::LayoutDirection textDirection(const QString& text)
     return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
+namespace {
+
+std::function<void(const DrawnText&)>& drawnTextObserver()
+{
+    static std::function<void(const DrawnText&)> observer;
+    return observer;
+}
+
+}  // namespace
+
+void setDrawnTextObserver(std::function<void(const DrawnText&)> observer)
+{
+    drawnTextObserver() = std::move(observer);
+}
+
 void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment alignment,
                   Qt::LayoutDirection direction)
 {
@@ -38,6 +58,13 @@ void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, Qt
     option.setTextDirection(textDirection(text));
     option.setWrapMode(QTextOption::NoWrap);
     painter.drawText(rect, text, option);
+    if (const auto& observer = drawnTextObserver(); observer && !text.trimmed().isEmpty()) {
+        const QTransform& world = painter.worldTransform();
+        const QRectF glyphs = painter.boundingRect(rect, text, option).intersected(rect);
+        observer(DrawnText{text, world.mapRect(glyphs), painter.device(),
+                           QFontInfo(painter.font()).pixelSize() * std::sqrt(std::abs(world.determinant())),
+                           painter.opacity()});
+    }
 }
 
 FittedText fitText(const QString& text, const QFont& font, qreal width, qreal minimumScale, Qt::TextElideMode elideMode)

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPainter;
 
@@ -19,9 +21,24 @@ Qt::LayoutDirection textDirection(const QString& text);
 
 // One line of `text` in `rect`, in the painter's font and pen, read in its own direction
 // (textDirection) and placed by `alignment` in the widget's `direction`: leading is the right
-// edge in a right-to-left window.
+// edge in a right-to-left window. Every text the kit and the screens paint themselves goes
+// through here.
 void drawTextLine(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment alignment,
                   Qt::LayoutDirection direction);
+
+// A text as drawTextLine painted it: where its glyphs went, in the painting device's logical
+// coordinates (a widget's own, or those of the picture a widget paints and then shows), its size
+// in logical pixels after the painter's scaling, and the painter's opacity.
+struct DrawnText {
+    QString text;
+    QRectF box;
+    const QPaintDevice* device = nullptr;
+    qreal pixelSize = 0;
+    qreal opacity = 1;
+};
+// Hears every text drawTextLine paints from now on (none stops it). For programs that check what
+// a person sees, such as the galleries' contrast checks; the application sets none.
+void setDrawnTextObserver(std::function<void(const DrawnText&)> observer);
 
 // How one line of text shows in `width`: first shrunk down to `minimumScale` of its size, then
 // cut with an ellipsis where `elideMode` says. `text` is what to draw at `scale`.

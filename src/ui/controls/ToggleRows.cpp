@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/Layer.h"
 #include "ui/surfaces/SelectionBadge.h"
@@ -108,7 +109,8 @@ SettingToggle::SettingToggle(const QString& title, bool isOn, std::optional<QStr
     column->addLayout(row);
 
     if (caption) {
-        caption_ = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textTertiary(), this);
+        // Captions sit on cards and insets as often as on the window: the secondary grey reads on all of them.
+        caption_ = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textSecondary(), this);
         caption_->setWordWrap(true);
         caption_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         // Under the title: past the symbol's frame and the spacing after it, on the leading side.
@@ -176,6 +178,7 @@ SelectableRow::SelectableRow(const QString& icon, const QString& title, std::opt
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), Theme::radiusPanel}; });
+    claimEnterBeforeShortcuts(*this);
 
     auto* row = new QHBoxLayout(this);
     const int side = static_cast<int>(Theme::spaceM);
@@ -188,7 +191,7 @@ SelectableRow::SelectableRow(const QString& icon, const QString& title, std::opt
     texts->setSpacing(1);
     texts->addWidget(title_);
     if (subtitle) {
-        subtitle_ = new ElidedLabel(*subtitle, Theme::font(11, QFont::Normal), Theme::textTertiary(), Qt::ElideRight,
+        subtitle_ = new ElidedLabel(*subtitle, Theme::font(11, QFont::Normal), Theme::textSecondary(), Qt::ElideRight,
                                     1.0, this);
         texts->addWidget(subtitle_);
     }

@@ -153,6 +153,12 @@ void Halo::paintEvent(QPaintEvent*)
 {
     if (!target_ || !paint_)
         return;
+    // A container hidden before its window first showed sent no hide to follow: the halo of a target
+    // that can't be seen paints nothing and places itself again.
+    if (!target_->isVisibleTo(parentWidget())) {
+        QMetaObject::invokeMethod(this, &Halo::sync, Qt::QueuedConnection);
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paint_(painter, QRectF(reach_.left(), reach_.top(), target_->width(), target_->height()));

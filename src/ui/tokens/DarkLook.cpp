@@ -3,13 +3,41 @@
 #include "ui/tokens/Theme.h"
 
 #include <QApplication>
-#include <QStyle>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolTip>
 
 namespace pal {
 namespace {
 
 constexpr qreal applicationFontSize = 13;
+constexpr qreal toolTipFontSize = 12;
+
+// Fusion, with tooltips drawn as the kit's raised surface edged by a hairline instead of a frame
+// in the text colour.
+class DarkLookStyle : public QProxyStyle {
+public:
+    DarkLookStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_PanelTipLabel)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        // The hairline mixed into the fill: tooltip windows have no see-through edge to blend with.
+        painter->setPen(Theme::mixColors(Theme::surfaceRaised(), Qt::white, 0.14));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(option->rect).adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
 
 void setBoth(QPalette& palette, QPalette::ColorRole role, const QColor& active, const QColor& disabled)
 {
@@ -51,10 +79,12 @@ QPalette darkPalette()
 
 void applyDarkLook(QApplication& application)
 {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        application.setStyle(fusion);
+    application.setStyle(new DarkLookStyle);
     application.setPalette(darkPalette());
     application.setFont(Theme::font(applicationFontSize, QFont::Normal));
+    // Tooltips keep a palette of their own, taken from the desktop's theme (light on most).
+    QToolTip::setPalette(darkPalette());
+    QToolTip::setFont(Theme::font(toolTipFontSize, QFont::Normal));
 }
 
 }  // namespace pal

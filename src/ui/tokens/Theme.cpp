@@ -32,10 +32,12 @@ const QColor& hairline()         { static const QColor c = white(1.0f, 0.08f); r
 const QColor& hairlineStrong()   { static const QColor c = white(1.0f, 0.14f); return c; }
 const QColor& textPrimary()      { static const QColor c = white(0.96f); return c; }
 const QColor& textSecondary()    { static const QColor c = white(0.62f); return c; }
-const QColor& textTertiary()     { static const QColor c = white(0.42f); return c; }
+// 0.5 rather than a fainter grey: captions stay at 4.5:1 or more on the window and the glass panels.
+const QColor& textTertiary()     { static const QColor c = white(0.5f); return c; }
 const QColor& windowBackground() { static const QColor c = rgb(0.02f, 0.02f, 0.031f); return c; }
 const QColor& success()          { static const QColor c = rgb(0.31f, 0.85f, 0.55f); return c; }
 const QColor& danger()           { static const QColor c = rgb(1.0f, 0.36f, 0.42f); return c; }
+const QColor& destructiveFill()  { static const QColor c = rgb(0.8f, 0.16f, 0.24f); return c; }
 const QColor& trackClip()        { static const QColor c = rgb(0.384f, 0.216f, 0.969f); return c; }
 const QColor& trackKeySound()    { static const QColor c = rgb(0.788f, 0.635f, 0.42f); return c; }
 const QColor& trackCamera()      { static const QColor c = rgb(0.0f, 0.839f, 0.561f); return c; }

@@ -27,6 +27,8 @@ const QColor& textTertiary();
 const QColor& windowBackground();
 const QColor& success();
 const QColor& danger();
+// The danger red deepened for the fill of a destructive button, under white text.
+const QColor& destructiveFill();
 const QColor& trackClip();
 const QColor& trackKeySound();
 const QColor& trackCamera();

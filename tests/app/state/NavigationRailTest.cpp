@@ -2,6 +2,7 @@
 
 #include "ui/surfaces/AppMark.h"
 #include "ui/tokens/Theme.h"
+#include "support/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,14 @@ TEST(NavigationRail, ChoosingADestinationReportsItAndTheEditorNeedsAProject)
     RailButton* editor = rail.button(RailDestination::editor);
     EXPECT_FALSE(editor->isEnabled());
     EXPECT_EQ(editor->toolTip(), "Open a project to use Editor");
-    EXPECT_EQ(editor->labelColor(), Theme::withOpacity(Theme::textTertiary(), 0.4));
+    // Dimmed below the idle grey, yet still readable on the window (3:1 for a disabled label).
+    const QColor dimmed = editor->labelColor();
+    EXPECT_LT(dimmed.alphaF(), 1.0);
+    const QColor onWindow = Theme::mixColors(Theme::windowBackground(), QColor(dimmed.red(), dimmed.green(), dimmed.blue()),
+                                             dimmed.alphaF());
+    EXPECT_GE(test::contrastRatio(onWindow, Theme::windowBackground()), 3.0);
+    EXPECT_LT(test::contrastRatio(onWindow, Theme::windowBackground()),
+              test::contrastRatio(rail.button(RailDestination::projects)->labelColor(), Theme::windowBackground()));
     QTest::mouseClick(editor, Qt::LeftButton);
     EXPECT_EQ(chosen.count(), 0);
 

@@ -1,6 +1,7 @@
 #include "export/ui/ExportPresentation.h"
 
 #include "export/ui/ExportUiFixture.h"
+#include "ui/tokens/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST(ExportPresentation, QuickExportDetailLineSummarisesTheExportOrTheReport)
     EXPECT_EQ(quickExportDetailColor(all), orange);
     EXPECT_GT(orange.redF(), 0.9);
     EXPECT_LT(orange.blueF(), 0.2);
-    EXPECT_EQ(quickExportDetailColor(std::nullopt), QColor::fromRgbF(0.42f, 0.42f, 0.42f));
+    EXPECT_EQ(quickExportDetailColor(std::nullopt), Theme::textTertiary());
 }
 
 TEST(ExportPresentation, NamesAndOptionsOfTheSettings)

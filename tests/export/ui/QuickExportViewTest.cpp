@@ -79,7 +79,7 @@ TEST_F(QuickExportViewTest, ShowsTheRecordingWithTheSummaryOrTheReport)
     EXPECT_EQ(panel->shownContent(), Content::main);
     EXPECT_EQ(panel->shownTitle(), "Standup");
     EXPECT_EQ(panel->shownDetail(), QString::fromUtf8("MP4 \u00B7 1080p \u00B7 43 sec"));
-    EXPECT_EQ(panel->shownDetailColor(), QColor::fromRgbF(0.42f, 0.42f, 0.42f));
+    EXPECT_EQ(panel->shownDetailColor(), Theme::textTertiary());
     EXPECT_EQ(panel->rowTexts(), (QStringList{"Edit", "Copy", "Save"}));
     ASSERT_TRUE(panel->rowButtonWithSymbol("doc.on.doc"));
     ASSERT_TRUE(panel->rowButtonWithSymbol("square.and.arrow.down"));

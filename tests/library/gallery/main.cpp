@@ -7,6 +7,7 @@
 
 #include "library/ProjectsHeader.h"
 #include "library/RenameProjectSheet.h"
+#include "support/GalleryShots.h"
 #include "project/ProjectStore.h"
 #include "ui/tokens/DarkLook.h"
 
@@ -18,9 +19,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QPromise>
 #include <QTimer>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 
 namespace {
@@ -32,19 +35,6 @@ namespace fixtures = pal::testing;
 
 constexpr QSize windowSize{1280, 820};
 
-struct Outcome {
-    int failures = 0;
-};
-
-bool save(const QImage& picture, const QString& path)
-{
-    if (picture.isNull() || !picture.save(path)) {
-        qWarning("could not write %s", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 // The screen of a fixture, shown at the window size and settled.
 std::unique_ptr<ProjectsView> shown(ScreenFixture& fixture)
 {
@@ -54,11 +44,6 @@ std::unique_ptr<ProjectsView> shown(ScreenFixture& fixture)
     if (!QTest::qWaitForWindowExposed(view.get()) || !ScreenFixture::settle(*view))
         qWarning("the screen did not settle");
     return view;
-}
-
-QImage grab(QWidget& widget)
-{
-    return widget.grab().toImage();
 }
 
 void addThirty(ScreenFixture& f)
@@ -90,6 +75,21 @@ void addThirty(ScreenFixture& f)
     fixtures::LibraryFolder::setModified(broken, floor<seconds>(ScreenFixture::now - hours(2)));
 }
 
+// Pictures that never arrive: the cards show they are still loading.
+class PicturesOnTheirWay : public ProjectThumbnailProvider {
+public:
+    std::optional<QImage> cachedThumbnail(const ProjectThumbnailRequest&) override { return std::nullopt; }
+    QFuture<std::optional<QImage>> thumbnail(const ProjectThumbnailRequest&, std::stop_token) override
+    {
+        m_promises.emplace_back();
+        m_promises.back().start();
+        return m_promises.back().future();
+    }
+
+private:
+    std::deque<QPromise<std::optional<QImage>>> m_promises;
+};
+
 void hoverCard(ProjectsView& view, int index)
 {
     const auto projects = view.filteredProjects();
@@ -108,11 +108,9 @@ void hoverCard(ProjectsView& view, int index)
 int main(int argc, char** argv)
 {
     QString folder;
-    QString suffix;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             qputenv("QT_SCALE_FACTOR", argv[++i]);
-            suffix = QStringLiteral("@%1x").arg(QString::fromLatin1(argv[i]));
         } else {
             folder = QString::fromLocal8Bit(argv[i]);
         }
@@ -125,33 +123,32 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     applyDarkLook(app);
-    QDir().mkpath(folder);
-    const auto path = [&](const char* name) { return folder + "/" + name + suffix + ".png"; };
+    test::GalleryShots shots(folder);
     int failures = 0;
-    const auto write = [&](const QImage& picture, const char* name) { failures += save(picture, path(name)) ? 0 : 1; };
+    const auto write = [&](QWidget& window, const char* name) { shots.take(window, QString::fromLatin1(name)); };
 
     {
         ScreenFixture f;
         auto view = shown(f);
-        write(grab(*view), "projects-0");
+        write(*view, "projects-0");
     }
     {
         ScreenFixture f;
         f.addProject("Product walkthrough", 3, minutes(42));
         auto view = shown(f);
-        write(grab(*view), "projects-1");
+        write(*view, "projects-1");
     }
     {
         ScreenFixture f;
         addThirty(f);
         auto view = shown(f);
         hoverCard(*view, 1);
-        write(grab(*view), "projects-30");
+        write(*view, "projects-30");
 
         // Scrolled to the end: the cards made on the way load their pictures too.
         view->grid()->verticalScrollBar()->setValue(view->grid()->verticalScrollBar()->maximum());
         ScreenFixture::settle(*view);
-        write(grab(*view), "projects-30-scrolled");
+        write(*view, "projects-30-scrolled");
         view->grid()->verticalScrollBar()->setValue(0);
 
         view->enterSelectionMode();
@@ -159,15 +156,15 @@ int main(int argc, char** argv)
         for (int i : {0, 2, 5})
             view->toggleSelection(projects[std::size_t(i)]);
         QTest::qWait(300);
-        write(grab(*view), "projects-selection");
+        write(*view, "projects-selection");
         view->exitSelectionMode();
 
         view->setQuery(QStringLiteral("tutorial"));
         QTest::qWait(300);
-        write(grab(*view), "projects-search");
+        write(*view, "projects-search");
         view->setQuery(QStringLiteral("nothing like this"));
         QTest::qWait(100);
-        write(grab(*view), "projects-no-match");
+        write(*view, "projects-no-match");
         view->setQuery(QString());
 
         // The rename sheet over the screen, after a refused name.
@@ -180,15 +177,23 @@ int main(int argc, char** argv)
         while (sheet->isWorking() && waiting.elapsed() < 5000)
             QTest::qWait(20);
         QTest::qWait(200);
-        QImage composed = grab(*view);
+        const test::TextBoxCollector::Shot screen = shots.collector().shoot(*view);
+        const test::TextBoxCollector::Shot front = shots.collector().shoot(*sheet);
+        QImage composed = screen.picture;
+        std::vector<test::TextBox> boxes;
         {
             QPainter painter(&composed);
             painter.fillRect(QRectF(QPointF(0, 0), composed.deviceIndependentSize()), QColor(0, 0, 0, 110));
-            const QImage sheetPicture = grab(*sheet);
-            const QSizeF sheetSize = sheetPicture.deviceIndependentSize();
-            painter.drawImage(QPointF((windowSize.width() - sheetSize.width()) / 2, 48), sheetPicture);
+            const QSizeF sheetSize = front.picture.deviceIndependentSize();
+            const QPointF at((windowSize.width() - sheetSize.width()) / 2, 48);
+            painter.drawImage(at, front.picture);
+            const qreal ratio = composed.devicePixelRatio();
+            for (test::TextBox box : front.boxes) {
+                box.pixels.translate((at * ratio).toPoint());
+                boxes.push_back(box);
+            }
         }
-        write(composed, "projects-rename-sheet");
+        shots.keep(composed, boxes, QStringLiteral("projects-rename-sheet"));
         sheet->reject();
     }
     {
@@ -205,7 +210,7 @@ int main(int argc, char** argv)
         fixtures::LibraryFolder::setModified(missing, floor<seconds>(ScreenFixture::now - hours(30)));
         auto view = shown(f);
         hoverCard(*view, 0);
-        write(grab(*view), "projects-damaged");
+        write(*view, "projects-damaged");
     }
     {
         ScreenFixture f;
@@ -221,14 +226,32 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(view.get()))
             ++failures;
         QTest::qWait(300);
-        write(grab(*view), "projects-loading");
+        write(*view, "projects-loading");
+    }
+    {
+        // Cards whose pictures are still being made.
+        ScreenFixture f;
+        f.addProject("Product walkthrough", 3, minutes(42));
+        f.addProject("Weekly demo", 5, hours(26));
+        PicturesOnTheirWay pictures;
+        ProjectsViewServices services;
+        services.thumbnails = &pictures;
+        services.now = [] { return ScreenFixture::now; };
+        services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        services.reveal = [](const std::filesystem::path&) {};
+        ProjectsView view(f.appState, f.appSettings, std::move(services));
+        view.resize(windowSize);
+        view.show();
+        (void)QTest::qWaitFor([&] { return !view.library().isLoading(); }, 20000);
+        QTest::qWait(400);
+        write(view, "projects-pictures-loading");
     }
     {
         ScreenFixture f;
         std::filesystem::remove_all(f.library.folder());
         fixtures::LibraryFolder::writeFile(f.library.folder(), "not a folder");
         auto view = shown(f);
-        write(grab(*view), "projects-load-error");
+        write(*view, "projects-load-error");
     }
-    return failures == 0 ? 0 : 1;
+    return failures == 0 ? shots.exitCode() : 1;
 }

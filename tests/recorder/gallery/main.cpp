@@ -1,7 +1,8 @@
 // Writes one PNG per state of the record control (shutter and compact), the recording indicator and
 // its discard confirmation, the permission views, the area overlay, the source picker, the input
-// options and the camera card into the folder given on the command line. Exits non-zero when a
-// picture is missing.
+// options and the camera card into the folder given on the command line, at the display scale the
+// environment sets (QT_SCALE_FACTOR). Exits non-zero when a picture is missing or a text in it is
+// below its contrast limit.
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/engines/CameraPreviewController.h"
 #include "recorder/CameraPreviewView.h"
@@ -16,6 +17,7 @@
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/area/AreaSelectionOverlay.h"
 #include "recorder/permissions/PermissionViews.h"
+#include "support/GalleryShots.h"
 #include "ui/controls/GlassMenu.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
@@ -40,8 +42,8 @@ namespace {
 using namespace pal;
 using S = RecordingLifecycleState;
 
-// A dark stage of the window's colour with the widget in the middle, grabbed after the widget has settled.
-bool shoot(QWidget* content, const QSize& size, const QString& path)
+// A dark stage of the window's colour with the widget in the middle, taken after the widget has settled.
+bool shoot(test::GalleryShots& shots, QWidget* content, const QSize& size, const QString& name)
 {
     QWidget stage;
     stage.setAutoFillBackground(true);
@@ -53,7 +55,7 @@ bool shoot(QWidget* content, const QSize& size, const QString& path)
     stage.resize(size);
     stage.show();
     QTest::qWait(350);
-    const bool saved = stage.grab().save(path);
+    const bool saved = shots.take(stage, name);
     layout->removeWidget(content);
     content->setParent(nullptr);
     return saved;
@@ -65,15 +67,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     applyDarkLook(application);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-gallery");
-    QDir().mkpath(folder);
-    int failures = 0;
-    const auto check = [&](bool saved, const QString& name) {
-        if (!saved) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(name));
-            ++failures;
-        }
-    };
+    test::GalleryShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-gallery"));
 
     struct ControlShot {
         QString name;
@@ -109,8 +103,8 @@ int main(int argc, char** argv)
         configuration.presentation = shot.presentation;
         configuration.countdownSeconds = 3;
         auto* view = new RecordControlView(session, configuration);
-        const QString path = folder + "/" + shot.name + ".png";
-        check(shoot(view, shot.presentation == P::compact ? QSize(220, 90) : QSize(420, 260), path), path);
+        const QString path = shot.name;
+        shoot(shots, view, shot.presentation == P::compact ? QSize(220, 90) : QSize(420, 260), path);
         delete view;
     }
 
@@ -133,8 +127,8 @@ int main(int argc, char** argv)
         if (shot.lostInput)
             session.warnings = {RecordingCompletionReport::Issue::microphoneInterrupted};
         auto* view = new RecordingIndicatorView(session);
-        const QString path = folder + "/" + shot.name + ".png";
-        check(shoot(view, QSize(420, 110), path), path);
+        const QString path = shot.name;
+        shoot(shots, view, QSize(420, 110), path);
         delete view;
     }
 
@@ -146,8 +140,11 @@ int main(int argc, char** argv)
         view.button(QStringLiteral("Discard and delete recording"))->click();
         QMessageBox* box = view.discardConfirmation();
         QTest::qWait(200);
-        const QString path = folder + "/indicator-discard-confirmation.png";
-        check(box && box->grab().save(path), path);
+        const QString path = QStringLiteral("indicator-discard-confirmation");
+        if (box)
+            shots.take(*box, path);
+        else
+            shots.keep({}, {}, path);
     }
     // The permissions checklist before anything was read, and with a mix of answers.
     const auto permissionsShot = [&](const QString& name, std::map<PermissionKind, PermissionStatus> answers, bool read) {
@@ -162,8 +159,8 @@ int main(int argc, char** argv)
             permissions.refresh();
         auto* section = new PermissionsSectionView(permissions);
         section->setFixedSize(720, 640);
-        const QString path = folder + "/" + name + ".png";
-        check(shoot(section, QSize(760, 680), path), path);
+        const QString path = name;
+        shoot(shots, section, QSize(760, 680), path);
         delete section;
     };
     using PS = PermissionStatus;
@@ -181,8 +178,8 @@ int main(int argc, char** argv)
         column->addWidget(new PermissionGatedToggle("keyboard", "Keyboard activity", PermissionStatus::notDetermined, false, true,
                                                     QStringLiteral("Shows shortcut labels and key sounds in the editor.")));
         rows->setFixedWidth(320);
-        const QString path = folder + "/permission-gated-toggles.png";
-        check(shoot(rows, QSize(360, 200), path), path);
+        const QString path = QStringLiteral("permission-gated-toggles");
+        shoot(shots, rows, QSize(360, 200), path);
         delete rows;
     }
 
@@ -203,8 +200,8 @@ int main(int argc, char** argv)
         overlay.show();
         prepare(overlay);
         QTest::qWait(200);
-        const QString path = folder + "/" + name + ".png";
-        check(overlay.grab().save(path), path);
+        const QString path = name;
+        shots.take(overlay, path);
     };
     const auto drag = [](AreaSelectionOverlayView& overlay, QPoint from, QPoint to) {
         QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
@@ -239,8 +236,8 @@ int main(int argc, char** argv)
     {
         auto* picker = new CaptureSourcePickerView(slowModel, areaSelection);
         picker->setFixedWidth(340);
-        const QString path = folder + "/picker-loading.png";
-        check(shoot(picker, QSize(380, 260), path), path);
+        const QString path = QStringLiteral("picker-loading");
+        shoot(shots, picker, QSize(380, 260), path);
         delete picker;
     }
     const auto pickerShot = [&](const QString& name, test::ScriptedScreen& screen, CaptureSourceKind kind,
@@ -251,8 +248,8 @@ int main(int argc, char** argv)
             prepare(*model);
         auto* picker = new CaptureSourcePickerView(*model, areaSelection, kind);
         picker->setFixedWidth(340);
-        const QString path = folder + "/" + name + ".png";
-        check(shoot(picker, QSize(380, 420), path), path);
+        const QString path = name;
+        shoot(shots, picker, QSize(380, 420), path);
         delete picker;
     };
     test::ScriptedScreen broken;
@@ -290,7 +287,7 @@ int main(int argc, char** argv)
         view->setInputsDisabled(disabled);
         view->setFixedWidth(340);
         QWidget stage;
-        const QString path = folder + "/" + name + ".png";
+        const QString path = name;
         if (openMenu) {
             // The programs' menu open under its pill: the window and the menu drawn into one picture.
             stage.setAutoFillBackground(true);
@@ -304,16 +301,24 @@ int main(int argc, char** argv)
             QTest::qWait(200);
             view->applicationMenu()->openMenu(GlassMenu::Opening::pointer);
             QTest::qWait(200);
-            QPixmap picture = stage.grab();
-            QPainter painter(&picture);
+            const test::TextBoxCollector::Shot under = shots.collector().shoot(stage);
             QMenu* menu = view->applicationMenu()->menu();
-            painter.drawPixmap(stage.mapFromGlobal(menu->pos()), menu->grab());
+            const test::TextBoxCollector::Shot over = shots.collector().shoot(*menu);
+            QImage picture = under.picture;
+            std::vector<test::TextBox> boxes = under.boxes;
+            QPainter painter(&picture);
+            const QPoint at = stage.mapFromGlobal(menu->pos());
+            painter.drawImage(at, over.picture);
             painter.end();
+            for (test::TextBox box : over.boxes) {
+                box.pixels.translate((QPointF(at) * picture.devicePixelRatio()).toPoint());
+                boxes.push_back(box);
+            }
             menu->close();
-            check(picture.save(path), path);
+            shots.keep(picture, boxes, path);
             return;
         }
-        check(shoot(view, QSize(380, 360), path), path);
+        shoot(shots, view, QSize(380, 360), path);
         delete view;
     };
     using PK = PermissionKind;
@@ -363,8 +368,8 @@ int main(int argc, char** argv)
         QTest::qWait(50);
         section->setCameraEnabled(on);
         QTest::qWait(600); // pictures arrive from the camera's thread
-        const QString path = folder + "/" + name + ".png";
-        check(stage.grab().save(path), path);
+        const QString path = name;
+        shots.take(stage, path);
         stage.hide();
         preview.lifecycle().drain();
     };
@@ -375,5 +380,5 @@ int main(int argc, char** argv)
     cameraShot("camera-refused", PS::denied, false, 2);
 
     QTest::qWait(1000); // the slow listing ends before its model goes
-    return failures == 0 ? 0 : 1;
+    return shots.exitCode();
 }

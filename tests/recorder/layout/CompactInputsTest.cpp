@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -206,7 +207,11 @@ TEST(CompactButtons, InputButtonsShowOnStateAndOnlyARefusalGetsTheWarningDot)
             EXPECT_EQ(look.border, on ? Theme::withOpacity(Theme::accent(), 0.45) : clear);
             EXPECT_EQ(look.dot, status == S::denied ? QColor::fromRgbF(1.0, 0.36, 0.42) : clear);
             EXPECT_EQ(button.toolTip(), status == S::denied ? "Microphone permission is required" : "Microphone");
-            EXPECT_EQ(button.accessibleDescription(), on ? "On" : "Off");
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&button);
+            EXPECT_EQ(heard->role(), QAccessible::CheckBox) << "a toggle to screen readers";
+            EXPECT_EQ(bool(heard->state().checked), on);
+            button.click();
+            EXPECT_EQ(button.isOn(), on) << "a press is reported; the bar turns the input";
             EXPECT_EQ(button.size(), QSize(36, 36));
         }
     // The dot is drawn in the top trailing corner, 4 in from the edges.

@@ -146,7 +146,7 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     EXPECT_EQ(bar.sourcePickerKind(), std::nullopt);
 }
 
-TEST(CompactRecorderBar, TheRecordControlGetsTheSelectionOnlyWhenItIsOfTheChosenKind)
+TEST(RecorderLayouts, TheRecordedSourceIsTheSelectionOnlyWhenItIsOfTheChosenKind)
 {
     const auto chosen = window(3, "app", "Title");
     EXPECT_EQ(recordingSourceOfKind(chosen, CaptureSourceKind::window), chosen);
@@ -188,6 +188,14 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     QTest::mouseClick(layout.reopenButton(), Qt::LeftButton);
     ASSERT_EQ(reopen.count(), 1);
     EXPECT_EQ(reopen.at(0).at(0).value<std::filesystem::path>().filename(), "Demo take 2.pallastrome");
+
+    // The stage follows the kind at once: another kind's tile shows nothing chosen yet, not the window.
+    layout.setSourceKind(CaptureSourceKind::display);
+    EXPECT_EQ(layout.stageSummary()->title(), "Nothing selected yet");
+    EXPECT_EQ(layout.stageSummary()->symbol(), "square.dashed");
+    EXPECT_EQ(layout.subtitle(), "Pick something to record");
+    layout.setSourceKind(CaptureSourceKind::window);
+    EXPECT_EQ(layout.stageSummary()->title(), "Release notes");
 
     // While recording both header buttons go.
     layout.setCoordinatorIdle(false);

@@ -12,6 +12,7 @@
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/LayoutFixtures.h"
 #include "recorder/layout/RecorderView.h"
+#include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
@@ -28,10 +29,8 @@ namespace {
 
 using namespace pal;
 
-QString suffix() { return qApp->devicePixelRatio() > 1.5 ? QStringLiteral("@2x.png") : QStringLiteral(".png"); }
-
-// The widget on the window's colour, grabbed once it has settled.
-bool shoot(QWidget* content, const QSize& size, const QString& path)
+// The widget on the window's colour, once it has settled.
+bool shoot(test::GalleryShots& shots, QWidget* content, const QSize& size, const QString& name)
 {
     QWidget stage;
     stage.setAutoFillBackground(true);
@@ -44,17 +43,17 @@ bool shoot(QWidget* content, const QSize& size, const QString& path)
     stage.resize(size);
     stage.show();
     QTest::qWait(300);
-    const bool saved = stage.grab().save(path);
+    const bool saved = shots.take(stage, name);
     layout->removeWidget(content);
     content->setParent(nullptr);
     return saved;
 }
 
-bool shootWindow(QWidget& window, const QString& path)
+bool shootWindow(test::GalleryShots& shots, QWidget& window, const QString& name)
 {
     window.show();
     QTest::qWait(300);
-    return window.grab().save(path);
+    return shots.take(window, name);
 }
 
 // Our symbols in rows, each over its name, in the colours the recorder uses them in.
@@ -86,27 +85,18 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     applyDarkLook(application);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-layout-gallery");
-    QDir().mkpath(folder);
-    int failures = 0;
-    const auto check = [&](bool saved, const QString& name) {
-        if (!saved) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(name));
-            ++failures;
-        }
-    };
-    const auto file = [&](const QString& name) { return folder + QLatin1Char('/') + name + suffix(); };
+    test::GalleryShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("recorder-layout-gallery"));
 
     {
         SymbolSheet sheet;
-        check(shootWindow(sheet, file("symbols")), "symbols");
+        shootWindow(shots, sheet, "symbols");
     }
 
     // The rail alone: wide with the record destination, and narrow and short with a thumbnail.
     {
         auto* wide = new NavigationRail(RailDestination::record, false);
         wide->setFixedHeight(900);
-        check(shoot(wide, QSize(140, 900), file("rail-wide")), "rail-wide");
+        shoot(shots, wide, QSize(140, 900), "rail-wide");
         delete wide;
         auto* narrow = new NavigationRail(RailDestination::projects, true);
         narrow->setShellMetrics(ShellMetrics{{1100, 700}});
@@ -116,7 +106,7 @@ int main(int argc, char** argv)
         paint.end();
         narrow->setFooterThumbnail(thumbnail);
         narrow->setFixedHeight(700);
-        check(shoot(narrow, QSize(120, 700), file("rail-narrow-with-thumbnail")), "rail-narrow");
+        shoot(shots, narrow, QSize(120, 700), "rail-narrow-with-thumbnail");
         delete narrow;
     }
 
@@ -135,23 +125,38 @@ int main(int argc, char** argv)
         view.resize(size);
         if (view.fullLayout())
             view.fullLayout()->rail()->setShellMetrics(ShellMetrics{QSizeF(size)});
-        if (view.compactBar()) {
-            check(shootWindow(view, file(name)), name);
-            return;
-        }
-        check(shootWindow(view, file(name)), name);
+        shootWindow(shots, view, name);
     };
     const auto none = [](RecorderScreenModel&, RecorderView&) {};
     fixture.sources->setSelection(std::nullopt);
     screen(fixture, QSize(1600, 1000), "full-nothing-selected", none);
     fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(1)});
     screen(fixture, QSize(1600, 1000), "full-window-selected", [](RecorderScreenModel& model, RecorderView& view) {
+        model.setSourceKind(CaptureSourceKind::window);
         view.fullLayout()->setRecentProject(std::filesystem::path("/home/ana/Videos/Pallastrome/Product tour.pallastrome"));
         view.fullLayout()->setEditorAvailable(true);
         RecordingInputOptions inputs;
         inputs.microphone = inputs.systemAudio = true;
         model.setInputOptions(inputs);
     });
+    // The keyboard on the shutter: the focus ring round the disc.
+    screen(fixture, QSize(1600, 1000), "full-focus-on-shutter", [](RecorderScreenModel&, RecorderView& view) {
+        view.show();
+        QTest::qWaitForWindowActive(&view);
+        for (QWidget* widget : view.findChildren<QWidget*>())
+            if (widget->inherits("pal::ShutterButton"))
+                widget->setFocus(Qt::TabFocusReason);
+    });
+    // The Device tile: a phone was found, but its screen can't be recorded here.
+    fixture.externalDevices.byMediaType[CaptureMediaType::muxed] = {
+        {"S1", "Ana's iPhone", std::nullopt, {CaptureMediaType::video, CaptureMediaType::muxed}}};
+    fixture.load();
+    screen(fixture, QSize(1600, 1000), "full-device-kind", [](RecorderScreenModel& model, RecorderView&) {
+        model.setSourceKind(CaptureSourceKind::iosDevice);
+    });
+    fixture.externalDevices.byMediaType.clear();
+    fixture.load();
+    fixture.sources->setSelection(CaptureSource{fixture.sources->windows().at(1)});
     screen(fixture, QSize(1200, 800), "full-small-window", none);
     {
         test::ScreenFixture refused;
@@ -203,12 +208,15 @@ int main(int argc, char** argv)
         QTest::qWait(300);
         view.recordControl()->explainMissingSource(model.missingSourceReason());
         QTest::qWait(300);
-        check(view.grab().save(file("compact-window-kind-nothing-chosen")), "compact-window-kind-nothing-chosen");
+        shots.take(view, QStringLiteral("compact-window-kind-nothing-chosen"));
         QWidget* tip = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->inherits("QTipLabel") && widget->isVisible())
                 tip = widget;
-        check(tip && tip->grab().save(file("compact-window-kind-nothing-chosen-tip")), "compact-window-kind-nothing-chosen-tip");
+        if (tip)
+            shots.take(*tip, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
+        else
+            shots.keep({}, {}, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
     }
 
     // The popover's states.
@@ -216,7 +224,7 @@ int main(int argc, char** argv)
         const auto popover = [&](CaptureSourceListModel& model, CaptureSourceKind kind, const QString& name) {
             SourcePopover shown(model, kind);
             shown.adjustSize();
-            check(shootWindow(shown, file(name)), name);
+            shootWindow(shots, shown, name);
         };
         test::ScreenFixture never;
         popover(*never.sources, CaptureSourceKind::window, "popover-loading");
@@ -230,5 +238,5 @@ int main(int argc, char** argv)
         popover(*failed.sources, CaptureSourceKind::window, "popover-failed");
         popover(*fixture.sources, CaptureSourceKind::window, "popover-list");
     }
-    return failures == 0 ? 0 : 1;
+    return shots.exitCode();
 }

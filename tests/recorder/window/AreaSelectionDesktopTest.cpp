@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <X11/keysym.h>
@@ -63,6 +64,44 @@ TEST(AreaSelectionDesktop, EscapeCancels)
     input.tapKey(XK_Escape);
     ASSERT_TRUE(waitForResult(results));
     EXPECT_EQ(results.front(), std::nullopt);
+}
+
+TEST(AreaSelectionDesktop, FromTheFirstFrameTheScreenShowsDimmedWithNothingOfThePickerBesides)
+{
+    // A light window under the picker, to see the dimming on.
+    QWidget page;
+    page.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    page.setGeometry(0, 0, 900, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(200);
+
+    AreaSelectionController controller;
+    controller.beginSelection([](std::optional<AreaSource>) {});
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int frames = 0;
+    int dimmed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        const QImage frame = screen->grabWindow(0, 0, 0, 900, 700).toImage();
+        ++frames;
+        int accent = 0;
+        for (int y = 0; y < frame.height(); y += 2)
+            for (int x = 0; x < frame.width(); x += 2) {
+                const QRgb p = frame.pixel(x, y);
+                accent += qBlue(p) > 150 && qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 80 ? 1 : 0;
+            }
+        EXPECT_EQ(accent, 0) << "frame " << frames << " shows the accent before anything was selected";
+        const QRgb middle = frame.pixel(450, 400);
+        dimmed += qRed(middle) < 200 && qRed(middle) > 100 ? 1 : 0;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(dimmed, 0) << "the page shows dimmed under the picker";
 }
 
 } // namespace

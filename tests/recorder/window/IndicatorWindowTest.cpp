@@ -1,10 +1,14 @@
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordingIndicatorView.h"
+#include "support/XTestInput.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +24,24 @@ QString xprop(WId window)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
+// The indicator of a recording under way, in its window as the application shows it.
+struct IndicatorOnScreen {
+    test::FakeRecordingSession session;
+    RecordingIndicatorView indicator{session};
+
+    IndicatorOnScreen()
+    {
+        session.setState(RecordingLifecycleState{RecordingLifecycleState::Recording{42}});
+        configureRecordingIndicatorWindow(&indicator);
+        placeRecordingIndicator(&indicator);
+        indicator.show();
+    }
+};
+
 TEST(IndicatorWindow, FloatsAboveOnEveryDesktopWithoutDecorationsOrFocus)
 {
-    test::FakeRecordingSession session;
-    session.current = RecordingLifecycleState{RecordingLifecycleState::Recording{42}};
-    RecordingIndicatorView indicator(session);
-    configureRecordingIndicatorWindow(&indicator);
-    placeRecordingIndicator(&indicator);
-    indicator.show();
+    IndicatorOnScreen shown;
+    RecordingIndicatorView& indicator = shown.indicator;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
 
     const QString properties = xprop(indicator.winId());
@@ -45,6 +59,39 @@ TEST(IndicatorWindow, FloatsAboveOnEveryDesktopWithoutDecorationsOrFocus)
     const QRect screen = indicator.screen()->availableGeometry();
     EXPECT_NEAR(indicator.geometry().center().x(), screen.center().x(), 1);
     EXPECT_LT(indicator.geometry().top() - screen.top(), 40);
+}
+
+TEST(IndicatorWindow, ItsTooltipsShowWhileAnotherWindowIsActive)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another window"));
+    other.resize(300, 200);
+    other.move(40, 300);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    IndicatorOnScreen shown;
+    RecordingIndicatorView& indicator = shown.indicator;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+    EXPECT_FALSE(indicator.isActiveWindow()) << "the indicator never takes focus";
+
+    // Its buttons show once the indicator has laid out the recording's state.
+    QAbstractButton* button = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QAbstractButton* candidate : indicator.findChildren<QAbstractButton*>())
+            if (candidate->isVisible() && !candidate->toolTip().isEmpty())
+                button = candidate;
+        return button != nullptr;
+    }, 20000);
+    ASSERT_NE(button, nullptr);
+    test::XTestInput input;
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    input.movePointer(centre.x() - 3, centre.y());
+    input.movePointer(centre.x(), centre.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == button->toolTip(); }, 10000))
+        << "the tooltip \"" << button->toolTip().toStdString() << "\" shows";
+    input.movePointer(0, 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Writes one PNG per page and state of the settings screen into the folder given on the command
 // line, at the display scale the environment sets (QT_SCALE_FACTOR). Exits non-zero when a
-// picture could not be written.
+// picture could not be written or a text in it is below its contrast limit.
 #include "settings/SettingsHarness.h"
 
 #include "settings/EditorSettingsContent.h"
@@ -8,6 +8,7 @@
 #include "settings/GeneralSettingsContent.h"
 #include "settings/ShortcutRecorderControl.h"
 #include "settings/ShortcutsSettingsContent.h"
+#include "support/GalleryShots.h"
 #include "ui/controls/ElegantScrollBar.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
@@ -60,8 +61,7 @@ int main(int argc, char** argv)
         qWarning("usage: settings_gallery <output folder>");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
+    test::GalleryShots pictures(QString::fromLocal8Bit(argv[1]));
 
     const std::vector<Shot> shots{
         {"general", SettingsCategory::general, {}},
@@ -113,7 +113,6 @@ int main(int argc, char** argv)
          [](test::SettingsHarness&, SettingsView& view) { scrollToEnd(view, SettingsCategory::shortcuts); }},
     };
 
-    int failures = 0;
     for (const Shot& shot : shots) {
         test::SettingsHarness harness;
         if (shot.beforeShowing)
@@ -124,12 +123,7 @@ int main(int argc, char** argv)
         // Let the pickers glide, the switches slide and the scroll bars fade.
         QTest::qWait(std::max(Theme::springSnappy().durationMs + 200,
                               ElegantScrollBar::idleMilliseconds + Theme::easeQuick().durationMs + 300));
-        const QString path = folder + "/" + shot.name + ".png";
-        const QImage picture = view->grab().toImage();
-        if (picture.isNull() || !picture.save(path)) {
-            qWarning("could not write %s", qPrintable(path));
-            ++failures;
-        }
+        pictures.take(*view, shot.name);
     }
-    return failures == 0 ? 0 : 1;
+    return pictures.exitCode();
 }

@@ -1,26 +1,34 @@
 // Writes the application's windows into the folder given on the command line, over a home folder of
-// its own: the notice of a recording the launch recovered, the main window (compact bar, full recorder,
-// projects, settings, an open project), the recording indicator during a countdown and the quick-export
-// window. Exits non-zero when a picture
-// is missing.
+// its own, on a desktop of its own (scripts/with-window-manager): the notice of a recording the launch
+// recovered, the main window (compact bar, full recorder, projects, settings, an open project), the
+// recording indicator and the quick-export window. The windows that float over the desktop (the compact
+// bar, the indicator, quick export) are taken from the screen itself, on a dark and on a light desktop,
+// without a compositing manager (cut to their outline) and with one (see-through around it). Exits
+// non-zero when a picture is missing or a text in it is below its contrast limit.
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
+#include "app/state/WindowChrome.h"
 #include "capture/sources/CaptureSourceListModel.h"
+#include "platform/capture/X11WindowHints.h"
 #include "platform/system/NotificationCenter.h"
+#include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordingIndicatorView.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/screen/RecorderScreenModels.h"
 #include "recording/RecordingCoordinator.h"
+#include "support/DesktopBackground.h"
 #include "support/EventLoopWait.h"
+#include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QCoroTask>
-#include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 #include <fstream>
@@ -30,10 +38,48 @@ namespace {
 using namespace pal;
 using namespace std::chrono_literals;
 
-bool shoot(QWidget* window, const QString& path)
+struct Desktop {
+    const char* name;
+    QColor colour;
+};
+const Desktop desktops[] = {{"dark-desktop", QColor(0x1f, 0x23, 0x2b)}, {"light-desktop", QColor(0xec, 0xeb, 0xe6)}};
+
+// A compositing manager of the desktop's, started and stopped with this object.
+class Compositor {
+public:
+    bool start()
+    {
+        m_process.start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
+        return m_process.waitForStarted(10000) && testing::waitFor([] { return compositingManagerRunning(); }, 10s);
+    }
+    ~Compositor()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        (void)testing::waitFor([] { return !compositingManagerRunning(); }, 10s);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The window as the desktop shows it, with a margin of desktop around it, and the texts in it.
+void shootOnScreen(test::GalleryShots& shots, QWidget& window, const QString& name)
 {
-    testing::runEventsFor(400ms);
-    return window && window->grab().save(path);
+    // The shape the desktop calls for now (the compositing manager came or went).
+    if (auto* shape = window.findChild<RoundedWindowShape*>(QString(), Qt::FindDirectChildrenOnly))
+        shape->refresh();
+    window.show();
+    window.raise();
+    testing::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10s);
+    testing::runEventsFor(700ms);
+    QScreen* screen = window.screen();
+    constexpr int margin = 24;
+    const QRect area = window.frameGeometry().adjusted(-margin, -margin, margin, margin);
+    const QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const qreal ratio = picture.width() / qreal(area.width());
+    const QPoint origin = ((QPointF(window.geometry().topLeft() - area.topLeft())) * ratio).toPoint();
+    shots.keep(picture, shots.collector().boxes(window, ratio, origin), name);
 }
 
 } // namespace
@@ -46,9 +92,14 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     QApplication app(argc, argv);
     applyDarkLook(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app-shell-gallery");
-    QDir().mkpath(folder);
-    const auto path = [&](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name) + ".png"; };
+    test::GalleryShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app-shell-gallery"));
+    const auto take = [&](QWidget* window, const char* name) {
+        testing::runEventsFor(400ms);
+        if (window)
+            shots.take(*window, QString::fromLatin1(name));
+        else
+            shots.keep({}, {}, QString::fromLatin1(name));
+    };
 
     ShellServices services(std::filesystem::path(home.path().toStdString()) / "settings.json", NotificationCenter::shared(),
                            &ShellServices::makeDefaultCoordinator);
@@ -77,24 +128,70 @@ int main(int argc, char** argv)
     QObject::connect(&shell, &ApplicationShell::recoveryScanFinished, [&] { scanned = true; });
     shell.start();
     RootView& root = shell.mainWindow();
-    QStringList written;
-    const auto take = [&](QWidget* window, const char* name) {
-        if (shoot(window, path(name)))
-            written << path(name);
-        else
-            std::fprintf(stderr, "couldn't write %s\n", name);
-    };
 
     testing::waitFor([&] { return scanned; }, 60s);
     take(shell.recoveryNotice(), "recovered-notice");
     if (shell.recoveryNotice())
         shell.recoveryNotice()->reject();
-    take(&root, "main-compact");
-    services.appState.setRecorderPresentation(RecorderPresentation::full);
+
+    // The floating windows over each desktop, without and then with a compositing manager.
+    test::FakeRecordingSession recording;
+    recording.current = RecordingLifecycleState{RecordingLifecycleState::Recording{754.2}};
+    recording.warnings = {RecordingCompletionReport::Issue::microphoneInterrupted};
+    auto* indicator = new RecordingIndicatorView(recording);
+    configureRecordingIndicatorWindow(indicator);
+    placeRecordingIndicator(indicator);
+
+    // A short video made here, imported as a project the way the menu's "Import Video…" does.
+    const QString video = home.path() + QStringLiteral("/Team demo.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
+                                            "-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", video});
+    ffmpeg.waitForFinished(60000);
+    QCoro::waitFor(shell.importVideo(video.toStdString()));
+    const auto* opened = std::get_if<EditorScreen>(&services.appState.screen());
+    if (!opened)
+        std::fprintf(stderr, "the video wasn't imported\n");
+    const std::optional<std::filesystem::path> package = opened ? std::optional(opened->packageURL) : std::nullopt;
+    testing::waitFor([&] { return root.editor() != nullptr && !root.isLoadingProject(); }, 20s);
+    testing::runEventsFor(500ms);
+    take(&root, "main-open-project");
+
+    services.appState.setScreen(RecorderScreen{});
+    services.appState.setRecorderPresentation(RecorderPresentation::compact);
     testing::waitFor([&] { return root.recorderModels() && root.recorderModels()->sources.selection().has_value(); }, 10s);
+    if (package) {
+        services.appState.showQuickExport(*package, std::nullopt);
+        testing::waitFor([&] { return shell.quickExportWindow() && shell.quickExportWindow()->isVisible(); }, 5s);
+        testing::runEventsFor(1500ms);
+    }
+    for (const bool composited : {false, true}) {
+        std::unique_ptr<Compositor> compositor;
+        if (composited) {
+            compositor = std::make_unique<Compositor>();
+            if (!compositor->start())
+                std::fprintf(stderr, "no compositing manager started\n");
+        }
+        const QString how = composited ? QStringLiteral("-composited") : QStringLiteral("-no-compositor");
+        for (const Desktop& desktop : desktops) {
+            if (!test::setDesktopColour(desktop.colour))
+                std::fprintf(stderr, "couldn't set the desktop's colour\n");
+            const QString where = QLatin1Char('-') + QString::fromLatin1(desktop.name) + how;
+            shootOnScreen(shots, root, QStringLiteral("main-compact") + where);
+            shootOnScreen(shots, *indicator, QStringLiteral("indicator-recording") + where);
+            if (QWidget* quickExport = shell.quickExportWindow())
+                shootOnScreen(shots, *quickExport, QStringLiteral("quick-export") + where);
+            else
+                shots.keep({}, {}, QStringLiteral("quick-export") + where);
+        }
+    }
+    delete indicator;
+    services.appState.setQuickExportSession(std::nullopt);
+
+    services.appState.setRecorderPresentation(RecorderPresentation::full);
     take(&root, "main-full-recorder");
 
-    // A countdown shows the indicator in the main window's place.
+    // A countdown shows the real indicator in the main window's place.
     services.session->startRecording(RecordingStartRequest{*root.recorderModels()->sources.selection(), 30, {},
                                                            services.appSettings.recordingDirectory(), 5, false});
     testing::waitFor([&] { return shell.indicatorWindow() && shell.indicatorWindow()->isVisible(); }, 10s);
@@ -108,27 +205,5 @@ int main(int argc, char** argv)
     services.appState.setScreen(SettingsScreen{});
     take(&root, "main-settings");
 
-    // A short video made here, imported as a project the way the menu's "Import Video…" does.
-    const QString video = home.path() + QStringLiteral("/Team demo.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
-                                            "-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", video});
-    ffmpeg.waitForFinished(60000);
-    QCoro::waitFor(shell.importVideo(video.toStdString()));
-    const auto* opened = std::get_if<EditorScreen>(&services.appState.screen());
-    if (!opened)
-        std::fprintf(stderr, "the video wasn't imported\n");
-    testing::waitFor([&] { return root.editor() != nullptr && !root.isLoadingProject(); }, 20s);
-    testing::runEventsFor(500ms);
-    take(&root, "main-open-project");
-
-    if (opened) {
-        services.appState.showQuickExport(opened->packageURL, std::nullopt);
-        testing::waitFor([&] { return shell.quickExportWindow() && shell.quickExportWindow()->isVisible(); }, 5s);
-        testing::runEventsFor(1500ms);
-        take(shell.quickExportWindow(), "quick-export");
-    }
-
-    std::printf("%s\n", qPrintable(written.join(QLatin1Char('\n'))));
-    return written.size() == 8 ? 0 : 1;
+    return shots.exitCode();
 }

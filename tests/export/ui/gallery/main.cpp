@@ -1,6 +1,7 @@
 // Writes one PNG per state of the quick-export panel, the editor's export button and its options
 // popover, the copy-frame button, the settings form (MP4 and GIF) and the progress ring into the
-// folder given on the command line. Exits non-zero when a picture is missing.
+// folder given on the command line, at the display scale the environment sets (QT_SCALE_FACTOR).
+// Exits non-zero when a picture is missing or a text in it is below its contrast limit.
 #include "export/ui/CopyFrameButtonView.h"
 #include "export/ui/ExportButtonView.h"
 #include "export/ui/ExportSettingsForm.h"
@@ -9,6 +10,7 @@
 #include "export/ui/QuickExportView.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectStore.h"
+#include "support/GalleryShots.h"
 #include "support/ManualScheduler.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/tokens/DarkLook.h"
@@ -32,8 +34,8 @@ using testing::waitForOutcome;
 using Outcome = FakePipeline::Outcome;
 namespace fs = std::filesystem;
 
-// A dark stage of the window's colour with the widget in the middle, grabbed after it settled.
-bool shoot(QWidget* content, const QSize& size, const QString& path)
+// A dark stage of the window's colour with the widget in the middle, taken after it settled.
+bool shoot(test::GalleryShots& shots, QWidget* content, const QSize& size, const QString& name)
 {
     QWidget stage;
     stage.setAutoFillBackground(true);
@@ -45,17 +47,26 @@ bool shoot(QWidget* content, const QSize& size, const QString& path)
     stage.resize(size);
     stage.show();
     QTest::qWait(350);
-    const bool saved = stage.grab().save(path);
+    const bool saved = shots.take(stage, name);
     layout->removeWidget(content);
     content->setParent(nullptr);
     return saved;
 }
 
-bool shootWindow(QWidget* window, const QString& path)
+bool shootWindow(test::GalleryShots& shots, QWidget* window, const QString& name)
 {
     window->show();
     QTest::qWait(350);
-    return window->grab().save(path);
+    return shots.take(*window, name);
+}
+
+// A popup that may not be there: a missing one counts as a missing picture.
+void shootPopup(test::GalleryShots& shots, QWidget* popup, const QString& name)
+{
+    if (popup)
+        shots.take(*popup, name);
+    else
+        shots.keep({}, {}, name);
 }
 
 } // namespace
@@ -64,16 +75,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     applyDarkLook(application);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("export-ui-gallery");
-    QDir().mkpath(folder);
-    int failures = 0;
-    const auto check = [&](bool saved, const QString& name) {
-        if (!saved) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(name));
-            ++failures;
-        }
-    };
-    const auto file = [&](const QString& name) { return folder + QLatin1Char('/') + name + QStringLiteral(".png"); };
+    test::GalleryShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("export-ui-gallery"));
 
     testing::ExportUiFixture fixture;
     testing::ManualScheduler scheduler;
@@ -86,7 +88,7 @@ int main(int argc, char** argv)
             auto* form = new ExportSettingsForm(fixture.exportSettings, 1440, CanvasAspectRatio::widescreen, true);
             form->setFixedWidth(290);
             const QString name = format == ExportFormat::mp4 ? "form-mp4-4k-note" : "form-gif";
-            check(shoot(form, {360, 420}, file(name)), name);
+            shoot(shots, form, {360, 420}, name);
             delete form;
         }
         fixture.exportSettings.setFormat(ExportFormat::mp4);
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
     for (const double progress : {0.0, 0.426, 1.0}) {
         auto* ring = new ProgressRing(progress);
         const QString name = QStringLiteral("ring-%1").arg(int(progress * 100));
-        check(shoot(ring, {60, 60}, file(name)), name);
+        shoot(shots, ring, {60, 60}, name);
         delete ring;
     }
 
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
         ProjectDocument document(projectLasting(42.6), fixture.folder() / "Demo.pallastrome", scheduler);
         ExportButtonView view(document, fixture.exportSettings, fixture.pipeline.runner(), fixture.notifications,
                               fixture.services());
-        const auto shot = [&](const QString& name) { check(shoot(&view, {520, 80}, file(name)), name); };
+        const auto shot = [&](const QString& name) { shoot(shots, &view, {520, 80}, name); };
         shot("button-idle");
         fixture.pipeline.outcome->store(Outcome::waitForCancel);
         view.coordinator().start(document.project(), document.packagePath(),
@@ -146,7 +148,7 @@ int main(int argc, char** argv)
             leftOut.coordinator().start(document.project(), document.packagePath(),
                                         fixture.exportSettings.configuration(fixture.folder() / "d.mp4"));
             waitForOutcome(leftOut.coordinator());
-            check(shoot(&leftOut, {520, 80}, file("button-finished-track-left-out")), "button-finished-track-left-out");
+            shoot(shots, &leftOut, {520, 80}, "button-finished-track-left-out");
         }
         fixture.pipeline.warnings->clear();
         fixture.pipeline.leftOut->clear();
@@ -158,8 +160,7 @@ int main(int argc, char** argv)
         stage.show();
         view.showOptions();
         QTest::qWait(350);
-        check(view.optionsPopover() && view.optionsPopover()->grab().save(file("button-options-popover")),
-              "button-options-popover");
+        shootPopup(shots, view.optionsPopover(), "button-options-popover");
         view.hideOptions();
         view.setParent(nullptr);
     }
@@ -178,11 +179,11 @@ int main(int argc, char** argv)
                 },
                 &scheduler);
             if (!fails)
-                check(shoot(&button, {80, 60}, file("copy-frame-idle")), "copy-frame-idle");
+                shoot(shots, &button, {80, 60}, "copy-frame-idle");
             button.button()->click();
             (void)QTest::qWaitFor([&] { return button.model().state() != FrameCopyButtonModel::CopyState::copying; }, 5000);
             const QString name = fails ? "copy-frame-failed" : "copy-frame-copied";
-            check(shoot(&button, {80, 60}, file(name)), name);
+            shoot(shots, &button, {80, 60}, name);
         }
     }
 
@@ -199,9 +200,9 @@ int main(int argc, char** argv)
         fixture.appState.showQuickExport(fixture.folder() / "Missing.pallastrome", std::nullopt);
         {
             QuickExportView panel(fixture.appState, fixture.exportSettings, services);
-            check(shootWindow(&panel, file("panel-loading")), "panel-loading");
+            shootWindow(shots, &panel, "panel-loading");
             (void)QTest::qWaitFor([&] { return panel.shownContent() != QuickExportModel::Content::loading; }, 10'000);
-            check(shootWindow(&panel, file("panel-load-error")), "panel-load-error");
+            shootWindow(shots, &panel, "panel-load-error");
             panel.model().coordinator().disconnect();
         }
 
@@ -210,19 +211,18 @@ int main(int argc, char** argv)
         {
             QuickExportView panel(fixture.appState, fixture.exportSettings, services);
             (void)QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
-            check(shootWindow(&panel, file("panel-idle-report")), "panel-idle-report");
+            shootWindow(shots, &panel, "panel-idle-report");
         }
 
         fixture.appState.showQuickExport(package, std::nullopt);
         QuickExportView panel(fixture.appState, fixture.exportSettings, services);
         (void)QTest::qWaitFor([&] { return panel.shownContent() == QuickExportModel::Content::main; }, 10'000);
-        const auto shot = [&](const QString& name) { check(shootWindow(&panel, file(name)), name); };
+        const auto shot = [&](const QString& name) { shootWindow(shots, &panel, name); };
         shot("panel-idle");
 
         panel.toggleSettings();
         QTest::qWait(350);
-        check(panel.settingsForm() && panel.settingsForm()->window()->grab().save(file("panel-settings-popover")),
-              "panel-settings-popover");
+        shootPopup(shots, panel.settingsForm() ? panel.settingsForm()->window() : nullptr, "panel-settings-popover");
         panel.toggleSettings();
 
         fixture.pipeline.outcome->store(Outcome::waitForCancel);
@@ -261,7 +261,7 @@ int main(int argc, char** argv)
         (void)QTest::qWaitFor([&] { return gifPanel.shownContent() == QuickExportModel::Content::main; }, 10'000);
         gifPanel.rowButton("Copy")->click();
         waitForOutcome(gifPanel.model().coordinator());
-        check(shootWindow(&gifPanel, file("panel-finished-gif-warning")), "panel-finished-gif-warning");
+        shootWindow(shots, &gifPanel, "panel-finished-gif-warning");
 
         fixture.exportSettings.setFormat(ExportFormat::mp4);
         *fixture.pipeline.warnings = {ExportWarning::audioTrackLeftOut};
@@ -272,8 +272,8 @@ int main(int argc, char** argv)
         (void)QTest::qWaitFor([&] { return leftOutPanel.shownContent() == QuickExportModel::Content::main; }, 10'000);
         leftOutPanel.rowButton("Copy")->click();
         waitForOutcome(leftOutPanel.model().coordinator());
-        check(shootWindow(&leftOutPanel, file("panel-finished-track-left-out")), "panel-finished-track-left-out");
+        shootWindow(shots, &leftOutPanel, "panel-finished-track-left-out");
     }
 
-    return failures == 0 ? 0 : 1;
+    return shots.exitCode();
 }

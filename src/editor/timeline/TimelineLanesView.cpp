@@ -1,0 +1,371 @@
+#include "editor/timeline/TimelineLanesView.h"
+
+#include "editor/timeline/LanePainting.h"
+#include "editor/timeline/PieceMenuBuilder.h"
+#include "editor/timeline/SurfaceSnapshot.h"
+#include "editor/timeline/model/TimelineGeometry.h"
+#include "ui/surfaces/PlayheadBeam.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace pal::timeline {
+
+namespace {
+constexpr int accessorySize = 24;
+constexpr double trailingGap = 8;
+} // namespace
+
+TimelineLanesView::TimelineLanesView(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+TimelineLanesView::~TimelineLanesView() = default;
+
+void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
+{
+    m_gesture.reset();
+    m_gestureRow.reset();
+    m_hoverRow.reset();
+    for (Row& row : m_rows)
+        delete row.accessory;
+    m_lanes = std::move(lanes);
+    m_rows = std::vector<Row>(m_lanes.size());
+    for (auto& lane : m_lanes) {
+        lane->setFrame(m_frame);
+        lane->refresh();
+    }
+    update();
+}
+
+double TimelineLanesView::laneTop(std::size_t index) const
+{
+    double top = 0;
+    for (std::size_t i = 0; i < index && i < m_lanes.size(); ++i)
+        top += m_lanes[i]->height() + rowSpacing;
+    return top;
+}
+
+double TimelineLanesView::lanesHeight() const
+{
+    if (m_lanes.empty())
+        return 0;
+    return laneTop(m_lanes.size() - 1) + m_lanes.back()->height();
+}
+
+void TimelineLanesView::setAccessory(std::size_t row, QWidget* accessory)
+{
+    if (row >= m_rows.size()) {
+        delete accessory;
+        return;
+    }
+    delete m_rows[row].accessory;
+    m_rows[row].accessory = accessory;
+    if (accessory) {
+        accessory->setParent(this);
+        accessory->show();
+    }
+    placeAccessories();
+}
+
+void TimelineLanesView::placeAccessories()
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        QWidget* accessory = m_rows[i].accessory;
+        if (!accessory)
+            continue;
+        const QSize size = accessory->sizeHint().isValid() ? accessory->sizeHint() : QSize(accessorySize, accessorySize);
+        const double top = laneTop(i) + (m_lanes[i]->height() - size.height()) / 2;
+        accessory->setGeometry(int(std::lround(width() - trailingGap - size.width())), int(std::lround(top)), size.width(),
+                               size.height());
+    }
+}
+
+void TimelineLanesView::setFrame(const LaneFrame& frame)
+{
+    // New snapping targets alone change nothing drawn.
+    const bool drawnAnew = frame.geometry != m_frame.geometry || frame.cutToolActive != m_frame.cutToolActive;
+    m_frame = frame;
+    for (auto& lane : m_lanes)
+        lane->setFrame(frame);
+    refreshLanes();
+    if (drawnAnew)
+        invalidateAll();
+}
+
+void TimelineLanesView::setScrollX(double scrollX)
+{
+    if (scrollX == m_scrollX)
+        return;
+    m_scrollX = scrollX;
+    invalidateAll();
+}
+
+void TimelineLanesView::refreshLanes()
+{
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        if (m_lanes[i]->refresh()) {
+            m_rows[i].valid = false;
+            update(rowRect(i));
+        }
+    }
+}
+
+void TimelineLanesView::invalidateAll()
+{
+    for (Row& row : m_rows)
+        row.valid = false;
+    update();
+}
+
+void TimelineLanesView::updateRow(std::size_t row)
+{
+    // The cut tool's badge reaches a little above its row.
+    update(rowRect(row).adjusted(0, -4, 0, 0));
+}
+
+QRect TimelineLanesView::rowRect(std::size_t row) const
+{
+    const double top = laneTop(row);
+    return QRect(0, int(std::floor(top)), width(), int(std::ceil(top + m_lanes[row]->height())) - int(std::floor(top)));
+}
+
+double TimelineLanesView::playheadX() const
+{
+    return playheadBeamX(m_frame.geometry, m_playheadTime) - m_scrollX;
+}
+
+QRect TimelineLanesView::beamBand(double x) const
+{
+    const int reach = PlayheadBeam::paintMargins().left() + int(PlayheadBeam::frameWidth);
+    return QRect(int(std::floor(x)) - reach, 0, 2 * reach + 1, height());
+}
+
+void TimelineLanesView::setPlayheadTime(double time)
+{
+    if (time == m_playheadTime)
+        return;
+    const double before = playheadX();
+    m_playheadTime = time;
+    const double after = playheadX();
+    if (before == after)
+        return;
+    update(beamBand(before));
+    update(beamBand(after));
+}
+
+void TimelineLanesView::setGuideTime(std::optional<double> time)
+{
+    if (time == m_guideTime)
+        return;
+    const auto xOf = [this](double t) { return m_frame.geometry.xForTime(t) - m_scrollX; };
+    if (m_guideTime)
+        update(QRect(int(std::floor(xOf(*m_guideTime))) - 3, 0, 7, height()));
+    m_guideTime = time;
+    if (m_guideTime)
+        update(QRect(int(std::floor(xOf(*m_guideTime))) - 3, 0, 7, height()));
+}
+
+std::optional<std::size_t> TimelineLanesView::rowAt(double y) const
+{
+    double top = 0;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const double bottom = top + m_lanes[i]->height();
+        if (y >= top && y < bottom)
+            return i;
+        top = bottom + rowSpacing;
+    }
+    return std::nullopt;
+}
+
+QPointF TimelineLanesView::inRow(QPointF widgetPoint, std::size_t row) const
+{
+    return QPointF(widgetPoint.x() + m_scrollX, widgetPoint.y() - laneTop(row));
+}
+
+const QPixmap& TimelineLanesView::picture(std::size_t index)
+{
+    Row& row = m_rows[index];
+    const qreal ratio = devicePixelRatioF();
+    const LaneLayer& lane = *m_lanes[index];
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(lane.height() * ratio)));
+    if (row.valid && row.picture.size() == pixels && row.picture.devicePixelRatio() == ratio)
+        return row.picture;
+    if (row.picture.size() != pixels)
+        row.picture = QPixmap(pixels);
+    row.picture.setDevicePixelRatio(ratio);
+    row.picture.fill(Qt::transparent);
+    QPainter painter(&row.picture);
+    painter.translate(-m_scrollX, 0);
+    lane.render(painter, m_scrollX, m_scrollX + width());
+    row.valid = true;
+    ++m_renderCount;
+    return row.picture;
+}
+
+void TimelineLanesView::setSurface(SurfaceSnapshot* surface)
+{
+    m_surface = surface;
+    if (surface)
+        surface->serve(*this);
+}
+
+void TimelineLanesView::paintEvent(QPaintEvent* event)
+{
+    ++m_paintCount;
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    if (m_surface)
+        m_surface->paintUnder(painter, *this, dirty);
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const double top = laneTop(i);
+        const QRectF rowArea(0, top, width(), m_lanes[i]->height());
+        if (!rowArea.intersects(QRectF(dirty).adjusted(0, -4, 0, 4)))
+            continue;
+        const QPixmap& content = picture(i);
+        painter.drawPixmap(QPointF(0, top), content);
+        painter.save();
+        painter.translate(-m_scrollX, top);
+        m_lanes[i]->paintLive(painter, m_scrollX, m_scrollX + width());
+        if (m_gesture && m_gestureRow == i)
+            m_gesture->paint(painter);
+        painter.restore();
+    }
+    const double height = lanesHeight();
+    if (m_guideTime)
+        paintSmartGuide(painter, m_frame.geometry.xForTime(*m_guideTime) - m_scrollX, height);
+    paintPlayheadBeam(painter, QPointF(playheadX(), 0), height, false);
+}
+
+void TimelineLanesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAccessories();
+    invalidateAll();
+}
+
+void TimelineLanesView::apply(const LaneFeedback& feedback)
+{
+    if (feedback.guide.changes)
+        setGuideTime(feedback.guide.time);
+    if (feedback.cursor)
+        setCursor(laneCursor(*feedback.cursor));
+}
+
+void TimelineLanesView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_gesture) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const auto row = rowAt(event->position().y());
+    if (!row)
+        return;
+    m_gestureRow = row;
+    LanePress pressed = m_lanes[*row]->press(inRow(event->position(), *row));
+    m_gesture = std::move(pressed.gesture);
+    if (!m_gesture)
+        m_gestureRow.reset();
+    apply(pressed.feedback);
+    event->accept();
+}
+
+void TimelineLanesView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_gesture && m_gestureRow) {
+        apply(m_gesture->moveTo(inRow(event->position(), *m_gestureRow)));
+        return;
+    }
+    hoverAt(event->position());
+}
+
+void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_gesture || !m_gestureRow) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const std::size_t row = *m_gestureRow;
+    // The gesture may lay the rows out anew (or replace them) while it finishes.
+    auto gesture = std::move(m_gesture);
+    m_gestureRow.reset();
+    apply(gesture->finish());
+    gesture.reset();
+    if (row < m_lanes.size())
+        updateRow(row);
+    hoverAt(event->position());
+}
+
+void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const auto row = rowAt(event->position().y()))
+        m_lanes[*row]->doubleClick(inRow(event->position(), *row));
+}
+
+void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto row = rowAt(event->pos().y());
+    if (!row || m_gesture)
+        return;
+    const std::vector<PieceMenuEntry> entries = m_lanes[*row]->contextMenu(inRow(QPointF(event->pos()), *row));
+    if (entries.empty())
+        return;
+    QMenu menu(this);
+    fillPieceMenu(menu, entries);
+    menu.exec(event->globalPos());
+}
+
+void TimelineLanesView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (!m_gesture)
+        hoverAt(std::nullopt);
+}
+
+void TimelineLanesView::hoverAt(std::optional<QPointF> widgetPoint)
+{
+    const auto row = widgetPoint ? rowAt(widgetPoint->y()) : std::nullopt;
+    if (m_hoverRow && m_hoverRow != row && *m_hoverRow < m_lanes.size()) {
+        LaneLayer& left = *m_lanes[*m_hoverRow];
+        left.hover(std::nullopt);
+        if (left.followsPointer())
+            updateRow(*m_hoverRow);
+    }
+    m_hoverRow = row;
+    if (!row) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    LaneLayer& lane = *m_lanes[*row];
+    setCursor(lane.hover(inRow(*widgetPoint, *row)));
+    if (lane.followsPointer())
+        updateRow(*row);
+}
+
+bool TimelineLanesView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto row = rowAt(help->pos().y());
+        const QString text = row ? m_lanes[*row]->toolTip(inRow(QPointF(help->pos()), *row)) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace pal::timeline

@@ -1,0 +1,106 @@
+#pragma once
+// The lanes of the timeline's strip, one widget for all rows: it shows the visible stretch of every
+// row, the snapping guide and the playhead beam over them, and routes the pointer to the row under
+// it (a press keeps its row until the release). Each row's content is drawn once into a picture of
+// the visible stretch and shown from there until the row changes or the strip scrolls: the beam
+// moving with playback redraws no row.
+//
+// The widget is as wide as the visible strip, never as the whole timeline; `scrollX` says which
+// stretch of the timeline it shows.
+
+#include "editor/timeline/LaneLayer.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pal::timeline {
+
+class SurfaceSnapshot;
+
+class TimelineLanesView : public QWidget {
+public:
+    static constexpr double rowSpacing = 7;
+
+    explicit TimelineLanesView(QWidget* parent = nullptr);
+    ~TimelineLanesView() override;
+
+    // The rows top to bottom. A gesture under way ends without its release.
+    void setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes);
+    std::size_t laneCount() const { return m_lanes.size(); }
+    LaneLayer& lane(std::size_t index) const { return *m_lanes[index]; }
+    double laneTop(std::size_t index) const;
+    double lanesHeight() const;
+    // A widget at the trailing edge of a row (the add buttons); owned by the view.
+    void setAccessory(std::size_t row, QWidget* accessory);
+
+    // The strip: what every row is laid out in, and the stretch shown.
+    void setFrame(const LaneFrame& frame);
+    const LaneFrame& frame() const { return m_frame; }
+    void setScrollX(double scrollX);
+    double scrollX() const { return m_scrollX; }
+    // Every row lays out again from the project and is drawn anew.
+    void refreshLanes();
+
+    void setPlayheadTime(double time);
+    double playheadX() const; // in the widget
+    // The snapping guide at a time, or none.
+    void setGuideTime(std::optional<double> time);
+    std::optional<double> guideTime() const { return m_guideTime; }
+
+    // Paints the panel's surface under the lanes from a kept picture (the view is opaque then).
+    void setSurface(SurfaceSnapshot* surface);
+
+    bool hasGesture() const { return m_gesture != nullptr; }
+    // How many times row content has been drawn (not shown again from its picture) since the start.
+    int laneRenderCount() const { return m_renderCount; }
+    int paintCount() const { return m_paintCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Row {
+        QPixmap picture;
+        bool valid = false;
+        QPointer<QWidget> accessory;
+    };
+
+    std::optional<std::size_t> rowAt(double y) const;
+    QPointF inRow(QPointF widgetPoint, std::size_t row) const;
+    QRect rowRect(std::size_t row) const;
+    void invalidateAll();
+    void updateRow(std::size_t row);
+    void apply(const LaneFeedback& feedback);
+    void hoverAt(std::optional<QPointF> widgetPoint);
+    QRect beamBand(double x) const;
+    void placeAccessories();
+    const QPixmap& picture(std::size_t row);
+
+    SurfaceSnapshot* m_surface = nullptr;
+    std::vector<std::unique_ptr<LaneLayer>> m_lanes;
+    std::vector<Row> m_rows;
+    LaneFrame m_frame;
+    double m_scrollX = 0;
+    double m_playheadTime = 0;
+    std::optional<double> m_guideTime;
+    std::unique_ptr<LaneGesture> m_gesture;
+    std::optional<std::size_t> m_gestureRow;
+    std::optional<std::size_t> m_hoverRow;
+    int m_renderCount = 0;
+    int m_paintCount = 0;
+};
+
+} // namespace pal::timeline

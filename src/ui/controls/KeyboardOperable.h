@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/controls/FocusRing.h"
+
+#include <functional>
+
+class QAbstractButton;
+class QKeyEvent;
+class QWidget;
+
+namespace pal {
+
+// Gives a screen's own painted button (a tile, a rail item, the shutter) what the kit's buttons
+// have: it takes focus from Tab and from a click, shows the kit's focus ring around `shape`, and
+// Return and Enter click it as Space does.
+void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape()> shape);
+
+// Lets `control`, while focused, take Enter and Return before the window's shortcuts see them, for a
+// control that acts on them itself: Enter on a focused button clicks that button, not the window's
+// default action.
+void claimEnterBeforeShortcuts(QWidget& control);
+
+// Whether a key press asks for the focused control's context menu: the Menu key, or Shift+F10.
+bool isContextMenuKey(const QKeyEvent& event);
+
+}  // namespace pal

@@ -1,0 +1,180 @@
+// Background images: a picked file is copied into the package under a free name and becomes the
+// background; a file that is no picture, or can't be copied, changes nothing and says why; a
+// replaced or removed image stays in the package while undo can bring it back and goes when the
+// project closes — and no name read from a project ever removes a file outside its media folder.
+#include "BackgroundFixture.h"
+
+#include "editor/inspectors/support/MediaDropZone.h"
+#include "editor/inspectors/support/RetiredMedia.h"
+#include "support/FileSizeLimit.h"
+#include "ui/controls/SettingSlider.h"
+
+#include <QLabel>
+
+namespace pal::testing {
+namespace {
+
+using Section = BackgroundInspector::Section;
+
+class BackgroundImage : public BackgroundFixture {
+protected:
+    MediaDropZone* dropZone() { return inspector().sectionWidget()->findChild<MediaDropZone*>(); }
+    QAbstractButton* button(const QString& text)
+    {
+        for (auto* b : inspector().sectionWidget()->findChildren<QAbstractButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    static QUrl url(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
+    // Closing the project: its history is gone, what it no longer uses goes too.
+    std::vector<std::string> close() { return removeRetiredPackageMedia(*document); }
+};
+
+TEST_F(BackgroundImage, TheSameFileTwiceIsStoredUnderTwoNamesAndTheBackgroundNamesTheLatest)
+{
+    open(solid(0.1, 0.1, 0.1));
+    const fs::path file = picture("x.png");
+    tapCategory(BackgroundCategory::image);
+    EXPECT_EQ(inspector().section(), Section::addImage);
+    EXPECT_EQ(button(QStringLiteral("Keep Current Image")), nullptr);
+
+    // Several files handed over at once: only the first is taken.
+    dropZone()->takeUrls({url(file), url(picture("y.png"))});
+    EXPECT_EQ(background(), image("media/x.png"));
+    EXPECT_EQ(inspector().section(), Section::currentImage);
+    EXPECT_FALSE(fs::exists(package() / "media/y.png"));
+    settle();
+
+    dropZone()->takeUrls({url(file)}); // the "Replace image" zone
+    EXPECT_EQ(background(), image("media/x-2.png"));
+    EXPECT_TRUE(fs::exists(package() / "media/x.png")) << "kept for undo while the project is open";
+    EXPECT_TRUE(fs::exists(package() / "media/x-2.png"));
+    EXPECT_FALSE(inspector().importError().has_value());
+
+    settle();
+    document->undo();
+    EXPECT_EQ(background(), image("media/x.png"));
+    document->redo();
+    EXPECT_EQ(close(), std::vector<std::string>{"media/x.png"});
+    EXPECT_TRUE(fs::exists(package() / "media/x-2.png"));
+}
+
+TEST_F(BackgroundImage, RemoveGoesBackToNearBlackAndTheFileGoesWhenTheProjectCloses)
+{
+    open(solid(0.1, 0.1, 0.1));
+    inspector().importBackgroundImage(picture("photo.png"));
+    settle();
+    button(QStringLiteral("Remove"))->click();
+    EXPECT_EQ(background(), BackgroundPreset::solidPresets().front().background);
+    EXPECT_EQ(inspector().section(), Section::solid);
+    settle();
+    ASSERT_TRUE(fs::exists(package() / "media/photo.png"));
+    document->undo();
+    EXPECT_EQ(background(), image("media/photo.png")) << "undo brings the image back, file and all";
+    document->redo();
+    close();
+    EXPECT_FALSE(fs::exists(package() / "media/photo.png"));
+}
+
+TEST_F(BackgroundImage, EveryWayAwayFromAnImageLetsItsFileGoAtCloseButWallpaperAndImageTilesAloneDoNot)
+{
+    const struct {
+        const char* name;
+        BackgroundCategory tapped;
+        bool fileGoes;
+    } cases[] = {
+        {"Solid", BackgroundCategory::solid, true},
+        {"Gradient", BackgroundCategory::gradient, true},
+        {"Wallpaper tile only", BackgroundCategory::wallpaper, false},
+        {"Image tile", BackgroundCategory::image, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_inspector.reset();
+        fs::create_directories(package() / "media");
+        fs::copy_file(picture("old.png"), package() / "media/old.png", fs::copy_options::overwrite_existing);
+        open(image("media/old.png"));
+        tapCategory(c.tapped);
+        EXPECT_TRUE(fs::exists(package() / "media/old.png"));
+        close();
+        EXPECT_EQ(fs::exists(package() / "media/old.png"), !c.fileGoes);
+    }
+}
+
+TEST_F(BackgroundImage, ChoosingImageOverAnImageOffersToKeepTheCurrentOne)
+{
+    fs::create_directories(package() / "media");
+    fs::copy_file(picture("old.png"), package() / "media/old.png");
+    open(image("media/old.png"));
+    tapCategory(BackgroundCategory::wallpaper);
+    tapCategory(BackgroundCategory::image);
+    EXPECT_EQ(inspector().section(), Section::addImage) << "the choice under way comes before the stored image";
+    ASSERT_NE(button(QStringLiteral("Keep Current Image")), nullptr);
+    button(QStringLiteral("Keep Current Image"))->click();
+    EXPECT_EQ(inspector().section(), Section::currentImage);
+    EXPECT_EQ(background(), image("media/old.png"));
+}
+
+TEST_F(BackgroundImage, AFileThatIsNoPictureIsRefusedWithAMessageAndNothingChanges)
+{
+    open(solid(0.3, 0.3, 0.3));
+    fs::create_directories(folder() / "pictures");
+    const fs::path fake = folder() / "pictures/notes.png";
+    std::ofstream(fake) << "this is text, not a picture";
+    tapCategory(BackgroundCategory::image);
+    dropZone()->takeUrls({url(fake)});
+
+    ASSERT_TRUE(inspector().importError().has_value());
+    EXPECT_TRUE(inspector().importError()->startsWith("Couldn't read that file as a picture"));
+    EXPECT_EQ(background(), solid(0.3, 0.3, 0.3));
+    EXPECT_EQ(inspector().section(), Section::addImage);
+    EXPECT_FALSE(fs::exists(package() / "media/notes.png"));
+    EXPECT_EQ(writes, 0);
+
+    // A later import that works clears the message.
+    inspector().importBackgroundImage(picture("fine.png"));
+    EXPECT_FALSE(inspector().importError().has_value());
+    EXPECT_EQ(background(), image("media/fine.png"));
+}
+
+TEST_F(BackgroundImage, ACopyThatFailsKeepsTheBackgroundAndItsFile)
+{
+    fs::create_directories(package() / "media");
+    fs::copy_file(picture("old.png"), package() / "media/old.png");
+    open(image("media/old.png"));
+    const fs::path big = picture("big.png", {800, 800}, QColor(10, 200, 30));
+    // The copy stops part way as on a full disk.
+    {
+        test::ScopedFileSizeLimit limit(64);
+        inspector().importBackgroundImage(big);
+    }
+    EXPECT_EQ(inspector().importError(), QStringLiteral("Couldn't copy that file into the project."));
+    EXPECT_EQ(background(), image("media/old.png"));
+    EXPECT_TRUE(fs::exists(package() / "media/old.png"));
+    EXPECT_FALSE(fs::exists(package() / "media/big.png")) << "a half copy is not left behind";
+}
+
+TEST_F(BackgroundImage, NamesThatLeadOutOfTheMediaFolderNeverRemoveAFile)
+{
+    std::ofstream(folder() / "outside.txt") << "keep me";
+    fs::create_directories(package() / "media");
+    std::ofstream(package() / "project-notes.txt") << "keep me too";
+    fs::create_symlink(folder() / "outside.txt", package() / "media/link.png");
+    const std::string names[] = {"../outside.txt", (folder() / "outside.txt").string(), "media/../../outside.txt",
+                                 "project-notes.txt", "media/link.png", "media"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        m_inspector.reset();
+        open(image(name));
+        tapCategory(BackgroundCategory::solid);
+        EXPECT_TRUE(close().empty());
+    }
+    EXPECT_TRUE(fs::exists(folder() / "outside.txt"));
+    EXPECT_TRUE(fs::exists(package() / "project-notes.txt"));
+    EXPECT_TRUE(fs::is_symlink(package() / "media/link.png"));
+    EXPECT_TRUE(fs::is_directory(package() / "media"));
+}
+
+} // namespace
+} // namespace pal::testing

@@ -1,0 +1,134 @@
+// The projects screen used with the keyboard alone: every control is a Tab stop with the focus ring
+// that answers its keys, a card's menu opens from the Menu key and Shift+F10, and what opens closes
+// on Escape.
+#include "library/ScreenFixture.h"
+
+#include "app/state/NavigationRail.h"
+#include "library/ProjectsHeader.h"
+#include "library/RenameProjectSheet.h"
+#include "support/KeyboardWalk.h"
+#include "ui/tokens/DarkLook.h"
+#include "ui/UiTestSupport.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono;
+using pal::testing::ScreenFixture;
+
+struct ProjectsOnItsOwn {
+    ScreenFixture fixture;
+    std::unique_ptr<ProjectsView> view;
+};
+
+std::shared_ptr<ProjectsOnItsOwn> makeProjects()
+{
+    applyDarkLook(*qApp);
+    auto screen = std::make_shared<ProjectsOnItsOwn>();
+    screen->fixture.addProject("Product walkthrough", 3, minutes(42));
+    screen->fixture.addProject("Weekly demo", 5, hours(26));
+    screen->view = screen->fixture.makeView();
+    screen->view->setNavigationRail(new NavigationRail(RailDestination::projects, false));
+    screen->view->resize(1280, 820);
+    EXPECT_TRUE(test::showActive(*screen->view));
+    EXPECT_TRUE(ScreenFixture::settle(*screen->view));
+    return screen;
+}
+
+ProjectCard* cardNamed(ProjectsView& view, const QString& name)
+{
+    for (const ProjectSummary& project : view.filteredProjects())
+        if (project.name == name)
+            return view.grid()->cardFor(project.id);
+    return nullptr;
+}
+
+TEST(ProjectsKeyboard, TheProjectsScreenIsUsableFromTheKeyboardAlone)
+{
+    const test::WalkFindings found = test::walkScreen([] {
+        auto screen = makeProjects();
+        QWidget* window = screen->view.get();
+        return test::OpenScreen{screen, window};
+    });
+    EXPECT_EQ(test::walkProblems(found), "");
+    for (const char* name : {"Search projects", "Select", "New Recording", "Product walkthrough", "Weekly demo", "Record"})
+        EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
+}
+
+TEST(ProjectsKeyboard, TheMenuKeyAndShiftF10OpenACardsMenuReadyForTheArrowKeys)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"Menu key", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = makeProjects();
+        ProjectCard* card = cardNamed(*screen->view, "Weekly demo");
+        ASSERT_NE(card, nullptr);
+        card->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card, c.key, c.modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->openMenu() && card->openMenu()->isVisible(); }, 5000));
+        QMenu* menu = card->openMenu();
+        ASSERT_NE(menu->activeAction(), nullptr) << "the first item is ready for Return";
+        EXPECT_EQ(menu->activeAction()->text(), "Open Project");
+
+        // Down to Rename and Return: the rename sheet opens, and Escape closes it without renaming.
+        const QString rename = QString::fromUtf8("Rename\u2026");
+        for (int step = 0; step < 6 && menu->activeAction() && menu->activeAction()->text() != rename; ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction()->text(), rename);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->view->renameSheet() && screen->view->renameSheet()->isVisible(); },
+                                    5000));
+        // The keys go to the sheet, as its window is the active one.
+        QWidget* sheet = screen->view->renameSheet();
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->view->projectToRename().has_value(); }, 5000));
+        EXPECT_NE(cardNamed(*screen->view, "Weekly demo"), nullptr) << "nothing was renamed";
+
+        // Opened again, Escape closes the menu and leaves everything as it was.
+        QTest::keyClick(card, c.key, c.modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->openMenu() && card->openMenu()->isVisible(); }, 5000));
+        QTest::keyClick(card->openMenu(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !card->openMenu() || !card->openMenu()->isVisible(); }, 5000));
+        EXPECT_TRUE(screen->fixture.revealed.empty());
+    }
+}
+
+TEST(ProjectsKeyboard, SpaceTogglesACardInSelectionModeAndNoMenuOpensThere)
+{
+    auto screen = makeProjects();
+    screen->view->enterSelectionMode();
+    ProjectCard* card = cardNamed(*screen->view, "Product walkthrough");
+    ASSERT_NE(card, nullptr);
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Space);
+    EXPECT_EQ(screen->view->selectedProjectIDs().size(), 1u);
+    QTest::keyClick(card, Qt::Key_Menu);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->openMenu(), nullptr);
+    QTest::keyClick(card, Qt::Key_Return);
+    EXPECT_TRUE(screen->view->selectedProjectIDs().empty());
+}
+
+TEST(ProjectsScreenReader, ACardIsHeardAsAButtonNamedAfterItsProject)
+{
+    auto screen = makeProjects();
+    ProjectCard* card = cardNamed(*screen->view, "Weekly demo");
+    ASSERT_NE(card, nullptr);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(card);
+    EXPECT_EQ(heard->role(), QAccessible::Button);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Weekly demo");
+}
+
+} // namespace
+} // namespace pal
