@@ -1,7 +1,9 @@
 // What a render job costs, on a package made for the run:
-//  - preparing a project whose pointer file holds 216,000 events (an hour at 60 Hz): reading the
-//    file, smoothing the path, checking the click order, building the mappings and engines; then a
-//    renderer over the prepared project (its decoders and compositor);
+//  - preparing a project whose pointer file holds 216,000 moves and 1,800 clicks (an hour at 60 Hz):
+//    reading the file, smoothing the path, checking the click order, building the mappings and
+//    engines, wall time and the thread's CPU time (system time is mostly first touches of fresh
+//    memory, which some virtual machines make costly); then a renderer over the prepared project
+//    (its decoders and compositor);
 //  - ms per frame, asked for in order as an export does, for a 10 s 1920x1080 60 fps recording
 //    (testsrc2, H.264) with the heaviest look: a mesh background with padding, shadow and rounded
 //    corners, a tilted card, a moving zoom with its motion blur, a blur overlay, two text overlays,
@@ -18,6 +20,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +50,19 @@ double cpuSeconds()
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct ThreadTimes {
+    double user = 0;
+    double system = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 double percentile(std::vector<double> values, double p)
@@ -196,25 +213,31 @@ int main(int argc, char** argv)
 
     // Each repeat reads its own copy of the file: an unchanged file read before would come from
     // the recordings already prepared.
-    std::vector<double> prepareTimes, rendererTimes;
+    std::vector<double> prepareTimes, prepareUser, prepareSystem, rendererTimes;
     for (int r = 0; r < 5; ++r) {
         const std::string name = "cursor-events-" + std::to_string(r) + ".json";
         std::filesystem::copy_file(package / "cursor-events.json", package / name);
         RecordingProject copy = project;
         copy.media.cursorEvents = name;
+        const ThreadTimes before = threadTimes();
         const auto start = Clock::now();
         const auto prepared = PreparedRenderProject::prepare(copy, package, canvas);
         prepareTimes.push_back(secondsSince(start));
+        const ThreadTimes after = threadTimes();
+        prepareUser.push_back(after.user - before.user);
+        prepareSystem.push_back(after.system - before.system);
         const auto built = Clock::now();
         FrameRenderer renderer(prepared, oneThread());
         rendererTimes.push_back(secondsSince(built));
-        if (prepared->pointer().events().size() != pointer.size()) {
+        if (prepared->pointer().eventCount() != pointer.size()) {
             std::fprintf(stderr, "the pointer file was not read whole\n");
             return 1;
         }
     }
-    std::printf("prepare with %zu pointer events (read, smooth, index): median %.1f ms (target < 150 ms)\n",
-                pointer.size(), percentile(prepareTimes, 0.5) * 1e3);
+    std::printf("prepare with %zu pointer events (read, smooth, index): median %.1f ms, least %.1f ms (target < 150 ms);"
+                " its thread's CPU: median %.1f ms user + %.1f ms system (page faults)\n",
+                pointer.size(), percentile(prepareTimes, 0.5) * 1e3, percentile(prepareTimes, 0) * 1e3,
+                percentile(prepareUser, 0.5) * 1e3, percentile(prepareSystem, 0.5) * 1e3);
     std::printf("renderer over the prepared project (decoders, compositor): median %.1f ms\n",
                 percentile(rendererTimes, 0.5) * 1e3);
     {

@@ -1,9 +1,12 @@
 // The readers of media a user hands the program: movies and sound files (probe, then the first
-// pictures and sound), and still pictures.
+// pictures and sound), movies read at times out of order (each a seek), sound files decoded whole
+// as an import analyses them, and still pictures.
 #include "FuzzDriver.h"
 
 #include "platform/image/ImageDecoder.h"
+#include "audio/AudioSampleLoader.h"
 #include "platform/media/AudioSampleReader.h"
+#include "platform/media/ExactFrameGrabber.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -13,6 +16,8 @@
 #include <QProcess>
 
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 using namespace pal;
 
@@ -46,6 +51,40 @@ std::vector<std::string> mediaSeeds()
     return seeds;
 }
 
+// The sound files an import takes, small: MP3, FLAC, WAV, Ogg Opus and AAC.
+std::vector<std::string> soundSeeds()
+{
+    const fuzz::ScratchFile folder("seed");
+    std::vector<std::string> seeds;
+    for (const auto& [codec, name] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"libmp3lame", "sound.mp3"}, {"flac", "sound.flac"}, {"pcm_s16le", "sound.wav"}, {"libopus", "sound.ogg"},
+             {"aac", "sound.m4a"}}) {
+        const auto path = folder.path() + "-" + name;
+        if (QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2:sample_rate=24000",
+                                         "-c:a", codec, QString::fromStdString(path)}) == 0)
+            seeds.push_back(readWhole(path));
+    }
+    return seeds;
+}
+
+// Movies whose frames a seek lands between: short key-frame intervals and reordered frames.
+std::vector<std::string> seekSeeds()
+{
+    const fuzz::ScratchFile folder("seed");
+    std::vector<std::string> seeds;
+    const auto make = [&](const QStringList& arguments, const std::string& name) {
+        const auto path = folder.path() + "-" + name;
+        QStringList all{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=48x32:rate=10:duration=1", "-c:v",
+                        "libx264", "-g", "4", "-bf", "2"};
+        all << arguments << QString::fromStdString(path);
+        if (QProcess::execute("ffmpeg", all) == 0)
+            seeds.push_back(readWhole(path));
+    };
+    make({}, "movie.mp4");
+    make({"-movflags", "frag_keyframe+empty_moov+default_base_moof"}, "fragmented.mov");
+    return seeds;
+}
+
 std::vector<std::string> imageSeeds()
 {
     std::vector<std::string> seeds;
@@ -60,7 +99,7 @@ std::vector<std::string> imageSeeds()
     return seeds;
 }
 
-fuzz::FuzzTarget target(const std::string& which)
+fuzz::FuzzTarget readerTarget(const std::string& which)
 {
     fuzz::FuzzTarget t;
     t.name = which;
@@ -82,6 +121,32 @@ fuzz::FuzzTarget target(const std::string& which)
                         break;
         };
         t.seeds = mediaSeeds;
+    } else if (which == "audio_file") {
+        static const fuzz::ScratchFile file("sound");
+        t.run = [](auto bytes) {
+            file.write(bytes);
+            AudioAnalysisOptions options;
+            options.peakCount = 64;
+            options.includesActivity = true;
+            (void)analyzeAudioFile(file.path(), options);
+        };
+        t.seeds = soundSeeds;
+    } else if (which == "video_seek") {
+        static const fuzz::ScratchFile file("input.mov");
+        t.run = [](auto bytes) {
+            file.write(bytes);
+            // Backwards, forwards, far past the end and before the start: each request a seek or a
+            // decode on from the last.
+            ExactFrameGrabber grabber(file.path());
+            for (const MediaTime time : {MediaTime{600, 600}, MediaTime{60, 600}, MediaTime{420, 600},
+                                         MediaTime{-300, 600}, MediaTime{1'000'000, 600}, MediaTime{421, 600}})
+                (void)grabber.copyImage(time);
+            (void)grabber.copyImage(MediaTime{180, 600}, ExactFrameGrabber::Tolerance::anyLater);
+            if (auto reader = VideoFrameReader::open(file.path()))
+                for (const MediaTime time : {MediaTime{300, 600}, MediaTime{0, 600}})
+                    (void)reader->frameAt(time);
+        };
+        t.seeds = seekSeeds;
     } else if (which == "image_decode") {
         static const fuzz::ScratchFile file("picture");
         t.run = [](auto bytes) {
@@ -96,11 +161,17 @@ fuzz::FuzzTarget target(const std::string& which)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace pal::fuzz {
+
+FuzzTarget makeTarget(const std::string& reader)
 {
-    if (argc < 2)
-        return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // image plugins are found through the application
-    return fuzz::fuzzMain(argc - 1, argv + 1, target(argv[1]));
+    return readerTarget(reader);
 }
+
+void prepareProcess(int& argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv); // image plugins are found through the application
+}
+
+} // namespace pal::fuzz

@@ -1,7 +1,8 @@
-// The readers of a package's files: project.json (with its version gate), recovery.json, and the
-// pointer and key event files.
+// The readers of a package's files: project.json (with its version gate), recovery.json, the
+// pointer and key event files, and the journals of both that recovery reads after a crash.
 #include "FuzzDriver.h"
 
+#include "project/EventJournal.h"
 #include "project/JsonCoding.h"
 #include "project/ProjectMigration.h"
 #include "project/RecordedEventFiles.h"
@@ -21,7 +22,7 @@ std::string_view text(std::span<const std::uint8_t> bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-fuzz::FuzzTarget target(const std::string& which)
+fuzz::FuzzTarget readerTarget(const std::string& which)
 {
     fuzz::FuzzTarget t;
     t.name = which;
@@ -49,6 +50,41 @@ fuzz::FuzzTarget target(const std::string& which)
             std::ifstream in(seed.path());
             return std::vector<std::string>{std::string(std::istreambuf_iterator<char>(in), {})};
         };
+    } else if (which == "cursor_journal" || which == "keyboard_journal") {
+        // One record per line; a line may hold a batch as an array, and a crash cuts the last one.
+        t.json = false;
+        const bool keys = which == "keyboard_journal";
+        static const fuzz::ScratchFile file("events.journal");
+        t.run = [keys](auto bytes) {
+            file.write(bytes);
+            if (keys)
+                (void)readKeyboardEventsJournal(file.path());
+            else
+                (void)readCursorEventsJournal(file.path());
+        };
+        t.seeds = [keys] {
+            const fuzz::ScratchFile seed("seed.journal");
+            {
+                auto journal = EventJournalWriter::open(seed.path(), 0600);
+                if (!journal)
+                    return std::vector<std::string>{};
+                if (keys) {
+                    journal->append(KeyboardEvent{*Uuid::fromString("6F9619FF-8B86-D011-B42D-00C04FC964FF"), 0.5, 0, "A",
+                                                  RecordedKeyModifiers(9), false});
+                    journal->append(KeyboardEvent{*Uuid::fromString("7F9619FF-8B86-D011-B42D-00C04FC964FF"), 0.75, 1,
+                                                  "B", RecordedKeyModifiers(0), true});
+                } else {
+                    journal->append(CursorEvent{0.1, 0.5, 0.5, CursorType::arrow, CursorEventKind::move});
+                    journal->append(CursorEvent{0.2, 0.6, 0.4, CursorType::iBeam, CursorEventKind::leftClick});
+                }
+                journal->flush();
+            }
+            std::ifstream in(seed.path());
+            std::string text(std::istreambuf_iterator<char>(in), {});
+            // A torn last line, as a crash leaves it, and a batch on one line.
+            return std::vector<std::string>{text, text + text.substr(0, text.size() / 3),
+                                            "[" + text.substr(0, text.find('\n')) + "]\n"};
+        };
     } else if (which == "keyboard_events") {
         static const fuzz::ScratchFile file("keyboard-events.json");
         t.run = [](auto bytes) {
@@ -68,10 +104,13 @@ fuzz::FuzzTarget target(const std::string& which)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace pal::fuzz {
+
+FuzzTarget makeTarget(const std::string& reader)
 {
-    // The first argument names the reader: project_json, recovery_json, cursor_events, keyboard_events.
-    if (argc < 2)
-        return 2;
-    return fuzz::fuzzMain(argc - 1, argv + 1, target(argv[1]));
+    return readerTarget(reader);
 }
+
+void prepareProcess(int&, char**) {}
+
+} // namespace pal::fuzz

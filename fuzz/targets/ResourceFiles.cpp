@@ -22,7 +22,7 @@ std::string readWhole(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-fuzz::FuzzTarget target(const std::string& which)
+fuzz::FuzzTarget readerTarget(const std::string& which)
 {
     fuzz::FuzzTarget t;
     t.name = which;
@@ -101,9 +101,13 @@ fuzz::FuzzTarget target(const std::string& which)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace pal::fuzz {
+
+FuzzTarget makeTarget(const std::string& reader)
 {
-    if (argc < 2)
-        return 2;
-    return fuzz::fuzzMain(argc - 1, argv + 1, target(argv[1]));
+    return readerTarget(reader);
 }
+
+void prepareProcess(int&, char**) {}
+
+} // namespace pal::fuzz

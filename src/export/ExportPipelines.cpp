@@ -8,6 +8,7 @@
 #include "platform/media/GifFileWriter.h"
 #include "platform/media/H264MovieWriter.h"
 #include "platform/media/MovieJoiner.h"
+#include "project/PackagePath.h"
 #include "project/Uuid.h"
 #include "recording/RecordingMediaValidator.h"
 
@@ -249,8 +250,9 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     RecordingProject working = project;
     std::vector<ExportWarning> warnings;
     if (working.usesEmbeddedScreenAudio()) {
-        const std::filesystem::path screen = package / working.media.screen.value_or("screen.mov");
-        if (!services.hasUsableSound || !services.hasUsableSound(screen)) {
+        // The name comes from the project file: only a file inside the package is probed.
+        const auto screen = resolvePackagePath(package, working.media.screen.value_or("screen.mov"));
+        if (!screen || !services.hasUsableSound || !services.hasUsableSound(*screen)) {
             warnings.push_back(ExportWarning::embeddedScreenAudioUnavailable);
             working = withoutEmbeddedScreenAudio(std::move(working));
         }

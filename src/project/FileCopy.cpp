@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -34,36 +35,42 @@ int FileDescriptor::close()
     return result == 0 ? 0 : errno;
 }
 
-int copyFileContents(int from, int to)
+namespace {
+
+// Copies [offset, end) of one file to the same place in the other: in the kernel where it can,
+// else by reads and writes. Returns 0 or the errno of the failure.
+int copyRange(int from, int to, off_t offset, off_t end)
 {
-    if (::ioctl(to, FICLONE, from) == 0)
-        return 0;
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return 0;
-        if (copied > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
-        break;
-    }
-    if (::lseek(from, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) < 0)
-        return errno;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+    bool inKernel = true;
+    while (offset < end) {
+        const std::size_t wanted = std::size_t(std::min<off_t>(end - offset, off_t(1) << 30));
+        if (inKernel) {
+            off_t in = offset;
+            off_t out = offset;
+            const ssize_t copied = ::copy_file_range(from, &in, to, &out, wanted, 0);
+            if (copied > 0) {
+                offset += copied;
+                continue;
+            }
+            if (copied == 0)
+                return EIO; // the source ended early: it shrank while being copied
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return errno;
+            inKernel = false;
+        }
+        char buffer[1 << 16];
+        const ssize_t got = ::pread(from, buffer, std::min(sizeof buffer, wanted), offset);
         if (got == 0)
-            return 0;
+            return EIO;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, std::size_t(got - done));
+            const ssize_t put = ::pwrite(to, buffer + done, std::size_t(got - done), offset + done);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
@@ -71,7 +78,51 @@ int copyFileContents(int from, int to)
             }
             done += put;
         }
+        offset += got;
     }
+    return 0;
+}
+
+} // namespace
+
+int copyFileContents(int from, int to)
+{
+    if (::ioctl(to, FICLONE, from) == 0)
+        return 0;
+    struct stat info {};
+    if (::fstat(from, &info) != 0)
+        return errno;
+    const off_t size = info.st_size;
+    // Only the parts that hold data are copied; the holes between them stay holes in the copy, so
+    // a sparse file keeps taking the space it took. A file system that can't tell holes reports
+    // the whole file as data.
+    if (::ftruncate(to, 0) != 0)
+        return errno;
+    off_t offset = 0;
+    while (offset < size) {
+        off_t data = ::lseek(from, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // nothing but a hole up to the end
+            if (errno != EINVAL && errno != EOPNOTSUPP)
+                return errno;
+            data = offset;
+        }
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0) {
+            if (errno != EINVAL && errno != EOPNOTSUPP && errno != ENXIO)
+                return errno;
+            hole = size;
+        }
+        hole = std::min(hole, size);
+        if (hole <= data)
+            break;
+        if (const int error = copyRange(from, to, data, hole))
+            return error;
+        offset = hole;
+    }
+    // A hole at the end leaves no data to copy; the size still has to match.
+    return ::ftruncate(to, size) == 0 ? 0 : errno;
 }
 
 FileNameParts splitFileName(std::string_view fileName)

@@ -6,6 +6,7 @@
 #include "project/RecordedEventFiles.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pal {
@@ -13,10 +14,14 @@ namespace {
 
 using StoreError = ProjectStore::StoreError;
 
+// Enough for the loads a person can start at once (the quick-export panel moving on to another
+// recording, the editor opening) to run side by side.
+constexpr int loadThreads = 4;
+
 // Kept out of the coroutine: GCC 12 destroys temporaries inside a co_await expression twice.
 QFuture<LoadedEditorProject::Result> loadOnThreadPool(std::filesystem::path package, UsableVideoCheck check)
 {
-    return QtConcurrent::run([package = std::move(package), check = std::move(check)] {
+    return QtConcurrent::run(&LoadedEditorProject::loadPool(), [package = std::move(package), check = std::move(check)] {
         return LoadedEditorProject::loadNow(package, check);
     });
 }
@@ -79,6 +84,16 @@ LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::
         }
     }
     return loaded;
+}
+
+QThreadPool& LoadedEditorProject::loadPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool; // lives as long as the process: a load may still run at exit
+        made->setMaxThreadCount(loadThreads);
+        return made;
+    }();
+    return *pool;
 }
 
 QCoro::Task<LoadedEditorProject::Result> LoadedEditorProject::load(std::filesystem::path package,

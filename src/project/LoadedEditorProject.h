@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+class QThreadPool;
+
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -44,8 +46,13 @@ struct LoadedEditorProject {
     // returned project until the document next saves.
     static Result loadNow(const std::filesystem::path& package, const UsableVideoCheck& isUsableVideo);
 
-    // The same on the thread pool, resuming the caller's coroutine with the result.
+    // The same on the loads' own threads (loadPool), resuming the caller's coroutine with the result.
     static QCoro::Task<Result> load(std::filesystem::path package, UsableVideoCheck isUsableVideo);
+
+    // Loads wait on the disk, not the processor: they get threads of their own, as many however
+    // many processors there are, so a load held up by a slow file never holds up the next one, nor
+    // anything else waiting for the global pool (which has one thread on a one-processor machine).
+    static QThreadPool& loadPool();
 };
 
 } // namespace pal

@@ -1,5 +1,7 @@
 #include "project/PackagePath.h"
 
+#include "platform/system/RegularFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,19 @@ std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const 
     if (!isInside(*resolved, root))
         return std::unexpected(PackagePathError::leavesPackage);
     return *resolved;
+}
+
+std::expected<std::string, std::string> readPackageFile(const std::filesystem::path& package, std::string_view name,
+                                                        std::uint64_t limitBytes)
+{
+    const auto path = resolvePackagePath(package, name);
+    if (!path)
+        return std::unexpected(describe(path.error()));
+    // Every link on the way is resolved already: a link found now was put there since.
+    auto bytes = readRegularFile(*path, limitBytes, FinalLink::refuse);
+    if (!bytes)
+        return std::unexpected(bytes.error().description());
+    return std::move(*bytes);
 }
 
 } // namespace pal

@@ -3,6 +3,7 @@
 // package. Every subsystem goes through this before it opens or writes such a name: a shared
 // package must not be able to point the program at any other file.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -26,5 +27,11 @@ std::string describe(PackagePathError error);
 // points outside the package is refused also when its target doesn't exist (yet).
 std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const std::filesystem::path& package,
                                                                           std::string_view name);
+
+// The bytes of the package file `name` (resolved as above): only a regular file inside the package,
+// no more than `limitBytes`. A link that leaves the package, or one put in the file's place after it
+// was resolved, is refused. The error is a sentence for the user.
+std::expected<std::string, std::string> readPackageFile(const std::filesystem::path& package, std::string_view name,
+                                                        std::uint64_t limitBytes);
 
 } // namespace pal

@@ -3,6 +3,7 @@
 #include "platform/log/AppLog.h"
 #include "project/AtomicFile.h"
 #include "project/JsonCoding.h"
+#include "project/PackagePath.h"
 #include "project/RecordingProject.h"
 #include "project/RecordingRecoveryManifest.h"
 #include "project/ProjectMigration.h"
@@ -96,9 +97,9 @@ std::expected<void, ProjectStore::StoreError> ProjectStore::writeRecoveryManifes
 
 std::expected<RecordingProject, ProjectStore::StoreError> ProjectStore::load(const fs::path& package)
 {
-    const auto bytes = readRegularFile(package / ProjectPackageService::projectFileName, documentByteLimit);
+    const auto bytes = readPackageFile(package, ProjectPackageService::projectFileName, documentByteLimit);
     if (!bytes)
-        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error().description()});
+        return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error()});
     auto decoded = ProjectMigration::decode(*bytes);
     if (!decoded)
         return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});
@@ -107,7 +108,7 @@ std::expected<RecordingProject, ProjectStore::StoreError> ProjectStore::load(con
 
 std::optional<RecordingRecoveryManifest> ProjectStore::readRecoveryManifest(const fs::path& package)
 {
-    const auto bytes = readRegularFile(package / recoveryFileName, documentByteLimit);
+    const auto bytes = readPackageFile(package, recoveryFileName, documentByteLimit);
     if (!bytes)
         return std::nullopt;
     auto manifest = decodeJsonText<RecordingRecoveryManifest>(*bytes);

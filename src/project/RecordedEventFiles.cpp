@@ -18,6 +18,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace pal {
@@ -248,6 +249,236 @@ private:
     unsigned m_seen = 0;
 };
 
+// The pointer file as the program writes it, read at memory speed: an array of flat objects whose
+// values are numbers and plain strings, in any order and spacing. Anything else (escapes, null, a
+// nested value, a number a double can't hold, a missing field, an unknown name, anything that isn't
+// JSON) fails it, and the file is read again by the full reader, which accepts or refuses it and
+// says why; so the two always agree. The text may come in pieces of any size: a record is read
+// once its last byte has come, so a large file needs no more memory than one piece and its events.
+class FastCursorEventsReader {
+public:
+    enum class Result { needMore, done, failed };
+
+    explicit FastCursorEventsReader(std::size_t expectedBytes)
+    {
+        // A written record takes about 110 bytes: one allocation for the usual file.
+        m_events.reserve(expectedBytes / 100 + 1);
+    }
+
+    // Reads what it can of `text`, what follows the bytes taken before (`last`: the input ends with
+    // it). `used` says how many bytes it took; the others must come again, followed by more.
+    Result feed(std::string_view text, bool last, std::size_t& used)
+    {
+        m_at = text.data();
+        m_end = text.data() + text.size();
+        m_last = last;
+        const char* taken = m_at;
+        Result result = Result::done;
+        while (result == Result::done && m_state != State::finished) {
+            m_hitEnd = false;
+            if (step())
+                taken = m_at;
+            else
+                result = m_hitEnd && !m_last ? Result::needMore : Result::failed;
+        }
+        used = std::size_t(taken - text.data());
+        return result;
+    }
+
+    std::vector<CursorEvent> take() { return std::move(m_events); }
+
+private:
+    enum class State { start, firstRecord, afterRecord, nextRecord, trailing, finished };
+    enum Field : unsigned { timestamp = 1, x = 2, y = 4, cursorType = 8, kind = 16, all = 31 };
+
+    // One step of the grammar; false when the text ends too soon (m_hitEnd) or doesn't fit.
+    bool step()
+    {
+        skipSpace();
+        switch (m_state) {
+        case State::start:
+            if (!take('['))
+                return false;
+            m_state = State::firstRecord;
+            return true;
+        case State::firstRecord:
+            if (take(']')) {
+                m_state = State::trailing;
+                return true;
+            }
+            [[fallthrough]];
+        case State::nextRecord: {
+            CursorEvent event;
+            if (!record(event))
+                return false;
+            m_events.push_back(event);
+            m_state = State::afterRecord;
+            return true;
+        }
+        case State::afterRecord:
+            if (take(','))
+                m_state = State::nextRecord;
+            else if (take(']'))
+                m_state = State::trailing;
+            else
+                return false;
+            return true;
+        case State::trailing:
+            if (!atEnd() || !m_last)
+                return false;
+            m_state = State::finished;
+            return true;
+        case State::finished:
+            return true;
+        }
+        return false;
+    }
+
+    bool atEnd()
+    {
+        if (m_at != m_end)
+            return false;
+        m_hitEnd = true;
+        return true;
+    }
+
+    bool take(char c)
+    {
+        if (atEnd() || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (!atEnd() && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    // A string of printable ASCII without escapes.
+    std::optional<std::string_view> plainString()
+    {
+        if (!take('"'))
+            return std::nullopt;
+        const char* start = m_at;
+        while (!atEnd() && *m_at != '"') {
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c < 0x20 || c >= 0x80 || c == '\\')
+                return std::nullopt;
+            ++m_at;
+        }
+        if (atEnd())
+            return std::nullopt;
+        return std::string_view(start, std::size_t(m_at++ - start));
+    }
+
+    bool skipDigits()
+    {
+        const char* start = m_at;
+        while (!atEnd() && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        return m_at != start;
+    }
+
+    // A number as JSON spells it, held by a double. One that runs to the end of a piece may go on
+    // in the next.
+    std::optional<double> number()
+    {
+        const char* start = m_at;
+        take('-');
+        if (take('0')) {
+        } else if (!atEnd() && *m_at >= '1' && *m_at <= '9') {
+            skipDigits();
+        } else {
+            return std::nullopt;
+        }
+        bool integral = true;
+        if (take('.')) {
+            integral = false;
+            if (!skipDigits())
+                return std::nullopt;
+        }
+        if (!atEnd() && (*m_at == 'e' || *m_at == 'E')) {
+            integral = false;
+            ++m_at;
+            if (!take('+'))
+                take('-');
+            if (!skipDigits())
+                return std::nullopt;
+        }
+        if (atEnd() && !m_last)
+            return std::nullopt;
+        double value = 0;
+        const auto [end, error] = std::from_chars(start, m_at, value);
+        if (error != std::errc() || end != m_at || !std::isfinite(value))
+            return std::nullopt;
+        // A whole number is an integer to JSON, and integers have no negative zero.
+        return integral && value == 0 ? 0.0 : value;
+    }
+
+    bool record(CursorEvent& event)
+    {
+        if (!take('{'))
+            return false;
+        unsigned seen = 0;
+        do {
+            skipSpace();
+            const auto name = plainString();
+            skipSpace();
+            if (!name || !take(':'))
+                return false;
+            skipSpace();
+            if (atEnd())
+                return false;
+            if (*m_at == '"') {
+                const auto text = plainString();
+                if (!text)
+                    return false;
+                if (*name == "cursorType") {
+                    const auto type = enumFromRawValue<CursorType>(*text);
+                    if (!type)
+                        return false;
+                    event.cursorType = *type;
+                    seen |= cursorType;
+                } else if (*name == "event") {
+                    const auto eventKind = enumFromRawValue<CursorEventKind>(*text);
+                    if (!eventKind)
+                        return false;
+                    event.event = *eventKind;
+                    seen |= kind;
+                } else if (*name == "timestamp" || *name == "x" || *name == "y") {
+                    return false;
+                }
+            } else {
+                const auto value = number();
+                if (!value)
+                    return false;
+                if (*name == "timestamp") {
+                    event.timestamp = *value;
+                    seen |= timestamp;
+                } else if (*name == "x" || *name == "y") {
+                    if (!(std::abs(*value) <= cursorCoordinateLimit))
+                        return false;
+                    (*name == "x" ? event.x : event.y) = *value;
+                    seen |= *name == "x" ? x : y;
+                } else if (*name == "cursorType" || *name == "event") {
+                    return false;
+                }
+            }
+            skipSpace();
+        } while (take(','));
+        return take('}') && seen == all;
+    }
+
+    std::vector<CursorEvent> m_events;
+    State m_state = State::start;
+    const char* m_at = nullptr;
+    const char* m_end = nullptr;
+    bool m_last = false;
+    bool m_hitEnd = false;
+};
+
 EventFileError readError(const std::filesystem::path& file, const FileReadError& error)
 {
     return {EventFileError::Kind::readFailed, "Couldn't read " + file.string() + ": " + error.description()};
@@ -268,18 +499,27 @@ std::string EventFileError::description() const
 
 namespace {
 
-std::expected<std::vector<CursorEvent>, EventFileError> parseCursorEvents(std::istream& in)
+std::expected<std::vector<CursorEvent>, EventFileError> parseFully(std::string_view text)
 {
     CursorEventsReader reader;
     bool complete = false;
     try {
-        complete = Json::sax_parse(in, &reader, Json::input_format_t::json, /*strict=*/true);
+        complete = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, /*strict=*/true);
     } catch (const std::exception& e) {
         reader.error = e.what();
     }
     if (!complete)
         return std::unexpected(EventFileError{EventFileError::Kind::invalidContent, reader.error});
     return std::move(reader.events);
+}
+
+std::expected<std::vector<CursorEvent>, EventFileError> parseCursorEvents(std::string_view text)
+{
+    FastCursorEventsReader fast(text.size());
+    std::size_t used = 0;
+    if (fast.feed(text, true, used) == FastCursorEventsReader::Result::done)
+        return fast.take();
+    return parseFully(text);
 }
 
 } // namespace
@@ -289,18 +529,39 @@ std::expected<std::vector<CursorEvent>, EventFileError> readCursorEventsFile(con
     auto opened = RegularFile::open(file, cursorEventsByteLimit);
     if (!opened)
         return std::unexpected(readError(file, opened.error()));
+    // A piece at a time through one buffer: the whole file copied into fresh memory would cost more
+    // in page faults than reading and parsing it.
+    constexpr std::size_t pieceBytes = std::size_t(1) << 20;
     const auto buffer = opened->streamBuffer();
-    std::istream in(buffer.get());
-    auto events = parseCursorEvents(in);
-    if (buffer->error())
-        return std::unexpected(readError(file, FileReadError{FileReadError::Kind::unreadable, buffer->error(), 0}));
-    return events;
+    FastCursorEventsReader fast(std::size_t(opened->size()));
+    std::string piece;
+    std::uint64_t remaining = opened->size();
+    auto result = FastCursorEventsReader::Result::needMore;
+    while (result == FastCursorEventsReader::Result::needMore) {
+        const std::size_t kept = piece.size();
+        piece.resize(kept + std::size_t(std::min<std::uint64_t>(pieceBytes, remaining)));
+        const auto got = std::size_t(buffer->sgetn(piece.data() + kept, std::streamsize(piece.size() - kept)));
+        if (buffer->error())
+            return std::unexpected(readError(file, FileReadError{FileReadError::Kind::unreadable, buffer->error(), 0}));
+        piece.resize(kept + got);
+        remaining -= got;
+        const bool last = remaining == 0 || got == 0;
+        std::size_t used = 0;
+        result = fast.feed(piece, last, used);
+        piece.erase(0, used);
+    }
+    if (result == FastCursorEventsReader::Result::done)
+        return fast.take();
+    // Not the usual form: the full reader reads the file again from its start and decides.
+    const auto text = readRegularFile(file, cursorEventsByteLimit);
+    if (!text)
+        return std::unexpected(readError(file, text.error()));
+    return parseFully(*text);
 }
 
 std::expected<std::vector<CursorEvent>, EventFileError> decodeCursorEventsText(std::string_view text)
 {
-    std::istringstream in{std::string(text)};
-    return parseCursorEvents(in);
+    return parseCursorEvents(text);
 }
 
 void sortByTime(std::vector<CursorEvent>& events)

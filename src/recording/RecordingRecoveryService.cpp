@@ -2,6 +2,7 @@
 
 #include "platform/log/AppLog.h"
 #include "project/EventJournal.h"
+#include "project/PackagePath.h"
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
 #include "project/RecordedEventFiles.h"
@@ -54,13 +55,30 @@ fs::path asideName(const fs::path& package)
     return candidate;
 }
 
+// A package file that recovery reads: where it lies, or an empty path (which nothing opens) when a
+// link would take the read outside the package.
+fs::path inPackage(const fs::path& package, std::string_view name)
+{
+    auto path = resolvePackagePath(package, name);
+    return path ? std::move(*path) : fs::path();
+}
+
+// Whether the project's file of that name is in the package; a name that leads out of it is not.
+bool namedFileInPackage(const fs::path& package, const std::optional<std::string>& name)
+{
+    if (!name)
+        return false;
+    const auto path = resolvePackagePath(package, *name);
+    return path && somethingAt(*path);
+}
+
 // Journals whose records are now in the event files have served their purpose.
 void removeConvertedJournals(const RecordingProject& project, const fs::path& package)
 {
     std::error_code ec;
-    if (project.media.cursorEvents && somethingAt(package / *project.media.cursorEvents))
+    if (namedFileInPackage(package, project.media.cursorEvents))
         fs::remove(package / cursorEventsJournalFileName, ec);
-    if (project.media.keyboardEvents && somethingAt(package / *project.media.keyboardEvents))
+    if (namedFileInPackage(package, project.media.keyboardEvents))
         fs::remove(package / keyboardEventsJournalFileName, ec);
 }
 
@@ -203,7 +221,7 @@ bool RecordingRecoveryService::recoverPackageNow(const fs::path& package)
 
     const auto manifest = ProjectStore::readRecoveryManifest(package);
     cutTornRecordedMedia(package);
-    const fs::path screenFile = package / screenFileName;
+    const fs::path screenFile = inPackage(package, screenFileName);
     const auto screen = RecordingMediaValidator::validateVideo(screenFile);
     if (!screen)
         return false;
@@ -253,25 +271,25 @@ bool RecordingRecoveryService::recoverPackageNow(const fs::path& package)
 void RecordingRecoveryService::attachRecoveredMedia(RecordingProject& project, const fs::path& package)
 {
     ProjectMedia& media = project.media;
-    if (RecordingMediaValidator::isUsableOptionalMedia(package / systemAudioFileName, MediaType::audio))
+    if (RecordingMediaValidator::isUsableOptionalMedia(inPackage(package, systemAudioFileName), MediaType::audio))
         media.systemAudio = std::string(systemAudioFileName);
-    if (RecordingMediaValidator::isUsableOptionalMedia(package / microphoneFileName, MediaType::audio))
+    if (RecordingMediaValidator::isUsableOptionalMedia(inPackage(package, microphoneFileName), MediaType::audio))
         media.microphone = std::string(microphoneFileName);
     project.audioTracks = AudioTrack::capturedTracks(media, project.captureSource, /*attached=*/true);
-    if (RecordingMediaValidator::isUsableOptionalMedia(package / cameraFileName, MediaType::video)) {
+    if (RecordingMediaValidator::isUsableOptionalMedia(inPackage(package, cameraFileName), MediaType::video)) {
         media.camera = std::string(cameraFileName);
         project.camera.enabled = true;
         project.camera.isDetached = false;
     }
 
     // Pointer events: the file a finalization wrote, else what the journal kept.
-    const fs::path cursorFile = package / cursorEventsFileName;
+    const fs::path cursorFile = inPackage(package, cursorEventsFileName);
     std::optional<std::vector<CursorEvent>> cursorEvents;
     if (somethingAt(cursorFile)) {
         media.cursorEvents = std::string(cursorEventsFileName);
         if (auto read = readCursorEventsFile(cursorFile))
             cursorEvents = std::move(*read);
-    } else if (auto journal = readCursorEventsJournal(package / cursorEventsJournalFileName); journal && !journal->empty()) {
+    } else if (auto journal = readCursorEventsJournal(inPackage(package, cursorEventsJournalFileName)); journal && !journal->empty()) {
         std::erase_if(*journal, [](const CursorEvent& e) { return !isWritableCursorEvent(e); });
         if (auto written = writeCursorEventsFile(cursorFile, *journal); written && *written) {
             media.cursorEvents = std::string(cursorEventsFileName);
@@ -283,12 +301,12 @@ void RecordingRecoveryService::attachRecoveredMedia(RecordingProject& project, c
         project.zoomEvents = recordedClickZooms(*cursorEvents);
 
     // Key presses the same way; a key file that doesn't read is left unnamed.
-    const fs::path keyFile = package / keyboardEventsFileName;
+    const fs::path keyFile = inPackage(package, keyboardEventsFileName);
     std::optional<std::vector<KeyboardEvent>> presses;
     if (somethingAt(keyFile)) {
         if (auto read = readKeyboardEventsFile(keyFile))
             presses = std::move(*read);
-    } else if (auto journal = readKeyboardEventsJournal(package / keyboardEventsJournalFileName); journal && !journal->empty()) {
+    } else if (auto journal = readKeyboardEventsJournal(inPackage(package, keyboardEventsJournalFileName)); journal && !journal->empty()) {
         std::erase_if(*journal, [](const KeyboardEvent& e) { return !std::isfinite(e.timestamp); });
         if (auto written = writeKeyboardEventsFile(keyFile, *journal); written && *written) {
             sortByTime(*journal);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <tuple>
@@ -110,10 +111,21 @@ std::shared_ptr<const Recording> load(RecordingCache<Recording>& cache, const st
 
 } // namespace
 
+namespace {
+
+std::vector<CursorEvent> allButMoves(std::span<const CursorEvent> events)
+{
+    std::vector<CursorEvent> kept;
+    std::ranges::copy_if(events, std::back_inserter(kept), [](const CursorEvent& e) { return e.event != CursorEventKind::move; });
+    return kept;
+}
+
+} // namespace
+
 PointerRecording::PointerRecording(std::vector<CursorEvent> events)
-    : m_events(std::move(events))
-    , m_smoother(m_events)
-    , m_scan(m_events)
+    : m_clicks(allButMoves(events))
+    , m_smoother(std::move(events))
+    , m_scan(m_clicks)
 {
 }
 

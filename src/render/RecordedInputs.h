@@ -27,13 +27,15 @@ public:
     PointerRecording(const PointerRecording&) = delete;
     PointerRecording& operator=(const PointerRecording&) = delete;
 
-    // Every event as recorded, moves and clicks.
-    std::span<const CursorEvent> events() const { return m_events; }
+    // The path of the pointer's moves, and a scan of the other events (the clicks), each in the
+    // order they were recorded. The moves keep the memory the events came in: an hour of them is
+    // megabytes, read afresh for every job over a changed file.
     const CursorSmoother& smoother() const { return m_smoother; }
     const RecentEventScan<CursorEvent>& scan() const { return m_scan; }
+    std::size_t eventCount() const { return m_smoother.moveSamples().size() + m_clicks.size(); }
 
 private:
-    std::vector<CursorEvent> m_events;
+    std::vector<CursorEvent> m_clicks;
     CursorSmoother m_smoother;
     RecentEventScan<CursorEvent> m_scan;
 };

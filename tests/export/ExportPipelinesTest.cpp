@@ -355,6 +355,43 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
     }
 }
 
+TEST_F(ExportPipelinesTest, AScreenNamedOutsideThePackageIsNeverOpened)
+{
+    // The screen movie's name comes from the project file. A name that leads out of the package
+    // (absolute, "..", or a link inside the package pointing out) is not probed for sound: the
+    // device track is left out as if the movie had none.
+    MediaFixtures media;
+    const fs::path package = folder() / "Tone.pallastrome";
+    RecordingProject device = withTone(project(1.0), media, package, 1.0);
+    device.media.embeddedScreenAudioEnabled = true;
+    device.audioTracks = std::vector{[&] {
+        AudioTrack track = device.audioTracks[0];
+        track.kind = AudioTrackKind::device;
+        return track;
+    }()};
+    const fs::path outside = folder() / "outside.wav";
+    fs::copy_file(package / "tone.wav", outside);
+    fs::create_symlink(outside, package / "escape.wav");
+
+    for (const std::string name : {outside.string(), std::string("../outside.wav"), std::string("escape.wav")}) {
+        SCOPED_TRACE(name);
+        RecordingProject p = device;
+        p.media.screen = name;
+        ExportPipelineServices s = services();
+        std::vector<fs::path> probed;
+        s.hasUsableSound = [&probed](const fs::path& file) {
+            probed.push_back(file);
+            return true;
+        };
+        const fs::path output = folder() / "case.mp4";
+        fs::remove(output);
+        const auto result = exportMP4(p, package, configuration(output, ExportFormat::mp4, 30), {}, {}, s);
+        ASSERT_TRUE(result) << result.error().description();
+        EXPECT_TRUE(probed.empty()) << probed.front();
+        EXPECT_EQ(result->warnings, std::vector{ExportWarning::embeddedScreenAudioUnavailable});
+    }
+}
+
 TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
 {
     const fs::path output = folder() / "out.mp4";

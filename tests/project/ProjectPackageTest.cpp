@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace pal {
 namespace {
@@ -164,6 +169,44 @@ TEST(ProjectPackageService, DuplicateCopiesTheWholeTreeWithoutFollowingLinks)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(root))
         ++entries;
     EXPECT_EQ(entries, 3); // source, copy, private.txt
+}
+
+TEST(ProjectPackageService, DuplicateKeepsTheHolesOfSparseFiles)
+{
+    // A recording's file with 64 MiB of holes and a few bytes of data at its start, middle and end
+    // (and one that ends in a hole): the copy holds the same bytes and takes no more space.
+    QTemporaryDir dir;
+    const fs::path root = tempRoot(dir);
+    const fs::path source = root / "Demo.pallastrome";
+    writeText(source / "project.json", "{}");
+    constexpr off_t size = off_t(64) << 20;
+    const auto makeSparse = [&](const fs::path& path, std::vector<off_t> offsets, off_t length) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, length), 0);
+        for (const off_t at : offsets)
+            ASSERT_EQ(::pwrite(fd, "data", 4, at), 4);
+        ::close(fd);
+    };
+    makeSparse(source / "screen.mov", {0, size / 2 + 12345, size - 4}, size);
+    makeSparse(source / "camera.mov", {4096 * 3}, size);
+    struct stat original {};
+    ASSERT_EQ(::stat((source / "screen.mov").c_str(), &original), 0);
+    // A file system without holes can't show the fault; this one must have them for the test to mean anything.
+    ASSERT_LT(original.st_blocks * 512, size / 16);
+
+    const fs::path copy = root / "Copy.pallastrome";
+    ASSERT_TRUE(ProjectPackageService::duplicate(source, copy).has_value());
+    for (const char* name : {"screen.mov", "camera.mov"}) {
+        SCOPED_TRACE(name);
+        struct stat from {}, to {};
+        ASSERT_EQ(::stat((source / name).c_str(), &from), 0);
+        ASSERT_EQ(::stat((copy / name).c_str(), &to), 0);
+        EXPECT_EQ(to.st_size, from.st_size);
+        EXPECT_LE(to.st_blocks, from.st_blocks + 64);
+        std::ifstream a(source / name, std::ios::binary), b(copy / name, std::ios::binary);
+        EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+    }
 }
 
 TEST(ProjectPackageService, DuplicateRefusesWhatWouldLoseData)

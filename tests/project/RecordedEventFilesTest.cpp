@@ -1,12 +1,15 @@
+#include "project/Json.h"
 #include "project/RecordedEventFiles.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -208,6 +211,33 @@ TEST_F(EventFiles, CursorReaderIgnoresUnknownKeysAndTakesAnyJsonNumber)
 
     put(path("empty.json"), "[]");
     EXPECT_EQ(readCursorEventsFile(path("empty.json")).value(), std::vector<CursorEvent>{});
+}
+
+TEST_F(EventFiles, CursorNumbersReadExactlyAsJsonHasThemHoweverTheyAreSpelled)
+{
+    // Each spelling as a timestamp, in a file as the program writes it and in one spaced out with
+    // its keys in another order: the value is the one a JSON parser makes of it, bit for bit.
+    const std::vector<std::string> spellings{"0",     "-0",      "-0.0",   "0.1",       "1e-5",   "2E+3",   "7e0",
+                                             "12345678901234567890",    "123456789.123456789", "4.9e-324",
+                                             "1.7976931348623157e308", "-9223372036854775808", "1E400"};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const auto expected = Json::parse(spelling, nullptr, false);
+        const bool representable = !expected.is_discarded() && std::isfinite(expected.get<double>());
+        for (const std::string& text :
+             {"[{\"cursorType\":\"arrow\",\"event\":\"move\",\"timestamp\":" + spelling + ",\"x\":0.5,\"y\":0.5}]",
+              " [\n\t{ \"y\" : 0.5 ,\"timestamp\" :" + spelling + " , \"x\":0.5,\r\n\"event\":\"move\", \"cursorType\":\"arrow\"}\n] "}) {
+            put(path("spelled.json"), text);
+            const auto read = readCursorEventsFile(path("spelled.json"));
+            ASSERT_EQ(read.has_value(), representable) << text;
+            if (representable) {
+                ASSERT_EQ(read->size(), 1u);
+                const double t = read->front().timestamp;
+                EXPECT_EQ(t, expected.get<double>());
+                EXPECT_EQ(std::signbit(t), std::signbit(expected.get<double>()));
+            }
+        }
+    }
 }
 
 KeyboardEvent key(double t, std::string label, std::int64_t modifiers = 0)

@@ -234,6 +234,34 @@ TEST(ProjectStore, TextThatIsNotUtf8FailsTheWriteAndKeepsTheFile)
     EXPECT_EQ(fileText(package / "recovery.json"), manifestBefore);
 }
 
+TEST(ProjectStore, PackageFilesThatLinkOutOfThePackageAreNotRead)
+{
+    // Someone else's valid project and manifest, and a package whose files are links to them.
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const auto other = ProjectStore::createPackage("Other", root).value();
+    const RecordingProject project = testing::sampleProject();
+    ASSERT_TRUE(ProjectStore::save(project, other).has_value());
+    RecordingRecoveryManifest manifest;
+    manifest.frameRate = 30;
+    ASSERT_TRUE(ProjectStore::writeRecoveryManifest(manifest, other).has_value());
+
+    const auto linked = ProjectStore::createPackage("Linked", root).value();
+    fs::create_symlink(other / "project.json", linked / "project.json");
+    fs::create_symlink(other / "recovery.json", linked / "recovery.json");
+    const auto loaded = ProjectStore::load(linked);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, ProjectStore::StoreError::Kind::readFailed);
+    EXPECT_NE(loaded.error().description().find("outside its package"), std::string::npos) << loaded.error().description();
+    EXPECT_FALSE(ProjectStore::readRecoveryManifest(linked).has_value());
+
+    // A link that stays inside the package is followed.
+    const auto inside = ProjectStore::createPackage("Inside", root).value();
+    fs::copy_file(other / "project.json", inside / "media" / "kept.json");
+    fs::create_symlink("media/kept.json", inside / "project.json");
+    EXPECT_EQ(ProjectStore::load(inside).value(), ProjectStore::load(other).value());
+}
+
 TEST(ProjectStore, RecoveryManifestRoundTrip)
 {
     QTemporaryDir dir;

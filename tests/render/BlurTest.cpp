@@ -2,6 +2,7 @@
 #include "render/imageops/GaussianBlur.h"
 #include "render/imageops/MotionBlur.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -418,10 +419,12 @@ TEST(MotionBlur, MatchesThePixelByPixelReference)
     }
 }
 
-TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimit)
+TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimitFourLinesAtATimeOrTwo)
 {
-    // Lines are blurred in pairs and each thread starts its own range: ranges that cut a pair or
-    // miss the line before them show as a difference between one thread and several.
+    // Lines are blurred in pairs, or fours with wide vectors, and each thread starts its own range:
+    // ranges that cut a group or miss the line before them show as a difference between one thread
+    // and several, and a wide path that isn't the pairs' arithmetic lane for lane as one between
+    // the two.
     QImage source = makeImage(QSize(640, 401));
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
@@ -432,12 +435,17 @@ TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimit)
         double degrees;
         QRect region;
     };
-    for (const Case c : {Case{14.0, 3.0, {}}, Case{9.0, 97.0, {}}, Case{20.0, 33.0, QRect(7, 11, 500, 333)}}) {
+    for (const Case c : {Case{14.0, 3.0, {}}, Case{9.0, 97.0, {}}, Case{20.0, 33.0, QRect(7, 11, 500, 333)},
+                         Case{6.0, -41.0, QRect(-5, 3, 300, 7)}, Case{3.0, 178.0, QRect(0, 0, 640, 2)}}) {
         SCOPED_TRACE(c.degrees);
         const QRect region = c.region.isNull() ? source.rect() : c.region;
         const double angle = c.degrees * std::numbers::pi / 180.0;
         setThreadLimit(1);
+        setWideVectorsAllowed(false);
+        const QImage pairs = motionBlur(source, c.radius, angle, EdgeMode::clamp, region);
+        setWideVectorsAllowed(true);
         const QImage alone = motionBlur(source, c.radius, angle, EdgeMode::clamp, region);
+        EXPECT_EQ(alone, pairs);
         for (const int limit : {3, 4}) {
             setThreadLimit(limit);
             EXPECT_EQ(motionBlur(source, c.radius, angle, EdgeMode::clamp, region), alone) << limit << " threads";

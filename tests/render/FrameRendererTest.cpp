@@ -419,15 +419,15 @@ TEST(PreparedRenderProject, EventFilesAreReadOnceWhileUnchangedAndMissingOnesGiv
 
     const auto first = PreparedRenderProject::prepare(project, package.folder(), canvas);
     const auto second = PreparedRenderProject::prepare(project, package.folder(), canvas);
-    EXPECT_EQ(first->pointer().events().size(), 2u);
+    EXPECT_EQ(first->pointer().eventCount(), 2u);
     EXPECT_EQ(&first->pointer(), &second->pointer());
 
     // Rewritten with the same size: read afresh.
     ASSERT_TRUE(writeCursorEventsFile(file, {testing::move(0.1, 0.2, 0.3), testing::move(0.2, 0.9, 0.4)}));
     const auto rewritten = PreparedRenderProject::prepare(project, package.folder(), canvas);
-    ASSERT_EQ(rewritten->pointer().events().size(), 2u);
-    EXPECT_EQ(rewritten->pointer().events()[1].x, 0.9);
-    EXPECT_EQ(first->pointer().events()[1].x, 0.3); // a job under way keeps what it read
+    ASSERT_EQ(rewritten->pointer().eventCount(), 2u);
+    EXPECT_EQ(rewritten->pointer().smoother().moveSamples()[1].x, 0.9);
+    EXPECT_EQ(first->pointer().smoother().moveSamples()[1].x, 0.3); // a job under way keeps what it read
 
     struct Case {
         const char* name;
@@ -446,7 +446,7 @@ TEST(PreparedRenderProject, EventFilesAreReadOnceWhileUnchangedAndMissingOnesGiv
         project.media.cursorEvents = c.cursorEvents;
         project.media.keyboardEvents = c.cursorEvents;
         const auto prepared = PreparedRenderProject::prepare(project, package.folder(), canvas);
-        EXPECT_TRUE(prepared->pointer().events().empty());
+        EXPECT_EQ(prepared->pointer().eventCount(), 0u);
         EXPECT_TRUE(prepared->pointer().smoother().isEmpty());
         EXPECT_TRUE(prepared->keys().events().empty());
     }

@@ -1,4 +1,5 @@
 #include "render/imageops/ProjectiveDraw.h"
+#include "render/imageops/WideVectors.h"
 
 #include "platform/image/ImageBuffer.h"
 
@@ -155,6 +156,46 @@ TEST(ProjectiveDraw, InsideAnOpaquePictureTheTargetIsCoveredAndElseItShowsThroug
             EXPECT_EQ(insideDiffering, 0);
         ASSERT_GT(edge, 50);
         EXPECT_GT(edgeDiffering, edge * 9 / 10);
+    }
+}
+
+TEST(ProjectiveDraw, EightPixelsAtATimeGiveTheSameBytesAsFour)
+{
+    // Processors with the wider registers shade eight pixels at once; every draw must come out as
+    // the four-pixel path makes it, over opaque and translucent pictures, zoomed in and out, with
+    // the target showing through or not.
+    QImage translucent = checker({320, 200}, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&translucent);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(40, 30, 100, 90), QColor(200, 40, 90, 120));
+    }
+    const QImage opaque = checker({320, 200}, QImage::Format_RGB32);
+    struct Case {
+        const char* name;
+        QImage source;
+        QTransform extra;
+        double cornerRadius;
+    };
+    const Case cases[] = {
+        {"opaque, tilted", opaque, {}, 0},
+        {"opaque, tilted and zoomed in", opaque, QTransform::fromScale(2.7, 2.7), 12},
+        {"opaque, tilted and shrunk", opaque, QTransform::fromScale(0.4, 0.55), 30},
+        {"translucent, tilted", translucent, {}, 8},
+        {"translucent, zoomed in", translucent, QTransform::fromScale(3.1, 2.2), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF rect(QPointF(), c.source.size());
+        const QTransform map = tilt(rect) * c.extra;
+        QImage four = checker({640, 480}, QImage::Format_ARGB32_Premultiplied);
+        QImage eight = four.copy();
+        setWideVectorsAllowed(false);
+        drawProjected(four, c.source, map, {rect, c.cornerRadius}, c.source.rect());
+        setWideVectorsAllowed(true);
+        drawProjected(eight, c.source, map, {rect, c.cornerRadius}, c.source.rect());
+        EXPECT_EQ(eight, four);
+        EXPECT_GT(differingShare(four, checker({640, 480}, QImage::Format_ARGB32_Premultiplied), 0), 0.02);
     }
 }
 

@@ -33,11 +33,15 @@ std::string FileReadError::description() const
 }
 
 std::expected<RegularFile, FileReadError> RegularFile::open(const std::filesystem::path& path,
-                                                            std::uint64_t limitBytes)
+                                                            std::uint64_t limitBytes, FinalLink finalLink)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const int noFollow = finalLink == FinalLink::refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
+    if (fd < 0) {
+        if (errno == ELOOP && noFollow)
+            return std::unexpected(FileReadError{FileReadError::Kind::notARegularFile, {}, 0});
         return std::unexpected(unreadable(lastError()));
+    }
     RegularFile file(fd, 0);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
@@ -133,9 +137,9 @@ RegularFile::Buffer::int_type RegularFile::Buffer::underflow()
 }
 
 std::expected<std::string, FileReadError> readRegularFile(const std::filesystem::path& path,
-                                                          std::uint64_t limitBytes)
+                                                          std::uint64_t limitBytes, FinalLink finalLink)
 {
-    auto file = RegularFile::open(path, limitBytes);
+    auto file = RegularFile::open(path, limitBytes, finalLink);
     if (!file)
         return std::unexpected(file.error());
     return file->readAll();

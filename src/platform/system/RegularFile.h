@@ -27,12 +27,16 @@ struct FileReadError {
 
 inline constexpr std::uint64_t mebibytes(std::uint64_t count) { return count << 20; }
 
+// Whether a symbolic link as the path's last component is followed or refused (notARegularFile).
+enum class FinalLink { follow, refuse };
+
 // A file opened for reading: open(2) with O_NONBLOCK (so that opening a FIFO returns at once),
 // then fstat(2) on the descriptor, so the check and the read see the same file.
 class RegularFile {
 public:
     static std::expected<RegularFile, FileReadError> open(const std::filesystem::path& path,
-                                                          std::uint64_t limitBytes);
+                                                          std::uint64_t limitBytes,
+                                                          FinalLink finalLink = FinalLink::follow);
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;
     ~RegularFile();
@@ -70,6 +74,7 @@ private:
 
 // open + readAll.
 std::expected<std::string, FileReadError> readRegularFile(const std::filesystem::path& path,
-                                                          std::uint64_t limitBytes);
+                                                          std::uint64_t limitBytes,
+                                                          FinalLink finalLink = FinalLink::follow);
 
 } // namespace pal

@@ -73,7 +73,7 @@ CursorPictures::CursorPictures(const CursorSettings& settings, const CursorGlyph
 {
 }
 
-CursorPicture CursorPictures::cursorImage(CursorType type, double size, QPointF phase) const
+CursorPicture CursorPictures::cursorImage(CursorType type, double size, std::optional<QPointF> hotspotAt) const
 {
     const CursorGlyph* glyph = size > 1 && drawable(size) && m_settings.style ? m_glyphs.glyph(*m_settings.style, type)
                                                                                : nullptr;
@@ -84,6 +84,12 @@ CursorPicture CursorPictures::cursorImage(CursorType type, double size, QPointF 
     QImage bitmap = makeImage(QSize(n, n));
     if (bitmap.isNull())
         return systemCursorImage(type, size);
+    // The fraction of a pixel by which the unshifted picture's corner would miss the pixel grid.
+    QPointF phase;
+    if (hotspotAt && std::isfinite(hotspotAt->x()) && std::isfinite(hotspotAt->y())) {
+        const QPointF corner = *hotspotAt - QPointF(n / 2.0, n / 2.0);
+        phase = corner - QPointF(std::floor(corner.x()), std::floor(corner.y()));
+    }
     {
         QPainter painter(&bitmap);
         painter.translate(phase);

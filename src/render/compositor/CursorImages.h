@@ -38,10 +38,11 @@ public:
     // The settings and glyphs must outlive the maker.
     CursorPictures(const CursorSettings& settings, const CursorGlyphLibrary& glyphs);
 
-    // The pointer `size` pixels high in the settings' style. A vector glyph is shifted right and
-    // down by `phase` (each within 0...1) inside its picture, so that a pointer at a fractional
-    // position can be drawn on whole pixels; its hotspot says where the shift put it.
-    CursorPicture cursorImage(CursorType type, double size, QPointF phase = {}) const;
+    // The pointer `size` pixels high in the settings' style. Given the canvas point the hotspot is
+    // to be drawn at, a vector glyph is shifted by less than a pixel inside its picture so that the
+    // picture's corner (that point minus the hotspot) falls on whole pixels and the picture is
+    // copied, not resampled; its hotspot says where the shift put it.
+    CursorPicture cursorImage(CursorType type, double size, std::optional<QPointF> hotspotAt = std::nullopt) const;
     // The desktop shape in the settings' colours and border, or the dot when there is none.
     CursorPicture systemCursorImage(CursorType type, double size) const;
     // A filled circle `size` across inside a ring `borderWidth` wide, hotspot at its centre.

@@ -168,13 +168,37 @@ bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card
     return !screen.hasAlphaChannel() && cropFillsCard(screen, crop, card);
 }
 
+// A zoom magnifies or does nothing: a scale of 1 or less (0 would leave no frame at all) is no zoom.
 ZoomState drawableZoom(ZoomState zoom)
 {
-    if (!std::isfinite(zoom.scale))
+    if (!(zoom.scale > 1) || !std::isfinite(zoom.scale))
         zoom.scale = 1;
     if (!std::isfinite(zoom.center.x()) || !std::isfinite(zoom.center.y()))
         zoom.center = QPointF(0.5, 0.5);
     return zoom;
+}
+
+// A stored value within the range its control offers; one that is not a number takes `fallback`.
+double withinRange(double value, double lowest, double highest, double fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, lowest, highest) : fallback;
+}
+
+// The settings as frames draw them: a file may hold any number, the inspector only its ranges.
+CanvasSettings drawableCanvas(CanvasSettings canvas)
+{
+    canvas.padding = withinRange(canvas.padding, 0, 160, 0);
+    canvas.cornerRadius = withinRange(canvas.cornerRadius, 0, 80, 0);
+    canvas.shadowOpacity = withinRange(canvas.shadowOpacity, 0, 1, 0);
+    return canvas;
+}
+
+CursorSettings drawableCursor(CursorSettings cursor)
+{
+    cursor.size = withinRange(cursor.size, 0.5, 2.5, 1);
+    if (cursor.styleBorderWidthMultiplier)
+        cursor.styleBorderWidthMultiplier = withinRange(*cursor.styleBorderWidthMultiplier, 0.25, 2.5, 1);
+    return cursor;
 }
 
 } // namespace
@@ -255,7 +279,7 @@ FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, Cursor
                                  std::filesystem::path package, std::unique_ptr<PosedDeviceModel> deviceModel,
                                  Sources sources)
     : m_canvasSize(canvasSize)
-    , m_impl(std::make_unique<Impl>(Impl{std::move(canvas), std::move(cursor), std::move(package),
+    , m_impl(std::make_unique<Impl>(Impl{drawableCanvas(std::move(canvas)), drawableCursor(std::move(cursor)), std::move(package),
                                          std::move(deviceModel), sources, std::nullopt}))
 {
 }

@@ -14,6 +14,9 @@ namespace pal {
 namespace {
 
 constexpr double paddingPoints = 12;
+// The sizes the font size control offers; a stored size beyond them is drawn at the nearest.
+constexpr double smallestFontPoints = 12;
+constexpr double largestFontPoints = 120;
 // Boxes larger than this are not drawn: no canvas is that big.
 constexpr double maxPictureSide = 16384;
 
@@ -45,7 +48,9 @@ std::optional<TextOverlayPicture> textOverlayImage(const OverlayTextStyle& style
     const double boxWidth = std::max(box.width() - 2 * padding, 0.0);
     const double boxHeight = std::max(box.height() - 2 * padding, 0.0);
     const OverlayFontChoice choice{style.fontName, style.weight};
-    const double fontSize = fittedFontSize(joined, choice, style.fontSize * scale, boxWidth, boxHeight);
+    const double points = std::isfinite(style.fontSize) ? std::clamp(style.fontSize, smallestFontPoints, largestFontPoints)
+                                                         : smallestFontPoints;
+    const double fontSize = fittedFontSize(joined, choice, points * scale, boxWidth, boxHeight);
     const QFont font = choice.font(fontSize);
     const double textHeight = std::min(boxHeight, textBlockHeight(joined, font, boxWidth));
     const double top = std::max(padding, (box.height() - textHeight) / 2);

@@ -4,16 +4,22 @@
 #include "render/imageops/ParallelRows.h"
 #include "render/imageops/PixelLoop.h"
 #include "render/imageops/PixelMath.h"
+#include "render/imageops/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace pal::imageops {
@@ -498,6 +504,259 @@ void blurLinePairs(const Source<swapped>& source, const Target<swapped>& target,
         }
     });
 }
+
+#if defined(__x86_64__)
+// Four neighbouring lines side by side in one 256-bit register (lines j and j + 1 in the low half,
+// j + 2 and j + 3 in the high one), on processors with AVX2: the pairs' arithmetic lane for lane,
+// so the bytes are the same, with half the operations. Written without lambdas, which don't take
+// on a function's instruction set.
+using WideLanes = long long __attribute__((vector_size(32)));
+#define PAL_WIDE __attribute__((target("avx2")))
+#define PAL_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+PAL_WIDE_INLINE __m256i wide(__m128i x)
+{
+    return _mm256_broadcastsi128_si256(x);
+}
+
+// Lines j to j + 3 at one column, from the pixels of rows j to j + 4 there: fixedGather of both
+// pairs in one go.
+PAL_WIDE_INLINE __m256i fixedGatherFour(const std::uint32_t* p, __m128i t, const FixedWeights& w)
+{
+    const __m128i upperRows = _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+    const __m128i lowerRows = _mm_alignr_epi8(_mm_cvtsi32_si128(int(p[4])), upperRows, 4);
+    const __m256i low = _mm256_cvtepu8_epi16(upperRows);
+    const __m256i high = _mm256_cvtepu8_epi16(lowerRows);
+    const __m256i step = _mm256_sll_epi16(_mm256_sub_epi16(high, low), w.steepen);
+    return _mm256_add_epi16(_mm256_sll_epi16(low, w.fraction), _mm256_mulhi_epi16(step, wide(t)));
+}
+
+struct WideBoxStage {
+    const WideLanes* in = nullptr;
+    WideLanes* out = nullptr;
+    const Box* box = nullptr;
+    WideLanes whole{};
+    WideLanes edge{};
+    WideLanes centre{};
+    WideLanes sum{};
+
+    PAL_WIDE_INLINE __m256i weigh(__m256i ends) const
+    {
+        return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(__m256i(sum), __m256i(whole)),
+                                                 _mm256_mulhi_epu16(ends, __m256i(edge))),
+                                __m256i(centre));
+    }
+    PAL_WIDE_INLINE void start()
+    {
+        const int c = box->reach();
+        __m256i total = _mm256_setzero_si256();
+        for (int k = c - box->whole; k <= c + box->whole; ++k)
+            total = _mm256_add_epi16(total, __m256i(in[k]));
+        sum = WideLanes(total);
+        out[0] = WideLanes(weigh(_mm256_add_epi16(__m256i(in[c - box->reach()]), __m256i(in[c + box->reach()]))));
+    }
+    PAL_WIDE_INLINE void step(int e)
+    {
+        const int c = e + box->reach();
+        sum = WideLanes(_mm256_add_epi16(__m256i(sum), _mm256_sub_epi16(__m256i(in[c + box->whole]), __m256i(in[c - box->whole - 1]))));
+        out[e] = WideLanes(weigh(_mm256_add_epi16(__m256i(in[e]), __m256i(in[c + box->reach()]))));
+    }
+};
+
+PAL_WIDE void wideBoxChain(const WideLanes* in, WideLanes* first, WideLanes* second, WideLanes* out, int count,
+                           const Box& box, const FixedWeights& w)
+{
+    const WideLanes whole = WideLanes(wide(w.whole));
+    const WideLanes edge = WideLanes(wide(w.edge));
+    const WideLanes centre = WideLanes(wide(w.centre));
+    WideBoxStage a{in, first, &box, whole, edge, centre};
+    WideBoxStage b{first, second, &box, whole, edge, centre};
+    WideBoxStage c{second, out, &box, whole, edge, centre};
+    // As boxChain, which can't take stages of another instruction set inline.
+    const int span = 2 * box.reach();
+    a.start();
+    for (int m = span + 1; m < 2 * span; ++m)
+        a.step(m - span);
+    a.step(span);
+    b.start();
+    for (int m = 2 * span + 1; m < 3 * span; ++m) {
+        a.step(m - span);
+        b.step(m - 2 * span);
+    }
+    a.step(2 * span);
+    b.step(span);
+    c.start();
+    for (int m = 3 * span + 1; m < count; ++m) {
+        a.step(m - span);
+        b.step(m - 2 * span);
+        c.step(m - 3 * span);
+    }
+}
+
+// Four results of one column, rows j to j + 3, as in fixedResult; each pixel's bytes in a word.
+PAL_WIDE_INLINE void fixedResultFour(__m256i upper, __m256i lower, __m128i t, const FixedWeights& w,
+                                     std::uint32_t* out)
+{
+    const __m256i step = _mm256_slli_epi16(_mm256_sub_epi16(lower, upper), 1);
+    __m256i v = _mm256_add_epi16(upper, _mm256_mulhi_epi16(step, wide(t)));
+    v = _mm256_srl_epi16(_mm256_add_epi16(v, wide(w.half)), w.fraction);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
+    v = _mm256_min_epi16(v, alpha);
+    const __m256i bytes = _mm256_packus_epi16(v, v);
+    out[0] = std::uint32_t(_mm256_extract_epi32(bytes, 0));
+    out[1] = std::uint32_t(_mm256_extract_epi32(bytes, 1));
+    out[2] = std::uint32_t(_mm256_extract_epi32(bytes, 4));
+    out[3] = std::uint32_t(_mm256_extract_epi32(bytes, 5));
+}
+
+// The columns [a, b) where any of lines j to j + 3 is needed, or where any lands on the result.
+template <class Ranges>
+std::pair<int, int> spanOfFour(int j, Ranges&& ranges)
+{
+    std::pair<int, int> all{0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const auto x = ranges(j + k);
+        if (x.first >= x.second)
+            continue;
+        all = all.first >= all.second ? x : std::pair{std::min(all.first, x.first), std::max(all.second, x.second)};
+    }
+    return all;
+}
+
+// Room for wide values on their 32-byte boundaries (a std::vector of them gets only 16 here).
+class WideBuffer {
+public:
+    explicit WideBuffer(int count)
+        : m_data(static_cast<WideLanes*>(std::aligned_alloc(sizeof(WideLanes), std::size_t(std::max(count, 1)) * sizeof(WideLanes))))
+    {
+        if (!m_data)
+            throw std::bad_alloc();
+    }
+    ~WideBuffer() { std::free(m_data); }
+    WideBuffer(const WideBuffer&) = delete;
+    WideBuffer& operator=(const WideBuffer&) = delete;
+    WideLanes* data() const { return m_data; }
+    WideLanes& operator[](std::size_t i) const { return m_data[i]; }
+    void swap(WideBuffer& other) noexcept { std::swap(m_data, other.m_data); }
+
+private:
+    WideLanes* m_data;
+};
+
+struct QuadBuffers {
+    WideBuffer gathered, first, second, current, previous;
+    QuadBuffers(int paddedWidth, int width)
+        : gathered(paddedWidth), first(paddedWidth), second(paddedWidth), current(width), previous(width)
+    {
+    }
+};
+
+// Blurs lines j to j + 3 over the result columns [a, b) into lines[a..b).
+template <bool swapped>
+PAL_WIDE void blurFour(const Source<swapped>& source, const Shear& shear, const Box& box, const FixedWeights& w,
+                       const std::vector<Lanes>& parts, QuadBuffers& buffers, int j, int a, int b,
+                       const WideBuffer& lines)
+{
+    const int count = b - a + 2 * shear.padding;
+    const int uFirst = shear.u0 - shear.padding + a;
+    const int* lineShift = shear.shift.data() + a;
+    const Lanes* lineParts = parts.data() + a;
+    const qsizetype uStride = source.uStride();
+    const qsizetype vStride = source.vStride();
+    WideLanes* gathered = buffers.gathered.data();
+    const auto [inFrom, inTo] = shear.inside(j, a, b, source.uCount(), source.vCount(), 4);
+    std::uint32_t words[5];
+    for (int i = 0; i < count; ++i) {
+        if (i == inFrom && inFrom < inTo) {
+            // Inside the source: five words down the column, no edge checks.
+            const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
+            for (; i < inTo; ++i) {
+                const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
+                for (int k = 0; k < 5; ++k)
+                    std::memcpy(&words[k], p + k * vStride, 4);
+                gathered[i] = WideLanes(fixedGatherFour(words, __m128i(lineParts[i]), w));
+            }
+            if (i >= count)
+                break;
+        }
+        const int u = uFirst + i;
+        const int v = j + lineShift[i];
+        for (int k = 0; k < 5; ++k)
+            words[k] = source.word(u, v + k);
+        gathered[i] = WideLanes(fixedGatherFour(words, __m128i(lineParts[i]), w));
+    }
+    wideBoxChain(gathered, buffers.first.data(), buffers.second.data(), lines.data() + a, count, box, w);
+}
+
+// Quads [quadBegin, quadEnd) of lines: a range of lines is cut only at multiples of four.
+template <bool swapped>
+PAL_WIDE void blurQuadRange(const Source<swapped>& source, const Target<swapped>& target, const Shear& shear,
+                            const Box& box, const FixedWeights& w, const std::vector<Lanes>& parts, int quadBegin,
+                            int quadEnd)
+{
+    const int begin = 4 * quadBegin;
+    const int end = std::min(4 * quadEnd, shear.lineCount);
+    QuadBuffers buffers(shear.paddedWidth, shear.width);
+    const auto compute = [&](int j, const WideBuffer& lines) {
+        const auto [a, b] = spanOfFour(j, [&](int line) { return shear.neededFor(line); });
+        if (a < b)
+            blurFour(source, shear, box, w, parts, buffers, j, a, b, lines);
+    };
+    const int* resultShift = shear.resultShift();
+    const Lanes* resultParts = parts.data() + shear.padding;
+    // Only its last line (the one before the first of this range) is used.
+    compute(shear.firstLine + begin - 4, buffers.previous);
+    for (int index = begin; index < end; index += 4) {
+        const int j = shear.firstLine + index;
+        compute(j, buffers.current);
+        std::pair<int, int> rows[4];
+        for (int k = 0; k < 4; ++k)
+            rows[k] = index + k < end ? shear.columnsFor(j + k, shear.top, shear.bottom) : std::pair{0, 0};
+        const auto [a, b] = spanOfFour(0, [&](int k) { return rows[k]; });
+        // Where all four lines land on the result (most columns), no column needs checking.
+        int allFirst = a;
+        int allLast = b;
+        for (const auto& [first, last] : rows) {
+            allFirst = std::max(allFirst, first);
+            allLast = std::min(allLast, last);
+        }
+        for (int i = a; i < b; ++i) {
+            const __m256i upper = __m256i(buffers.current[std::size_t(i)]);
+            // Lines j - 1 (the last of the quad before), j, j + 1 and j + 2.
+            const __m256i before = _mm256_permute2x128_si256(__m256i(buffers.previous[std::size_t(i)]), upper, 0x21);
+            const __m256i lower = _mm256_alignr_epi8(upper, before, 8);
+            std::uint32_t bytes[4];
+            fixedResultFour(upper, lower, __m128i(resultParts[i]), w, bytes);
+            const int row = j + resultShift[i] - shear.top;
+            if (i >= allFirst && i < allLast) {
+                for (int k = 0; k < 4; ++k)
+                    target.store(i, row + k, bytes[k]);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    if (i >= rows[k].first && i < rows[k].second)
+                        target.store(i, row + k, bytes[k]);
+            }
+        }
+        buffers.current.swap(buffers.previous);
+    }
+}
+
+template <bool swapped>
+void blurLineQuads(const Source<swapped>& source, const Target<swapped>& target, const Shear& shear, const Box& box)
+{
+    const FixedWeights weights = makeFixedWeights(box);
+    std::vector<Lanes> parts(static_cast<std::size_t>(shear.paddedWidth));
+    for (int i = 0; i < shear.paddedWidth; ++i)
+        parts[std::size_t(i)] = fixedPart(shear.part[std::size_t(i)]);
+    const double workPerLine =
+        double(shear.width) * (shear.bottom - shear.top + 1) / shear.lineCount + 2.0 * shear.padding;
+    parallelFor((shear.lineCount + 3) / 4, 4.0 * workPerLine, [&](int quadBegin, int quadEnd) {
+        blurQuadRange(source, target, shear, box, weights, parts, quadBegin, quadEnd);
+    });
+}
+#undef PAL_WIDE
+#undef PAL_WIDE_INLINE
+#endif
 #endif
 
 template <bool swapped>
@@ -508,6 +767,12 @@ void blur(const Source<swapped>& source, const Target<swapped>& target, QRect re
     const Shear shear(region, slope, boxPasses * box.reach());
 #if defined(__SSE2__)
     if (box.whole <= fixedMaxWhole) {
+#if defined(__x86_64__)
+        if (wideVectorsAvailable()) {
+            blurLineQuads(source, target, shear, box);
+            return;
+        }
+#endif
         blurLinePairs(source, target, shear, box);
         return;
     }

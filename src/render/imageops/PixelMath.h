@@ -34,7 +34,11 @@ inline Vec4 loadPixel(const std::uint8_t* p)
 inline void storePixel(std::uint8_t* p, Vec4 v)
 {
     v = v > splat(255.0f) ? splat(255.0f) : v;
+#if defined(__clang__)
+    const Vec4 alpha = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+#else
     const Vec4 alpha = __builtin_shuffle(v, Vec4i{3, 3, 3, 3});
+#endif
     v = v > alpha ? alpha : v;
     v = v < splat(0.0f) ? splat(0.0f) : v;
     v += splat(0.5f);

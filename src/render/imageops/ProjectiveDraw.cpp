@@ -2,6 +2,7 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "render/imageops/ParallelRows.h"
+#include "render/imageops/WideVectors.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 
 namespace pal::imageops {
 namespace {
@@ -185,6 +190,101 @@ inline void shadeFour(std::uint32_t* out, __m128 u, __m128 v, float perFootprint
 }
 #endif
 
+#if defined(__x86_64__)
+#define PAL_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+// The four-pixel helpers of shadeFour on 256-bit registers: (a·(256 − w) + b·w) / 256, c·f / 255
+// rounded, and per-pixel weights over four channels (two pixels to each 128-bit half).
+PAL_WIDE __m256i lerp8(__m256i a, __m256i b, __m256i w)
+{
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)), _mm256_mullo_epi16(b, w)), 8);
+}
+
+PAL_WIDE __m256i multiply8(__m256i c, __m256i f)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(c, f), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+PAL_WIDE __m256i spread8(__m256i w, __m256i order)
+{
+    const __m256i twice = _mm256_permutevar8x32_epi32(w, order);
+    return _mm256_or_si256(twice, _mm256_slli_epi32(twice, 16));
+}
+
+// Eight pixels inside the shape with the processors' wider registers: the same operations as two
+// calls of shadeFour<true> (the same float steps and the same 16-bit arithmetic), so the bytes are
+// the same, with fewer instructions. `u0` and `u4` are the source coordinates of the first and the
+// fifth pixel as shadeFour gets them.
+__attribute__((target("avx2"))) void shadeEightInside(std::uint32_t* out, float u0, float v0, float u4, float v4,
+                                                      float du, float dv, const Shading& k)
+{
+    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
+    const __m256 u = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(u0), _mm_set1_ps(u4)),
+                                   _mm256_mul_ps(steps, _mm256_set1_ps(du)));
+    const __m256 v = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(v0), _mm_set1_ps(v4)),
+                                   _mm256_mul_ps(steps, _mm256_set1_ps(dv)));
+    const __m256 tu = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(u, _mm256_set1_ps(0.5f)), _mm256_set1_ps(k.texLeft)),
+                                    _mm256_set1_ps(k.texRight));
+    const __m256 tv = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(v, _mm256_set1_ps(0.5f)), _mm256_set1_ps(k.texTop)),
+                                    _mm256_set1_ps(k.texBottom));
+    const __m256 lu = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(tu)), _mm256_set1_ps(k.texRight - 1));
+    const __m256 lv = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(tv)), _mm256_set1_ps(k.texBottom - 1));
+    const __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(tu, lu), _mm256_set1_ps(256.0f)));
+    const __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(tv, lv), _mm256_set1_ps(256.0f)));
+    // Each pixel's texel pair by two plain loads: gathers are slower than that on many processors.
+    alignas(32) std::int32_t cu[8], cv[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cu), _mm256_cvttps_epi32(lu));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cv), _mm256_cvttps_epi32(lv));
+    // Two pixels' pairs in one 128-bit half.
+    const auto twoPairs = [&](int first, qsizetype below) {
+        const auto at = [&](int i) {
+            return reinterpret_cast<const __m128i*>(k.texels + cv[i] * k.stride + below + 4 * cu[i]);
+        };
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(at(first)), _mm_loadl_epi64(at(first + 1)));
+    };
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    __m256i colour[2];
+    for (int half = 0; half < 2; ++half) {
+        // [left, right] texel pairs of four pixels, as [l0 l1 r0 r1 | l2 l3 r2 r3].
+        const int first = 4 * half;
+        const __m256i upper = _mm256_shuffle_epi32(_mm256_setr_m128i(twoPairs(first, 0), twoPairs(first + 2, 0)),
+                                                   _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i lower = _mm256_shuffle_epi32(
+            _mm256_setr_m128i(twoPairs(first, k.stride), twoPairs(first + 2, k.stride)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i order = half == 0 ? firstFour : lastFour;
+        const __m256i wu = spread8(fu, order);
+        const __m256i wv = spread8(fv, order);
+        const __m256i top = lerp8(_mm256_unpacklo_epi8(upper, z), _mm256_unpackhi_epi8(upper, z), wu);
+        const __m256i bottom = lerp8(_mm256_unpacklo_epi8(lower, z), _mm256_unpackhi_epi8(lower, z), wu);
+        colour[half] = lerp8(top, bottom, wv);
+    }
+    // Packed, the pixels come as [0 1 4 5 | 2 3 6 7]; put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(colour[0], colour[1]), _MM_SHUFFLE(3, 1, 2, 0));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(packed, 24), _mm256_set1_epi32(255))) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        return;
+    }
+    // The target, as [0 1 | 2 3] and [4 5 | 6 7] in 16-bit lanes, like the colours.
+    const __m256i dst = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)),
+                                                 _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i dstHalves[2] = {_mm256_unpacklo_epi8(dst, z), _mm256_unpackhi_epi8(dst, z)};
+    __m256i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(colour[half], _MM_SHUFFLE(3, 3, 3, 3)),
+                                                 _MM_SHUFFLE(3, 3, 3, 3));
+        result[half] = _mm256_add_epi16(colour[half], multiply8(dstHalves[half], _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(result[0], result[1]), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+#undef PAL_WIDE
+
+#endif
+
 // Pictures whose bytes read as imageFormat: RGB32 is the same layout with every alpha at 255.
 QImage readable(const QImage& source)
 {
@@ -256,6 +356,9 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
     // Four at a time needs two texels each way.
     const bool pairedTexels = texels.width() >= 2 && texels.height() >= 2;
     const bool opaqueDraw = shading.alphaScale == 1.0f;
+#if defined(__x86_64__)
+    const bool wide = wideVectorsAvailable();
+#endif
     const double m11 = toSource.m11(), m12 = toSource.m12(), m13 = toSource.m13();
     const double m21 = toSource.m21(), m22 = toSource.m22(), m23 = toSource.m23();
     const double m31 = toSource.m31(), m32 = toSource.m32(), m33 = toSource.m33();
@@ -327,6 +430,12 @@ void drawProjected(QImage& target, const QImage& source, const QTransform& sourc
                 const bool inside = opaqueDraw
                                     && std::max(distanceAt(float(u), float(v)), distanceAt(float(uNext), float(vNext)))
                                            < insideDistance;
+#if defined(__x86_64__)
+                if (inside && wide)
+                    for (; pairedTexels && i + 8 <= count; i += 8, out += 8)
+                        shadeEightInside(out, float(u) + du * float(i), float(v) + dv * float(i),
+                                         float(u) + du * float(i + 4), float(v) + dv * float(i + 4), du, dv, shading);
+#endif
                 if (inside)
                     for (; pairedTexels && i + 4 <= count; i += 4, out += 4)
                         shadeFour<true>(out, _mm_add_ps(_mm_set1_ps(float(u) + du * float(i)), _mm_mul_ps(steps, _mm_set1_ps(du))),

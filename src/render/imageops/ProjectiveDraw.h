@@ -8,7 +8,8 @@
 // (x, y) covering [x, x + 1) × [y, y + 1)), with anti-aliased edges. Samples are taken from the
 // source's pixels inside `sampled`, its edge pixels extending beyond it, so a shape that ends
 // exactly on that rect keeps full colour up to its edge. A map that puts any corner of the shape
-// behind the eye (w ≤ 0), or that cannot be inverted, draws nothing.
+// behind the eye (w ≤ 0), or that cannot be inverted, draws nothing. Inside the picture, processors
+// with wide vectors (WideVectors.h) shade eight pixels at a time, else four.
 
 #include <QImage>
 #include <QRect>

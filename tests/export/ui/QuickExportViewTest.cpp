@@ -3,6 +3,7 @@
 #include "export/ui/ExportPresentation.h"
 #include "export/ui/ExportSettingsForm.h"
 #include "export/ui/ExportUiFixture.h"
+#include "project/LoadedEditorProject.h"
 #include "project/ProjectStore.h"
 #include "support/LogLines.h"
 #include "ui/controls/ButtonStyles.h"
@@ -250,7 +251,7 @@ TEST_F(QuickExportViewTest, ALoadForAnEarlierSessionIsDropped)
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->shownContent() == Content::main; }, 10'000));
     EXPECT_EQ(panel->shownTitle(), "Second");
     release->store(true);
-    QThreadPool::globalInstance()->waitForDone();
+    LoadedEditorProject::loadPool().waitForDone();
     QTest::qWait(50);
     EXPECT_EQ(panel->shownTitle(), "Second");
     ASSERT_TRUE(panel->model().project());

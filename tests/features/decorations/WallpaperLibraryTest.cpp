@@ -4,12 +4,23 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -255,6 +266,32 @@ TEST(WallpaperArchive, TakesTheFirstPictureUnderAssetDataOrSaysWhyNot)
     EXPECT_EQ(inflateRaw(bytes(deflateRaw("")), 0), std::unexpected(WallpaperDownloadError::invalidArchive));
 }
 
+TEST(WallpaperArchive, ADeclaredSizeDeflateCannotReachIsRefusedBeforeMemoryIsTakenForIt)
+{
+    // A tiny archive declaring a picture of 240 MB: refused in a process that has no room for such
+    // a picture, so taking the memory first would end it.
+    const auto small = zip({{"AssetData/a.jpg", picture, 8, 0, (240 << 20) - int(picture.size())}});
+    ASSERT_LT(small.size(), 200u);
+    EXPECT_TRUE(test::passesInChildProcess(
+        [] {
+            std::ifstream statm("/proc/self/statm");
+            std::uint64_t pages = 0;
+            statm >> pages;
+            const rlim_t room = rlim_t(pages * std::uint64_t(::sysconf(_SC_PAGESIZE)) + (64u << 20));
+            const rlimit limit{room, room};
+            return ::setrlimit(RLIMIT_AS, &limit) == 0;
+        },
+        [&] { return extractWallpaperImage(bytes(small)) == std::unexpected(WallpaperDownloadError::invalidArchive); }));
+
+    // Data that inflates far but within what deflate can do is still taken whole.
+    const std::string zeros(4 << 20, '\0');
+    const auto dense = zip({{"AssetData/a.png", zeros, 8}});
+    ASSERT_LT(dense.size(), zeros.size() / 900);
+    const auto inflated = extractWallpaperImage(bytes(dense));
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_EQ(inflated->toStdString(), zeros);
+}
+
 TEST(WallpaperArchive, SurvivesMutatedArchives)
 {
     const auto seed = zip({{"AssetData/Info.plist", "<plist/>", 8}, {"AssetData/b.HEIC", picture, 8}});
@@ -283,13 +320,43 @@ TEST(WallpaperArchive, SurvivesMutatedArchives)
     EXPECT_GT(accepted, 0);
 }
 
-// A loopback web server that answers every request with one fixed response.
+// A certificate for 127.0.0.1 and its key, made for this run; the fetcher is told to trust it.
+struct LoopbackCertificate {
+    QByteArray certificatePem;
+    QByteArray keyPem;
+};
+
+const LoopbackCertificate& loopbackCertificate()
+{
+    static const LoopbackCertificate made = [] {
+        QTemporaryDir dir;
+        const QString key = dir.filePath("key.pem");
+        const QString certificate = dir.filePath("certificate.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                  "-keyout", key, "-out", certificate});
+        openssl.waitForFinished(60'000);
+        QFile c(certificate), k(key);
+        c.open(QIODevice::ReadOnly);
+        k.open(QIODevice::ReadOnly);
+        return LoopbackCertificate{c.readAll(), k.readAll()};
+    }();
+    return made;
+}
+
+// A loopback HTTPS server that answers every request with one fixed response.
 class CannedServer {
 public:
     CannedServer(int status, QByteArray body)
     {
+        const LoopbackCertificate& made = loopbackCertificate();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(made.certificatePem, QSsl::Pem));
+        tls.setPrivateKey(QSslKey(made.keyPem, QSsl::Ec, QSsl::Pem));
+        server.setSslConfiguration(tls);
         server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, [this, status, body] {
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [this, status, body] {
             while (auto* socket = server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, status, body] {
                     if (!socket->readAll().contains("\r\n\r\n"))
@@ -302,50 +369,64 @@ public:
             }
         });
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/sky.zip"; }
-    QTcpServer server;
+    std::string url(const char* scheme = "https") const
+    {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(server.serverPort()) + "/sky.zip";
+    }
+    QSslServer server;
     int requests = 0;
 };
 
-TEST_F(WallpaperLibraryTest, DownloadsCheckStatusAndDigestAndLeaveNothingBehindOnFailure)
+TEST_F(WallpaperLibraryTest, DownloadsOnlyOverHttpsAndKeepOnlyWhatTheCatalogDigestVouchesFor)
 {
     const auto archive = zip({{"AssetData/Info.plist", "<plist/>"}, {"AssetData/sky.heic", picture, 8}});
     const QByteArray body = QByteArray::fromStdString(archive);
-    std::array<std::uint8_t, 20> rightDigest{};
-    const auto digest = QCryptographicHash::hash(body, QCryptographicHash::Sha1);
-    std::copy(digest.begin(), digest.end(), rightDigest.begin());
+    const auto sha1Of = [](const QByteArray& bytes) {
+        std::array<std::uint8_t, 20> digest{};
+        const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        std::copy(hash.begin(), hash.end(), digest.begin());
+        return digest;
+    };
+    const auto rightDigest = sha1Of(body);
+    const QByteArray garbage = "PK\3\4 garbage";
     auto wrongDigest = rightDigest;
     wrongDigest[19] ^= 1;
 
     struct Case {
+        const char* what;
         int status;
         QByteArray body;
         std::optional<std::array<std::uint8_t, 20>> sha1;
         std::optional<WallpaperDownloadError> error;
+        const char* scheme = "https";
+        int requests = 1;
     };
     const std::vector<Case> cases = {
-        {300, body, std::nullopt, WallpaperDownloadError::invalidResponse},
-        {404, body, std::nullopt, WallpaperDownloadError::invalidResponse},
-        {199, body, std::nullopt, WallpaperDownloadError::invalidResponse},
-        {200, body, wrongDigest, WallpaperDownloadError::invalidArchive},
-        {200, "PK\3\4 garbage", std::nullopt, WallpaperDownloadError::invalidArchive},
-        {299, body, std::nullopt, std::nullopt},
-        {200, body, rightDigest, std::nullopt},
+        {"a redirect", 300, body, rightDigest, WallpaperDownloadError::invalidResponse},
+        {"not found", 404, body, rightDigest, WallpaperDownloadError::invalidResponse},
+        {"an informational status", 199, body, rightDigest, WallpaperDownloadError::invalidResponse},
+        {"a digest that doesn't match", 200, body, wrongDigest, WallpaperDownloadError::invalidArchive},
+        {"a damaged archive", 200, garbage, sha1Of(garbage), WallpaperDownloadError::invalidArchive},
+        {"no digest in the catalog", 200, body, std::nullopt, WallpaperDownloadError::unavailable, "https", 0},
+        {"plain http", 200, body, rightDigest, WallpaperDownloadError::invalidResponse, "http", 0},
+        {"a success status other than 200", 299, body, rightDigest, std::nullopt},
+        {"the archive the catalog names", 200, body, rightDigest, std::nullopt},
     };
-    NetworkWallpaperFetcher fetcher;
+    NetworkWallpaperFetcher fetcher(std::chrono::minutes(5), maxWallpaperArchiveBytes, loopbackCertificate().certificatePem);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         CannedServer server(c.status, c.body);
         const SystemWallpaper sky{"apple-mobileasset/SKY-" + std::to_string(c.status), "Sky", {}, 6016, 6016,
-                                  WallpaperDownload{server.url(), c.sha1}};
+                                  WallpaperDownload{server.url(c.scheme), c.sha1}};
         const auto lib = library();
         const auto result = lib.download(sky, fetcher);
-        EXPECT_EQ(server.requests, 1);
+        EXPECT_EQ(server.requests, c.requests);
         if (c.error) {
-            ASSERT_FALSE(result.has_value()) << c.status;
-            EXPECT_EQ(result.error().error, *c.error) << c.status;
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().error, *c.error) << describe(result.error()).toStdString();
             EXPECT_EQ(lib.fileURL(sky.id), std::nullopt);
         } else {
-            ASSERT_TRUE(result.has_value()) << c.status << " " << describe(result.error()).toStdString();
+            ASSERT_TRUE(result.has_value()) << describe(result.error()).toStdString();
             EXPECT_EQ(*result, lib.cacheURL(sky.id));
             EXPECT_EQ(lib.fileURL(sky.id), *result);
             std::ifstream in(*result, std::ios::binary);
@@ -353,9 +434,15 @@ TEST_F(WallpaperLibraryTest, DownloadsCheckStatusAndDigestAndLeaveNothingBehindO
             fs::remove(*result);
         }
         if (fs::exists(base() / "downloads")) {
-            EXPECT_TRUE(fs::is_empty(base() / "downloads")) << "a temporary file was left after status " << c.status;
+            EXPECT_TRUE(fs::is_empty(base() / "downloads")) << "a temporary file was left";
         }
     }
+
+    // The fetcher itself takes no plain web address, and trusts no certificate it wasn't told of.
+    CannedServer server(200, body);
+    EXPECT_FALSE(fetcher.get(server.url("http")).has_value());
+    EXPECT_FALSE(NetworkWallpaperFetcher().get(server.url()).has_value());
+    EXPECT_TRUE(fetcher.get(server.url()).has_value());
 }
 
 class CountingFetcher final : public WallpaperFetcher {
@@ -373,12 +460,13 @@ TEST_F(WallpaperLibraryTest, DownloadUsesTheLocalFileAndRefusesWhatCannotBeFetch
     writePicture(base() / "first/local.png", 1920, 1080);
     const auto lib = library();
     CountingFetcher fetcher;
-    const SystemWallpaper local{"first/local.png", "local", {}, 1920, 1080, WallpaperDownload{"https://example.invalid/x.zip", {}}};
+    const std::array<std::uint8_t, 20> digest{};
+    const SystemWallpaper local{"first/local.png", "local", {}, 1920, 1080, WallpaperDownload{"https://example.invalid/x.zip", digest}};
     EXPECT_EQ(lib.download(local, fetcher), base() / "first/local.png");
 
     const SystemWallpaper absent{"apple-mobileasset/NONE", "None", {}, 1, 1, std::nullopt};
-    const SystemWallpaper ftp{"apple-mobileasset/FTP", "Ftp", {}, 1, 1, WallpaperDownload{"file:///etc/passwd", {}}};
-    const SystemWallpaper offline{"apple-mobileasset/OFF", "Off", {}, 1, 1, WallpaperDownload{"https://example.invalid/x.zip", {}}};
+    const SystemWallpaper ftp{"apple-mobileasset/FTP", "Ftp", {}, 1, 1, WallpaperDownload{"file:///etc/passwd", digest}};
+    const SystemWallpaper offline{"apple-mobileasset/OFF", "Off", {}, 1, 1, WallpaperDownload{"https://example.invalid/x.zip", digest}};
     EXPECT_EQ(lib.download(absent, fetcher).error().error, WallpaperDownloadError::unavailable);
     EXPECT_EQ(lib.download(ftp, fetcher).error().error, WallpaperDownloadError::invalidResponse);
     EXPECT_EQ(fetcher.calls, 0);

@@ -4,11 +4,20 @@
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/VideoFrameReader.h"
+#include "platform/media/detail/MovieSampleTables.h"
 
 #include "platform/media/MediaFixtures.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace pal {
@@ -104,6 +113,59 @@ TEST(MediaRefusal, DamageIsReportedAsDamage)
     EXPECT_EQ(firstAudioReadError(sound), std::nullopt);
 }
 
+// Peak resident memory of this process so far.
+long peakResidentKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIndexByThem)
+{
+    // Two movies of under 3 KB found by fuzzing: one fragment's run, and one table of sample sizes,
+    // each claiming 67 million samples. Left to the demuxer, each took 2 GB and a minute to refuse.
+    const char* fixtures = std::getenv("PAL_TEST_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(fixtures) / "fuzz" / "media_probe";
+    for (const char* name : {"fragment-run-claiming-67-million-samples.mov", "sample-sizes-claiming-67-million-samples.mov"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = folder / name;
+        ASSERT_LT(std::filesystem::file_size(path), 3000u);
+        // In a child of its own, so the peak memory it reports is this reading's.
+        EXPECT_TRUE(test::passesInChildProcess([] { return true; }, [&] {
+            const long before = peakResidentKiB();
+            const auto info = probeMedia(path);
+            const auto reader = VideoFrameReader::open(path);
+            const long grownMiB = (peakResidentKiB() - before) / 1024;
+            const bool refused = !info && info.error() == MediaError::damaged && !reader
+                                 && reader.error() == MediaError::damaged;
+            if (!refused || grownMiB >= 100)
+                std::fprintf(stderr, "refused as damaged: %d; memory grew by %ld MiB\n", int(refused), grownMiB);
+            return refused && grownMiB < 100;
+        }));
+    }
+
+    // The tables of what recordings are made of pass: whole, fragmented, and fragmented but cut off
+    // anywhere, as a crash leaves it (what such a file still holds is the demuxer's to find).
+    MediaFixtures made;
+    const auto fragmented = made.fragmentedVideo("fragmented.mov", 3.0);
+    const auto whole = made.videoWithAudio("whole.mp4", 1.0);
+    std::vector<std::filesystem::path> passing{whole, fragmented, made.fragmentedSound("sound.m4a", 2.0)};
+    for (int percent = 5; percent < 100; percent += 3)
+        passing.push_back(made.cutShort(fragmented, "cut-" + std::to_string(percent) + ".mov", percent / 100.0));
+    for (const auto& path : passing) {
+        SCOPED_TRACE(path.filename().string());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(media_detail::looksLikeIsoMedia(fd));
+        EXPECT_TRUE(media_detail::checkMovieSampleTables(fd, std::filesystem::file_size(path)));
+        ::close(fd);
+    }
+    EXPECT_TRUE(probeMedia(whole));
+    EXPECT_TRUE(probeMedia(fragmented));
+}
+
 // A file whose reading takes the library through a million tiny boxes: a stop that comes once
 // reading is under way must end it from inside the library, long before the last of them is read.
 TEST(MediaRefusal, AStopDuringReadingEndsItInsideTheLibrary)
@@ -132,19 +194,22 @@ TEST(MediaRefusal, AStopDuringReadingEndsItInsideTheLibrary)
              return reader ? std::nullopt : std::optional(reader.error());
          }},
     };
+    // The sample tables are checked first, which reads each box header once (at most the whole
+    // file); reading is under way in the library once it has gone well into the junk after that.
+    const std::int64_t readBeforeStop = std::int64_t(std::filesystem::file_size(path)) + 256 * 1024;
     for (const auto& [name, open] : readers) {
         SCOPED_TRACE(name);
         std::stop_source stop;
         const std::int64_t before = test::bytesReadByThisProcess();
         std::optional<MediaError> result;
         std::jthread worker([&] { result = open(stop.get_token()); });
-        // Reading is under way once the library has gone well into the junk.
-        while (test::bytesReadByThisProcess() - before < 256 * 1024)
-            std::this_thread::yield();
+        // Looked at now and then: each look is a read of this process's own count too.
+        while (test::bytesReadByThisProcess() - before < readBeforeStop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop.request_stop();
         worker.join();
         EXPECT_EQ(result, MediaError::cancelled);
-        EXPECT_LT(test::bytesReadByThisProcess() - before, junkBytes / 2);
+        EXPECT_LT(test::bytesReadByThisProcess() - before, readBeforeStop + junkBytes / 2);
     }
 }
 

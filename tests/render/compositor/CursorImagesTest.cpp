@@ -40,14 +40,23 @@ TEST(CursorImages, UpDownResizeIsTheResizeGlyphTurnedAQuarter)
     EXPECT_GT(largestDifference(upright.image, across.image), 100);
 }
 
-TEST(CursorImages, VectorGlyphCanBeShiftedOntoWholePixels)
+TEST(CursorImages, VectorGlyphIsShiftedSoItsPictureLandsOnWholePixels)
 {
     CursorSettings settings;
     settings.style = CursorStyleID::classic;
     const CursorPictures pictures(settings, CursorGlyphLibrary::shared());
-    const CursorPicture shifted = pictures.cursorImage(CursorType::arrow, 22, QPointF(0.5, 0.25));
-    EXPECT_EQ(shifted.image.size(), QSize(44, 44));
-    EXPECT_EQ(shifted.hotspot, QPointF(22.5, 22.25));
+    const CursorPicture unshifted = pictures.cursorImage(CursorType::arrow, 22);
+    // Points far from the origin too: the shift is only the fraction of a pixel the corner misses by.
+    for (const QPointF at : {QPointF(100.5, 40.25), QPointF(960, 540), QPointF(1731.8, 12.01), QPointF(3.99, 2000.5)}) {
+        SCOPED_TRACE(::testing::Message() << at.x() << ", " << at.y());
+        const CursorPicture shifted = pictures.cursorImage(CursorType::arrow, 22, at);
+        EXPECT_EQ(shifted.image.size(), QSize(44, 44));
+        const QPointF corner = at - shifted.hotspot;
+        EXPECT_NEAR(corner.x(), std::round(corner.x()), 1e-9);
+        EXPECT_NEAR(corner.y(), std::round(corner.y()), 1e-9);
+        const QPointF shift = shifted.hotspot - unshifted.hotspot;
+        EXPECT_TRUE(shift.x() >= 0 && shift.x() < 1 && shift.y() >= 0 && shift.y() < 1) << shift.x() << ", " << shift.y();
+    }
 }
 
 TEST(CursorImages, SystemCursorBorderIsLimitedAndCanBeOff)

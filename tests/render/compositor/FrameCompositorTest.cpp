@@ -3,7 +3,9 @@
 #include "features/decorations/deviceframe/DeviceFrameCatalog.h"
 #include "features/decorations/deviceframe/DeviceFrameFixtures.h"
 #include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
+#include "features/zoomcursor/cursor/CursorGlyphLibrary.h"
 #include "platform/image/ImageBuffer.h"
+#include "render/compositor/CursorImages.h"
 #include "render/compositor/FrameCompositor.h"
 #include "render/compositor/RenderedPhone.h"
 
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -123,9 +126,9 @@ TEST(FrameCompositor, CardSitsInsideThePaddingAndTheZoomMagnifiesTheLowerLayers)
         {sourceCentre, {150, 540}, blue},
         {sourceCentre, {110, 540}, red},
         {twice, {5, 5}, blue},                      // the card covers the whole canvas
-        {shrunk, {5, 5}, QColor(0, 0, 0, 0)},       // a zoom below 1 leaves the edges bare
-        {shrunk, {500, 540}, red},                  // the background spans 480...1440, the card 576...1344
-        {shrunk, {600, 540}, blue},
+        {shrunk, {5, 5}, red},                      // a scale below 1 is no zoom: the background fills the frame
+        {shrunk, {150, 540}, red},
+        {shrunk, {200, 540}, blue},
     };
     for (const Case& c : cases) {
         FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
@@ -191,6 +194,66 @@ TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows
         if (c.showsBackground) { // the card's shadow may darken it a little
             EXPECT_TRUE(colourAt(overWhite, c.showsBackground->x(), c.showsBackground->y(), red, 12));
         }
+    }
+}
+
+bool everyPixelOpaque(const QImage& frame)
+{
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) != 255)
+                return false;
+    return !frame.isNull();
+}
+
+TEST(FrameCompositor, ValuesOutsideTheirControlsRangeDrawAsTheNearestOneAndTheBackgroundAlwaysShows)
+{
+    // A project file may hold any number; the frame is drawn as with the nearest value the
+    // inspector offers, never as a transparent or blacked-out frame.
+    const QSize canvas(640, 360);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum class Setting { padding, zoomScale, cursorSize, fontSize };
+    const auto frame = [&](Setting setting, double value) {
+        CanvasSettings look = solidCanvas(red, 40);
+        CursorSettings cursor;
+        FrameInputs in = withScreen(uniformImage({1600, 900}, blue));
+        in.cursor.position = QPointF(0.5, 0.5);
+        OverlayFrame text = textOverlay({0.1, 0.1, 0.5, 0.3}, {0, 0, 0, 1});
+        switch (setting) {
+        case Setting::padding: look.padding = value; break;
+        case Setting::zoomScale: in.zoom = {value, QPointF(0.5, 0.5), ZoomCenterSpace::canvas, value, 0}; break;
+        case Setting::cursorSize: cursor.size = value; break;
+        case Setting::fontSize:
+            std::get<OverlayEffect::Text>(text.state.overlay.effect->value).style.fontSize = value;
+            in.overlays.push_back(text);
+            break;
+        }
+        return FrameCompositor(canvas, look, cursor, {}).compose(in);
+    };
+    struct Case {
+        const char* name;
+        Setting setting;
+        double stored;
+        double drawnAs;
+    };
+    const Case cases[] = {
+        {"padding that is not a number", Setting::padding, nan, 0},
+        {"negative padding", Setting::padding, -50, 0},
+        {"padding beyond its slider", Setting::padding, 400, 160},
+        {"zoom scale 0", Setting::zoomScale, 0, 1},
+        {"negative zoom scale", Setting::zoomScale, -2, 1},
+        {"zoom scale below 1", Setting::zoomScale, 0.5, 1},
+        {"zoom scale that is not a number", Setting::zoomScale, nan, 1},
+        {"cursor size 150", Setting::cursorSize, 150, 2.5},
+        {"cursor size 0", Setting::cursorSize, 0, 0.5},
+        {"font size 1e9", Setting::fontSize, 1e9, 120},
+        {"font size 1", Setting::fontSize, 1, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage drawn = frame(c.setting, c.stored);
+        EXPECT_TRUE(everyPixelOpaque(drawn));
+        EXPECT_EQ(drawn, frame(c.setting, c.drawnAs));
     }
 }
 
@@ -368,6 +431,71 @@ TEST(FrameCompositor, RingsAndCursorLandWhereTheCardIsPosedAndZoomed)
     const QRect cursorArea = changedArea(empty, compositor.compose(cursor));
     EXPECT_TRUE(cursorArea.adjusted(-1, -1, 1, 1).contains(placement.zoomCenter().toPoint()));
     EXPECT_LT(cursorArea.height(), 40); // 22 points and a shadow, not zoomed
+}
+
+// The centre of what differs between a frame and its plain background, each pixel weighted by how
+// much it differs; none when nothing does.
+std::optional<QPointF> centreOfChange(const QImage& frame, const QImage& plain)
+{
+    double total = 0;
+    QPointF sum;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            const QRgb q = plain.pixel(x, y);
+            const double weight = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                                  + std::abs(qBlue(p) - qBlue(q));
+            total += weight;
+            sum += QPointF(x + 0.5, y + 0.5) * weight;
+        }
+    if (total == 0)
+        return std::nullopt;
+    return sum / total;
+}
+
+TEST(FrameCompositor, EveryCursorStyleIsDrawnWithItsHotspotOnThePointer)
+{
+    // The cursor's own picture, put on the background by hand with its hotspot on the pointer, is
+    // where the frame's cursor must be: the two changes to the background have the same centre. The
+    // picture is copied to whole pixels and the rest of the way is added to its centre, as a shape
+    // drawn that little further on would move.
+    // Light on black, so that a pixel differs from the background by how much of it the cursor
+    // covers, and its black shadow leaves no trace.
+    const QSize canvas(640, 360);
+    for (const CursorStyleID style : allCases<CursorStyleID>()) {
+        CursorSettings settings;
+        settings.size = 2.5;
+        settings.style = style;
+        settings.styleColor = ColorComponents{1, 0.9, 0.8, 1};
+        settings.styleBorderColor = ColorComponents{1, 1, 1, 1};
+        FrameCompositor compositor(canvas, solidCanvas(Qt::black, 40), settings, {});
+        const QImage plain = compositor.compose(FrameInputs{});
+        for (const CursorType type : {CursorType::arrow, CursorType::pointingHand, CursorType::iBeam}) {
+            for (const QPointF pointer : {QPointF(0.5, 0.5), QPointF(0.237, 0.611), QPointF(0.81, 0.133)}) {
+                SCOPED_TRACE(::testing::Message() << rawValue(style) << " type " << int(type) << " at " << pointer.x()
+                                                << ", " << pointer.y());
+                FrameInputs in;
+                in.cursor.position = pointer;
+                in.cursor.cursorType = type;
+                const QRectF card = compositor.contentRect(in);
+                const QPointF spot(card.x() + card.width() * pointer.x(), card.y() + card.height() * pointer.y());
+
+                const CursorPicture picture =
+                    CursorPictures(settings, CursorGlyphLibrary::shared()).cursorImage(type, settings.size * 22 * compositor.canvasScale());
+                ASSERT_FALSE(picture.image.isNull());
+                const QPointF corner = spot - picture.hotspot;
+                const QPoint whole(int(std::floor(corner.x())), int(std::floor(corner.y())));
+                QImage expected = plain.copy();
+                QPainter(&expected).drawImage(whole, picture.image);
+                const auto drawn = centreOfChange(compositor.compose(in), plain);
+                const auto wanted = centreOfChange(expected, plain);
+                ASSERT_TRUE(wanted);
+                ASSERT_TRUE(drawn) << "no cursor in the frame";
+                EXPECT_NEAR(drawn->x(), wanted->x() + (corner.x() - whole.x()), 0.2);
+                EXPECT_NEAR(drawn->y(), wanted->y() + (corner.y() - whole.y()), 0.2);
+            }
+        }
+    }
 }
 
 TEST(FrameCompositor, BackgroundKindsAndTheirFallback)

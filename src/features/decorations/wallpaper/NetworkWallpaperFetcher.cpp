@@ -4,27 +4,36 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
 namespace pal {
 
-NetworkWallpaperFetcher::NetworkWallpaperFetcher(std::chrono::milliseconds timeout, std::size_t maxBodyBytes)
+NetworkWallpaperFetcher::NetworkWallpaperFetcher(std::chrono::milliseconds timeout, std::size_t maxBodyBytes,
+                                                 QByteArray extraAuthoritiesPem)
     : m_timeout(timeout)
     , m_maxBodyBytes(maxBodyBytes)
+    , m_extraAuthoritiesPem(std::move(extraAuthoritiesPem))
 {
 }
 
 std::expected<WallpaperFetchResponse, QString> NetworkWallpaperFetcher::get(const std::string& address)
 {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https"))
-        return std::unexpected(QStringLiteral("Only web addresses can be downloaded."));
+    if (!url.isValid() || url.scheme() != "https")
+        return std::unexpected(QStringLiteral("Only secure web addresses (https) can be downloaded."));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    // Redirects are followed, but never from https to http, and never to another scheme.
+    // Redirects are followed, but never from https to anything less safe.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_extraAuthoritiesPem.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(m_extraAuthoritiesPem, QSsl::Pem));
+        request.setSslConfiguration(tls);
+    }
     request.setMaximumRedirectsAllowed(10);
     request.setTransferTimeout(int(m_timeout.count()));
 

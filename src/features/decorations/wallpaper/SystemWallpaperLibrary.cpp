@@ -23,6 +23,11 @@ namespace {
 constexpr std::array<std::string_view, 7> imageExtensions = {"heic", "heif", "jpg", "jpeg", "png", "tif", "tiff"};
 constexpr int minimumLongSide = 1920;
 constexpr std::string_view assetDataFolder = "AssetData/";
+// Deflate's best case: a 258-byte match in a little over two bits, 1032 bytes out of each byte in,
+// plus the few bytes of a stream's end.
+constexpr std::size_t maxDeflateExpansion = 1032;
+constexpr std::size_t deflateStreamOverheadBytes = 64;
+constexpr std::size_t initialInflateBytes = 64 * 1024;
 
 std::string lowerExtension(const std::filesystem::path& path)
 {
@@ -304,12 +309,13 @@ SystemWallpaperLibrary::download(const SystemWallpaper& wallpaper, WallpaperFetc
 {
     if (auto local = fileURL(wallpaper.id))
         return *local;
-    if (!wallpaper.download)
+    // A picture the catalog gives no digest for can't be checked, so it is never fetched.
+    if (!wallpaper.download || !wallpaper.download->sha1)
         return std::unexpected(failure(WallpaperDownloadError::unavailable));
 
-    // The address comes from a catalog file: only plain web addresses are fetched.
+    // The address comes from a catalog file: only secure web addresses are fetched.
     const QUrl url(QString::fromStdString(wallpaper.download->url), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https"))
+    if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty())
         return std::unexpected(failure(WallpaperDownloadError::invalidResponse));
 
     auto response = fetcher.get(wallpaper.download->url);
@@ -322,12 +328,11 @@ SystemWallpaperLibrary::download(const SystemWallpaper& wallpaper, WallpaperFetc
 
     const std::span archive(reinterpret_cast<const std::uint8_t*>(response->body.constData()),
                             std::size_t(response->body.size()));
-    if (const auto& expected = wallpaper.download->sha1) {
-        const auto digest = QCryptographicHash::hash(response->body, QCryptographicHash::Sha1);
-        if (std::size_t(digest.size()) != expected->size() ||
-            !std::equal(expected->begin(), expected->end(), reinterpret_cast<const std::uint8_t*>(digest.constData())))
-            return std::unexpected(failure(WallpaperDownloadError::invalidArchive));
-    }
+    const auto& expected = *wallpaper.download->sha1;
+    const auto digest = QCryptographicHash::hash(response->body, QCryptographicHash::Sha1);
+    if (std::size_t(digest.size()) != expected.size() ||
+        !std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(digest.constData())))
+        return std::unexpected(failure(WallpaperDownloadError::invalidArchive));
 
     auto picture = extractWallpaperImage(archive);
     if (!picture)
@@ -397,19 +402,38 @@ std::expected<QByteArray, WallpaperDownloadError> inflateRaw(std::span<const std
     if (deflated.empty() || expectedSize < 1 || expectedSize > maxWallpaperPictureBytes ||
         deflated.size() > std::numeric_limits<uInt>::max())
         return std::unexpected(WallpaperDownloadError::invalidArchive);
-    QByteArray output(qsizetype(expectedSize), '\0');
+    // Deflate can't make more than about 1032 bytes of each byte it is given: a declared size
+    // beyond that is a lie, refused before anything is allocated for it.
+    if (expectedSize > deflated.size() * maxDeflateExpansion + deflateStreamOverheadBytes)
+        return std::unexpected(WallpaperDownloadError::invalidArchive);
     z_stream stream{};
     stream.next_in = const_cast<Bytef*>(deflated.data());
     stream.avail_in = uInt(deflated.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = uInt(expectedSize);
     if (inflateInit2(&stream, -15) != Z_OK)
         return std::unexpected(WallpaperDownloadError::invalidArchive);
-    const int status = inflate(&stream, Z_FINISH);
-    const auto produced = stream.total_out;
+    // The output grows as it arrives, so memory follows what the data really holds, not what the
+    // header says it will.
+    QByteArray output;
+    std::size_t produced = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (produced == std::size_t(output.size())) {
+            if (produced == expectedSize + 1)
+                break; // more than declared
+            const std::size_t grown = std::min(std::max<std::size_t>(produced * 2, initialInflateBytes), expectedSize + 1);
+            output.resize(qsizetype(grown));
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
+        stream.avail_out = uInt(std::size_t(output.size()) - produced);
+        status = inflate(&stream, Z_NO_FLUSH);
+        produced = std::size_t(output.size()) - stream.avail_out;
+        if (status == Z_BUF_ERROR && stream.avail_out == 0)
+            status = Z_OK; // only room was missing
+    }
     inflateEnd(&stream);
     if (status != Z_STREAM_END || produced != expectedSize)
         return std::unexpected(WallpaperDownloadError::invalidArchive);
+    output.resize(qsizetype(produced));
     return output;
 }
 

@@ -104,28 +104,49 @@ std::uint64_t CursorSmoother::ContentId::fresh()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+bool isMove(const CursorEvent& e)
+{
+    return e.event == CursorEventKind::move;
+}
+
+} // namespace
+
 CursorSmoother::CursorSmoother(std::span<const CursorEvent> events)
 {
+    m_samples.reserve(std::size_t(std::ranges::count_if(events, isMove)));
     for (const CursorEvent& e : events) {
-        if (e.event == CursorEventKind::move)
+        if (isMove(e))
             m_samples.push_back(e);
     }
-    std::stable_sort(m_samples.begin(), m_samples.end(),
-                     [](const CursorEvent& a, const CursorEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); });
-    m_times.reserve(m_samples.size());
-    for (const CursorEvent& e : m_samples)
-        m_times.push_back(e.timestamp);
+    index();
+}
+
+CursorSmoother::CursorSmoother(std::vector<CursorEvent>&& events)
+    : m_samples(std::move(events))
+{
+    std::erase_if(m_samples, [](const CursorEvent& e) { return !isMove(e); });
+    index();
+}
+
+void CursorSmoother::index()
+{
+    const auto earlier = [](const CursorEvent& a, const CursorEvent& b) { return lessNaNLast(a.timestamp, b.timestamp); };
+    if (!std::is_sorted(m_samples.begin(), m_samples.end(), earlier))
+        std::stable_sort(m_samples.begin(), m_samples.end(), earlier);
 
     // About two samples per slice over the finite part of the recording.
-    const auto lastFinite = std::find_if(m_times.rbegin(), m_times.rend(), [](double t) { return std::isfinite(t); });
-    if (m_times.size() < 4 || m_times.size() > std::numeric_limits<std::uint32_t>::max()
-        || lastFinite == m_times.rend() || !std::isfinite(m_times.front()))
+    const auto lastFinite = std::find_if(m_samples.rbegin(), m_samples.rend(),
+                                         [](const CursorEvent& e) { return std::isfinite(e.timestamp); });
+    if (m_samples.size() < 4 || m_samples.size() > std::numeric_limits<std::uint32_t>::max()
+        || lastFinite == m_samples.rend() || !std::isfinite(time(0)))
         return;
-    const double span = *lastFinite - m_times.front();
-    const std::size_t slices = m_times.size() / 2;
+    const double span = lastFinite->timestamp - time(0);
+    const std::size_t slices = m_samples.size() / 2;
     if (!(span > 0) || !std::isfinite(span))
         return;
-    m_sliceOrigin = m_times.front();
+    m_sliceOrigin = time(0);
     m_slicesPerSecond = double(slices) / span;
     m_sliceSegments.reserve(slices + 1);
     for (std::size_t k = 0; k <= slices; ++k)
@@ -145,10 +166,10 @@ std::size_t CursorSmoother::segmentStart(double t) const
 std::size_t CursorSmoother::binarySegmentStart(double t) const
 {
     std::size_t low = 0;
-    std::size_t high = m_times.size() - 1;
+    std::size_t high = m_samples.size() - 1;
     while (high - low > 1) {
         const std::size_t mid = (low + high) / 2;
-        if (m_times[mid] <= t)
+        if (time(mid) <= t)
             low = mid;
         else
             high = mid;
@@ -160,14 +181,14 @@ std::size_t CursorSmoother::segmentStartNear(std::size_t hint, double t, bool se
 {
     // Times near the hint are a few samples away; a far one is searched for instead.
     constexpr int maximumSteps = 8;
-    if (m_times.size() < 2 || std::isnan(t))
+    if (m_samples.size() < 2 || std::isnan(t))
         return binarySegmentStart(t);
-    const std::size_t lastStart = m_times.size() - 2;
+    const std::size_t lastStart = m_samples.size() - 2;
     std::size_t low = std::min(hint, lastStart);
     for (int step = 0; step < maximumSteps; ++step) {
-        if (low > 0 && !(m_times[low] <= t))
+        if (low > 0 && !(time(low) <= t))
             --low;
-        else if (low < lastStart && m_times[low + 1] <= t)
+        else if (low < lastStart && time(low + 1) <= t)
             ++low;
         else
             return low;
@@ -177,12 +198,12 @@ std::size_t CursorSmoother::segmentStartNear(std::size_t hint, double t, bool se
 
 QPointF CursorSmoother::interpolatedInSegment(std::size_t low, double t) const
 {
-    const std::size_t high = std::min(low + 1, m_times.size() - 1);
-    const double span = m_times[high] - m_times[low];
+    const std::size_t high = std::min(low + 1, m_samples.size() - 1);
+    const double span = time(high) - time(low);
     const QPointF a = samplePosition(low);
     if (!(span > 0))
         return a;
-    return along(a, samplePosition(high), shareOfSpan(t, m_times[low], m_times[high]));
+    return along(a, samplePosition(high), shareOfSpan(t, time(low), time(high)));
 }
 
 QPointF CursorSmoother::interpolatedPosition(double t) const
@@ -192,18 +213,18 @@ QPointF CursorSmoother::interpolatedPosition(double t) const
 
 QPointF CursorSmoother::clampedPosition(double u) const
 {
-    if (m_times.front() >= u)
+    if (time(0) >= u)
         return samplePosition(0);
-    if (m_times.back() <= u)
+    if (m_samples.back().timestamp <= u)
         return samplePosition(m_samples.size() - 1);
     return interpolatedPosition(u);
 }
 
 QPointF CursorSmoother::clampedPositionNear(std::size_t hint, double u) const
 {
-    if (m_times.front() >= u)
+    if (time(0) >= u)
         return samplePosition(0);
-    if (m_times.back() <= u)
+    if (m_samples.back().timestamp <= u)
         return samplePosition(m_samples.size() - 1);
     return interpolatedInSegment(segmentStartNear(hint, u), u);
 }
@@ -212,9 +233,9 @@ std::optional<QPointF> CursorSmoother::smoothedPosition(double t, CursorSmoothin
 {
     if (m_samples.empty())
         return std::nullopt;
-    if (m_times.front() >= t)
+    if (time(0) >= t)
         return samplePosition(0);
-    if (m_times.back() <= t)
+    if (m_samples.back().timestamp <= t)
         return samplePosition(m_samples.size() - 1);
     const std::size_t low = segmentStart(t);
     const QPointF p = interpolatedInSegment(low, t);
@@ -283,8 +304,8 @@ std::vector<CursorTrailSample> CursorSmoother::trailSamples(double t, const Curs
 std::ptrdiff_t CursorSmoother::lastSampleIndex(double t) const
 {
     const double above = std::isfinite(t) ? std::nextafter(t, std::numeric_limits<double>::infinity()) : t;
-    const auto first = std::lower_bound(m_times.begin(), m_times.end(), above, lessNaNLast);
-    return (first - m_times.begin()) - 1;
+    const auto first = std::ranges::lower_bound(m_samples, above, lessNaNLast, &CursorEvent::timestamp);
+    return (first - m_samples.begin()) - 1;
 }
 
 double CursorSmoother::stationaryDuration(double t) const
@@ -298,8 +319,8 @@ double CursorSmoother::stationaryDuration(double t) const
     double total = 0;
     double previousTime = t;
     while (true) {
-        total = std::min(total + (previousTime - m_times[std::size_t(i)]), largest);
-        previousTime = m_times[std::size_t(i)];
+        total = std::min(total + (previousTime - time(std::size_t(i))), largest);
+        previousTime = time(std::size_t(i));
         if (i == 0 || total >= restSearchLimitSeconds || !(distance(samplePosition(std::size_t(i - 1)), p) <= restRadius))
             return total;
         --i;

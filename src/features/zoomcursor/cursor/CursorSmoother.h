@@ -34,6 +34,8 @@ public:
     CursorSmoother() = default;
     // Keeps the move samples (clicks are not part of the path), stably sorted by time.
     explicit CursorSmoother(std::span<const CursorEvent> events);
+    // The same, keeping the samples in the events' own memory: an hour of them is megabytes.
+    explicit CursorSmoother(std::vector<CursorEvent>&& events);
 
     const std::vector<CursorEvent>& moveSamples() const { return m_samples; }
     // Names these samples: copies share it; every other smoother, a moved-from one included, has
@@ -62,7 +64,12 @@ public:
                                                  double trailOpacity, double cursorSize);
 
 private:
+    // Sorts the samples (only when they are out of order: sorting sorted samples would still take a
+    // buffer as large as half of them) and builds the indexes.
+    void index();
+
     QPointF samplePosition(std::size_t i) const { return {m_samples[i].x, m_samples[i].y}; }
+    double time(std::size_t i) const { return m_samples[i].timestamp; }
     // The first of the two samples that interpolate at t: the last sample at or before t, but
     // neither the last sample nor before the first.
     std::size_t segmentStart(double t) const;
@@ -89,7 +96,6 @@ private:
     };
 
     std::vector<CursorEvent> m_samples;
-    std::vector<double> m_times; // the samples' timestamps, kept apart for the searches
     // Where each of equal time slices starts, so most searches only step a sample or two.
     std::vector<std::uint32_t> m_sliceSegments;
     double m_sliceOrigin = 0;

@@ -1,10 +1,17 @@
 #include "platform/media/detail/MediaInput.h"
 
+#include "platform/media/detail/MovieSampleTables.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +25,9 @@ namespace {
 
 // Past this many unusable packets in a row the file is damaged beyond passing over.
 constexpr int maxRefusedPacketsInARow = 256;
+
+// An 8K picture in 16-bit RGBA is 285 MB, the largest single buffer reading takes.
+constexpr std::size_t maxLibraryAllocationBytes = std::size_t(512) << 20;
 
 // Decoded pictures a video decoder may hold at once grow with its threads; large pictures get fewer
 // threads so that they stay within about this much memory.
@@ -109,6 +119,28 @@ std::expected<std::string, MediaError> demuxerWhitelist(const std::vector<std::s
     return list;
 }
 
+bool allowsMovFamily(const std::vector<std::string>& demuxers)
+{
+    const auto movFamily = MediaOpenOptions::movFamilyDemuxers();
+    return std::ranges::any_of(demuxers, [&](const std::string& name) { return std::ranges::find(movFamily, name) != movFamily.end(); });
+}
+
+// The sample tables of a movie are checked before the demuxer sizes its index from them.
+std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem::path& path, std::stop_token stop)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(errno == EACCES ? MediaError::permissionDenied : MediaError::damaged);
+    struct stat info {};
+    std::expected<void, MediaError> result;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        result = std::unexpected(MediaError::notMedia);
+    else if (looksLikeIsoMedia(fd))
+        result = checkMovieSampleTables(fd, std::uint64_t(info.st_size), std::move(stop));
+    ::close(fd);
+    return result;
+}
+
 std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path)
 {
     if (path.empty() || !path.is_absolute())
@@ -134,6 +166,9 @@ void quietenLibraryLog()
     // whatever level the process has set, since they tell of timing and muxing faults.
     static std::once_flag once;
     std::call_once(once, [] {
+        // The limit is the library's, for the whole process: no single allocation of a demuxer or
+        // decoder misled by a damaged count may be larger than the largest picture we decode needs.
+        av_max_alloc(maxLibraryAllocationBytes);
         av_log_set_callback([](void* context, int level, const char* format, va_list arguments) {
             if (level > AV_LOG_WARNING)
                 return;
@@ -215,6 +250,10 @@ std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path
     const auto whitelist = demuxerWhitelist(options.allowedDemuxers);
     if (!whitelist)
         return std::unexpected(whitelist.error());
+    if (allowsMovFamily(options.allowedDemuxers)) {
+        if (auto checked = checkTablesBeforeDemuxing(path, options.stopToken); !checked)
+            return std::unexpected(checked.error());
+    }
 
     MediaInput input;
     input.interrupt = std::make_unique<InterruptState>(InterruptState{options.stopToken});

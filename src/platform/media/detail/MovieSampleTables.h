@@ -1,0 +1,28 @@
+#pragma once
+// A look at the boxes of an ISO media file (mov, mp4, m4a) before the demuxer reads it. The demuxer
+// sizes its sample index from the counts the file states and, for runs of samples that carry no
+// per-sample fields, walks every stated sample: a file of a few kilobytes claiming millions of
+// samples costs gigabytes and minutes before it is refused. Every count that sizes such work is
+// checked here against what the file can hold, and a file whose counts can't be true is refused.
+//
+// Only the box headers and the sample-to-chunk table are read. Nothing is refused for a box cut off
+// by the end of the file (a recording stopped by a crash ends that way); the demuxer handles that.
+
+#include "platform/media/MediaError.h"
+
+#include <cstdint>
+#include <expected>
+#include <stop_token>
+
+namespace pal::media_detail {
+
+// Whether the file's first box is one an ISO media file starts with; other files are left to
+// whichever demuxer takes them.
+bool looksLikeIsoMedia(int fd);
+
+// `fd` is open for reading; its offset is not used. damaged when a count can't be true, notMedia
+// for compressed movie headers (which would hide their counts from this look), cancelled when a
+// stop is requested meanwhile. Reads a few kilobytes per top-level box (a fragment of a recording).
+std::expected<void, MediaError> checkMovieSampleTables(int fd, std::uint64_t fileSize, std::stop_token stop = {});
+
+} // namespace pal::media_detail
