@@ -374,7 +374,12 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     if (!failed)
         co_return;
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
-    co_await abortStart(package, microphone, camera, screenCaptureFailedMessage, token);
+    const PrimarySessionStartError& failure = started.error();
+    co_await abortStart(package, microphone, camera,
+                        failure.notAllowed    ? std::string(screenRecordingNotAllowedMessage)
+                        : failure.explanation ? *failure.explanation
+                                              : std::string(screenCaptureFailedMessage),
+                        token);
 }
 
 QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,

@@ -105,6 +105,7 @@ public:
     static constexpr const char* notEnoughDiskSpaceMessage = "Not enough free disk space to start recording.";
     static constexpr const char* clockFailedMessage = "Couldn't initialize the recording clock.";
     static constexpr const char* screenCaptureFailedMessage = "Couldn't start recording. Check Screen Recording permission.";
+    static constexpr const char* screenRecordingNotAllowedMessage = "Screen recording was not allowed.";
     static constexpr const char* deviceScreenUnavailableMessage =
         "Couldn't access this device's screen. Make sure the device is unlocked and this computer is trusted, then reconnect the cable.";
     static constexpr const char* deviceCaptureFailedMessage =

@@ -240,6 +240,12 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     m_recordSlot = new QVBoxLayout;
     m_recordSlot->setContentsMargins(0, 0, 0, 20);
     stageColumn->addLayout(m_recordSlot);
+    m_desktopNotes = layoutLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
+    m_desktopNotes->setAlignment(Qt::AlignHCenter);
+    m_desktopNotes->setWordWrap(true);
+    m_desktopNotes->setFixedWidth(360);
+    m_desktopNotes->hide();
+    stageColumn->addWidget(m_desktopNotes, 0, Qt::AlignHCenter);
     stageColumn->addStretch(1);
     working->addWidget(stage, 1);
 
@@ -292,6 +298,12 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
 }
 
 void FullRecorderLayout::setEditorAvailable(bool available) { m_rail->setEditorAvailable(available); }
+
+void FullRecorderLayout::setDesktopNotes(const QStringList& notes)
+{
+    m_desktopNotes->setText(notes.join(QStringLiteral("\n\n")));
+    m_desktopNotes->setVisible(!notes.isEmpty());
+}
 
 void FullRecorderLayout::setRecentProject(std::optional<std::filesystem::path> package)
 {

@@ -61,6 +61,7 @@ QWidget* RecorderView::buildFull()
     connect(full, &FullRecorderLayout::compactRequested, this,
             [this] { m_model.setPresentation(RecorderPresentation::compact); });
     full->setRecentProject(m_model.recentProjectURL());
+    full->setDesktopNotes(m_parts.desktopNotes);
     full->setCountdownSeconds(m_parts.settings.countdownSeconds());
     connect(&m_parts.settings, &AppSettingsStore::countdownSecondsChanged, full,
             [this, full] { full->setCountdownSeconds(m_parts.settings.countdownSeconds()); });
