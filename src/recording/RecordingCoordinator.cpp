@@ -374,12 +374,13 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     if (!failed)
         co_return;
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
+    // Named before the wait: GCC 12 destroys the temporaries of a co_await expression twice.
     const PrimarySessionStartError& failure = started.error();
-    co_await abortStart(package, microphone, camera,
-                        failure.notAllowed    ? std::string(screenRecordingNotAllowedMessage)
-                        : failure.explanation ? *failure.explanation
-                                              : std::string(screenCaptureFailedMessage),
-                        token);
+    std::string message = failure.notAllowed    ? std::string(screenRecordingNotAllowedMessage)
+                          : failure.explanation ? *failure.explanation
+                                                : std::string(screenCaptureFailedMessage);
+    auto aborting = abortStart(package, microphone, camera, std::move(message), token);
+    co_await aborting;
 }
 
 QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,

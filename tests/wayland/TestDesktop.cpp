@@ -140,6 +140,10 @@ RemoteDesktop::~RemoteDesktop()
 {
     if (m_screen)
         m_screen->stop();
+    if (!m_windowSession.isEmpty()) {
+        QDBusInterface control(screenCastService, m_windowSession, "org.gnome.Mutter.ScreenCast.Session", QDBusConnection::sessionBus());
+        control.call("Stop");
+    }
     if (!m_session.isEmpty()) {
         QDBusInterface control(remoteDesktopService, m_session, "org.gnome.Mutter.RemoteDesktop.Session",
                                QDBusConnection::sessionBus());
@@ -150,6 +154,34 @@ RemoteDesktop::~RemoteDesktop()
 void RemoteDesktop::streamAdded(uint nodeID)
 {
     m_node = nodeID;
+}
+
+void RemoteDesktop::windowStreamAdded(uint nodeID)
+{
+    m_windowNode = nodeID;
+}
+
+std::optional<RemoteDesktop::WindowStream> RemoteDesktop::recordFocusedWindow()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusInterface cast(screenCastService, "/org/gnome/Mutter/ScreenCast", "org.gnome.Mutter.ScreenCast", bus);
+    const QDBusReply<QDBusObjectPath> session = cast.call("CreateSession", QVariantMap{});
+    if (!session.isValid())
+        return std::nullopt;
+    m_windowSession = session.value().path();
+    QDBusInterface control(screenCastService, m_windowSession, "org.gnome.Mutter.ScreenCast.Session", bus);
+    // No window named: mutter records the one with the focus. The pointer comes beside the pictures.
+    const QDBusReply<QDBusObjectPath> stream =
+        control.call("RecordWindow", QVariantMap{{"cursor-mode", QVariant::fromValue(std::uint32_t(2))}});
+    if (!stream.isValid())
+        return std::nullopt;
+    bus.connect(screenCastService, stream.value().path(), "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", this,
+                SLOT(windowStreamAdded(uint)));
+    if (control.call("Start").type() == QDBusMessage::ErrorMessage)
+        return std::nullopt;
+    if (!testing::waitFor([this] { return m_windowNode.has_value(); }, std::chrono::seconds(60)))
+        return std::nullopt;
+    return WindowStream{*m_windowNode, connectToPipeWire()};
 }
 
 void RemoteDesktop::movePointer(double x, double y)
@@ -235,8 +267,11 @@ std::optional<ShareDialog> findShareDialog(const QImage& screen)
     dialog.shareEnabled = qRed(middle) < 110;
     // The dialog stands in the middle of the monitor: Cancel mirrors Share.
     dialog.cancel = QPoint(width - dialog.share.x(), dialog.share.y());
-    // The list of choices is the first white box under the header (a chosen row turns grey).
-    for (int y = button->bottom() + 10; y < height - 10; ++y) {
+    // The list of choices is the first white box under the header (a chosen row turns grey); it
+    // starts well within the dialog's 300 pixels. Below that is whatever the dialog covers, where a
+    // click would bring another window over the dialog.
+    const int listLimit = std::min(height - 10, button->bottom() + 220);
+    for (int y = button->bottom() + 10; y < listLimit; ++y) {
         const auto white = [&](int row) {
             const QRgb pixel = screen.pixel(width / 2, row);
             return qRed(pixel) >= 253 && qGreen(pixel) >= 253 && qBlue(pixel) >= 253;
@@ -272,14 +307,22 @@ void ShareDialogAnswerer::look()
         qWarning("dialog: share %d,%d enabled %d cancel %d,%d choice %d,%d", dialog->share.x(), dialog->share.y(),
                  int(dialog->shareEnabled), dialog->cancel.x(), dialog->cancel.y(), dialog->firstChoice.value_or(QPoint()).x(),
                  dialog->firstChoice.value_or(QPoint()).y());
+    const auto click = [this](QPoint point) {
+        m_desktop.click(point.x(), point.y());
+        m_lastClick = point;
+    };
     if (m_answer == Answer::cancel) {
-        m_desktop.click(dialog->cancel.x(), dialog->cancel.y());
+        click(dialog->cancel);
         ++m_answered;
     } else if (!dialog->shareEnabled) {
+        // A click that came too early leaves the row lit by the pointer over it, no longer white:
+        // it is clicked again where it was found.
         if (dialog->firstChoice)
-            m_desktop.click(dialog->firstChoice->x(), dialog->firstChoice->y());
+            m_choice = dialog->firstChoice;
+        if (m_choice)
+            click(*m_choice);
     } else {
-        m_desktop.click(dialog->share.x(), dialog->share.y());
+        click(dialog->share);
         ++m_answered;
     }
     // The next look comes after the dialog had time to react.

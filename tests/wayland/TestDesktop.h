@@ -33,18 +33,29 @@ public:
     // Positions in the monitor's pixels.
     void movePointer(double x, double y);
     void click(double x, double y);
+    // A stream of the window that has the focus, through mutter's own screen cast: the kind of stream
+    // the portal hands out for a window picked in its dialog. The descriptor is the caller's.
+    struct WindowStream {
+        std::uint32_t nodeID = 0;
+        int pipeWireFd = -1;
+    };
+    std::optional<WindowStream> recordFocusedWindow();
+
     // The screen as it looks now (the pointer not drawn): none before the first picture came.
     std::optional<QImage> screenshot() const;
     QImage waitForScreenshot();
 
 public slots:
     void streamAdded(uint nodeID);
+    void windowStreamAdded(uint nodeID);
 
 private:
     QString m_session;
     QString m_stream;
     QString m_error;
     std::optional<std::uint32_t> m_node;
+    std::optional<std::uint32_t> m_windowNode;
+    QString m_windowSession;
     std::unique_ptr<PipeWireScreenStream> m_screen;
     mutable std::mutex m_lock;
     std::shared_ptr<const MediaTrackWriterPayload> m_latest;
@@ -60,7 +71,9 @@ struct ShareDialog {
 std::optional<ShareDialog> findShareDialog(const QImage& screen);
 
 // Answers every share dialog that shows up while it lives: picks the first choice and shares it, or
-// cancels. Checks the screen a few times a second on the main thread's event loop.
+// cancels. Checks the screen a few times a second on the main thread's event loop. With
+// PAL_DEBUG_SHOTS naming a PNG file, each screen it looked at is saved there and each dialog it
+// found is logged.
 class ShareDialogAnswerer : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +84,8 @@ public:
     int answered() const { return m_answered; }
     // Whether a dialog was on screen at any look.
     bool sawDialog() const { return m_sawDialog; }
+    // Where it clicked last (the pointer stays there).
+    const std::optional<QPoint>& lastClick() const { return m_lastClick; }
 
 private:
     void look();
@@ -80,6 +95,8 @@ private:
     QTimer m_timer;
     int m_answered = 0;
     bool m_sawDialog = false;
+    std::optional<QPoint> m_lastClick;
+    std::optional<QPoint> m_choice;
 };
 
 // A YUV 4:2:0 frame of the screen streams as an RGB image (BT.709, limited range).

@@ -162,8 +162,18 @@ QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>> PortalScreenS
     streamConfiguration.picturesOnlyOnChange = m_picturesOnlyOnChange;
     streamConfiguration.session = grant->session;
     streamConfiguration.cursorFeed = m_reportsPointer ? m_cursorFeed : nullptr;
+    auto opening = openSharedPictures(source, stream, shown, streamConfiguration);
+    co_return co_await opening;
+}
+
+QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>>
+openSharedPictures(CaptureSource source, ScreenCastStreamInfo stream, std::optional<MonitorSnapshot> monitor,
+                   PipeWireScreenStreamConfiguration configuration)
+{
+    const auto* area = std::get_if<AreaSource>(&source.value);
+    const bool window = source.kind() == CaptureSourceKind::window;
     // Connecting waits for PipeWire to agree on the picture's format: away from the main thread.
-    auto opening = onThreadPool([streamConfiguration] { return OpenedPipeWireStream{PipeWireScreenStream::open(streamConfiguration)}; });
+    auto opening = onThreadPool([configuration] { return OpenedPipeWireStream{PipeWireScreenStream::open(configuration)}; });
     co_await opening.done;
     auto opened = opening.take();
     if (!opened.result)
@@ -172,13 +182,14 @@ QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>> PortalScreenS
 
     const PictureSize size = pictures->pictureSize();
     std::optional<PixelRect> crop;
-    OutputSize output = outputSizeFor(size.width, size.height);
+    const PictureSize shown = pictures->shownSize();
+    OutputSize output = outputSizeFor(shown.width, shown.height);
     if (area) {
         // The area's rectangle in the stream's own logical units, from the monitor's place in the layout.
-        const double originX = stream.x ? *stream.x : shown ? shown->bounds.x : 0;
-        const double originY = stream.y ? *stream.y : shown ? shown->bounds.y : 0;
-        const double logicalWidth = stream.width ? *stream.width : shown ? shown->bounds.width : size.width;
-        const double logicalHeight = stream.height ? *stream.height : shown ? shown->bounds.height : size.height;
+        const double originX = stream.x ? *stream.x : monitor ? monitor->bounds.x : 0;
+        const double originY = stream.y ? *stream.y : monitor ? monitor->bounds.y : 0;
+        const double logicalWidth = stream.width ? *stream.width : monitor ? monitor->bounds.width : size.width;
+        const double logicalHeight = stream.height ? *stream.height : monitor ? monitor->bounds.height : size.height;
         crop = pictureCrop(area->rect.x - originX, area->rect.y - originY, area->rect.width, area->rect.height, logicalWidth,
                            logicalHeight, size);
         if (!crop)

@@ -8,6 +8,7 @@
 // pictures.
 
 #include "capture/engines/ScreenCaptureSession.h"
+#include "platform/capture/PipeWireScreenStream.h"
 #include "platform/capture/ScreenCastPortal.h"
 #include "platform/capture/ScreenCursorFeed.h"
 
@@ -46,6 +47,13 @@ using ScreenLayoutReader = std::function<std::vector<MonitorSnapshot>()>;
 
 // The display a granted monitor stream shows: the monitor with the stream's position and size.
 std::optional<MonitorSnapshot> monitorOfStream(const ScreenCastStreamInfo& stream, const std::vector<MonitorSnapshot>& monitors);
+
+// The pictures of a stream the desktop shared for the source: a display's monitor whole, an area cut
+// from its monitor (`monitor`: where the stream's monitor lies in the layout, when the stream doesn't
+// say), a window fitted into the size it had at the start. Connects to PipeWire away from the main thread.
+QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>>
+openSharedPictures(CaptureSource source, ScreenCastStreamInfo stream, std::optional<MonitorSnapshot> monitor,
+                   PipeWireScreenStreamConfiguration configuration);
 
 class PortalScreenStreamSource final : public ScreenStreamSource {
 public:

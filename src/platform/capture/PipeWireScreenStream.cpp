@@ -138,9 +138,12 @@ struct PipeWireScreenStream::Impl {
     std::optional<spa_video_info_raw> format;
     std::optional<std::string> error;
 
-    // Under the loop's lock: the newest picture not yet handed on, and what is recorded of it.
+    // Under the loop's lock: the newest picture not yet handed on, the part of it the source marks as
+    // shown (a window's stream is larger than the window), and the area recorded of it.
     pw_buffer* pending = nullptr;
+    std::optional<PixelRect> shownRegion;
     std::optional<PixelRect> crop;
+    std::int64_t picturesSeen = 0;
     PictureSize currentSize; // of the negotiated format
     std::uint32_t pixelFormat = SPA_VIDEO_FORMAT_BGRx;
 
@@ -221,7 +224,7 @@ struct PipeWireScreenStream::Impl {
 
         std::uint8_t storage[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof storage);
-        const spa_pod* params[3];
+        const spa_pod* params[4];
         params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
             SPA_POD_CHOICE_RANGE_Int(8, 2, 32), SPA_PARAM_BUFFERS_dataType,
@@ -233,7 +236,10 @@ struct PipeWireScreenStream::Impl {
             &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
             SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64, 64), cursorMetaSize(1, 1), cursorMetaSize(1024, 1024))));
-        pw_stream_update_params(self->stream, params, 3);
+        params[3] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+        pw_stream_update_params(self->stream, params, 4);
         {
             const std::scoped_lock guard(self->negotiationLock);
             self->format = raw;
@@ -244,18 +250,48 @@ struct PipeWireScreenStream::Impl {
     static void onProcess(void* data)
     {
         auto* self = static_cast<Impl*>(data);
+        bool first = false;
         while (pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream)) {
+            self->readShownRegion(*buffer->buffer);
             self->readCursor(*buffer->buffer);
             if (!self->holdsPicture(*buffer->buffer)) {
                 pw_stream_queue_buffer(self->stream, buffer); // the pointer moved; the picture didn't
                 continue;
             }
             ++self->received;
+            first = first || self->picturesSeen++ == 0;
             // Only the newest picture counts; an older one not yet handed on goes back.
             if (self->pending)
                 pw_stream_queue_buffer(self->stream, self->pending);
             self->pending = buffer;
         }
+        if (first)
+            self->negotiated.notify_all();
+    }
+
+    // The part of the picture the source shows: all of it, unless it marks a region (a window's
+    // stream holds the window in a corner of a larger picture).
+    void readShownRegion(const spa_buffer& buffer)
+    {
+        const auto* region = static_cast<const spa_meta_region*>(spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+        if (!region)
+            return;
+        if (!spa_meta_region_is_valid(region)) {
+            shownRegion.reset();
+            return;
+        }
+        const PixelRect marked{region->region.position.x, region->region.position.y, int(region->region.size.width),
+                               int(region->region.size.height)};
+        const PixelRect whole{0, 0, currentSize.width, currentSize.height};
+        const PixelRect inside = intersection(marked, whole);
+        if (inside.width > 0 && inside.height > 0)
+            shownRegion = inside;
+    }
+
+    // What of a picture is recorded: the area, else the region the source shows, else all of it.
+    PixelRect recordedRect() const
+    {
+        return crop.value_or(shownRegion.value_or(PixelRect{0, 0, currentSize.width, currentSize.height}));
     }
 
     bool holdsPicture(const spa_buffer& buffer) const
@@ -275,7 +311,7 @@ struct PipeWireScreenStream::Impl {
         const auto* cursor = static_cast<const spa_meta_cursor*>(spa_buffer_find_meta_data(&buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
         if (!cursor || !spa_meta_cursor_is_valid(cursor))
             return;
-        const PixelRect area = crop.value_or(PixelRect{0, 0, currentSize.width, currentSize.height});
+        const PixelRect area = recordedRect();
         configuration.cursorFeed->publish(
             {(cursor->position.x - area.x) / double(area.width), (cursor->position.y - area.y) / double(area.height)});
     }
@@ -322,7 +358,7 @@ struct PipeWireScreenStream::Impl {
     {
         pw_thread_loop_lock(loop);
         pw_buffer* buffer = std::exchange(pending, nullptr);
-        const std::optional<PixelRect> area = crop;
+        const PixelRect rect = recordedRect();
         const PictureSize size = currentSize;
         const std::uint32_t formatOfPicture = pixelFormat;
         pw_thread_loop_unlock(loop);
@@ -332,7 +368,6 @@ struct PipeWireScreenStream::Impl {
         {
             MappedPicture mapped;
             if (mapPicture(buffer->buffer->datas[0], mapped)) {
-                const PixelRect rect = area.value_or(PixelRect{0, 0, size.width, size.height});
                 if (rect.x + rect.width > size.width || rect.y + rect.height > size.height)
                     result = std::unexpected(ScreenStreamError{ScreenStreamError::Kind::sourceGone,
                                                                "The area is no longer on the shared screen."});
@@ -537,6 +572,20 @@ PipeWireScreenStream::open(PipeWireScreenStreamConfiguration configuration, int 
         if (impl->error)
             return std::unexpected(failure(*impl->error));
     }
+    // The first picture tells which part of the pictures the source shows.
+    const auto firstPicture = [&] {
+        pw_thread_loop_lock(impl->loop);
+        const bool seen = impl->picturesSeen > 0;
+        pw_thread_loop_unlock(impl->loop);
+        return seen;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(negotiationTimeoutMs);
+    std::unique_lock lock(impl->negotiationLock);
+    while (!firstPicture() && !impl->error && std::chrono::steady_clock::now() < deadline)
+        impl->negotiated.wait_for(lock, std::chrono::milliseconds(20));
+    if (impl->error)
+        return std::unexpected(failure(*impl->error));
+    lock.unlock();
     return std::unique_ptr<PipeWireScreenStream>(new PipeWireScreenStream(std::move(impl)));
 }
 
@@ -544,6 +593,15 @@ PictureSize PipeWireScreenStream::pictureSize() const
 {
     pw_thread_loop_lock(m_impl->loop);
     const PictureSize size = m_impl->currentSize;
+    pw_thread_loop_unlock(m_impl->loop);
+    return size;
+}
+
+PictureSize PipeWireScreenStream::shownSize() const
+{
+    pw_thread_loop_lock(m_impl->loop);
+    const auto region = m_impl->shownRegion;
+    const PictureSize size = region ? PictureSize{region->width, region->height} : m_impl->currentSize;
     pw_thread_loop_unlock(m_impl->loop);
     return size;
 }

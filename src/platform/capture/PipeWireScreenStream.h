@@ -9,7 +9,8 @@
 // area is a rectangle cut from each picture.
 //
 // When the desktop sends pointer positions with the pictures, they go to a cursor feed as
-// fractions of the recorded picture.
+// fractions of the recorded picture. Where the desktop marks the shown part of its pictures (a
+// window's stream), only that part is recorded.
 //
 // Threads: PipeWire's own thread receives the pictures; the stream's thread converts and delivers
 // them on the deadlines. open, setOutput, start, stop and statistics are called from one owning thread.
@@ -50,13 +51,17 @@ std::optional<PixelRect> pictureCrop(double x, double y, double width, double he
 
 class PipeWireScreenStream final : public ScreenStream {
 public:
-    // Connects to the node and waits (at most negotiationTimeoutMs) until the picture's format is agreed.
+    // Connects to the node and waits (at most negotiationTimeoutMs) until the picture's format is
+    // agreed and, within the same time, for the first picture.
     static std::expected<std::unique_ptr<PipeWireScreenStream>, ScreenStreamError>
     open(PipeWireScreenStreamConfiguration configuration, int negotiationTimeoutMs = 20'000);
     ~PipeWireScreenStream() override;
 
     // The size of the pictures the source sends, as agreed when the stream opened.
     PictureSize pictureSize() const;
+    // The size of what the pictures show: a window's stream marks the window's part of a larger
+    // picture. As of the newest picture (open() waits for the first).
+    PictureSize shownSize() const;
     // What is recorded of each picture and at which size; before start(). crop: pixels of the picture,
     // none for the whole picture. Fails when the crop doesn't lie on the picture or the size is odd.
     std::expected<void, ScreenStreamError> setOutput(std::optional<PixelRect> crop, int outputWidth, int outputHeight,
