@@ -89,8 +89,7 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QString service, QObject* parent)
 {
     registerTypes();
     QDBusConnection::sessionBus().connect(m_service, QString::fromLatin1(portalDesktopPath), QString::fromLatin1(shortcutsInterface),
-                                          QStringLiteral("Activated"), this,
-                                          SLOT(handleActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                                          QStringLiteral("Activated"), this, SLOT(handleActivated(QDBusMessage)));
 }
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal()
@@ -162,10 +161,14 @@ QCoro::Task<std::expected<QStringList, QString>> GlobalShortcutsPortal::bind(std
     co_return ids;
 }
 
-void GlobalShortcutsPortal::handleActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+void GlobalShortcutsPortal::handleActivated(const QDBusMessage& message)
 {
-    if (!m_session.isEmpty() && session.path() == m_session)
-        emit activated(id);
+    // Activated(o session, s shortcut, t timestamp, a{sv} options): only this session's shortcuts count.
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || m_session.isEmpty())
+        return;
+    if (qdbus_cast<QDBusObjectPath>(arguments.at(0)).path() == m_session)
+        emit activated(arguments.at(1).toString());
 }
 
 } // namespace pal

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class QDBusObjectPath;
+class QDBusMessage;
 
 namespace pal {
 
@@ -44,7 +44,7 @@ signals:
     void activated(const QString& id);
 
 private slots:
-    void handleActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
+    void handleActivated(const QDBusMessage& message);
 
 private:
     void closeSession();
