@@ -201,6 +201,22 @@ void RemoteDesktop::click(double x, double y)
     control.call("NotifyPointerButton", linuxLeftButton, false);
 }
 
+void RemoteDesktop::drag(QPointF from, QPointF to)
+{
+    movePointer(from.x(), from.y());
+    QDBusInterface control(remoteDesktopService, m_session, "org.gnome.Mutter.RemoteDesktop.Session", QDBusConnection::sessionBus());
+    testing::runEventsFor(std::chrono::milliseconds(150));
+    control.call("NotifyPointerButton", linuxLeftButton, true);
+    constexpr int steps = 10;
+    for (int step = 1; step <= steps; ++step) {
+        const QPointF at = from + (to - from) * (double(step) / steps);
+        testing::runEventsFor(std::chrono::milliseconds(30));
+        movePointer(at.x(), at.y());
+    }
+    testing::runEventsFor(std::chrono::milliseconds(150));
+    control.call("NotifyPointerButton", linuxLeftButton, false);
+}
+
 std::optional<QImage> RemoteDesktop::screenshot() const
 {
     std::shared_ptr<const MediaTrackWriterPayload> latest;

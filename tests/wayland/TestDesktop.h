@@ -33,6 +33,8 @@ public:
     // Positions in the monitor's pixels.
     void movePointer(double x, double y);
     void click(double x, double y);
+    // Presses the left button at the start, moves there in steps, releases it.
+    void drag(QPointF from, QPointF to);
     // A stream of the window that has the focus, through mutter's own screen cast: the kind of stream
     // the portal hands out for a window picked in its dialog. The descriptor is the caller's.
     struct WindowStream {

@@ -54,7 +54,7 @@ CaptureSourceProvider CaptureSourceProvider::forScreenCastPortal(ContentReader m
 
 WindowSource CaptureSourceProvider::windowChosenOnDesktop()
 {
-    return {0, "Window chosen when recording starts", "The desktop asks which window to share", std::nullopt, {}};
+    return {0, "Any Window", "Picked when you record", std::nullopt, {}};
 }
 
 std::expected<CaptureSourceLists, CaptureSourceProviderError> CaptureSourceProvider::loadSources() const

@@ -68,6 +68,9 @@ AreaSelectionOverlayView::AreaSelectionOverlayView(QSizeF screenSize, double bac
 void AreaSelectionOverlayView::buildPanel()
 {
     m_panel = new QWidget(this);
+    // Hidden before anything is put in: a glow placed while it still counted as shown would stay
+    // on screen, since hiding a panel never shown tells its children nothing.
+    m_panel->hide();
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -130,7 +133,6 @@ void AreaSelectionOverlayView::buildPanel()
     buttons->addWidget(m_confirm);
     buttons->addStretch();
     column->addLayout(buttons);
-    m_panel->hide();
 }
 
 void AreaSelectionOverlayView::showFieldTexts()
@@ -359,6 +361,8 @@ void AreaSelectionController::beginSelection(Completion completion)
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
         window->setWindowTitle(QStringLiteral("Select Area"));
+        // A Wayland desktop composes the overlay over what is on screen. It stays a plain window of
+        // the screen's size, not a full-screen one: the desktop shows nothing behind a full-screen window.
         if (wayland)
             window->setAttribute(Qt::WA_TranslucentBackground);
         window->setGeometry(screen.geometry);
@@ -367,11 +371,7 @@ void AreaSelectionController::beginSelection(Completion completion)
         m_windows.emplace_back(window);
     }
     for (const auto& window : m_windows) {
-        // A Wayland window can't place itself; full screen on its screen covers that screen exactly.
-        if (wayland)
-            window->showFullScreen();
-        else
-            window->show();
+        window->show();
         window->raise();
     }
     if (!m_windows.empty()) {
