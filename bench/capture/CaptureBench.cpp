@@ -5,6 +5,7 @@
 //
 //   scripts/test-session build/bench/capture/bench_capture [--seconds 20] [--fps 60] [--cores 2,3]
 //                                                           [--still] [--indicator]
+//   scripts/test-session-wayland build/bench/capture/bench_capture --wayland [--seconds 20] [--fps 60]
 //
 // --cores pins both recorders to those cores (the display server and the screen animation stay off
 // them). --still leaves the screen unchanged instead and adds our recorder taking every deadline's
@@ -13,6 +14,11 @@
 //
 // The X server's CPU time during each run is printed too: it copies the pictures for both recorders
 // and composes the screen without our windows.
+//
+// --wayland compares on a Wayland desktop instead, against GStreamer on the same portal stream
+// (WaylandCaptureBench.cpp).
+
+#include "WaylandCaptureBench.h"
 
 #include "capture/engines/ScreenCaptureSession.h"
 #include "platform/capture/X11Connection.h"
@@ -56,6 +62,8 @@ struct Options {
     std::string recordTo;
     bool everyDeadline = false;
     bool indicator = false;
+    bool wayland = false;
+    std::optional<std::uint32_t> waylandNode; // child mode on Wayland
 };
 
 Options parse(int argc, char** argv)
@@ -80,6 +88,10 @@ Options parse(int argc, char** argv)
             options.everyDeadline = true;
         else if (argument == "--indicator")
             options.indicator = true;
+        else if (argument == "--wayland")
+            options.wayland = true;
+        else if (argument == "--wayland-record")
+            options.waylandNode = std::uint32_t(std::stoul(next()));
     }
     return options;
 }
@@ -471,6 +483,12 @@ void print(const char* name, const Figures& f, const Options& options)
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
+    if (options.wayland || options.waylandNode) {
+        const bench::WaylandBenchOptions wayland{options.seconds, options.fps, options.waylandNode.value_or(0), options.recordTo};
+        if (options.waylandNode)
+            return bench::recordGrantedStream(wayland, argc, argv);
+        return bench::compareOnWayland(wayland, argc, argv, {selfPath(), framesIn, missedDeadlines, valueAfter});
+    }
     if (!options.recordTo.empty())
         return recordWithSession(options, argc, argv);
 
