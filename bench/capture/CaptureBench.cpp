@@ -127,6 +127,13 @@ int recordWithSession(const Options& options, int argc, char** argv)
         std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
     }
     ScreenCaptureSession session(configuration, options.recordTo, std::make_shared<CaptureTimelineClock>(), std::move(environment));
+    return bench::recordFor(session, options.seconds);
+}
+
+} // namespace
+
+int bench::recordFor(ScreenCaptureSession& session, double seconds)
+{
     std::atomic<std::int64_t> origin = 0;
     session.setOnFirstFrame([&](HostTime time) { origin = time.nanoseconds; });
     if (auto started = QCoro::waitFor(session.start()); !started) {
@@ -136,7 +143,7 @@ int recordWithSession(const Options& options, int argc, char** argv)
     while (origin == 0)
         std::this_thread::sleep_for(1ms);
     const auto end = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(origin.load()))
-        + std::chrono::nanoseconds(std::int64_t(options.seconds * 1e9));
+        + std::chrono::nanoseconds(std::int64_t(seconds * 1e9));
     std::this_thread::sleep_until(end);
     const auto result = QCoro::waitFor(session.stop());
     const auto stream = session.streamStatistics().value_or(ScreenStreamStatistics{});
@@ -146,6 +153,8 @@ int recordWithSession(const Options& options, int argc, char** argv)
                 (long long)stream.unchangedSkipped, (long long)writer.inputNotReadySamples, result.screenMovieError ? 0 : 1);
     return 0;
 }
+
+namespace {
 
 // --- the screen's content ---
 

@@ -186,22 +186,7 @@ int recordGrantedStream(const WaylandBenchOptions& options, int argc, char** arg
     ScreenCaptureEnvironment environment;
     environment.streamSource = std::make_shared<GrantedStreamSource>(options.node, ::fcntl(inheritedPipeWireFd, F_DUPFD_CLOEXEC, 4));
     ScreenCaptureSession session(configuration, options.recordTo, std::make_shared<CaptureTimelineClock>(), std::move(environment));
-    std::atomic<std::int64_t> origin = 0;
-    session.setOnFirstFrame([&](HostTime time) { origin = time.nanoseconds; });
-    if (auto started = QCoro::waitFor(session.start()); !started) {
-        std::fprintf(stderr, "start failed: %s\n", started.error().description().c_str());
-        return 1;
-    }
-    while (origin == 0)
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(origin.load()))
-                                  + std::chrono::nanoseconds(std::int64_t(options.seconds * 1e9)));
-    const auto result = QCoro::waitFor(session.stop());
-    const auto stream = session.streamStatistics().value_or(ScreenStreamStatistics{});
-    const auto writer = session.videoWriterStatistics();
-    std::printf("late=%lld unchanged=%lld backpressure=%lld finished=%d\n", (long long)stream.lateSkipped,
-                (long long)stream.unchangedSkipped, (long long)writer.inputNotReadySamples, result.screenMovieError ? 0 : 1);
-    return 0;
+    return recordFor(session, options.seconds);
 }
 
 int compareOnWayland(const WaylandBenchOptions& options, int argc, char** argv, const WaylandBenchTools& tools)

@@ -6,7 +6,15 @@
 #include <functional>
 #include <string>
 
+namespace pal {
+class ScreenCaptureSession;
+}
+
 namespace pal::bench {
+
+// Starts the session, records for `seconds` from its first frame, stops it and prints one line of
+// its figures for the parent; the exit status of a child recorder.
+int recordFor(ScreenCaptureSession& session, double seconds);
 
 struct WaylandBenchOptions {
     double seconds = 20.0;
