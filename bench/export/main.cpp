@@ -1,18 +1,31 @@
-// Speed of an export with the full look beside the encoder floor: FFmpeg decoding the same screen
-// movie and encoding it with the same libx264 preset, bit rate and key-frame interval, no effects.
+// Speed of an export with the full look beside its encoder floor and beside FFmpeg.
 //
 // MP4: a project over the screen movie with a gradient background, padding, shadow, rounded corners,
 // automatic zooms on the pointer's clicks, the cursor and a camera bubble, exported at 1080p60
-// balanced. GIF: the same movie without the look, at 15 fps, beside FFmpeg's per-frame
-// palettegen/paletteuse with Bayer dithering; both GIFs are compared with the movie (SSIM) and by size.
-// Prints wall time, CPU time and peak RSS of ours and of the peer, and the ratios.
+// balanced. Beside it:
+// - the floor: the same frames (decoded back from our export) encoded with the same writer and
+//   settings and nothing else: the clock runs only while frames go into the encoder, never while
+//   they are decoded, so the floor is if anything a little low;
+// - FFmpeg's own encode of the same screen movie with the same preset, bit rate and key-frame
+//   interval (decode + scale + encode, no look).
+// Prints wall time, CPU time and peak RSS, the ratios, where the frame loop's time went per stage,
+// and the latency of a cancel in the middle of the frames.
+//
+// GIF: the same movie without the look, at 15 fps, beside FFmpeg's palettegen/paletteuse in their
+// default (global) mode; size, SSIM against the movie (both GIFs compared with the movie decoded with
+// the same matrix as ours) and CPU.
 //
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
-//                                   [--skip-mp4] [--skip-gif] [--renderers N]
-// Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Run it pinned, e.g. taskset -c 0,1.
+//                                   [--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N]
+//                                   [--gif-speed N]
+// Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Pin it for a core count, e.g.
+// taskset -c 0,1.
 
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
+#include "platform/media/H264MovieWriter.h"
+#include "platform/media/VideoFrameReader.h"
+#include "platform/media/VideoPictureConverter.h"
 #include "features/zoomcursor/zoom/AutomaticZoomEvents.h"
 #include "project/RecordedEventFiles.h"
 
@@ -100,18 +113,31 @@ QSize probeSize(const fs::path& file)
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 
-// SSIM of a GIF against the movie it was made from, at the GIF's size and rate.
+// The movie's frames a GIF at `fps` shows: for frame i, the one on screen at i / fps (as the export
+// picks them), each stamped with its index. FFmpeg's fps filter picks by rounding, often a frame
+// later, and the GIF's delays are rounded to hundredths; neither may decide which frames are compared.
+QString gifFrameSelection(int fps)
+{
+    return QString("select='isnan(prev_selected_t)+gte(floor(t*%1+1e-6)-floor(prev_selected_t*%1+1e-6),1)',"
+                   "settb=1/%1,setpts=N")
+        .arg(fps);
+}
+
+// SSIM of a GIF against the movie it was made from, frame by frame in order, at the GIF's size, over
+// the GIF's length. The movie is decoded with the matrix it is tagged with, BT.601 when untagged, as
+// our reader decodes it.
 double ssimAgainst(const fs::path& gif, const fs::path& movie, QSize size, int fps)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("ffmpeg", {"-hide_banner", "-nostdin", "-i", QString::fromStdString(gif.string()), "-i",
                               QString::fromStdString(movie.string()), "-lavfi",
-                              QString("[1:v]fps=%1,scale=%2:%3:flags=bicubic,format=rgb24[ref];[0:v]format=rgb24[g];"
-                                      "[g][ref]ssim")
-                                  .arg(fps)
+                              QString("[1:v]%1,scale=%2:%3:flags=bicubic,format=rgb24[ref];"
+                                      "[0:v]settb=1/%4,setpts=N,format=rgb24[g];[g][ref]ssim=shortest=1")
+                                  .arg(gifFrameSelection(fps))
                                   .arg(size.width())
-                                  .arg(size.height()),
+                                  .arg(size.height())
+                                  .arg(fps),
                               "-f", "null", "-"});
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAll());
@@ -131,6 +157,61 @@ Usage measureOurs(const std::function<bool()>& work, bool* ok)
                  double(after.ru_maxrss) / 1024.0};
 }
 
+// The floor: the frames of `exported` encoded again with the export's writer and settings. Frames are
+// decoded in batches with the clock stopped; only the encoder's calls are timed (wall and CPU).
+std::optional<Usage> measureFloor(const fs::path& exported, const fs::path& output,
+                                  const ExportConfiguration& configuration, const std::string& preset)
+{
+    constexpr int batch = 120;
+    auto reader = VideoFrameReader::open(exported);
+    if (!reader)
+        return std::nullopt;
+    const QSize size = probeSize(exported);
+    const std::int64_t fps = configuration.effectiveFrameRate();
+    H264MovieWriterOptions options;
+    options.x264Preset = preset;
+    auto writer = H264MovieWriter::create(
+        output, exportVideoSettings(size.width(), size.height(), fps, configuration.quality), options);
+    if (!writer)
+        return std::nullopt;
+    VideoPictureConverter converter(size.width(), size.height(), PictureFit::stretch);
+    Usage usage;
+    bool more = true;
+    while (more) {
+        std::vector<std::shared_ptr<const MediaTrackWriterPayload>> frames;
+        while (more && int(frames.size()) < batch) {
+            auto frame = reader->readNext();
+            if (!frame)
+                return std::nullopt;
+            if (!*frame) {
+                more = false;
+                break;
+            }
+            const QImage& image = (*frame)->image;
+            auto yuv = converter.convert(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+            if (!yuv)
+                return std::nullopt;
+            frames.push_back(std::move(*yuv));
+        }
+        bool ok = true;
+        const Usage part = measureOurs(
+            [&] {
+                for (const auto& frame : frames)
+                    ok = ok && writer->append(std::get<MediaTrackWriterYuvFrame>(*frame)).has_value();
+                if (!more)
+                    ok = ok && writer->finish().has_value();
+                return ok;
+            },
+            &ok);
+        if (!ok)
+            return std::nullopt;
+        usage.wallSeconds += part.wallSeconds;
+        usage.cpuSeconds += part.cpuSeconds;
+        usage.peakMegabytes = part.peakMegabytes;
+    }
+    return usage;
+}
+
 void printRow(const char* name, const Usage& u)
 {
     std::printf("  %-34s wall %7.2f s   cpu %7.2f s   peak rss %7.0f MB\n", name, u.wallSeconds, u.cpuSeconds,
@@ -146,7 +227,8 @@ int main(int argc, char** argv)
     std::optional<fs::path> screen, pointerFile;
     double seconds = 10, gifSeconds = 60;
     bool runMp4 = true, runGif = true;
-    int rendererCount = 0;
+    int workerCount = 0;
+    GifWriterOptions gifOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc)
@@ -157,15 +239,19 @@ int main(int argc, char** argv)
             seconds = std::atof(argv[++i]);
         else if (arg == "--gif-seconds" && i + 1 < argc)
             gifSeconds = std::atof(argv[++i]);
-        else if (arg == "--renderers" && i + 1 < argc)
-            rendererCount = std::atoi(argv[++i]);
+        else if (arg == "--workers" && i + 1 < argc)
+            workerCount = std::atoi(argv[++i]);
+        else if (arg == "--gif-tolerance" && i + 1 < argc)
+            gifOptions.changeTolerance = std::atoi(argv[++i]);
+        else if (arg == "--gif-speed" && i + 1 < argc)
+            gifOptions.quantiserSpeed = std::atoi(argv[++i]);
         else if (arg == "--skip-mp4")
             runMp4 = false;
         else if (arg == "--skip-gif")
             runGif = false;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
-                                 "[--skip-mp4] [--skip-gif] [--renderers N]\n", argv[0]);
+                                 "[--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N] [--gif-speed N]\n", argv[0]);
             return 2;
         }
     }
@@ -230,17 +316,19 @@ int main(int argc, char** argv)
         const ExportConfiguration configuration{ExportFormat::mp4, ExportResolutionPreset::hd1080, 60,
                                                 ExportQuality::balanced, output};
         ExportPipelineServices services = standardExportServices(frameRendererFactory());
-        services.rendererCount = rendererCount;
+        services.workerCount = workerCount;
+        ExportStageTimes stages;
+        services.stageTimes = &stages;
         const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
         // The peer runs first, while this process is small: a child's peak RSS starts from its parent's.
-        const auto floor = measureProgram(
+        const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
                        QString::fromStdString(screen->string()), "-an", "-vf", "scale=1920:1080", "-r", "60", "-c:v",
                        "libx264", "-preset", QString::fromStdString(services.x264Preset), "-profile:v", "high", "-b:v",
                        QString::number(bitRate), "-g", "120", "-pix_fmt", "yuv420p",
-                       QString::fromStdString((package / "floor.mp4").string())});
-        if (!floor) {
-            std::fprintf(stderr, "the ffmpeg floor failed\n");
+                       QString::fromStdString((package / "peer.mp4").string())});
+        if (!peer) {
+            std::fprintf(stderr, "the ffmpeg encode failed\n");
             return 1;
         }
         bool ok = false;
@@ -254,15 +342,29 @@ int main(int argc, char** argv)
             &ok);
         if (!ok)
             return 1;
-        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s:\n", seconds, (long long)bitRate,
-                    services.x264Preset.c_str());
+        const auto floor = measureFloor(output, package / "floor.mov", configuration, services.x264Preset);
+        if (!floor) {
+            std::fprintf(stderr, "the encoder floor failed\n");
+            return 1;
+        }
+        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers:\n", seconds,
+                    (long long)bitRate, services.x264Preset.c_str(), services.workerCount);
         printRow("ours (full look; peak of the process)", ours);
-        printRow("ffmpeg floor (decode + encode)", *floor);
+        printRow("floor (the same frames, encoder only)", *floor);
+        printRow("ffmpeg (decode + scale + encode)", *peer);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
+        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
+                    ours.cpuSeconds / peer->cpuSeconds);
+        std::printf("  stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f, encoder waiting "
+                    "for frames %.2f\n",
+                    stages.gathering.load(), stages.drawing.load(), stages.converting.load(), stages.consuming.load(),
+                    stages.consumerWaiting.load());
 
         // Cancel latency: from the stop request, in the middle of the frames, to the pipeline's return.
         fs::remove(output);
+        ExportStageTimes cancelTimes;
+        services.stageTimes = &cancelTimes;
         std::stop_source stop;
         std::atomic<bool> halfway = false;
         std::chrono::steady_clock::time_point returned;
@@ -282,7 +384,11 @@ int main(int argc, char** argv)
         const auto requested = std::chrono::steady_clock::now();
         stop.request_stop();
         exporting.join();
-        std::printf("  cancel latency: %.0f ms (one frame at 60 fps is 17 ms; goal: frame time + 50 ms)\n",
+        const std::chrono::steady_clock::time_point loopEnded{std::chrono::nanoseconds(cancelTimes.endedAt.load())};
+        std::printf("  cancel: every stage stopped (frame loop ended, threads joined) %.0f ms after the request; "
+                    "the pipeline returned (encoder closed, files removed) after %.0f ms. One frame at 60 fps is 17 "
+                    "ms; goal: frame time + 50 ms\n",
+                    std::chrono::duration<double, std::milli>(loopEnded - requested).count(),
                     std::chrono::duration<double, std::milli>(returned - requested).count());
     }
 
@@ -304,8 +410,8 @@ int main(int argc, char** argv)
         const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(gifSeconds), "-i",
                        QString::fromStdString(screen->string()), "-lavfi",
-                       QString("fps=15,scale=%1:%2:flags=bicubic,split[a][b];[a]palettegen=stats_mode=single[p];"
-                               "[b][p]paletteuse=new=1:dither=bayer:bayer_scale=3")
+                       QString("%1,scale=%2:%3:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
+                           .arg(gifFrameSelection(15))
                            .arg(size.width())
                            .arg(size.height()),
                        "-loop", "0", QString::fromStdString(peerGif.string())});
@@ -314,7 +420,8 @@ int main(int argc, char** argv)
             return 1;
         }
         ExportPipelineServices services = standardExportServices(frameRendererFactory());
-        services.rendererCount = rendererCount;
+        services.workerCount = workerCount;
+        services.gif = gifOptions;
         bool ok = false;
         const Usage ours = measureOurs(
             [&] {
@@ -326,9 +433,10 @@ int main(int argc, char** argv)
             &ok);
         if (!ok)
             return 1;
-        std::printf("GIF %.1f s at 15 fps, %dx%d:\n", gifSeconds, size.width(), size.height());
+        std::printf("GIF %.1f s at 15 fps, %dx%d, change tolerance %d, quantiser speed %d:\n", gifSeconds, size.width(),
+                    size.height(), gifOptions.changeTolerance, gifOptions.quantiserSpeed);
         printRow("ours", ours);
-        printRow("ffmpeg palettegen/paletteuse", *peer);
+        printRow("ffmpeg palettegen/paletteuse (global)", *peer);
         std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
                     ours.cpuSeconds / peer->cpuSeconds);
         std::printf("  size: ours %.1f MB, ffmpeg %.1f MB; SSIM against the movie: ours %.4f, ffmpeg %.4f\n",

@@ -3,6 +3,7 @@
 #include "audio/AudioSampleLoader.h"
 #include "audio/MixdownPlan.h"
 #include "audio/MixdownSounds.h"
+#include "platform/audio/PeakLimiter.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/AudioTempoFilter.h"
@@ -11,8 +12,10 @@
 #include "project/PackagePath.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace pal {
 
@@ -49,6 +52,8 @@ public:
     std::int64_t startFrame() const { return m_startFrame; }
     std::int64_t endFrame() const { return m_endFrame; }
     bool isDone() const { return m_done; }
+    // Why the stretch fell silent before its end, once; nothing when it didn't.
+    std::optional<std::string> takeFailure() { return std::exchange(m_failure, std::nullopt); }
 
     // Adds the range's frames for timeline frames [from, from + count) into `mix`.
     void addInto(float* mix, std::int64_t from, std::size_t count, const std::filesystem::path& file,
@@ -104,6 +109,7 @@ private:
         }
         if (failure) {
             AppLog::error(LogCategory::exportRender, skipMessage, {mediaErrorDescription(*failure)});
+            m_failure = std::string(mediaErrorDescription(*failure));
             release();
             return false;
         }
@@ -130,9 +136,13 @@ private:
         while (available() < frames && !m_inputEnded) {
             auto run = m_reader->readNext();
             if (!run) {
+                const double readTo = double(m_fileStartFrame + m_fileFramesRead) / m_rate;
                 AppLog::warning(LogCategory::exportRender, "Audio file %{private}s couldn't be read past %f s: %{public}s",
-                                {file, double(m_fileStartFrame + m_fileFramesRead) / m_rate,
-                                 mediaErrorDescription(run.error())});
+                                {file, readTo, mediaErrorDescription(run.error())});
+                char at[32];
+                std::snprintf(at, sizeof at, "%.1f", readTo);
+                m_failure = "It couldn't be read past " + std::string(at) + " s of its file: "
+                            + std::string(mediaErrorDescription(run.error()));
                 endInput();
                 break;
             }
@@ -199,6 +209,7 @@ private:
     std::int64_t m_framesOut = 0;
     bool m_inputEnded = false;
     bool m_done = false;
+    std::optional<std::string> m_failure;
 };
 
 // A volume ramp in frames: the gain at frame n is startGain + slope × (n − origin).
@@ -211,6 +222,9 @@ struct FrameRamp {
 };
 
 struct TrackSource {
+    Uuid id;
+    std::string name;
+    bool leftOut = false; // reported already
     std::filesystem::path file;
     std::string_view skipMessage;
     std::vector<RangeSource> ranges; // by start
@@ -238,6 +252,9 @@ struct AudioMixdown::Impl {
     std::size_t firstActiveSound = 0;
     std::vector<float> trackMix;
     std::vector<float> gains;
+    std::vector<LeftOutAudioTrack> leftOut;
+    // The live output's limiter, so the file sounds as the preview did.
+    std::optional<PeakLimiter> limiter;
 
     void renderTrack(TrackSource& track, float* mix, std::int64_t from, std::size_t frames);
     void renderSounds(float* mix, std::int64_t from, std::size_t frames);
@@ -267,6 +284,10 @@ void AudioMixdown::Impl::renderTrack(TrackSource& track, float* mix, std::int64_
         const std::int64_t b = std::min(to, range.endFrame());
         range.addInto(trackMix.data() + std::size_t(a - from) * channels, a, std::size_t(b - a), track.file,
                       track.skipMessage, format);
+        if (auto failure = range.takeFailure(); failure && !track.leftOut) {
+            track.leftOut = true;
+            leftOut.push_back(LeftOutAudioTrack{track.id, track.name, std::move(*failure)});
+        }
     }
     if (!any)
         return;
@@ -313,26 +334,33 @@ AudioMixdown::~AudioMixdown() = default;
 AudioMixer::MixdownFormat AudioMixdown::format() const { return m_impl->format; }
 std::int64_t AudioMixdown::frameCount() const { return m_impl->frameCount; }
 std::int64_t AudioMixdown::position() const { return m_impl->position; }
+const std::vector<LeftOutAudioTrack>& AudioMixdown::leftOutTracks() const { return m_impl->leftOut; }
 
 namespace {
 
-// A track's file inside the package and what its header says; nothing when it can't be opened.
-std::optional<std::pair<std::filesystem::path, MediaAssetInfo>> probeTrack(const AudioTrack& track,
-                                                                          const std::filesystem::path& package,
-                                                                          const MediaOpenOptions& open)
+std::string trackName(const AudioTrack& track)
+{
+    return track.name.empty() ? std::filesystem::path(track.mediaPath).filename().string() : track.name;
+}
+
+// A track's file inside the package and what its header says; why not, for the user, when it can't be opened.
+std::expected<std::pair<std::filesystem::path, MediaAssetInfo>, std::string>
+probeTrack(const AudioTrack& track, const std::filesystem::path& package, const MediaOpenOptions& open)
 {
     const auto path = resolvePackagePath(package, track.mediaPath);
     if (!path)
-        return std::nullopt;
+        return std::unexpected("Its file name was refused: " + describe(path.error()));
     auto info = probeMedia(*path, open);
     if (!info)
-        return std::nullopt;
+        return std::unexpected(std::string(mediaErrorDescription(info.error())));
     return std::pair{*path, std::move(*info)};
 }
 
 struct TrackMeasures {
     std::unordered_map<Uuid, double> assetDurations;
     std::unordered_map<Uuid, AudioActivityEnvelope> envelopes;
+    // Tracks whose file couldn't be opened or has no length, in the project's order.
+    std::vector<LeftOutAudioTrack> unreadable;
 };
 
 // How long the files are, and when their voices speak. A later track of the same id overrides an
@@ -345,11 +373,18 @@ std::expected<TrackMeasures, MixerError> measureTracks(std::span<const AudioTrac
         if (open.stopToken.stop_requested())
             return std::unexpected(cancelled());
         const auto probed = probeTrack(track, package, open);
-        if (!probed)
+        // A muted track is silent anyway: nothing is lost without it.
+        if (!probed) {
+            if (!track.isMuted && !open.stopToken.stop_requested())
+                measures.unreadable.push_back(LeftOutAudioTrack{track.id, trackName(track), probed.error()});
             continue;
+        }
         const double duration = probed->second.duration ? probed->second.duration->seconds() : std::nan("");
-        if (!std::isfinite(duration) || !(duration > 0))
+        if (!std::isfinite(duration) || !(duration > 0)) {
+            if (!track.isMuted)
+                measures.unreadable.push_back(LeftOutAudioTrack{track.id, trackName(track), "Its file holds no sound."});
             continue;
+        }
         measures.assetDurations[track.id] = duration;
         if (track.role == AudioTrackRole::voice) {
             auto envelope = AudioActivityEnvelope::analyze(probed->first, open.stopToken);
@@ -412,6 +447,7 @@ std::expected<AudioMixdown, MixerError> AudioMixdown::prepare(const RecordingPro
     auto impl = std::make_unique<Impl>();
     impl->format = format;
     impl->stopToken = stop;
+    impl->limiter.emplace(format.channelCount, format.sampleRate);
     impl->frameCount = std::max<std::int64_t>(frameAt(mapper.timelineDuration(), format.sampleRate), 0);
 
     const std::vector<std::filesystem::path> roots = options.resourceRoots.value_or(ResourceLocator::roots());
@@ -430,6 +466,7 @@ std::expected<AudioMixdown, MixerError> AudioMixdown::prepare(const RecordingPro
                                                   measures->assetDurations, measures->envelopes,
                                                   plan.effectiveClipsByTrackID);
 
+    impl->leftOut = measures->unreadable;
     for (const AudioTrack& track : project.audioTracks) {
         if (stop.stop_requested())
             return std::unexpected(cancelled());
@@ -437,16 +474,23 @@ std::expected<AudioMixdown, MixerError> AudioMixdown::prepare(const RecordingPro
         if (duration == measures->assetDurations.end())
             continue;
         const auto probed = probeTrack(track, package, open);
-        if (!probed || !probed->second.hasTrack(MediaType::audio))
+        if (!probed || !probed->second.hasTrack(MediaType::audio)) {
+            if (!track.isMuted && !stop.stop_requested())
+                impl->leftOut.push_back(LeftOutAudioTrack{track.id, trackName(track),
+                                                          probed ? "Its file has no sound track." : probed.error()});
             continue;
-        if (auto source = placeTrack(track, probed->first, duration->second, mapper, plan, ducking, *measures, format))
+        }
+        if (auto source = placeTrack(track, probed->first, duration->second, mapper, plan, ducking, *measures, format)) {
+            source->id = track.id;
+            source->name = trackName(track);
             impl->tracks.push_back(std::move(*source));
+        }
     }
     // A stop during the last probe made it look like a file that can't be read.
     if (stop.stop_requested())
         return std::unexpected(cancelled());
     if (impl->tracks.empty() && clicks.empty() && keys.empty())
-        return std::unexpected(MixerError{MixerError::Kind::noAudioTracks, {}});
+        return std::unexpected(MixerError{MixerError::Kind::noAudioTracks, {}, impl->leftOut});
 
     for (auto* placements : {&clicks, &keys}) {
         for (auto& placement : *placements) {
@@ -479,10 +523,7 @@ std::expected<std::size_t, MixerError> AudioMixdown::render(std::span<float> blo
     for (TrackSource& track : impl.tracks)
         impl.renderTrack(track, mix, impl.position, frames);
     impl.renderSounds(mix, impl.position, frames);
-    for (std::size_t i = 0; i < frames * channels; ++i) {
-        const float x = mix[i];
-        mix[i] = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x == x ? x : 0.0f;
-    }
+    impl.limiter->process(mix, frames);
     impl.position += std::int64_t(frames);
     return frames;
 }

@@ -19,7 +19,8 @@ namespace pal {
 class AudioMixdown {
 public:
     // Ends with `cancelled` when the options' stop token is set (checked at the start and once per
-    // track in each pass over the tracks), `noAudioTracks` when nothing would sound.
+    // track in each pass over the tracks), `noAudioTracks` when nothing would sound (with the tracks
+    // that would have, had they been readable).
     static std::expected<AudioMixdown, AudioMixer::MixerError> prepare(const RecordingProject& project,
                                                                        const std::filesystem::path& package,
                                                                        const TimelineMapper& mapper,
@@ -36,9 +37,14 @@ public:
     std::int64_t position() const;
 
     // Renders the next frames into the start of `block` (interleaved, whole frames) and says how many:
-    // as many as fit, fewer at the end, 0 after it. The sum is kept within [-1, 1]. Fails only with
+    // as many as fit, fewer at the end, 0 after it. The sum goes through the live output's peak
+    // limiter, so it stays within [-1, 1] without clipping. Fails only with
     // `cancelled`, checked before the block; a file that stops reading part way is silent from there.
     std::expected<std::size_t, AudioMixer::MixerError> render(std::span<float> block);
+
+    // The tracks left out so far, in the order found: when preparing, those whose file can't be
+    // opened or holds no sound; while rendering, those that stopped reading.
+    const std::vector<LeftOutAudioTrack>& leftOutTracks() const;
 
 private:
     struct Impl;

@@ -26,7 +26,7 @@ MixerError exportError(const AudioFileWriteError& error)
                       error.detail.empty() ? std::string(exportFailedMessage) : error.detail};
 }
 
-std::expected<void, MixerError> mix(const RecordingProject& project, const std::filesystem::path& package,
+std::expected<MixReport, MixerError> mix(const RecordingProject& project, const std::filesystem::path& package,
                                     const TimelineMapper& mapper, const std::filesystem::path& output,
                                     const MixOptions& options)
 {
@@ -52,7 +52,7 @@ std::expected<void, MixerError> mix(const RecordingProject& project, const std::
                                      .encoderBitRate = exportBitRate};
     if (auto written = writeM4aAudioFile(output, settings, source); !written)
         return std::unexpected(renderError ? *renderError : exportError(written.error()));
-    return {};
+    return MixReport{mixdown->leftOutTracks()};
 }
 
 } // namespace pal::AudioMixer

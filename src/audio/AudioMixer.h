@@ -4,6 +4,7 @@
 // renders the mix block by block at any rate; mix() encodes it into the M4A file that the MP4 export
 // joins with its video.
 
+#include "audio/LeftOutAudioTrack.h"
 #include "platform/media/AudioFileWriter.h"
 #include "project/RecordingProject.h"
 #include "project/TimelineMapper.h"
@@ -15,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pal::AudioMixer {
@@ -25,8 +27,15 @@ struct MixerError {
         noAudioTracks, // nothing audible: no track, click or key sound went in
         exportFailed,  // the mix couldn't be encoded or written; `message` says why
     };
-    Kind kind = Kind::exportFailed;
+    MixerError(Kind kind = Kind::exportFailed, std::string message = {}, std::vector<LeftOutAudioTrack> leftOutTracks = {})
+        : kind(kind), message(std::move(message)), leftOutTracks(std::move(leftOutTracks))
+    {
+    }
+
+    Kind kind;
     std::string message;
+    // With noAudioTracks: the tracks that would have sounded but couldn't be read.
+    std::vector<LeftOutAudioTrack> leftOutTracks;
 
     std::string description() const;
     bool operator==(const MixerError&) const = default;
@@ -56,10 +65,16 @@ struct MixOptions {
     std::function<void(double)> progress;
 };
 
+// What a finished mix had to do without: tracks whose file couldn't be read, in the order found.
+// A track that stopped reading part way is there too; what it gave before then is in the mix.
+struct MixReport {
+    std::vector<LeftOutAudioTrack> leftOutTracks;
+};
+
 // Mixes the project along the Clip track's mapper (the mapping that places the video frames) into a
 // new M4A file at `output` (AAC, the export format, 192 kbit/s). The file's first sample is time 0
 // of the timeline and it lasts the timeline's duration. A failure or a stop leaves no file there.
-std::expected<void, MixerError> mix(const RecordingProject& project, const std::filesystem::path& package,
+std::expected<MixReport, MixerError> mix(const RecordingProject& project, const std::filesystem::path& package,
                                     const TimelineMapper& mapper, const std::filesystem::path& output,
                                     const MixOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "export/ExportCoordinator.h"
 
 #include "export/ExportProgressThrottler.h"
+#include "export/ExportScratch.h"
 #include "platform/log/AppLog.h"
 #include "project/Uuid.h"
 
@@ -20,6 +21,27 @@ std::filesystem::path stagingPathFor(const std::filesystem::path& destination)
 }
 
 } // namespace
+
+std::string ExportCoordinator::failureMessageFor(const ExportPipelineError& error)
+{
+    if (!error.storage)
+        return std::string(failureMessage);
+    const StorageFailure& storage = *error.storage;
+    std::string folder = storage.folder.filename().string();
+    if (folder.empty())
+        folder = storage.folder.string();
+    // Short enough for the export button's one line and the panel's two.
+    const std::string where = storage.temporaryFolder ? "the temporary folder" : "“" + folder + "”";
+    switch (storage.problem) {
+    case StorageProblem::missingFolder:
+        return "Export failed: " + (storage.temporaryFolder ? where : "the folder " + where) + " is gone.";
+    case StorageProblem::readOnly: return "Export failed: " + where + " is on a read-only disk.";
+    case StorageProblem::noPermission: return "Export failed: no permission to write to " + where + ".";
+    case StorageProblem::diskFull: return "Export failed: the disk of " + where + " is full.";
+    case StorageProblem::other: break;
+    }
+    return std::string(failureMessage);
+}
 
 ExportCoordinator::ExportCoordinator(ExportPipelineRunner runner, QObject* parent)
     : QObject(parent), m_runner(std::move(runner))
@@ -51,6 +73,10 @@ void ExportCoordinator::start(RecordingProject project, std::filesystem::path pa
         };
         const std::filesystem::path destination = configuration.outputURL;
         const std::filesystem::path staging = stagingPathFor(destination);
+        // Dropped after the staging file is gone or moved into place.
+        auto claim = ExportScratchClaim::claim(staging);
+        if (!claim)
+            AppLog::warning(LogCategory::exportRender, "Export scratch not recorded: %{public}s", {claim.error().message()});
         ExportConfiguration run = configuration;
         run.outputURL = staging;
 
@@ -78,7 +104,7 @@ void ExportCoordinator::start(RecordingProject project, std::filesystem::path pa
             next.value = ExportState::Cancelled{};
         } else {
             AppLog::error(LogCategory::exportRender, "Export failed: %{public}s", {outcome.error().description()});
-            next.value = ExportState::Failed{std::string(failureMessage)};
+            next.value = ExportState::Failed{failureMessageFor(outcome.error())};
         }
         const bool finished = outcome.has_value();
         QMetaObject::invokeMethod(

@@ -2,7 +2,8 @@
 // Runs one export of a project at a time on a worker thread and publishes its progress and outcome.
 // The file is written beside its destination under a hidden temporary name and moved into place
 // only when the export succeeds, so a failed or cancelled export leaves no partial file and never
-// takes away a file that was there before it. Main thread only, except where said.
+// takes away a file that was there before it; should the process die on the way, the next launch
+// removes the hidden file (ExportScratch). Main thread only, except where said.
 
 #include "export/ExportOutcome.h"
 #include "export/ExportSettings.h"
@@ -59,6 +60,9 @@ class ExportCoordinator : public QObject {
     Q_OBJECT
 public:
     static constexpr std::string_view failureMessage = "Export failed. Check disk space and try again.";
+    // What the user is told: the cause when it is known (a missing folder, a read-only or full disk,
+    // no permission), else failureMessage.
+    static std::string failureMessageFor(const ExportPipelineError& error);
 
     explicit ExportCoordinator(ExportPipelineRunner runner, QObject* parent = nullptr);
     // Cancels a running export and waits for its worker, which stops within a frame.

@@ -3,8 +3,10 @@
 #include "platform/media/VideoPictureConverter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,15 +15,38 @@
 namespace pal {
 namespace {
 
-// Frames each renderer may have finished ahead of the consumer.
-constexpr std::int64_t framesAheadPerRenderer = 2;
+// Frames each worker may have finished ahead of the consumer: enough that a worker that is slow on
+// one frame doesn't hold the others up, few enough that memory stays small.
+constexpr std::int64_t framesAheadPerWorker = 2;
+// Gathered frames waiting for a worker, beyond one per worker. Each holds its decoded pictures.
+constexpr std::size_t extraGatheredFrames = 2;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 ExportPipelineError cancelled()
 {
     return {ExportPipelineError::Kind::cancelled, {}};
 }
 
+struct Gathered {
+    std::int64_t index = 0;
+    double timelineTime = 0;
+    std::any parts;
+};
+
 } // namespace
+
+void ExportStageTimes::add(std::atomic<double>& stage, double seconds)
+{
+    double seen = stage.load(std::memory_order_relaxed);
+    while (!stage.compare_exchange_weak(seen, seen + seconds, std::memory_order_relaxed)) {
+    }
+}
 
 ExportFrameLoopPlan planFrames(double duration, std::int64_t framesPerSecond)
 {
@@ -37,61 +62,111 @@ double frameTime(const ExportFrameLoopPlan& plan, std::int64_t index)
     return std::min(double(index) / double(plan.framesPerSecond), plan.lastFrameTime);
 }
 
-std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderers& renderers,
+std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer& renderer,
                                                             const ExportFrameLoopPlan& plan, std::stop_token stopToken,
-                                                            const ExportFrameConsumer& consume)
+                                                            const ExportFrameConsumer& consume, ExportStageTimes* times)
 {
-    if (renderers.empty())
-        return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::renderFailed, "no frame renderer"});
-    const auto workerCount = std::int64_t(renderers.size());
-    const std::int64_t window = workerCount * framesAheadPerRenderer;
+    const int workerCount = std::max(plan.workerCount, 1);
+    const std::int64_t window = std::int64_t(workerCount) * framesAheadPerWorker + 1;
+    const std::size_t gatheredLimit = std::size_t(workerCount) + extraGatheredFrames;
+    const auto timed = [times](std::atomic<double> ExportStageTimes::*stage, Clock::time_point start) {
+        if (times)
+            times->add(times->*stage, secondsSince(start));
+    };
 
     std::mutex mutex;
     std::condition_variable changed;
+    std::deque<Gathered> gathered;
+    bool gatheringDone = false;
     std::map<std::int64_t, ExportFrame> ready;
     std::int64_t nextToConsume = 0;
     std::optional<ExportPipelineError> failure;
     std::stop_source stopAll;
-    std::stop_callback forwardStop(stopToken, [&] {
+    const auto stopEverything = [&] {
         stopAll.request_stop();
         changed.notify_all();
+    };
+    // Notified under the lock, so that no waiter can miss it between its check and its wait.
+    std::stop_callback forwardStop(stopToken, [&] {
+        const std::scoped_lock lock(mutex);
+        stopEverything();
     });
+    const std::stop_token stop = stopAll.get_token();
 
     const auto fail = [&](ExportPipelineError error) {
         const std::scoped_lock lock(mutex);
         if (!failure)
             failure = std::move(error);
-        stopAll.request_stop();
-        changed.notify_all();
+        stopEverything();
     };
 
-    std::vector<std::jthread> workers;
-    workers.reserve(renderers.size());
-    for (std::int64_t k = 0; k < workerCount; ++k) {
-        workers.emplace_back([&, k] {
-            ExportFrameRenderer& renderer = *renderers[std::size_t(k)];
+    std::vector<std::jthread> threads;
+    threads.reserve(std::size_t(workerCount) + 1);
+    threads.emplace_back([&] {
+        for (std::int64_t i = 0; i < plan.frameCount; ++i) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return stop.stop_requested() || (i < nextToConsume + window && gathered.size() < gatheredLimit);
+                });
+                if (stop.stop_requested())
+                    return;
+            }
+            const double t = frameTime(plan, i);
+            const auto start = Clock::now();
+            auto parts = renderer.gather(t, stop);
+            timed(&ExportStageTimes::gathering, start);
+            if (!parts) {
+                // A read cut short by the caller's stop can end before that stop reaches this loop.
+                if (!stop.stop_requested() && !stopToken.stop_requested())
+                    fail({ExportPipelineError::Kind::renderFailed, parts.error()});
+                return;
+            }
+            const std::scoped_lock lock(mutex);
+            gathered.push_back(Gathered{i, t, std::move(*parts)});
+            changed.notify_all();
+        }
+        const std::scoped_lock lock(mutex);
+        gatheringDone = true;
+        changed.notify_all();
+    });
+
+    for (int worker = 0; worker < workerCount; ++worker) {
+        threads.emplace_back([&, worker] {
             std::optional<VideoPictureConverter> converter;
             QImage reused;
-            for (std::int64_t i = k; i < plan.frameCount; i += workerCount) {
+            for (;;) {
+                Gathered job;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stopAll.stop_requested() || i < nextToConsume + window; });
-                    if (stopAll.stop_requested())
+                    changed.wait(lock, [&] { return stop.stop_requested() || !gathered.empty() || gatheringDone; });
+                    if (stop.stop_requested() || gathered.empty())
                         return;
+                    job = std::move(gathered.front());
+                    gathered.pop_front();
+                    changed.notify_all();
                 }
-                ExportFrame frame{i, frameTime(plan, i), {}, {}};
+                ExportFrame frame{job.index, job.timelineTime, {}, {}};
                 QImage& target = plan.convertToYuv ? reused : frame.image;
-                if (auto rendered = renderer.renderInto(target, frame.timelineTime); !rendered) {
-                    fail({ExportPipelineError::Kind::renderFailed, rendered.error()});
+                auto start = Clock::now();
+                const auto drawn = renderer.compose(worker, target, job.parts, stop);
+                timed(&ExportStageTimes::drawing, start);
+                // The decoded pictures go back to their readers as soon as the frame is drawn.
+                job.parts.reset();
+                if (!drawn) {
+                    if (!stopToken.stop_requested())
+                        fail({ExportPipelineError::Kind::renderFailed, drawn.error()});
                     return;
                 }
-                if (stopAll.stop_requested())
+                if (!*drawn || stop.stop_requested())
                     return;
                 if (plan.convertToYuv) {
+                    start = Clock::now();
                     if (!converter)
                         converter.emplace(target.width(), target.height(), PictureFit::stretch);
                     auto yuv = converter->convert(target.constBits(), target.width(), target.height(),
                                                   int(target.bytesPerLine()));
+                    timed(&ExportStageTimes::converting, start);
                     if (!yuv) {
                         fail({ExportPipelineError::Kind::writerFailed, yuv.error()});
                         return;
@@ -99,7 +174,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderers
                     frame.yuv = std::move(*yuv);
                 }
                 const std::scoped_lock lock(mutex);
-                ready.emplace(i, std::move(frame));
+                ready.emplace(job.index, std::move(frame));
                 changed.notify_all();
             }
         });
@@ -109,20 +184,25 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderers
     for (std::int64_t i = 0; i < plan.frameCount; ++i) {
         ExportFrame frame;
         {
+            const auto start = Clock::now();
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stopAll.stop_requested() || ready.contains(i); });
+            changed.wait(lock, [&] { return stop.stop_requested() || ready.contains(i); });
+            timed(&ExportStageTimes::consumerWaiting, start);
             if (failure) {
                 outcome = std::unexpected(*failure);
                 break;
             }
-            if (stopAll.stop_requested()) {
+            if (stop.stop_requested()) {
                 outcome = std::unexpected(cancelled());
                 break;
             }
             auto node = ready.extract(i);
             frame = std::move(node.mapped());
         }
-        if (auto consumed = consume(frame); !consumed) {
+        const auto start = Clock::now();
+        auto consumed = consume(frame);
+        timed(&ExportStageTimes::consuming, start);
+        if (!consumed) {
             outcome = std::unexpected(consumed.error());
             break;
         }
@@ -131,10 +211,12 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderers
         changed.notify_all();
     }
     if (!outcome) {
-        stopAll.request_stop();
-        changed.notify_all();
+        const std::scoped_lock lock(mutex);
+        stopEverything();
     }
-    workers.clear();
+    threads.clear();
+    if (times)
+        times->endedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     if (outcome && stopToken.stop_requested())
         return std::unexpected(cancelled());
     return outcome;

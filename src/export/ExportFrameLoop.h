@@ -1,13 +1,16 @@
 #pragma once
-// The frame loop of an export: frames 0 … n−1 at t = min(i / fps, last frame time), made by several
-// renderers at once (renderer k makes frames k, k + K, …, so each reads its media forward) and handed
-// to the consumer one by one in order. At most a few frames per renderer are in flight, so memory
-// stays bounded whatever the length. A stop is seen between frames by every stage.
+// The frame loop of an export: frames 0 … n−1 at t = min(i / fps, last frame time). One thread
+// gathers the frames in order (the recordings are read forward once, whatever the number of cores);
+// a pool of workers draws them and, for a movie, converts them to its YUV form; the caller's thread
+// takes them one by one in order. A bounded window of frames is in flight, so memory stays bounded
+// whatever the length, and the consumer (the encoder) only waits when the workers can't keep up.
+// A stop is seen between frames by every stage and between the drawing passes of a frame.
 
 #include "export/ExportFrameRenderer.h"
 #include "export/ExportOutcome.h"
 #include "platform/media/MediaTrackWriterBackend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -20,7 +23,7 @@ namespace pal {
 struct ExportFrame {
     std::int64_t index = 0;
     double timelineTime = 0;
-    QImage image;                                     // as rendered; null when converted to YUV
+    QImage image;                                     // as drawn; null when converted to YUV
     std::shared_ptr<const MediaTrackWriterPayload> yuv; // set when the loop converts for a movie
 };
 
@@ -28,8 +31,24 @@ struct ExportFrameLoopPlan {
     std::int64_t frameCount = 1;
     std::int64_t framesPerSecond = 60;
     double lastFrameTime = 0;
-    // Convert each frame to the movie's YUV form on the renderer's thread.
+    // Convert each frame to the movie's YUV form on the worker that drew it.
     bool convertToYuv = false;
+    // Drawing threads; at least one.
+    int workerCount = 1;
+};
+
+// Where a run's time went, in seconds of thread time summed over the threads of each stage; for
+// the benchmark's breakdown. Any thread may add to it.
+struct ExportStageTimes {
+    std::atomic<double> gathering = 0;   // reading the recordings and working out each frame
+    std::atomic<double> drawing = 0;     // the compositor
+    std::atomic<double> converting = 0;  // to YUV
+    std::atomic<double> consuming = 0;   // the encoder or GIF writer, on the caller's thread
+    std::atomic<double> consumerWaiting = 0; // the caller's thread waiting for the next frame
+    // When the loop last returned, every thread joined (steady clock, nanoseconds since its epoch).
+    std::atomic<std::int64_t> endedAt = 0;
+
+    void add(std::atomic<double>& stage, double seconds);
 };
 
 // The frame count and last frame time of a timeline: ⌈duration × fps⌉ frames (at least one), the last
@@ -41,8 +60,9 @@ double frameTime(const ExportFrameLoopPlan& plan, std::int64_t index);
 using ExportFrameConsumer = std::function<std::expected<void, ExportPipelineError>(ExportFrame& frame)>;
 
 // Runs the loop; the first failure or a stop ends it, every thread joined before it returns.
-std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderers& renderers,
+std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer& renderer,
                                                             const ExportFrameLoopPlan& plan, std::stop_token stopToken,
-                                                            const ExportFrameConsumer& consume);
+                                                            const ExportFrameConsumer& consume,
+                                                            ExportStageTimes* times = nullptr);
 
 } // namespace pal

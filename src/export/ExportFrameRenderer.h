@@ -1,34 +1,41 @@
 #pragma once
 // What the export pipelines need of the frame renderer: finished frames of the canvas size at
-// timeline times, asked for in rising order. A job gets several renderers that share what they can
-// and each run on a thread of their own.
+// timeline times, made in two steps so that one job can read its media once and draw on many cores.
+// gather() runs on one thread, at rising times, and does what must happen in order (reading the
+// recordings forward, working out what the frame shows); compose() draws a gathered frame and runs
+// on several worker threads at once, each with its own index.
 
 #include "project/RecordingProject.h"
 
 #include <QImage>
 #include <QSize>
 
+#include <any>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
-#include <vector>
 
 namespace pal {
 
 class ExportFrameRenderer {
 public:
     virtual ~ExportFrameRenderer() = default;
-    // The frame at timeline time t, into `frame` (its memory reused when it has the canvas size),
-    // premultiplied 32-bit ARGB. The text says why a frame could not be made.
-    virtual std::expected<void, std::string> renderInto(QImage& frame, double timelineTime) = 0;
+    // What the frame at timeline time t needs, for compose(). The text says why it couldn't be had.
+    virtual std::expected<std::any, std::string> gather(double timelineTime, std::stop_token stop) = 0;
+    // Draws a gathered frame into `frame` (its memory reused when it has the canvas size),
+    // premultiplied 32-bit ARGB. `worker` is below the count the job was made for; no two threads
+    // use one index at once. False when the stop came first: the frame is then unfinished.
+    virtual std::expected<bool, std::string> compose(int worker, QImage& frame, const std::any& gathered,
+                                                     std::stop_token stop) = 0;
 };
 
-using ExportFrameRenderers = std::vector<std::unique_ptr<ExportFrameRenderer>>;
-
-// Makes `count` renderers of one job over the project at the canvas size.
-using ExportRendererFactory = std::function<std::expected<ExportFrameRenderers, std::string>(
-    const RecordingProject& project, const std::filesystem::path& package, QSize canvas, int count)>;
+// Makes the renderer of one job over the project at the canvas size, for `workers` compose threads.
+// `stop` is the job's: a read under way when it is asked ends at once.
+using ExportRendererFactory = std::function<std::expected<std::unique_ptr<ExportFrameRenderer>, std::string>(
+    const RecordingProject& project, const std::filesystem::path& package, QSize canvas, int workers,
+    std::stop_token stop)>;
 
 } // namespace pal

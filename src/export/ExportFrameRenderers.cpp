@@ -3,39 +3,58 @@
 #include "render/FrameRenderer.h"
 #include "render/PreparedRenderProject.h"
 
+#include <vector>
+
 namespace pal {
 namespace {
 
-class SequentialFrameRenderer : public ExportFrameRenderer {
+class PooledFrameRenderer : public ExportFrameRenderer {
 public:
-    explicit SequentialFrameRenderer(std::shared_ptr<const PreparedRenderProject> prepared)
-        : m_renderer(std::move(prepared))
+    PooledFrameRenderer(std::shared_ptr<const PreparedRenderProject> prepared, int workers, std::stop_token stop)
+        : m_reader(std::move(prepared), options(stop))
     {
+        for (int i = 0; i < workers; ++i)
+            m_compositors.push_back(m_reader.makeCompositor());
     }
 
-    std::expected<void, std::string> renderInto(QImage& frame, double timelineTime) override
+    std::expected<std::any, std::string> gather(double timelineTime, std::stop_token) override
     {
-        const PreparedRenderProject::SourceTimes times = m_renderer.prepared().sourceTimes(timelineTime);
-        if (auto rendered = m_renderer.renderInto(frame, times.screen, times.camera, true, timelineTime); !rendered)
-            return std::unexpected(std::string(mediaErrorDescription(rendered.error())));
-        return {};
+        const PreparedRenderProject::SourceTimes times = m_reader.prepared().sourceTimes(timelineTime);
+        auto inputs = m_reader.frameInputs(times.screen, times.camera, true, timelineTime);
+        if (!inputs)
+            return std::unexpected(std::string(mediaErrorDescription(inputs.error())));
+        return std::any(std::move(*inputs));
+    }
+
+    std::expected<bool, std::string> compose(int worker, QImage& frame, const std::any& gathered,
+                                             std::stop_token stop) override
+    {
+        const auto* inputs = std::any_cast<FrameInputs>(&gathered);
+        if (!inputs || worker < 0 || std::size_t(worker) >= m_compositors.size())
+            return std::unexpected(std::string("the frame wasn't gathered for this job"));
+        return m_compositors[std::size_t(worker)].composeInto(frame, *inputs, stop);
     }
 
 private:
-    FrameRenderer m_renderer;
+    static FrameRendererOptions options(std::stop_token stop)
+    {
+        FrameRendererOptions options;
+        options.sources.stop = std::move(stop);
+        return options;
+    }
+
+    FrameRenderer m_reader;
+    std::vector<FrameCompositor> m_compositors;
 };
 
 } // namespace
 
 ExportRendererFactory frameRendererFactory()
 {
-    return [](const RecordingProject& project, const std::filesystem::path& package, QSize canvas,
-              int count) -> std::expected<ExportFrameRenderers, std::string> {
-        const auto prepared = PreparedRenderProject::prepare(project, package, canvas);
-        ExportFrameRenderers renderers;
-        for (int i = 0; i < count; ++i)
-            renderers.push_back(std::make_unique<SequentialFrameRenderer>(prepared));
-        return renderers;
+    return [](const RecordingProject& project, const std::filesystem::path& package, QSize canvas, int workers,
+              std::stop_token stop) -> std::expected<std::unique_ptr<ExportFrameRenderer>, std::string> {
+        auto prepared = PreparedRenderProject::prepare(project, package, canvas);
+        return std::make_unique<PooledFrameRenderer>(std::move(prepared), workers, std::move(stop));
     };
 }
 

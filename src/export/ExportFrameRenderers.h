@@ -1,6 +1,6 @@
 #pragma once
-// The product's export renderers: frame renderers sharing one prepared project, each reading the
-// recordings forward on its own.
+// The product's export renderer: one frame renderer reads the recordings forward and works out each
+// frame; a compositor per worker draws.
 
 #include "export/ExportFrameRenderer.h"
 

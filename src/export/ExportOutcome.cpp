@@ -14,7 +14,10 @@ std::string ExportPipelineError::description() const
     case Kind::fileSystem: name = "fileSystem"; break;
     case Kind::cancelled: name = "cancelled"; break;
     }
-    return detail.empty() ? name : name + "(\"" + detail + "\")";
+    std::string text = detail.empty() ? name : name + "(\"" + detail + "\")";
+    if (storage)
+        text += " in " + storage->folder.string() + ": " + storage->detail;
+    return text;
 }
 
 } // namespace pal

@@ -1,11 +1,15 @@
 #pragma once
 // What an export comes back with: its result and warnings, or why it stopped.
 
+#include "audio/LeftOutAudioTrack.h"
 #include "export/ExportSettings.h"
+#include "export/ExportStorage.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pal {
@@ -14,12 +18,15 @@ enum class ExportWarning {
     audioMixUnavailable,            // the mixdown failed or could not be joined; the MP4 is silent
     embeddedScreenAudioUnavailable, // the screen movie has no usable sound; device tracks were left out
     gifHasNoAudio,                  // the project has audio tracks, which a GIF cannot carry
+    audioTrackLeftOut,              // tracks whose file couldn't be read are missing from the sound
 };
 
 struct ExportResult {
     std::filesystem::path url;
     ExportFormat format = ExportFormat::mp4;
     std::vector<ExportWarning> warnings;
+    // With audioTrackLeftOut: which tracks and why.
+    std::vector<LeftOutAudioTrack> leftOutAudioTracks;
     bool operator==(const ExportResult&) const = default;
 };
 
@@ -34,8 +41,16 @@ struct ExportPipelineError {
         fileSystem,            // a folder or file could not be made, moved or removed
         cancelled,             // the export was cancelled
     };
-    Kind kind = Kind::writerFailed;
+    ExportPipelineError(Kind kind = Kind::writerFailed, std::string detail = {},
+                        std::optional<StorageFailure> storage = std::nullopt)
+        : kind(kind), detail(std::move(detail)), storage(std::move(storage))
+    {
+    }
+
+    Kind kind;
     std::string detail;
+    // What is wrong with the destination or the temporary folder, when that is why.
+    std::optional<StorageFailure> storage;
 
     // The case and its detail, e.g. writerFailed("could not append video frame").
     std::string description() const;

@@ -2,6 +2,8 @@
 
 #include "export/ExportFrameLoop.h"
 #include "export/ExportFrameRenderers.h"
+#include "export/ExportScratch.h"
+#include "export/ExportStorage.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/GifFileWriter.h"
 #include "platform/media/H264MovieWriter.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
@@ -41,51 +44,84 @@ QSize exportCanvas(const RecordingProject& project, const ExportConfiguration& c
     return canvasSize(configuration.resolution, project.source.height, project.source.width, project.canvas.aspectRatio);
 }
 
-int rendererCountFor(const ExportPipelineServices& services)
+int workerCountFor(const ExportPipelineServices& services)
 {
-    if (services.rendererCount > 0)
-        return services.rendererCount;
-    // The cores this process may run on (taskset, cgroups), not the machine's; the encoder and the
-    // mixdown want a share of them too.
+    if (services.workerCount > 0)
+        return services.workerCount;
+    // The cores this process may run on (taskset, cgroups), not the machine's. The reading thread
+    // and the encoder's threads want a share of them too, but they wait often enough that one
+    // drawing thread per core keeps every core busy.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
         ? CPU_COUNT(&allowed)
         : int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(cores - 1, 1, 6);
+    return std::clamp(cores, 1, 8);
 }
 
-std::expected<ExportFrameRenderers, ExportPipelineError> makeRenderers(const RecordingProject& project,
-                                                                       const std::filesystem::path& package,
-                                                                       QSize canvas,
-                                                                       const ExportPipelineServices& services)
+std::expected<std::unique_ptr<ExportFrameRenderer>, ExportPipelineError>
+makeRenderer(const RecordingProject& project, const std::filesystem::path& package, QSize canvas, int workers,
+             std::stop_token stop, const ExportPipelineServices& services)
 {
     if (!services.renderers)
         return failure(Kind::renderFailed, "no frame renderer");
-    auto renderers = services.renderers(project, package, canvas, rendererCountFor(services));
-    if (!renderers)
-        return failure(Kind::renderFailed, renderers.error());
-    if (renderers->empty())
+    auto renderer = services.renderers(project, package, canvas, workers, std::move(stop));
+    if (!renderer)
+        return failure(Kind::renderFailed, renderer.error());
+    if (!*renderer)
         return failure(Kind::renderFailed, "no frame renderer");
-    return std::move(*renderers);
+    return std::move(*renderer);
 }
 
-// A folder of the run, removed with everything in it however the run ends.
+std::unexpected<ExportPipelineError> storageFailure(Kind kind, StorageFailure storage, bool temporaryFolder = false)
+{
+    storage.temporaryFolder = temporaryFolder;
+    return std::unexpected(ExportPipelineError{kind, {}, std::move(storage)});
+}
+
+// A failure of a writer, with what is wrong with the folder it wrote to when something can be seen.
+std::unexpected<ExportPipelineError> writeFailure(Kind kind, std::string detail, const std::filesystem::path& folder,
+                                                  bool temporaryFolder)
+{
+    ExportPipelineError error{kind, std::move(detail), {}};
+    if (auto diagnosed = diagnoseFolder(folder); !diagnosed) {
+        error.storage = diagnosed.error();
+        error.storage->temporaryFolder = temporaryFolder;
+    }
+    return std::unexpected(std::move(error));
+}
+
+// A folder of the run, removed with everything in it however the run ends, and recorded meanwhile so
+// that a crash doesn't leave it for ever.
 class WorkingFolder {
 public:
-    static std::expected<WorkingFolder, ExportPipelineError> create(const std::filesystem::path& parent)
+    static std::expected<WorkingFolder, ExportPipelineError> create(const std::filesystem::path& parent,
+                                                                    std::uint64_t expectedBytes)
     {
-        std::filesystem::path base = parent.empty() ? std::filesystem::path(QDir::tempPath().toStdString()) : parent;
-        WorkingFolder folder(base / Uuid::random().toString());
+        const std::filesystem::path base =
+            parent.empty() ? std::filesystem::path(QDir::tempPath().toStdString()) : parent;
         std::error_code error;
-        std::filesystem::create_directories(folder.m_path, error);
+        std::filesystem::create_directories(base, error);
+        if (auto writable = checkWritableFolder(base, expectedBytes); !writable)
+            return storageFailure(Kind::fileSystem, writable.error(), true);
+        WorkingFolder folder(base / Uuid::random().toString());
+        if (auto claim = ExportScratchClaim::claim(folder.m_path))
+            folder.m_claim.emplace(std::move(*claim));
+        else
+            AppLog::warning(LogCategory::exportRender, "Export scratch not recorded: %{public}s", {claim.error().message()});
+        std::filesystem::create_directory(folder.m_path, error);
         if (error) {
             folder.m_path.clear();
-            return failure(Kind::fileSystem, "the working folder could not be created: " + error.message());
+            return std::unexpected(ExportPipelineError{Kind::fileSystem,
+                                                       "the working folder could not be created: " + error.message(),
+                                                       StorageFailure{storageProblemOf(error), base, error.message(), true}});
         }
         return folder;
     }
-    WorkingFolder(WorkingFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    WorkingFolder(WorkingFolder&& other) noexcept
+        : m_path(std::exchange(other.m_path, {})), m_claim(std::exchange(other.m_claim, std::nullopt))
+    {
+    }
     WorkingFolder& operator=(WorkingFolder&&) = delete;
     ~WorkingFolder()
     {
@@ -99,7 +135,33 @@ public:
 private:
     explicit WorkingFolder(std::filesystem::path path) : m_path(std::move(path)) {}
     std::filesystem::path m_path;
+    std::optional<ExportScratchClaim> m_claim; // dropped after the folder is gone
 };
+
+// Bytes an MP4 export will write, with room to spare: the encoders' bit rates over the length, plus
+// the container.
+std::uint64_t expectedMp4Bytes(QSize canvas, std::int64_t fps, ExportQuality quality, double duration, bool sound)
+{
+    const double bitsPerSecond = double(exportAverageBitRate(canvas.width(), canvas.height(), fps, quality))
+                                 + (sound ? double(AudioMixer::exportBitRate) : 0.0);
+    return std::uint64_t(bitsPerSecond / 8.0 * duration * 1.1) + 1'000'000;
+}
+
+// Creates the (empty) output file, replacing one that is there, and checks its disk.
+std::expected<void, ExportPipelineError> prepareOutput(const std::filesystem::path& output, std::uint64_t expectedBytes)
+{
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    if (auto prepared = prepareOutputFile(output, expectedBytes); !prepared)
+        return storageFailure(Kind::fileSystem, prepared.error());
+    return {};
+}
+
+bool sameDisk(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
 
 // Leaves out what the screen movie cannot give: with no sound in it, the device tracks go.
 RecordingProject withoutEmbeddedScreenAudio(RecordingProject project)
@@ -153,10 +215,35 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     if (!(duration > 0))
         return failure(Kind::emptyTrimRange);
 
-    auto folder = WorkingFolder::create(services.temporaryDirectory);
+    // The destination and the temporary folder are opened and checked before any frame is drawn.
+    const std::int64_t fps = configuration.effectiveFrameRate();
+    const std::uint64_t expectedBytes =
+        expectedMp4Bytes(canvas, fps, configuration.quality, duration, hasAudioToMix(project));
+    const std::filesystem::path temporaryParent = services.temporaryDirectory.empty()
+                                                      ? std::filesystem::path(QDir::tempPath().toStdString())
+                                                      : services.temporaryDirectory;
+    if (auto output = prepareOutput(configuration.outputURL, expectedBytes); !output)
+        return std::unexpected(output.error());
+    // The file made for the check goes again unless the join fills it: a run that fails leaves the
+    // output as it found it.
+    struct OutputGuard {
+        const std::filesystem::path& path;
+        bool keep = false;
+        ~OutputGuard()
+        {
+            if (!keep) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+            }
+        }
+    } outputGuard{configuration.outputURL};
+    // While the join writes the MP4, the working files are still there.
+    const bool oneDisk = sameDisk(configuration.outputURL.parent_path(), temporaryParent);
+    auto folder = WorkingFolder::create(temporaryParent, oneDisk ? 2 * expectedBytes : expectedBytes);
     if (!folder)
         return std::unexpected(folder.error());
     const std::filesystem::path videoPath = folder->path() / "video.mov";
+    const std::filesystem::path destinationFolder = configuration.outputURL.parent_path();
 
     // What goes into the mix is settled first, so the mixdown can run beside the frames.
     RecordingProject working = project;
@@ -171,7 +258,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     std::optional<std::filesystem::path> audioPath;
     std::stop_source mixStop;
     std::stop_callback forwardStop(stopToken, [&] { mixStop.request_stop(); });
-    std::future<std::expected<void, AudioMixer::MixerError>> mixed;
+    std::future<std::expected<AudioMixer::MixReport, AudioMixer::MixerError>> mixed;
     if (hasAudioToMix(working) && services.mix) {
         audioPath = folder->path() / "audio.m4a";
         mixed = std::async(std::launch::async, [&services, &working, &package, &mapper, path = *audioPath,
@@ -182,7 +269,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     // Whatever happens to the frames, the mixdown is stopped and waited for before the folder goes.
     struct MixJoin {
         std::stop_source& stop;
-        std::future<std::expected<void, AudioMixer::MixerError>>& result;
+        std::future<std::expected<AudioMixer::MixReport, AudioMixer::MixerError>>& result;
         ~MixJoin()
         {
             if (result.valid()) {
@@ -193,7 +280,6 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     } mixJoin{mixStop, mixed};
 
     AppLog::info(LogCategory::exportRender, "Export: rendering video to %s", {videoPath});
-    const std::int64_t fps = configuration.effectiveFrameRate();
     const H264OutputSettings settings = exportVideoSettings(canvas.width(), canvas.height(), fps, configuration.quality);
     H264MovieWriterOptions writerOptions;
     writerOptions.container = MovieContainer::quickTime;
@@ -201,34 +287,39 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     auto writer = H264MovieWriter::create(videoPath, settings, writerOptions);
     if (!writer)
         return failure(Kind::cannotConfigureWriter, writer.error());
-    auto renderers = makeRenderers(project, package, canvas, services);
-    if (!renderers)
-        return std::unexpected(renderers.error());
-
     ExportFrameLoopPlan plan = planFrames(duration, fps);
     plan.convertToYuv = true;
+    plan.workerCount = workerCountFor(services);
+    auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
+    if (!renderer)
+        return std::unexpected(renderer.error());
     if (stopToken.stop_requested())
         return failure(Kind::cancelled);
-    auto rendered = runExportFrameLoop(*renderers, plan, stopToken, [&](ExportFrame& frame)
+    auto rendered = runExportFrameLoop(**renderer, plan, stopToken, [&](ExportFrame& frame)
                                            -> std::expected<void, ExportPipelineError> {
         const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(frame.yuv.get());
         if (!yuv)
             return failure(Kind::writerFailed, "could not append video frame");
         if (auto appended = writer->append(*yuv); !appended)
-            return failure(Kind::writerFailed, appended.error());
+            return writeFailure(Kind::writerFailed, appended.error(), folder->path().parent_path(), true);
         if (onProgress)
             onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));
         return {};
-    });
+    }, services.stageTimes);
     if (!rendered)
         return std::unexpected(rendered.error());
     if (stopToken.stop_requested())
         return failure(Kind::cancelled);
     if (auto finished = writer->finish(); !finished)
-        return failure(Kind::writerFailed, finished.error());
+        return writeFailure(Kind::writerFailed, finished.error(), folder->path().parent_path(), true);
 
+    std::vector<LeftOutAudioTrack> leftOut;
     if (mixed.valid()) {
         const auto mix = mixed.get();
+        if (mix)
+            leftOut = mix->leftOutTracks;
+        else if (mix.error().kind == AudioMixer::MixerError::Kind::noAudioTracks)
+            leftOut = mix.error().leftOutTracks;
         if (!mix) {
             if (mix.error().kind == AudioMixer::MixerError::Kind::cancelled || stopToken.stop_requested())
                 return failure(Kind::cancelled);
@@ -255,7 +346,8 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         switch (joined.error().kind) {
         case MovieJoinError::Kind::cancelled: return failure(Kind::cancelled);
         case MovieJoinError::Kind::noVideoTrack: return failure(Kind::cannotConfigureWriter);
-        case MovieJoinError::Kind::failed: return failure(Kind::writerFailed, joined.error().description());
+        case MovieJoinError::Kind::failed:
+            return writeFailure(Kind::writerFailed, joined.error().description(), destinationFolder, false);
         }
     }
     // A mix that was made but could not be joined leaves the movie as silent as a failed mix does.
@@ -263,10 +355,17 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         && std::ranges::find(warnings, ExportWarning::audioMixUnavailable) == warnings.end())
         warnings.push_back(ExportWarning::audioMixUnavailable);
 
+    for (const LeftOutAudioTrack& track : leftOut)
+        AppLog::warning(LogCategory::exportRender, "Audio track %{private}s left out of the export: %{public}s",
+                        {track.name, track.reason});
+    if (!leftOut.empty())
+        warnings.push_back(ExportWarning::audioTrackLeftOut);
+
     AppLog::info(LogCategory::exportRender, "Export: complete");
+    outputGuard.keep = true;
     if (onProgress)
         onProgress(1.0);
-    return ExportResult{configuration.outputURL, ExportFormat::mp4, std::move(warnings)};
+    return ExportResult{configuration.outputURL, ExportFormat::mp4, std::move(warnings), std::move(leftOut)};
 }
 
 std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProject& project,
@@ -281,19 +380,20 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
         return failure(Kind::emptyTrimRange);
     const QSize canvas = exportCanvas(project, configuration);
     const std::int64_t fps = configuration.effectiveFrameRate();
-    const ExportFrameLoopPlan plan = planFrames(duration, fps);
-    auto renderers = makeRenderers(project, package, canvas, services);
-    if (!renderers)
-        return std::unexpected(renderers.error());
-
-    {
-        std::error_code ignored;
-        std::filesystem::remove(configuration.outputURL, ignored);
-    }
-    auto writer = GifFileWriter::create(configuration.outputURL, canvas.width(), canvas.height(), int(fps));
+    // The destination is opened and checked before any frame is drawn. A GIF's size can't be told
+    // beforehand; the disk must at least take the first bytes.
+    if (auto output = prepareOutput(configuration.outputURL, 0); !output)
+        return std::unexpected(output.error());
+    const std::filesystem::path destinationFolder = configuration.outputURL.parent_path();
+    auto writer = GifFileWriter::create(configuration.outputURL, canvas.width(), canvas.height(), int(fps), services.gif);
     if (!writer)
         return failure(Kind::cannotCreateGIF, writer.error());
-    auto rendered = runExportFrameLoop(*renderers, plan, stopToken, [&](ExportFrame& frame)
+    ExportFrameLoopPlan plan = planFrames(duration, fps);
+    plan.workerCount = workerCountFor(services);
+    auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
+    if (!renderer)
+        return std::unexpected(renderer.error());
+    auto rendered = runExportFrameLoop(**renderer, plan, stopToken, [&](ExportFrame& frame)
                                            -> std::expected<void, ExportPipelineError> {
         QImage& image = frame.image;
         if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32
@@ -302,23 +402,23 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
         if (image.isNull() || image.size() != canvas)
             return failure(Kind::cannotCreateGIF, "a frame could not be converted");
         if (auto appended = writer->append(image.constBits(), int(image.bytesPerLine())); !appended)
-            return failure(Kind::cannotCreateGIF, appended.error());
+            return writeFailure(Kind::cannotCreateGIF, appended.error(), destinationFolder, false);
         if (onProgress)
             onProgress(double(frame.index + 1) / double(plan.frameCount));
         return {};
-    });
+    }, services.stageTimes);
     if (!rendered)
         return std::unexpected(rendered.error());
     if (stopToken.stop_requested())
         return failure(Kind::cancelled);
     if (auto finished = writer->finish(); !finished)
-        return failure(Kind::cannotCreateGIF, finished.error());
+        return writeFailure(Kind::cannotCreateGIF, finished.error(), destinationFolder, false);
     if (onProgress)
         onProgress(1.0);
     std::vector<ExportWarning> warnings;
     if (!project.audioTracks.empty())
         warnings.push_back(ExportWarning::gifHasNoAudio);
-    return ExportResult{configuration.outputURL, ExportFormat::gif, std::move(warnings)};
+    return ExportResult{configuration.outputURL, ExportFormat::gif, std::move(warnings), {}};
 }
 
 std::expected<ExportResult, ExportPipelineError> runExportPipeline(const RecordingProject& project,

@@ -61,15 +61,17 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
 std::string Uuid::toString() const
 {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    // Written into a buffer and copied once: ids are turned into text by the thousand (snapping
+    // targets, saved lists), and growing a string a character at a time showed in those costs.
+    char text[36];
+    std::size_t at = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back('-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+            text[at++] = '-';
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
     }
-    return out;
+    return std::string(text, sizeof text);
 }
 
 bool Uuid::isNil() const

@@ -9,7 +9,7 @@
 namespace pal {
 namespace {
 
-FrameCompositor makeCompositor(const PreparedRenderProject& prepared, const CompositorSources& sources)
+FrameCompositor compositorFor(const PreparedRenderProject& prepared, const CompositorSources& sources)
 {
     const RecordingProject& project = prepared.project();
     std::unique_ptr<PosedDeviceModel> phone;
@@ -32,8 +32,13 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const PreparedRenderProject> prepar
     : m_prepared(std::move(prepared))
     , m_sources(m_prepared->project(), m_prepared->package(), m_prepared->cameraInitialSourceTime(),
                 std::move(options.sources))
-    , m_compositor(makeCompositor(*m_prepared, options.compositor))
+    , m_compositorSources(options.compositor)
 {
+}
+
+FrameCompositor FrameRenderer::makeCompositor() const
+{
+    return compositorFor(*m_prepared, m_compositorSources);
 }
 
 FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
@@ -108,7 +113,9 @@ std::expected<void, MediaError> FrameRenderer::renderInto(QImage& frame, std::op
     auto inputs = frameInputs(screenSourceTime, cameraSourceTime, sequential, timelineTime);
     if (!inputs)
         return std::unexpected(inputs.error());
-    m_compositor.composeInto(frame, *inputs);
+    if (!m_compositor)
+        m_compositor.emplace(makeCompositor());
+    m_compositor->composeInto(frame, *inputs);
     return {};
 }
 

@@ -9,7 +9,9 @@
 //   be asked for in any order; `sequential` requests at rising times read the recordings forward,
 //   and a time going back is still answered right. Single frames seek to each picture.
 // - Several renderers may share one PreparedRenderProject and run on threads of their own at once:
-//   each keeps its own decoders and compositor, and nothing else changes while frames are made.
+//   each keeps its own decoders and compositor, and nothing else changes while frames are made. An
+//   export reads with one renderer and draws with compositors of its own (makeCompositor()) on other
+//   threads: frameInputs() is the reading half of render(), FrameCompositor the drawing half.
 // - A frame fails only when the screen recording's picture can't be had; the renderer stays usable.
 //   A missing camera picture, overlay picture, event file or 3-D device leaves that part out.
 
@@ -71,10 +73,15 @@ public:
     // The job's pictures so far (readers, camera timing), for its statistics.
     const FrameSources& sources() const { return m_sources; }
 
+    // Another compositor of this job's look, for a thread that draws what frameInputs() gathered.
+    FrameCompositor makeCompositor() const;
+
 private:
     std::shared_ptr<const PreparedRenderProject> m_prepared;
     FrameSources m_sources;
-    FrameCompositor m_compositor;
+    CompositorSources m_compositorSources;
+    // Made at the first frame drawn here; a job that only gathers never needs it.
+    std::optional<FrameCompositor> m_compositor;
 };
 
 } // namespace pal

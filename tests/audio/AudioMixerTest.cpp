@@ -447,6 +447,78 @@ TEST(AudioMixer, NothingAudibleIsNoAudioTracks)
     }
 }
 
+// Loud sums go through the live output's limiter: held within [-1, 1] but not clipped, so two tones
+// that add up past full scale still sound as a tone.
+TEST(AudioMixer, ALoudSumIsLimitedNotClipped)
+{
+    MediaFixtures media;
+    ASSERT_FALSE(media.make("loud.wav", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*440*t):s=48000:d=2", "-c:a",
+                                         "pcm_f32le"})
+                     .empty());
+    const auto track = [] {
+        return audioTrack("loud.wav", AudioTrackKind::system, AudioTrackRole::program, AudioTimeBase::sourceLocked);
+    };
+    const RecordingProject project = projectOf({track(), track()}, 2);
+    const auto mixed = render(project, media.folder(), mapperOf(project));
+    ASSERT_TRUE(mixed) << mixed.error().description();
+    const std::vector<float> left = slice(channel(*mixed), 0.2, 1.8);
+    EXPECT_LE(peakOf(left), 1.0);
+    EXPECT_GT(peakOf(left), 0.95);
+    const auto atTheCeiling = std::ranges::count_if(left, [](float x) { return std::abs(x) > 0.999f; });
+    // Clipping holds 57 % of a tone at 1.6 times full scale at the ceiling; the limiter only the few
+    // samples around each crest.
+    EXPECT_LT(double(atTheCeiling), 0.25 * double(left.size())) << "flattened tops: the sum was clipped";
+}
+
+// A track whose file can't be read is left out, and the mix says which and why; a muted one is not
+// worth a word.
+TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
+{
+    MediaFixtures media;
+    ASSERT_FALSE(markers(media).empty());
+    std::ofstream(media.folder() / "notes.m4a") << "not sound";
+    const auto trackOf = [](const std::string& path, const std::string& name = {}, bool muted = false) {
+        AudioTrack track =
+            audioTrack(path, AudioTrackKind::microphone, AudioTrackRole::voice, AudioTimeBase::sourceLocked);
+        track.name = name;
+        track.isMuted = muted;
+        return track;
+    };
+    struct Case {
+        std::string name;
+        std::vector<AudioTrack> tracks;
+        bool mixes;
+        std::vector<std::string> leftOut; // names
+    };
+    const Case cases[] = {
+        {"a missing file beside a good one", {trackOf("gone.wav", "Microphone"), trackOf("markers.wav")}, true, {"Microphone"}},
+        {"a file that isn't sound, unnamed", {trackOf("markers.wav"), trackOf("notes.m4a")}, true, {"notes.m4a"}},
+        {"the only file is damaged", {trackOf("notes.m4a", "System Audio")}, false, {"System Audio"}},
+        {"a name leading out of the package", {trackOf("../x.wav", "Imported")}, false, {"Imported"}},
+        {"a muted missing track", {trackOf("gone.wav", "Muted", true), trackOf("markers.wav")}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingProject project = projectOf(c.tracks, 6);
+        const fs::path file = media.folder() / "mix.m4a";
+        fs::remove(file);
+        const auto mixed = AudioMixer::mix(project, media.folder(), mapperOf(project), file);
+        const std::vector<LeftOutAudioTrack> leftOut =
+            mixed ? mixed->leftOutTracks : mixed.error().leftOutTracks;
+        EXPECT_EQ(mixed.has_value(), c.mixes);
+        if (!mixed) {
+            EXPECT_EQ(mixed.error().kind, Kind::noAudioTracks);
+        }
+        ASSERT_EQ(leftOut.size(), c.leftOut.size());
+        for (std::size_t i = 0; i < leftOut.size(); ++i) {
+            EXPECT_EQ(leftOut[i].name, c.leftOut[i]);
+            EXPECT_FALSE(leftOut[i].reason.empty());
+            const auto track = std::ranges::find_if(c.tracks, [&](const AudioTrack& t) { return t.id == leftOut[i].trackID; });
+            EXPECT_NE(track, c.tracks.end());
+        }
+    }
+}
+
 // What ffprobe says of a file: "codec_name=aac", "duration=2.000000", "TAG:major_brand=M4A " lines.
 QString probeText(const fs::path& file)
 {

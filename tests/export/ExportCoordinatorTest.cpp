@@ -61,7 +61,7 @@ ExportPipelineRunner writingRunner(std::string content, std::optional<ExportPipe
         onProgress(0.5);
         if (failAfterWriting)
             return std::unexpected(*failAfterWriting);
-        return ExportResult{configuration.outputURL, configuration.format, {ExportWarning::audioMixUnavailable}};
+        return ExportResult{configuration.outputURL, configuration.format, {ExportWarning::audioMixUnavailable}, {}};
     };
 }
 
@@ -134,6 +134,39 @@ TEST_F(ExportCoordinatorTest, FailureShowsTheFixedTextAndKeepsWhatWasThereBefore
     EXPECT_EQ(contentOf(folder() / "Demo.mp4"), "the user's earlier export");
 }
 
+// A known cause is told as it is, naming the folder; anything else keeps the fixed text.
+TEST(ExportCoordinatorMessages, TheFailureTextNamesTheCauseWhereItIsKnown)
+{
+    struct Case {
+        std::optional<StorageFailure> storage;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {StorageFailure{StorageProblem::missingFolder, "/media/usb/Clips", "No such file", false},
+         {"“Clips”", "is gone"}},
+        {StorageFailure{StorageProblem::readOnly, "/media/cdrom", "Read-only file system", false},
+         {"“cdrom”", "read-only disk"}},
+        {StorageFailure{StorageProblem::noPermission, "/srv/shared", "Permission denied", false},
+         {"“shared”", "no permission"}},
+        {StorageFailure{StorageProblem::diskFull, "/home/me/Videos", "No space left on device", false},
+         {"“Videos”", "is full"}},
+        {StorageFailure{StorageProblem::diskFull, "/tmp", "No space left on device", true},
+         {"the temporary folder", "is full"}},
+        {StorageFailure{StorageProblem::other, "/home/me", "Input/output error", false},
+         {std::string(ExportCoordinator::failureMessage)}},
+        {std::nullopt, {std::string(ExportCoordinator::failureMessage)}},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            ExportCoordinator::failureMessageFor(ExportPipelineError{ExportPipelineError::Kind::fileSystem, {}, c.storage});
+        for (const std::string& word : c.words)
+            EXPECT_NE(text.find(word), std::string::npos) << text << " lacks " << word;
+        if (c.storage && c.storage->problem != StorageProblem::other) {
+            EXPECT_EQ(text.find("Check disk space"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ExportCoordinatorTest, CancelStopsTheRunningPipelineAndLeavesNoFile)
 {
     std::atomic<bool> running = false;
@@ -167,7 +200,7 @@ TEST_F(ExportCoordinatorTest, ProgressOnlyRisesAndReachesTheViewAtMostFifteenTim
             std::this_thread::sleep_for(std::chrono::microseconds(1666));
         }
         std::ofstream(configuration.outputURL) << "x";
-        return ExportResult{configuration.outputURL, configuration.format, {}};
+        return ExportResult{configuration.outputURL, configuration.format, {}, {}};
     });
     std::vector<double> shown;
     QObject::connect(&coordinator, &ExportCoordinator::stateChanged, [&] {

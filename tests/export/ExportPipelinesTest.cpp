@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -22,6 +23,7 @@ using test::MediaFixtures;
 struct RenderLog {
     std::mutex mutex;
     std::vector<double> times;
+    std::set<std::thread::id> gatheringThreads;
     std::atomic<int> renderersMade = 0;
 };
 
@@ -31,23 +33,27 @@ public:
         : m_canvas(canvas), m_log(log), m_noise(noise), m_failAt(failAt)
     {
     }
-    std::expected<void, std::string> renderInto(QImage& frame, double t) override
+    std::expected<std::any, std::string> gather(double t, std::stop_token) override
     {
         if (m_failAt && t >= *m_failAt)
             return std::unexpected("the screen recording's picture couldn't be read");
-        {
-            const std::scoped_lock lock(m_log.mutex);
-            m_log.times.push_back(t);
-        }
+        const std::scoped_lock lock(m_log.mutex);
+        m_log.times.push_back(t);
+        m_log.gatheringThreads.insert(std::this_thread::get_id());
+        return std::any(t);
+    }
+    std::expected<bool, std::string> compose(int, QImage& frame, const std::any& gathered, std::stop_token) override
+    {
+        const double t = std::any_cast<double>(gathered);
         if (frame.size() != m_canvas || frame.format() != QImage::Format_ARGB32_Premultiplied)
             frame = QImage(m_canvas, QImage::Format_ARGB32_Premultiplied);
         if (!m_noise) {
             frame.fill(QColor::fromHsvF(std::fmod(t, 1.0), 0.8, 0.9));
-            return {};
+            return true;
         }
         // Random 16-pixel tiles, each redrawn every third frame (a third of them each frame): detail an
         // encoder must spend its budget on, yet coarse enough for a quantiser to bring down to the
-        // budget. The picture depends on the time alone, whichever renderer makes it.
+        // budget. The picture depends on the time alone, whichever worker makes it.
         const auto frameIndex = std::int64_t(std::llround(t * 1000)) * 3 / 100; // about t × 30
         QImage tiles((m_canvas.width() + 15) / 16, (m_canvas.height() + 15) / 16, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < tiles.height(); ++y) {
@@ -63,7 +69,7 @@ public:
             }
         }
         frame = tiles.scaled(tiles.width() * 16, tiles.height() * 16).copy(0, 0, m_canvas.width(), m_canvas.height());
-        return {};
+        return true;
     }
 
 private:
@@ -100,15 +106,12 @@ protected:
     ExportPipelineServices services(bool noise = false, std::optional<double> failAt = {})
     {
         ExportPipelineServices s = standardExportServices(
-            [this, noise, failAt](const RecordingProject&, const fs::path&, QSize canvas, int count)
-                -> std::expected<ExportFrameRenderers, std::string> {
-                ExportFrameRenderers made;
-                for (int i = 0; i < count; ++i)
-                    made.push_back(std::make_unique<PatternRenderer>(canvas, m_log, noise, failAt));
-                m_log.renderersMade += count;
-                return made;
+            [this, noise, failAt](const RecordingProject&, const fs::path&, QSize canvas, int, std::stop_token)
+                -> std::expected<std::unique_ptr<ExportFrameRenderer>, std::string> {
+                ++m_log.renderersMade;
+                return std::make_unique<PatternRenderer>(canvas, m_log, noise, failAt);
             });
-        s.rendererCount = 3;
+        s.workerCount = 3;
         s.temporaryDirectory = workFolder();
         fs::create_directories(workFolder());
         return s;
@@ -164,8 +167,12 @@ TEST_F(ExportPipelinesTest, Mp4HasOneFramePerTickUpToTheEndAndNoWorkingFilesLeft
         EXPECT_EQ(result->url, output);
         EXPECT_TRUE(result->warnings.empty());
 
+        // Gathered once each, in order, on one thread.
         const auto times = renderedTimes();
         ASSERT_EQ(int(times.size()), c.frames);
+        EXPECT_TRUE(std::ranges::is_sorted(m_log.times));
+        EXPECT_EQ(m_log.gatheringThreads.size(), 1u);
+        m_log.gatheringThreads.clear();
         EXPECT_DOUBLE_EQ(times.front(), 0.0);
         EXPECT_NEAR(times.back(), c.lastTime, 1e-9);
         EXPECT_TRUE(fs::is_empty(workFolder()));
@@ -284,6 +291,17 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         track.kind = AudioTrackKind::device;
         return track;
     }()};
+    // A captured track whose file is damaged, alone or beside a good one.
+    std::ofstream(package / "broken.m4a") << "not sound";
+    AudioTrack brokenTrack = toned.audioTracks[0];
+    brokenTrack.id = Uuid::random();
+    brokenTrack.name = "Microphone";
+    brokenTrack.kind = AudioTrackKind::microphone;
+    brokenTrack.mediaPath = "broken.m4a";
+    RecordingProject brokenOnly = toned;
+    brokenOnly.audioTracks = std::vector{brokenTrack};
+    RecordingProject brokenBeside = toned;
+    brokenBeside.audioTracks = std::vector{toned.audioTracks[0], brokenTrack};
     const fs::path silentScreen = media.patternVideo("screen.mov", 30, 1.0);
     fs::copy_file(silentScreen, package / "screen.mov", fs::copy_options::overwrite_existing);
 
@@ -297,7 +315,7 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
     };
     const auto failingMix = [](ExportPipelineServices& s, int& calls) {
         s.mix = [&calls](const RecordingProject&, const fs::path&, const TimelineMapper&, const fs::path&,
-                         std::stop_token) -> std::expected<void, AudioMixer::MixerError> {
+                         std::stop_token) -> std::expected<AudioMixer::MixReport, AudioMixer::MixerError> {
             ++calls;
             return std::unexpected(AudioMixer::MixerError{AudioMixer::MixerError::Kind::exportFailed, "encoder gone"});
         };
@@ -309,6 +327,8 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         {"click sounds without clicks", clicksOnly, countingMix, {}, 1, false},
         {"mixdown fails", toned, failingMix, {ExportWarning::audioMixUnavailable}, 1, false},
         {"screen movie without sound", device, countingMix, {ExportWarning::embeddedScreenAudioUnavailable}, 0, false},
+        {"the only track is damaged", brokenOnly, countingMix, {ExportWarning::audioTrackLeftOut}, 1, false},
+        {"a damaged track beside a good one", brokenBeside, countingMix, {ExportWarning::audioTrackLeftOut}, 1, true},
     };
     for (Case& c : cases) {
         int mixCalls = 0;
@@ -320,6 +340,15 @@ TEST_F(ExportPipelinesTest, Mp4WithoutUsableSoundIsSilentWithTheRightWarning)
         ASSERT_TRUE(result) << c.name << ": " << result.error().description();
         EXPECT_EQ(result->warnings, c.warnings) << c.name;
         EXPECT_EQ(mixCalls, c.mixCalls) << c.name;
+        // A track left out is named, with the reason.
+        if (std::ranges::find(c.warnings, ExportWarning::audioTrackLeftOut) != c.warnings.end()) {
+            ASSERT_EQ(result->leftOutAudioTracks.size(), 1u) << c.name;
+            EXPECT_EQ(result->leftOutAudioTracks[0].trackID, brokenTrack.id) << c.name;
+            EXPECT_EQ(result->leftOutAudioTracks[0].name, "Microphone") << c.name;
+            EXPECT_FALSE(result->leftOutAudioTracks[0].reason.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(result->leftOutAudioTracks.empty()) << c.name;
+        }
         const QString types = ffprobe(output, {"-show_entries", "stream=codec_type", "-of", "csv=p=0"}).text;
         EXPECT_EQ(types.contains("audio"), c.hasSound) << c.name << ": " << types.toStdString();
         EXPECT_TRUE(fs::is_empty(workFolder())) << c.name;
@@ -358,7 +387,7 @@ TEST_F(ExportPipelinesTest, FailuresAndCancellationLeaveNothingBehind)
         EXPECT_LT(m_log.times.size(), 600u);
     }
     EXPECT_TRUE(fs::is_empty(workFolder()));
-    // The MP4 is made only by the join; the coordinator takes away a partial GIF.
+    // A failed or cancelled MP4 run leaves no output file; the coordinator takes away a partial GIF.
     fs::remove(output.parent_path() / "out.gif");
     EXPECT_FALSE(fs::exists(output));
 }
@@ -383,6 +412,54 @@ TEST_F(ExportPipelinesTest, AFullDiskFailsTheExportAndLeavesNoWorkingFiles)
         ASSERT_FALSE(result) << rawValue(c.format);
         EXPECT_EQ(result.error().kind, c.kind) << result.error().description();
         EXPECT_TRUE(fs::is_empty(workFolder()));
+    }
+}
+
+// A destination or temporary folder that can't take the file is found before the first frame, and
+// the error says what is wrong where.
+TEST_F(ExportPipelinesTest, StorageProblemsAreFoundBeforeTheFirstFrame)
+{
+    std::ofstream(folder() / "a-file") << "x";
+    struct Case {
+        const char* name;
+        fs::path output;
+        fs::path temporary; // empty: the fixture's
+        std::optional<rlim_t> fileSizeLimit;
+        StorageProblem problem;
+        bool temporaryFolder;
+    };
+    for (const ExportFormat format : allCases<ExportFormat>()) {
+        const std::string extension(rawValue(format));
+        const Case cases[] = {
+            {"missing destination folder", folder() / "gone" / ("out." + extension), {}, {},
+             StorageProblem::missingFolder, false},
+            {"full disk", folder() / ("full." + extension), {}, 16 * 1024, StorageProblem::diskFull, false},
+            {"temporary folder under a file", folder() / ("t." + extension), folder() / "a-file" / "tmp", {},
+             StorageProblem::missingFolder, true},
+        };
+        for (const Case& c : cases) {
+            if (format == ExportFormat::gif && c.temporaryFolder)
+                continue; // a GIF is written straight into its file
+            m_log.times.clear();
+            m_log.renderersMade = 0;
+            ExportPipelineServices s = services();
+            if (!c.temporary.empty())
+                s.temporaryDirectory = c.temporary;
+            const auto result = [&] {
+                std::optional<test::ScopedFileSizeLimit> limit;
+                if (c.fileSizeLimit)
+                    limit.emplace(*c.fileSizeLimit);
+                return runExportPipeline(project(2.0), "/nowhere", configuration(c.output, format, 30), {}, {}, s);
+            }();
+            ASSERT_FALSE(result) << c.name;
+            EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::fileSystem) << c.name;
+            ASSERT_TRUE(result.error().storage) << c.name << ": " << result.error().description();
+            EXPECT_EQ(result.error().storage->problem, c.problem) << c.name;
+            EXPECT_EQ(result.error().storage->temporaryFolder, c.temporaryFolder) << c.name;
+            EXPECT_TRUE(m_log.times.empty()) << c.name;
+            EXPECT_EQ(m_log.renderersMade, 0) << c.name;
+            EXPECT_TRUE(fs::is_empty(workFolder())) << c.name;
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "app/state/AppLinks.h"
 #include "app/state/AppNotifications.h"
 #include "app/state/RecordingsFolder.h"
+#include "editor/screen/EditorView.h"
+#include "export/ExportScratch.h"
 #include "export/QuickExportStaging.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/log/AppLog.h"
@@ -138,6 +140,7 @@ void ApplicationShell::start()
     registerHotKeys();
     applyDockIconPolicy();
     pruneQuickExports(std::filesystem::file_time_type::clock::now());
+    removeDeadExportLeftovers();
     QCoro::connect(scanForInterruptedRecordings(), this, [] {});
 }
 
@@ -173,6 +176,18 @@ void ApplicationShell::buildMenu()
     });
     m_menu->addAction(QStringLiteral("Import Video…"), this, [this] { chooseVideoToImport(); });
     m_menu->addSeparator();
+    m_undoItem = m_menu->addAction(QString(), this, [this] {
+        if (EditorView* editor = m_root->editor())
+            editor->undoAction().trigger();
+    });
+    m_undoItem->setObjectName(QStringLiteral("editUndo"));
+    m_redoItem = m_menu->addAction(QString(), this, [this] {
+        if (EditorView* editor = m_root->editor())
+            editor->redoAction().trigger();
+    });
+    m_redoItem->setObjectName(QStringLiteral("editRedo"));
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &ApplicationShell::refreshEditItems);
+    refreshEditItems();
     m_menu->addAction(QStringLiteral("Help"), this, [] { desktopUrlOpener()(AppLinks::help()); });
     m_menu->addAction(QStringLiteral("Send Feedback…"), this, [] { openFeedbackMail(desktopUrlOpener()); });
     m_menu->addSeparator();
@@ -218,6 +233,21 @@ void ApplicationShell::refreshRecordingAction()
     if (m_tray && running != m_trayShowsRecording) {
         m_trayShowsRecording = running;
         m_tray->setIcon(running ? m_recordingIcon : m_idleIcon);
+    }
+}
+
+void ApplicationShell::refreshEditItems()
+{
+    const EditorView* editor = m_root->editor();
+    const bool shown = editor && editor->isVisible();
+    for (auto [item, action] : {std::pair{m_undoItem, shown ? &editor->undoAction() : nullptr},
+                                std::pair{m_redoItem, shown ? &editor->redoAction() : nullptr}}) {
+        item->setVisible(action != nullptr);
+        if (!action)
+            continue;
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+        item->setShortcut(action->shortcut());
     }
 }
 

@@ -89,6 +89,8 @@ private:
     void registerHotKeys();
     void handleRecordingStateChange();
     void refreshRecordingAction();
+    // Undo and redo of the editor on screen, named after the edit; hidden without one.
+    void refreshEditItems();
     void applyDockIconPolicy();
     void openQuickExportWindow();
     void closeQuickExportWindow();
@@ -105,6 +107,8 @@ private:
     QPointer<QWidget> m_quitAlert; // a QMessageBox
     std::unique_ptr<QMenu> m_menu;
     QAction* m_recordingAction = nullptr;
+    QAction* m_undoItem = nullptr;
+    QAction* m_redoItem = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     std::optional<ActivationPolicy> m_dockPolicy;
     QIcon m_idleIcon;

@@ -4,8 +4,14 @@
 #include "app/shell/ShellServices.h"
 #include "app/state/NavigationRail.h"
 #include "app/state/WindowChrome.h"
+#include "editor/audio/OverlayMoviePlayer.h"
+#include "editor/model/EditorFollowers.h"
+#include "editor/screen/EditorPlugInRegistry.h"
+#include "editor/screen/EditorSession.h"
+#include "editor/screen/EditorView.h"
 #include "library/ProjectsView.h"
 #include "library/StillFrameThumbnailProvider.h"
+#include "platform/log/AppLog.h"
 #include "platform/system/FileManagerReveal.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/layout/CompactRecorderBar.h"
@@ -13,19 +19,20 @@
 #include "recorder/layout/RecorderView.h"
 #include "platform/capture/PermissionProbes.h"
 #include "recorder/screen/RecorderScreenModels.h"
+#include "recording/RecordingMediaValidator.h"
 #include "recording/RecordingRecoveryService.h"
 #include "settings/ExportSettingsStoreChoices.h"
 #include "settings/SettingsView.h"
-#include "ui/controls/ButtonStyles.h"
-#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/AmbientBackdrop.h"
 #include "ui/tokens/Theme.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -33,43 +40,6 @@
 namespace pal {
 
 namespace {
-
-// An open project while the editor can't show it: its name, and what can be done with it here.
-class ProjectPlaceholder : public QWidget {
-public:
-    ProjectPlaceholder(AppState& appState, const EditorScreen& screen)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(48, 96, 48, 48);
-        column->setSpacing(14);
-        column->addStretch(1);
-        const QString name = QString::fromStdString(screen.packageURL.stem().string());
-        auto* title = makePlainLabel(name, Theme::font(26, QFont::Bold), Theme::textPrimary(), this);
-        auto* line = makePlainLabel(QStringLiteral("This version of Pallastrome can't edit projects yet. "
-                                                   "You can export the recording as it is, or find it in its folder."),
-                                    Theme::font(14, QFont::Normal), Theme::textSecondary(), this);
-        line->setWordWrap(true);
-        title->setAlignment(Qt::AlignCenter);
-        line->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        column->addWidget(line);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* exportButton = new PrimaryButton(QStringLiteral("Quick Export"));
-        auto* revealButton = new SecondaryButton(QStringLiteral("Show in Folder"));
-        buttons->addWidget(exportButton);
-        buttons->addWidget(revealButton);
-        buttons->addStretch(1);
-        column->addSpacing(10);
-        column->addLayout(buttons);
-        column->addStretch(2);
-        const auto package = screen.packageURL;
-        const auto report = screen.report;
-        connect(exportButton, &QAbstractButton::clicked, this,
-                [&appState, package, report] { appState.showQuickExport(package, report); });
-        connect(revealButton, &QAbstractButton::clicked, this, [package] { revealInFileManager(package); });
-    }
-};
 
 // The screens other than the recorder paint the ambient backdrop behind the rail.
 class RailedScreen : public QWidget {
@@ -84,6 +54,11 @@ protected:
 bool sameScreen(const std::optional<AppScreen>& shown, const AppScreen& wanted)
 {
     return shown && *shown == wanted;
+}
+
+bool isUsableVideo(const std::filesystem::path& movie)
+{
+    return RecordingMediaValidator::validateVideo(movie).has_value();
 }
 
 } // namespace
@@ -110,9 +85,14 @@ RootView::~RootView()
     // The recorder's views hold its models: they go first.
     delete m_content;
     m_content = nullptr;
+    delete m_editorHolder;
 }
 
 RecorderView* RootView::recorderView() const { return m_recorderView; }
+
+EditorView* RootView::editor() const { return m_editor; }
+
+QMessageBox* RootView::openProjectAlert() const { return m_openAlert; }
 
 bool RootView::showsRecorder() const { return std::holds_alternative<RecorderScreen>(m_services.appState.screen()); }
 
@@ -131,38 +111,150 @@ void RootView::showScreen()
 {
     const AppScreen wanted = m_services.appState.screen();
     if (!sameScreen(m_shownScreen, wanted)) {
-        QWidget* previous = m_content;
-        if (previous) {
-            layout()->removeWidget(previous);
-            previous->hide();
+        const auto* editor = std::get_if<EditorScreen>(&wanted);
+        if (editor && !(m_editorHolder && m_editorPackage == editor->packageURL)) {
+            // The window stays as it is until the project has loaded.
+            loadProject(*editor);
+            return;
         }
-        m_recorderView = nullptr;
-        QWidget* next = std::visit(
-            [this](const auto& screen) -> QWidget* {
-                using S = std::decay_t<decltype(screen)>;
-                if constexpr (std::is_same_v<S, RecorderScreen>)
-                    return buildRecorder();
-                else if constexpr (std::is_same_v<S, ProjectsScreen>)
-                    return buildProjects();
-                else if constexpr (std::is_same_v<S, SettingsScreen>)
-                    return buildSettings();
-                else
-                    return buildEditor(screen);
-            },
-            wanted);
-        delete previous;
-        if (!std::holds_alternative<RecorderScreen>(wanted)) {
-            m_recorderModel.reset();
-            m_recorderModels.reset();
+        if (m_loadingPackage) {
+            // A project still loading is given up: the one open before stays open.
+            m_loadingPackage.reset();
+            m_services.appState.setOpenEditorPackageURL(m_editorHolder ? std::optional(m_editorPackage)
+                                                                       : std::nullopt);
         }
-        m_content = next;
-        layout()->addWidget(m_content);
-        m_shownScreen = wanted;
-        applyMetricsToRails();
-        if (m_recorderModel && isVisible())
-            m_recorderModel->prepareOnAppear();
+        ++m_loadGeneration;
+        replaceContent(wanted);
     }
     applySizeLimits();
+}
+
+void RootView::replaceContent(const AppScreen& wanted)
+{
+    QWidget* previous = m_content;
+    if (previous) {
+        layout()->removeWidget(previous);
+        previous->hide();
+    }
+    m_recorderView = nullptr;
+    QWidget* next = std::visit(
+        [this](const auto& screen) -> QWidget* {
+            using S = std::decay_t<decltype(screen)>;
+            if constexpr (std::is_same_v<S, RecorderScreen>)
+                return buildRecorder();
+            else if constexpr (std::is_same_v<S, ProjectsScreen>)
+                return buildProjects();
+            else if constexpr (std::is_same_v<S, SettingsScreen>)
+                return buildSettings();
+            else
+                return m_editorHolder.data();
+        },
+        wanted);
+    if (previous && previous != next) {
+        if (previous != m_editorHolder)
+            delete previous;
+        else if (m_services.appState.openEditorPackageURL() != std::optional(m_editorPackage))
+            discardEditor();
+    }
+    if (!std::holds_alternative<RecorderScreen>(wanted)) {
+        m_recorderModel.reset();
+        m_recorderModels.reset();
+    }
+    m_content = next;
+    layout()->addWidget(m_content);
+    m_content->show();
+    m_shownScreen = wanted;
+    applyMetricsToRails();
+    if (m_recorderModel && isVisible())
+        m_recorderModel->prepareOnAppear();
+    applySizeLimits();
+}
+
+void RootView::loadProject(const EditorScreen& screen)
+{
+    if (m_loadingPackage == screen.packageURL)
+        return;
+    m_loadingPackage = screen.packageURL;
+    const std::uint64_t generation = ++m_loadGeneration;
+    QCoro::connect(LoadedEditorProject::load(screen.packageURL, &isUsableVideo), this,
+                   [this, generation, screen](LoadedEditorProject::Result loaded) {
+                       // A later request (another project, another screen) has taken over.
+                       if (generation != m_loadGeneration)
+                           return;
+                       m_loadingPackage.reset();
+                       // The user went back to the screen shown while it loaded: the project doesn't open.
+                       const auto* wanted = std::get_if<EditorScreen>(&m_services.appState.screen());
+                       if (!wanted || wanted->packageURL != screen.packageURL) {
+                           m_services.appState.setOpenEditorPackageURL(
+                               m_editorHolder ? std::optional(m_editorPackage) : std::nullopt);
+                           return;
+                       }
+                       projectLoaded(screen, std::move(loaded));
+                   });
+}
+
+void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Result loaded)
+{
+    if (!loaded) {
+        AppLog::error(LogCategory::app, "Couldn't open a project for the editor: %{public}s",
+                      {loaded.error().description()});
+        refuseProject(screen.packageURL, loaded.error().description());
+        return;
+    }
+    // The audio tracks, video overlays and click and key sounds play on the desktop's sound output.
+    EditorSessionServices sessionServices{
+        EditorSettings{m_services.appSettings, m_services.shortcuts, m_services.previewPerformance(),
+                       m_services.exportSettings()},
+        m_services.notifications,
+        mainThreadScheduler(),
+        nullptr,
+        editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
+        &AudioOutput::shared()};
+    auto session = std::make_unique<EditorSession>(std::move(*loaded), screen.packageURL, std::move(sessionServices));
+    EditorViewServices viewServices{m_services.appState,
+                                    [](const std::filesystem::path& package) { revealInFileManager(package); }, {}};
+    // The editor of another project closes (and saves) once this one shows.
+    QPointer<QWidget> replaced = m_editorHolder.data();
+    auto* view = new EditorView(std::move(session), editorPlugIns(), std::move(viewServices), screen.report);
+    m_editor = view;
+    m_editorPackage = screen.packageURL;
+    m_editorHolder = withRail(view, RailDestination::editor);
+    replaceContent(screen);
+    if (replaced && replaced != m_content) {
+        replaced->hide();
+        replaced->deleteLater();
+    }
+}
+
+void RootView::refuseProject(const std::filesystem::path& package, const std::string& reason)
+{
+    AppState& appState = m_services.appState;
+    // Back to what the window shows: the project that was open stays open, else none is.
+    appState.setOpenEditorPackageURL(m_editorHolder ? std::optional(m_editorPackage) : std::nullopt);
+    appState.setScreen(m_shownScreen.value_or(AppScreen(ProjectsScreen{})));
+    delete m_openAlert;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Open Project"),
+                                  QStringLiteral("“%1” couldn't be opened.")
+                                      .arg(QString::fromStdString(package.filename().string())),
+                                  QMessageBox::Ok, this);
+    alert->setInformativeText(QString::fromStdString(reason));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    connect(reveal, &QAbstractButton::clicked, this, [package] { revealInFileManager(package); });
+    m_openAlert = alert;
+    alert->open();
+}
+
+void RootView::discardEditor()
+{
+    // Later, not now: the editor may be inside one of its own handlers (its close button).
+    if (m_editorHolder) {
+        m_editorHolder->hide();
+        m_editorHolder->deleteLater();
+    }
+    m_editorHolder = nullptr;
+    m_editor = nullptr;
+    m_editorPackage.clear();
 }
 
 QWidget* RootView::buildRecorder()
@@ -206,11 +298,6 @@ QWidget* RootView::buildSettings()
     services.hotKeys = &m_services.hotKeys;
     services.exportChoices = &m_services.exportChoices();
     return withRail(new SettingsView(std::move(services)), RailDestination::settings);
-}
-
-QWidget* RootView::buildEditor(const EditorScreen& screen)
-{
-    return withRail(new ProjectPlaceholder(m_services.appState, screen), RailDestination::editor);
 }
 
 QWidget* RootView::withRail(QWidget* screen, RailDestination active)

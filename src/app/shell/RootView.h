@@ -3,17 +3,28 @@
 // project), with the navigation rail beside every screen but the recorder, sized by the recorder's
 // presentation — the compact bar exactly, everything else at least 1080 × 720. The window draws its
 // own title strip and buttons and lets its edges be dragged. Main thread only.
+//
+// A project is loaded before its editor shows: while it loads the window stays on the screen it
+// had, and a project that can't be loaded is explained in an alert and the window stays there. The
+// open project's editor is kept while another screen shows, until the project closes or another
+// one opens.
 #include "app/state/AppState.h"
 #include "app/state/RailDestination.h"
 #include "app/state/ShellMetrics.h"
 
+#include "project/LoadedEditorProject.h"
+
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+
+class QMessageBox;
 
 namespace pal {
 
+class EditorView;
 class ProjectThumbnailProvider;
 class RecorderScreenModel;
 struct RecorderScreenModels;
@@ -36,6 +47,12 @@ public:
     RecorderScreenModels* recorderModels() const { return m_recorderModels.get(); }
     bool showsRecorder() const;
     const ShellMetrics& shellMetrics() const { return m_metrics->metrics(); }
+    // The open project's editor, also while another screen shows; null when no project is open.
+    EditorView* editor() const;
+    // The alert of a project that couldn't be opened, while it is up.
+    QMessageBox* openProjectAlert() const;
+    // Whether a project is being loaded for the editor.
+    bool isLoadingProject() const { return m_loadingPackage.has_value(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,7 +65,11 @@ private:
     QWidget* buildRecorder();
     QWidget* buildProjects();
     QWidget* buildSettings();
-    QWidget* buildEditor(const EditorScreen& screen);
+    void replaceContent(const AppScreen& wanted);
+    void loadProject(const EditorScreen& screen);
+    void projectLoaded(const EditorScreen& screen, LoadedEditorProject::Result loaded);
+    void refuseProject(const std::filesystem::path& package, const std::string& reason);
+    void discardEditor();
     QWidget* withRail(QWidget* screen, RailDestination active);
     void applyMetricsToRails();
     Qt::Edges edgesAt(const QPoint& globalPoint) const;
@@ -61,6 +82,13 @@ private:
     std::unique_ptr<RecorderScreenModel> m_recorderModel;
     std::unique_ptr<ProjectThumbnailProvider> m_thumbnails;
     QPointer<RecorderView> m_recorderView;
+    // The open project's editor (with its rail) and its package.
+    QPointer<QWidget> m_editorHolder;
+    QPointer<EditorView> m_editor;
+    std::filesystem::path m_editorPackage;
+    std::optional<std::filesystem::path> m_loadingPackage;
+    std::uint64_t m_loadGeneration = 0;
+    QPointer<QMessageBox> m_openAlert;
     QSize m_fullSize{1280, 800};
     bool m_wasCompact = false;
     bool m_placed = false;

@@ -224,8 +224,10 @@ void ExportButtonView::rebuildRow()
     case finishedRow: {
         const ExportResult result = state.as<ExportState::Finished>()->result;
         const ResultTitle title = exportButtonResultTitle(result, m_flow->completedWasCopy());
-        row->addWidget(makeSymbolText(title.symbol, title.text, Theme::font(12, QFont::DemiBold, Theme::FontDesign::rounded),
-                                      resultToneColor(title.tone), 1, m_row));
+        QWidget* titleText = makeSymbolText(title.symbol, title.text, Theme::font(12, QFont::DemiBold, Theme::FontDesign::rounded),
+                                            resultToneColor(title.tone), 1, m_row);
+        titleText->setToolTip(resultDetail(result));
+        row->addWidget(titleText);
         auto* reveal = new SecondaryButton(QStringLiteral("Show in File Manager"), false, m_row);
         auto* done = new PrimaryButton(QStringLiteral("Done"), Theme::accent(), m_row);
         row->addWidget(reveal);

@@ -77,6 +77,9 @@ ResultTitle exportButtonResultTitle(const ExportResult& result, bool completedWa
                       clean ? ResultTone::success : ResultTone::warning};
     if (contains(warnings, ExportWarning::audioMixUnavailable))
         title.text = QStringLiteral("Exported without audio");
+    else if (contains(warnings, ExportWarning::audioTrackLeftOut))
+        title.text = (completedWasCopy ? QStringLiteral("Copied without %1") : QStringLiteral("Exported without %1"))
+                         .arg(leftOutTracksPhrase(result));
     else if (contains(warnings, ExportWarning::embeddedScreenAudioUnavailable))
         title.text = QStringLiteral("Exported; device audio unavailable");
     else if (contains(warnings, ExportWarning::gifHasNoAudio))
@@ -99,7 +102,26 @@ ResultTitle quickExportResultTitle(const ExportResult& result, bool copyRefused)
         return {QStringLiteral("GIF ready without audio"), triangle, ResultTone::warning};
     if (contains(warnings, ExportWarning::audioMixUnavailable))
         return {QStringLiteral("Ready without audio"), triangle, ResultTone::warning};
+    if (contains(warnings, ExportWarning::audioTrackLeftOut))
+        return {QStringLiteral("Ready without %1").arg(leftOutTracksPhrase(result)), triangle, ResultTone::warning};
     return {QStringLiteral("Ready with a media warning"), triangle, ResultTone::warning};
+}
+
+QString leftOutTracksPhrase(const ExportResult& result)
+{
+    const auto& tracks = result.leftOutAudioTracks;
+    if (tracks.size() == 1)
+        return QStringLiteral("“%1”").arg(QString::fromStdString(tracks.front().name));
+    return QStringLiteral("%1 sound tracks").arg(tracks.size());
+}
+
+QString resultDetail(const ExportResult& result)
+{
+    QStringList lines;
+    for (const LeftOutAudioTrack& track : result.leftOutAudioTracks)
+        lines << QStringLiteral("“%1” was left out: %2")
+                     .arg(QString::fromStdString(track.name), QString::fromStdString(track.reason));
+    return lines.join('\n');
 }
 
 QString formatLabel(ExportFormat format)

@@ -47,6 +47,10 @@ ResultTitle exportButtonResultTitle(const ExportResult& result, bool completedWa
 // The finished row of the quick-export panel, which has no copy wording; a copy the clipboard
 // refused says so rather than reading as done.
 ResultTitle quickExportResultTitle(const ExportResult& result, bool copyRefused = false);
+// The sound tracks a result left out: "“Microphone”", or "2 sound tracks".
+QString leftOutTracksPhrase(const ExportResult& result);
+// What a finished row shows on hover: each track left out and why, one a line; empty when none was.
+QString resultDetail(const ExportResult& result);
 
 QString formatLabel(ExportFormat format);                 // "MP4"
 QString resolutionLabel(ExportResolutionPreset preset);   // "1080p", "4K", "Source"

@@ -297,10 +297,12 @@ void QuickExportView::rebuildRow()
     }
     case finishedRow: {
         auto* row = plainRow(m_row, static_cast<int>(Theme::spaceS));
-        const ResultTitle title =
-            quickExportResultTitle(state.as<ExportState::Finished>()->result, m_model->flow().copyRefused());
-        row->addWidget(makeSymbolText(title.symbol, title.text, Theme::font(12, QFont::DemiBold, Theme::FontDesign::rounded),
-                                      resultToneColor(title.tone), 1, m_row), 1);
+        const ExportResult& result = state.as<ExportState::Finished>()->result;
+        const ResultTitle title = quickExportResultTitle(result, m_model->flow().copyRefused());
+        QWidget* titleText = makeSymbolText(title.symbol, title.text, Theme::font(12, QFont::DemiBold, Theme::FontDesign::rounded),
+                                            resultToneColor(title.tone), 1, m_row);
+        titleText->setToolTip(resultDetail(result));
+        row->addWidget(titleText, 1);
         auto* edit = secondary(QStringLiteral("Edit"));
         auto* done = new PrimaryButton(QStringLiteral("Done"), Theme::accent(), m_row);
         row->addWidget(edit);

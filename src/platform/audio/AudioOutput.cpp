@@ -16,9 +16,6 @@ namespace {
 
 // Short sounds only: anything longer than this is refused rather than held in memory.
 constexpr std::size_t maxClipFrames = std::size_t(audioOutputSampleRate) * 60;
-constexpr float limiterCeiling = 1.0f;
-// The limiter lets go over about 50 ms.
-constexpr float limiterReleasePerFrame = 0.9996f;
 
 class NullOutput final : public AudioOutput {
 public:
@@ -150,17 +147,7 @@ void AudioOutput::pull(float* out, std::size_t frames)
     const auto sources = m_sources.load();
     for (const auto& source : *sources)
         source->mixInto(out, frames, position);
-    // Peak limiter: instant attack, so nothing ever leaves the range; a slow release.
-    for (std::size_t f = 0; f < frames; ++f) {
-        float* frame = out + f * audioOutputChannels;
-        const float peak = std::max(std::abs(frame[0]), std::abs(frame[1]));
-        const float needed = peak > limiterCeiling ? limiterCeiling / peak : 1.0f;
-        m_limiterGain = std::min(needed, std::min(1.0f, 1.0f - (1.0f - m_limiterGain) * limiterReleasePerFrame));
-        if (m_limiterGain < 1.0f) {
-            frame[0] *= m_limiterGain;
-            frame[1] *= m_limiterGain;
-        }
-    }
+    m_limiter.process(out, frames);
     m_framesRendered.fetch_add(std::int64_t(frames));
 }
 

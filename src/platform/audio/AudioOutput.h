@@ -7,6 +7,8 @@
 // another thread holds for long: the lists it reads are swapped as a whole, and a voice's trigger is
 // a pair of atomics. A limiter keeps the sum within [-1, 1].
 
+#include "platform/audio/PeakLimiter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -95,7 +97,7 @@ private:
     std::mutex m_writers; // taken by add and remove, never by the mixing thread
     std::atomic<std::shared_ptr<const SourceList>> m_sources;
     std::atomic<std::int64_t> m_framesRendered{0};
-    float m_limiterGain = 1.0f; // mixing thread only
+    PeakLimiter m_limiter{audioOutputChannels, audioOutputSampleRate}; // mixing thread only
 };
 
 } // namespace pal

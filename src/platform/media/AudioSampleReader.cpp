@@ -2,10 +2,13 @@
 
 #include "platform/media/detail/MediaInput.h"
 
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -117,6 +120,15 @@ std::expected<void, MediaError> AudioSampleReader::Impl::prepareResampler(const 
     if (made >= 0 && inputLayout.nb_channels == 1 && channelCount > 1) {
         const std::vector<double> everyChannelFull(std::size_t(channelCount), 1.0);
         matrixSet = swr_set_matrix(resampler.get(), everyChannelFull.data(), 1) >= 0;
+    }
+    // Fewer channels than the file has: the ITU down-mix (centre and surrounds at -3 dB, the LFE left
+    // out), scaled so that no output channel takes more than the full level in all: the same tone in
+    // every channel of a 5.1 or 7.1 file comes out as loud as it went in, not 2.4 or 3.1 times louder.
+    if (made >= 0 && inputLayout.nb_channels > channelCount) {
+        matrixSet = av_opt_set_double(resampler.get(), "clev", M_SQRT1_2, 0) >= 0
+                    && av_opt_set_double(resampler.get(), "slev", M_SQRT1_2, 0) >= 0
+                    && av_opt_set_double(resampler.get(), "lfe_mix_level", 0.0, 0) >= 0
+                    && av_opt_set_double(resampler.get(), "rematrix_maxval", 1.0, 0) >= 0;
     }
     if (made < 0 || !matrixSet || swr_init(resampler.get()) < 0) {
         resampler.reset();

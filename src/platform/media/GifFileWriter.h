@@ -1,7 +1,13 @@
 #pragma once
-// Writes an animated GIF that loops for ever, frame by frame as they are made: each frame gets a
-// palette of its own with ordered (Bayer) dithering, and frame i starts at i / fps, the delays
-// rounded to hundredths so that their running total stays exact (15 fps gives 7, 6, 7, 7, 6 …).
+// Writes an animated GIF that loops for ever, frame by frame as they are made. Frame i starts at
+// i / fps, the delays rounded to hundredths so that their running total stays exact (15 fps gives
+// 7, 6, 7, 7, 6 …).
+//
+// Colours: frames share a palette of 255 colours for as long as it serves them; a frame whose new
+// pixels it serves clearly worse than it served the frame it was made from (a cut, a new scene)
+// starts a new palette. Each frame stores only the rectangle around the pixels that changed since
+// they were last drawn, and inside it the unchanged pixels are transparent, so still areas stay
+// exactly as they were: no shimmer, and little to store. Changed pixels are error-diffused.
 //
 // Threads: one writer is used by one thread at a time.
 
@@ -13,11 +19,28 @@
 
 namespace pal {
 
+struct GifWriterOptions {
+    // A pixel counts as unchanged while no channel has moved further than this from what is shown.
+    // 1 was chosen with bench/export: 2 saved 5 % more bytes but lost most of the quality margin.
+    int changeTolerance = 1;
+    // libimagequant's speed, 1 (slowest, best) to 10.
+    int quantiserSpeed = 6;
+};
+
+// What a finished GIF holds, for the benchmark.
+struct GifWriterStats {
+    std::int64_t frames = 0;
+    std::int64_t palettes = 0;
+    std::int64_t unchangedFrames = 0; // stored as a single transparent pixel
+    std::int64_t storedPixels = 0;    // in the rectangles written
+    std::int64_t bytes = 0;
+};
+
 class GifFileWriter {
 public:
-    // Creates the file (never replacing one). The text says why it couldn't.
+    // Creates the file (never replacing one; an empty file is taken over). The text says why it couldn't.
     static std::expected<GifFileWriter, std::string> create(const std::filesystem::path& path, int width, int height,
-                                                            int framesPerSecond);
+                                                            int framesPerSecond, GifWriterOptions options = {});
 
     GifFileWriter(GifFileWriter&&) noexcept;
     GifFileWriter& operator=(GifFileWriter&&) noexcept;
@@ -26,8 +49,10 @@ public:
 
     // Adds the next frame: 8-bit BGRA (alpha ignored), rows bytesPerRow apart, the writer's size.
     std::expected<void, std::string> append(const std::uint8_t* bgra, int bytesPerRow);
-    // Writes the last frame's delay and the trailer and closes the file.
+    // Writes the trailer and closes the file.
     std::expected<void, std::string> finish();
+
+    const GifWriterStats& stats() const;
 
 private:
     struct Impl;

@@ -775,15 +775,22 @@ void FrameCompositor::FrameDraw::badge(QPainter& painter)
 
 void FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs)
 {
+    composeInto(frame, inputs, {});
+}
+
+bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std::stop_token stop)
+{
     const QSize size = m_canvasSize;
     if (size.isEmpty()) {
         frame = QImage();
-        return;
+        return true;
     }
+    if (stop.stop_requested())
+        return false;
     if (frame.size() != size || frame.format() != imageFormat)
         frame = makeUnclearedImage(size);
     if (frame.isNull())
-        return;
+        return true;
     setOverlayTextResolution(frame);
     Impl& d = *m_impl;
     const QSizeF canvas(size);
@@ -819,16 +826,25 @@ void FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs)
     draw.cardHidesCanvas = draw.cardCoversCanvas();
     if (!draw.cardHidesCanvas)
         draw.background(frame, target);
+    if (stop.stop_requested())
+        return false;
     draw.screenCard(target);
+    if (stop.stop_requested())
+        return false;
     if (zoomBlur.radius > 0)
         target.withPixels([&](QImage& pixels) {
             pixels = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect);
         });
+    if (stop.stop_requested())
+        return false;
     // The upper layers keep their size and place whatever the zoom.
     draw.overlays(target);
+    if (stop.stop_requested())
+        return false;
     draw.pointer(target.painter());
     draw.camera(target.painter());
     draw.badge(target.painter());
+    return true;
 }
 
 } // namespace pal

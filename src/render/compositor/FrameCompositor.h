@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ public:
     QImage compose(const FrameInputs& inputs);
     // The same into `frame`, reusing its memory when it already has the canvas size and format.
     void composeInto(QImage& frame, const FrameInputs& inputs);
+    // The same, looking at `stop` between the drawing passes: false when it gave up part way, the
+    // frame then unfinished.
+    bool composeInto(QImage& frame, const FrameInputs& inputs, std::stop_token stop);
 
     // Where the card lies before its pose (step one of every frame): the canvas inset by the
     // padding with the content's aspect ratio fitted in, moved by the zoom's edge snap.

@@ -199,7 +199,7 @@ TEST_F(ExportFlowTest, ASaveExportsTheProjectOfTheMomentItsKindAsks)
             seen.frameRate = static_cast<std::int64_t>(std::lround(project.trimRange.end));
             runs->push_back(seen);
             std::ofstream(configuration.outputURL) << "x";
-            return ExportResult{configuration.outputURL, configuration.format, {}};
+            return ExportResult{configuration.outputURL, configuration.format, {}, {}};
         });
         subject = projectLasting(10);
         auto flow = makeFlow(coordinator, editor);

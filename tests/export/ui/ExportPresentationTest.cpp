@@ -79,7 +79,7 @@ TEST(ExportPresentation, ResultTitlesFollowTheFirstMatchingWarning)
          "Ready with a media warning"},
     };
     for (const auto& c : cases) {
-        const ExportResult result{"/out/Demo.mp4", ExportFormat::mp4, c.warnings};
+        const ExportResult result{"/out/Demo.mp4", ExportFormat::mp4, c.warnings, {}};
         const ResultTitle file = exportButtonResultTitle(result, false);
         EXPECT_EQ(file.text, QString::fromUtf8(c.file));
         EXPECT_EQ(exportButtonResultTitle(result, true).text, QString::fromUtf8(c.copy));
@@ -93,7 +93,40 @@ TEST(ExportPresentation, ResultTitlesFollowTheFirstMatchingWarning)
         }
     }
     EXPECT_EQ(resultToneColor(ResultTone::success), QColor::fromRgbF(0.31f, 0.85f, 0.55f));
-    EXPECT_EQ(quickExportResultTitle({"/x.mp4", ExportFormat::mp4, {}}, true).tone, ResultTone::warning);
+    EXPECT_EQ(quickExportResultTitle({"/x.mp4", ExportFormat::mp4, {}, {}}, true).tone, ResultTone::warning);
+}
+
+// Tracks left out are named in the title (one by its name, several by their count) and each, with
+// its reason, in the detail; a failed mix still reads as a movie without audio.
+TEST(ExportPresentation, TracksLeftOutAreNamedWithTheirReasons)
+{
+    using W = ExportWarning;
+    const LeftOutAudioTrack microphone{Uuid::random(), "Microphone", "The file is damaged."};
+    const LeftOutAudioTrack music{Uuid::random(), "music.m4a", "Its file has no sound track."};
+    const struct {
+        std::vector<W> warnings;
+        std::vector<LeftOutAudioTrack> tracks;
+        const char* file;
+        const char* copy;
+        const char* quick;
+        const char* detail;
+    } cases[] = {
+        {{W::audioTrackLeftOut}, {microphone}, "Exported without “Microphone”", "Copied without “Microphone”",
+         "Ready without “Microphone”", "“Microphone” was left out: The file is damaged."},
+        {{W::audioTrackLeftOut}, {microphone, music}, "Exported without 2 sound tracks", "Copied without 2 sound tracks",
+         "Ready without 2 sound tracks",
+         "“Microphone” was left out: The file is damaged.\n“music.m4a” was left out: Its file has no sound track."},
+        {{W::audioMixUnavailable, W::audioTrackLeftOut}, {microphone}, "Exported without audio", "Exported without audio",
+         "Ready without audio", "“Microphone” was left out: The file is damaged."},
+        {{}, {}, "Exported", "Copied", "Ready", ""},
+    };
+    for (const auto& c : cases) {
+        const ExportResult result{"/out/Demo.mp4", ExportFormat::mp4, c.warnings, c.tracks};
+        EXPECT_EQ(exportButtonResultTitle(result, false).text, QString::fromUtf8(c.file));
+        EXPECT_EQ(exportButtonResultTitle(result, true).text, QString::fromUtf8(c.copy));
+        EXPECT_EQ(quickExportResultTitle(result).text, QString::fromUtf8(c.quick));
+        EXPECT_EQ(resultDetail(result), QString::fromUtf8(c.detail));
+    }
 }
 
 TEST(ExportPresentation, QuickExportDetailLineSummarisesTheExportOrTheReport)

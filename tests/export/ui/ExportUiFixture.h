@@ -64,17 +64,21 @@ struct FakePipeline {
     std::shared_ptr<std::atomic<Outcome>> outcome = std::make_shared<std::atomic<Outcome>>(Outcome::finish);
     std::shared_ptr<std::vector<ExportWarning>> warnings = std::make_shared<std::vector<ExportWarning>>();
     std::shared_ptr<std::vector<ExportConfiguration>> runs = std::make_shared<std::vector<ExportConfiguration>>();
+    // What a finished run left out, and what a failed one found wrong with the disk.
+    std::shared_ptr<std::vector<LeftOutAudioTrack>> leftOut = std::make_shared<std::vector<LeftOutAudioTrack>>();
+    std::shared_ptr<std::optional<StorageFailure>> storage = std::make_shared<std::optional<StorageFailure>>();
 
     ExportPipelineRunner runner() const
     {
-        return [outcome = outcome, warnings = *warnings, runs = runs](
+        return [outcome = outcome, warnings = *warnings, runs = runs, leftOut = leftOut, storage = storage](
                    const RecordingProject&, const fs::path&, const ExportConfiguration& configuration,
                    const ExportProgressCallback&, std::stop_token stop) -> std::expected<ExportResult, ExportPipelineError> {
             runs->push_back(configuration);
             std::ofstream(configuration.outputURL) << "exported";
             switch (outcome->load()) {
-            case Outcome::finish: return ExportResult{configuration.outputURL, configuration.format, warnings};
-            case Outcome::fail: return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "disk"});
+            case Outcome::finish: return ExportResult{configuration.outputURL, configuration.format, warnings, *leftOut};
+            case Outcome::fail:
+                return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "disk", *storage});
             case Outcome::waitForCancel:
                 while (!stop.stop_requested())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -137,6 +137,45 @@ TEST(AudioSampleReader, PlaysAMonoFileAtItsOwnLevelInEveryChannel)
         EXPECT_NEAR(statsOf(result, channel).peak, 0.5, 0.03) << channel;
 }
 
+// Surround sound reaches stereo through the ITU down-mix, normalised: the same tone in every channel
+// comes out as loud as it went in (not 2.4 or 3.1 times louder), the centre alone at -3 dB of its
+// share, the LFE not at all; a file that already has the channels asked for is left as it is.
+TEST(AudioSampleReader, DownMixesSurroundWithTheItuMatrixAtTheSameLevel)
+{
+    MediaFixtures fixtures;
+    const auto surround = [&](const std::string& name, const QString& layout, const QStringList& channels) {
+        return fixtures.make(name, {"-f", "lavfi", "-i",
+                                    QStringLiteral("aevalsrc=%1:c=%2:s=48000:d=1").arg(channels.join('|'), layout),
+                                    "-c:a", "pcm_f32le"});
+    };
+    const QString tone = "0.5*sin(2*PI*440*t)";
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        double left;
+        double right;
+    };
+    const double ituCentre = 0.5 * M_SQRT1_2 / (1 + 2 * M_SQRT1_2);
+    const Case cases[] = {
+        {"5.1, the tone everywhere", surround("all51.wav", "5.1", QStringList(6, tone)), 0.5, 0.5},
+        {"7.1, the tone everywhere", surround("all71.wav", "7.1", QStringList(8, tone)), 0.5, 0.5},
+        {"5.1, centre only", surround("centre51.wav", "5.1", {"0", "0", tone, "0", "0", "0"}), ituCentre, ituCentre},
+        {"5.1, LFE only", surround("lfe51.wav", "5.1", {"0", "0", "0", tone, "0", "0"}), 0, 0},
+        {"stereo, kept", surround("stereo.wav", "stereo", {tone, "0.25*sin(2*PI*440*t)"}), 0.5, 0.25},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        AudioReadOptions options = format(48000, 2);
+        options.open.allowedDemuxers = {"wav"};
+        auto reader = AudioSampleReader::open(c.file, options);
+        ASSERT_TRUE(reader.has_value()) << c.name << ": " << mediaErrorDescription(reader.error());
+        const ReadResult result = readAll(*reader);
+        ASSERT_EQ(result.channelCount, 2) << c.name;
+        EXPECT_NEAR(statsOf(result, 0).peak, c.left, 0.01) << c.name;
+        EXPECT_NEAR(statsOf(result, 1).peak, c.right, 0.01) << c.name;
+    }
+}
+
 TEST(AudioSampleReader, StartsExactlyAtTheRequestedTime)
 {
     MediaFixtures fixtures;

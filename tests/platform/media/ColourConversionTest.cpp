@@ -70,7 +70,9 @@ TEST(ColourConversion, FollowsTheStreamsMatrixAndRange)
         {"BT.709 full range", {256, 32}, {}, bt709, true, bt709Tags + QStringList{"-color_range", "pc"}},
         {"BT.601 limited", {256, 32}, {}, bt601, false,
          {"-colorspace", "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv"}},
-        {"untagged high definition", {1280, 720}, {640, 360}, bt709, false, {}},
+        // Untagged pictures are BT.601 at any size, as FFmpeg's tools write and read them.
+        {"untagged high definition", {1280, 720}, {640, 360}, bt601, false, {}},
+        {"untagged full HD", {1920, 1080}, {480, 270}, bt601, false, {}},
         {"untagged standard definition", {640, 352}, {}, bt601, false, {}},
     };
     for (const Case& c : cases) {

@@ -562,5 +562,39 @@ TEST(FrameCompositor, InstancesOnSeveralThreadsDrawTheSameFrames)
             EXPECT_EQ(mine[std::size_t(i)], expected[std::size_t(i)]) << i;
 }
 
+// A device that asks the job to stop while it is drawn, as a cancel arriving mid-frame does.
+class StoppingDeviceModel : public PosedDeviceModel {
+public:
+    StoppingDeviceModel(QSize canvas, std::stop_source& stop) : m_canvas(canvas), m_stop(stop) {}
+    std::optional<QImage> render(const QImage&, const ScreenMotionPose&, const QRectF& contentRect) override
+    {
+        m_stop.request_stop();
+        QImage image = makeImage(m_canvas);
+        QPainter(&image).fillRect(contentRect, QColor(255, 0, 255));
+        return image;
+    }
+
+private:
+    QSize m_canvas;
+    std::stop_source& m_stop;
+};
+
+// A stop asked for during a frame is seen before the next drawing pass, so a cancelled export doesn't
+// wait for whole frames; without a stop the frame is drawn to the end.
+TEST(FrameCompositor, AStopDuringAFrameEndsItBeforeTheNextPass)
+{
+    std::stop_source stop;
+    FrameCompositor stopped(fullHD, solidCanvas(red), CursorSettings{}, {},
+                            std::make_unique<StoppingDeviceModel>(fullHD, stop));
+    QImage frame;
+    EXPECT_FALSE(stopped.composeInto(frame, withScreen(uniformImage({1600, 900}, blue)), stop.get_token()));
+    EXPECT_FALSE(colourAt(frame, 960, 540, QColor(255, 0, 255)));
+
+    std::stop_source unused;
+    FrameCompositor whole(fullHD, solidCanvas(red), CursorSettings{}, {}, std::make_unique<FakeDeviceModel>(fullHD, true));
+    EXPECT_TRUE(whole.composeInto(frame, withScreen(uniformImage({1600, 900}, blue)), unused.get_token()));
+    EXPECT_TRUE(colourAt(frame, 960, 540, QColor(255, 0, 255)));
+}
+
 } // namespace
 } // namespace pal

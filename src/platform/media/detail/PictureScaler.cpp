@@ -33,8 +33,9 @@ int yuvCoefficients(const AVFrame* frame)
 {
     if (frame->colorspace != AVCOL_SPC_UNSPECIFIED)
         return frame->colorspace;
-    // Untagged video: high definition is almost always BT.709, standard definition BT.601.
-    return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    // Untagged video is read as BT.601 whatever its size, as FFmpeg's own tools read it: most tools
+    // that leave the matrix out also wrote it with BT.601. Our recordings and exports are tagged.
+    return SWS_CS_ITU601;
 }
 
 } // namespace

@@ -4,6 +4,15 @@
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
 #include "capture/sources/CaptureSourceListModel.h"
+#include "editor/inspectors/support/DocumentBinding.h"
+#include "editor/inspectors/support/ReadoutFormats.h"
+#include "editor/model/EditorViewModel.h"
+#include "editor/screen/EditorSession.h"
+#include "editor/screen/EditorView.h"
+#include "export/ui/ExportPresentation.h"
+#include "library/ProjectCard.h"
+#include "library/ProjectGrid.h"
+#include "library/ProjectsView.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/media/MediaFixtures.h"
 #include "platform/media/MediaProbe.h"
@@ -24,6 +33,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -210,6 +220,123 @@ TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
     EXPECT_TRUE(waitFor([&] { return !services->appState.quickExportSession().has_value(); }));
 }
 
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Shell, ARecordingOpensFromTheProjectsScreenAndItsUndoneEditLeavesTheFileAsItWas)
+{
+    launch();
+    setCountdown(0);
+    const KeyboardShortcutBinding ctrlShiftR("r", ShortcutModifiers{ShortcutModifiers::command | ShortcutModifiers::shift});
+    ASSERT_TRUE(services->shortcuts.setKeyboardBinding(ctrlShiftR, ShortcutAction::toggleRecording));
+    ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
+    test::XTestInput input;
+    const auto pressWithControl = [&](std::uint32_t key, bool shift) {
+        input.pressKey(XKB_KEY_Control_L);
+        if (shift)
+            input.pressKey(XKB_KEY_Shift_L);
+        input.tapKey(key);
+        if (shift)
+            input.releaseKey(XKB_KEY_Shift_L);
+        input.releaseKey(XKB_KEY_Control_L);
+    };
+
+    // Three seconds recorded with the hot key.
+    pressWithControl(XKB_KEY_r, true);
+    ASSERT_TRUE(waitFor([&] { return state().is<S::Recording>(); }, 20s)) << state().description();
+    const auto package = services->session->packageURL().value_or(fs::path());
+    testing::runEventsFor(3s);
+    pressWithControl(XKB_KEY_r, true);
+    ASSERT_TRUE(waitFor([&] { return shell->quickExportWindow() && shell->quickExportWindow()->isVisible(); }, 60s))
+        << state().description();
+    shell->quickExportWindow()->close();
+    ASSERT_TRUE(fs::is_regular_file(package / "project.json"));
+    const auto recorded = ProjectStore::load(package);
+    ASSERT_TRUE(recorded.has_value());
+    const double length = editedTimelineDuration(*recorded);
+    EXPECT_GT(length, 2.0);
+    EXPECT_LT(length, 4.5);
+
+    // The projects screen lists it; a click opens it in the editor.
+    services->appState.setScreen(ProjectsScreen{});
+    ProjectCard* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* projects = shell->mainWindow().content()->findChild<ProjectsView*>();
+        if (!projects)
+            projects = qobject_cast<ProjectsView*>(shell->mainWindow().content());
+        card = projects ? projects->grid()->cardFor(package) : nullptr;
+        return card != nullptr && card->isVisible();
+    }, 20s));
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->cardRect().center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() && shell->mainWindow().editor()->isVisible(); }, 20s));
+    EditorView& editor = *shell->mainWindow().editor();
+    EXPECT_EQ(editor.shownTitle().toStdString(), package.stem().string());
+    EXPECT_EQ(editor.shownTime(), QStringLiteral("0:00 / ") + playbackTimeLabel(length));
+    ASSERT_TRUE(waitFor([&] { return editor.session().viewModel().duration() > 2.0; }, 20s));
+    EXPECT_EQ(editor.alert(), nullptr) << "a clean recording opens without an alert";
+
+    // An edit reaches the file with the next save; its undo, typed on the keyboard, brings the file back.
+    ProjectDocument& document = editor.session().document();
+    const std::string before = fileBytes(package / "project.json");
+    bindField(document, &RecordingProject::canvas, &CanvasSettings::padding).set(recorded->canvas.padding + 40);
+    document.commitCheckpoint();
+    ASSERT_TRUE(waitFor([&] { return document.saveState() == ProjectSaveState::saved; }, 20s));
+    EXPECT_EQ(ProjectStore::load(package)->canvas.padding, recorded->canvas.padding + 40);
+    EXPECT_EQ(editor.undoAction().text(), QStringLiteral("Undo Edit Canvas"));
+    // The application's menu names it too while the editor shows.
+    QMetaObject::invokeMethod(&shell->menu(), "aboutToShow");
+    auto* undoItem = shell->menu().findChild<QAction*>(QStringLiteral("editUndo"));
+    ASSERT_NE(undoItem, nullptr);
+    EXPECT_TRUE(undoItem->isVisible());
+    EXPECT_EQ(undoItem->text(), QStringLiteral("Undo Edit Canvas"));
+    EXPECT_EQ(undoItem->shortcut().toString(), QStringLiteral("Ctrl+Z"));
+    shell->showMainWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &shell->mainWindow(); }, 10s));
+    pressWithControl(XKB_KEY_z, false);
+    ASSERT_TRUE(waitFor([&] { return document.project().canvas.padding == recorded->canvas.padding; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return document.saveState() == ProjectSaveState::saved; }, 20s));
+    EXPECT_EQ(fileBytes(package / "project.json"), before);
+
+    // Closing saves and goes back to the projects.
+    editor.closeButton().click();
+    EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(services->appState.screen()));
+    EXPECT_EQ(services->appState.openEditorPackageURL(), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return shell->mainWindow().editor() == nullptr; }));
+    EXPECT_EQ(fileBytes(package / "project.json"), before);
+    QMetaObject::invokeMethod(&shell->menu(), "aboutToShow");
+    EXPECT_FALSE(undoItem->isVisible());
+}
+
+TEST_F(Shell, APackageWhoseProjectFileIsDamagedIsExplainedAndLeftAsItWas)
+{
+    launch();
+    services->appState.setScreen(ProjectsScreen{});
+    const auto package = recordings() / "Damaged.pallastrome";
+    fs::create_directories(package);
+    const std::string damaged = R"({"schemaVersion":3,"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","media":{"scr)";
+    std::ofstream(package / "project.json") << damaged;
+
+    shell->handleInstanceRequest({InstanceRequest::Kind::open, package});
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().openProjectAlert() && shell->mainWindow().openProjectAlert()->isVisible(); }, 20s));
+    QMessageBox* alert = shell->mainWindow().openProjectAlert();
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Open Project"));
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("Damaged.pallastrome")));
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    const auto buttons = alert->buttons();
+    EXPECT_TRUE(std::ranges::any_of(buttons, [](QAbstractButton* b) { return b->text() == QStringLiteral("Show in Folder"); }));
+
+    // The window stays where it was and nothing in the package changed.
+    EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(services->appState.screen()));
+    EXPECT_EQ(services->appState.openEditorPackageURL(), std::nullopt);
+    EXPECT_EQ(shell->mainWindow().editor(), nullptr);
+    testing::runEventsFor(1500ms); // past the document's autosave delay, had one been opened
+    EXPECT_EQ(fileBytes(package / "project.json"), damaged);
+    EXPECT_EQ(std::distance(fs::directory_iterator(package), fs::directory_iterator()), 1);
+}
+
 TEST_F(Shell, QuittingDuringTheCountdownDeletesThePackageAndQuits)
 {
     launch();
@@ -280,9 +407,11 @@ TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)
     ASSERT_TRUE(later.forward({InstanceRequest::Kind::show, {}}));
     EXPECT_TRUE(waitFor([&] { return shell->mainWindow().isVisible(); }));
 
-    const auto package = recordings() / "Demo.pallastrome";
-    fs::create_directories(package);
-    std::ofstream(package / "project.json") << "{}";
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Demo.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+    const auto package = services->appState.openEditorPackageURL().value_or(fs::path());
+    services->appState.setScreen(ProjectsScreen{});
     ASSERT_TRUE(later.forward({InstanceRequest::Kind::open, package}));
     ASSERT_TRUE(waitFor([&] { return std::holds_alternative<EditorScreen>(services->appState.screen()); }));
     EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);

@@ -93,6 +93,8 @@ int main(int argc, char** argv)
     const auto* opened = std::get_if<EditorScreen>(&services.appState.screen());
     if (!opened)
         std::fprintf(stderr, "the video wasn't imported\n");
+    testing::waitFor([&] { return root.editor() != nullptr && !root.isLoadingProject(); }, 20s);
+    testing::runEventsFor(500ms);
     take(&root, "main-open-project");
 
     if (opened) {

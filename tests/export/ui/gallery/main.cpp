@@ -128,6 +128,28 @@ int main(int argc, char** argv)
         waitForOutcome(view.coordinator());
         shot("button-failed");
         view.coordinator().reset();
+        // A failure whose cause is known names it.
+        *fixture.pipeline.storage = StorageFailure{StorageProblem::diskFull, "/home/me/Videos", "No space left on device"};
+        view.coordinator().start(document.project(), document.packagePath(),
+                                 fixture.exportSettings.configuration(fixture.folder() / "c.mp4"));
+        waitForOutcome(view.coordinator());
+        shot("button-failed-disk-full");
+        view.coordinator().reset();
+        fixture.pipeline.storage->reset();
+        // A finished export that had to leave a sound track out.
+        *fixture.pipeline.warnings = {ExportWarning::audioTrackLeftOut};
+        *fixture.pipeline.leftOut = {LeftOutAudioTrack{Uuid::random(), "Microphone", "The file is damaged."}};
+        {
+            ExportButtonView leftOut(document, fixture.exportSettings, fixture.pipeline.runner(), fixture.notifications,
+                                     fixture.services());
+            fixture.pipeline.outcome->store(Outcome::finish);
+            leftOut.coordinator().start(document.project(), document.packagePath(),
+                                        fixture.exportSettings.configuration(fixture.folder() / "d.mp4"));
+            waitForOutcome(leftOut.coordinator());
+            check(shoot(&leftOut, {520, 80}, file("button-finished-track-left-out")), "button-finished-track-left-out");
+        }
+        fixture.pipeline.warnings->clear();
+        fixture.pipeline.leftOut->clear();
 
         QWidget stage;
         stage.resize(420, 120);
@@ -217,6 +239,12 @@ int main(int argc, char** argv)
         waitForOutcome(panel.model().coordinator());
         shot("panel-failed");
         panel.rowButton("Try Again")->click();
+        *fixture.pipeline.storage = StorageFailure{StorageProblem::readOnly, "/media/usb", "Read-only file system"};
+        panel.rowButton("Copy")->click();
+        waitForOutcome(panel.model().coordinator());
+        shot("panel-failed-read-only");
+        panel.rowButton("Try Again")->click();
+        fixture.pipeline.storage->reset();
 
         fixture.pipeline.outcome->store(Outcome::finish);
         panel.rowButton("Copy")->click();
@@ -234,6 +262,17 @@ int main(int argc, char** argv)
         gifPanel.rowButton("Copy")->click();
         waitForOutcome(gifPanel.model().coordinator());
         check(shootWindow(&gifPanel, file("panel-finished-gif-warning")), "panel-finished-gif-warning");
+
+        fixture.exportSettings.setFormat(ExportFormat::mp4);
+        *fixture.pipeline.warnings = {ExportWarning::audioTrackLeftOut};
+        *fixture.pipeline.leftOut = {LeftOutAudioTrack{Uuid::random(), "Microphone", "The file is damaged."}};
+        QuickExportServices leftOutServices = services;
+        leftOutServices.runner = fixture.pipeline.runner();
+        QuickExportView leftOutPanel(fixture.appState, fixture.exportSettings, leftOutServices);
+        (void)QTest::qWaitFor([&] { return leftOutPanel.shownContent() == QuickExportModel::Content::main; }, 10'000);
+        leftOutPanel.rowButton("Copy")->click();
+        waitForOutcome(leftOutPanel.model().coordinator());
+        check(shootWindow(&leftOutPanel, file("panel-finished-track-left-out")), "panel-finished-track-left-out");
     }
 
     return failures == 0 ? 0 : 1;

@@ -1,0 +1,232 @@
+// The editor screen over a real recording: what it shows, its keys, undo and redo with the edit's
+// name, the crop window's hold on clearing, closing through a save (and staying when it fails), the
+// alert of a video that can't be played, and the room it leaves the timeline panel.
+#include "editor/inspectors/support/BoundControls.h"
+#include "editor/screen/EditorScreenFixture.h"
+#include "editor/screen/InspectorPanel.h"
+#include "support/EventLoopWait.h"
+#include "support/FileSizeLimit.h"
+#include "support/ManualScheduler.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitFor;
+
+class EditorViewTest : public ::testing::Test {
+protected:
+    // The document's steps move with the test's clock; playback needs the program's timers.
+    EditorView& open(double seconds, Scheduler* scheduler = nullptr)
+    {
+        project = testing::EditorScreenFixture::recordingProject(seconds > 0 ? seconds : 3);
+        package = fixture.package("Demo Recording", project, seconds);
+        view = fixture.view(testing::EditorScreenFixture::loaded(project), package, scheduler ? *scheduler : clock);
+        view->resize(1280, 800);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return *view;
+    }
+
+    void press(QKeySequence keys) { QTest::keySequence(view.get(), keys); }
+    EditorSession& session() { return view->session(); }
+    void editPadding(double padding)
+    {
+        bindField(session().document(), &RecordingProject::canvas, &CanvasSettings::padding).set(padding);
+    }
+
+    testing::EditorScreenFixture fixture;
+    testing::ManualScheduler clock;
+    RecordingProject project;
+    std::filesystem::path package;
+    std::unique_ptr<EditorView> view;
+};
+
+TEST_F(EditorViewTest, ShowsTheProjectsNameItsLengthAndThePlacesOfTheParts)
+{
+    EditorView& shown = open(3, &mainThreadScheduler());
+    EXPECT_EQ(shown.shownTitle(), QStringLiteral("Demo Recording"));
+    EXPECT_EQ(shown.shownTime(), QStringLiteral("0:00 / 0:03"));
+    EXPECT_EQ(shown.stage()->objectName(), QStringLiteral("stagePlaceholder"));
+    EXPECT_EQ(shown.timelinePanel()->objectName(), QStringLiteral("timelinePlaceholder"));
+    EXPECT_EQ(shown.inspectorPanel().shownTab(), InspectorTab::canvas);
+    EXPECT_EQ(fixture.appState.openEditorDocument(), &session().document());
+    EXPECT_FALSE(shown.fullScreenButton().isEnabled()) << "no preview to enlarge yet";
+    EXPECT_EQ(shown.alert(), nullptr);
+}
+
+TEST_F(EditorViewTest, RegisteredPartsTakeTheirPlacesWithTheSharedContext)
+{
+    EditorPlugIns plugIns;
+    std::vector<EditorContext*> contexts;
+    const auto part = [&](const char* name) {
+        return [&, name](EditorContext& context) -> QWidget* {
+            contexts.push_back(&context);
+            auto* widget = new QWidget;
+            widget->setObjectName(QString::fromLatin1(name));
+            return widget;
+        };
+    };
+    plugIns.stage = part("stage");
+    plugIns.timelinePanel = part("timeline");
+    plugIns.inspector(InspectorTab::canvas) = part("canvas");
+    project = testing::EditorScreenFixture::recordingProject(3);
+    package = fixture.package("Parts", project, 0);
+    view = fixture.view(testing::EditorScreenFixture::loaded(project), package, clock, plugIns);
+    EXPECT_EQ(view->stage()->objectName(), QStringLiteral("stage"));
+    EXPECT_EQ(view->timelinePanel()->objectName(), QStringLiteral("timeline"));
+    EXPECT_EQ(view->inspectorPanel().inspector(InspectorTab::canvas)->objectName(), QStringLiteral("canvas"));
+    ASSERT_EQ(contexts.size(), 3u);
+    for (EditorContext* context : contexts)
+        EXPECT_EQ(context, &session().context());
+    EXPECT_TRUE(view->fullScreenButton().isEnabled());
+}
+
+TEST_F(EditorViewTest, SpacePlaysAndPausesAndTheArrowsStepAFrame)
+{
+    open(3, &mainThreadScheduler());
+    EditorViewModel& model = session().viewModel();
+    ASSERT_TRUE(waitFor([&] { return model.duration() > 2.9; }, 20s));
+    press(QKeySequence(Qt::Key_Space));
+    EXPECT_TRUE(model.isPlaying());
+    press(QKeySequence(Qt::Key_Space));
+    EXPECT_FALSE(model.isPlaying());
+
+    model.seek(1.0);
+    ASSERT_TRUE(waitFor([&] { return model.currentTime() == 1.0; }));
+    press(QKeySequence(Qt::Key_Right));
+    EXPECT_NEAR(model.currentTime(), 1.0 + 1.0 / 30, 1e-9);
+    press(QKeySequence(Qt::Key_Left));
+    press(QKeySequence(Qt::Key_Left));
+    EXPECT_NEAR(model.currentTime(), 1.0 - 1.0 / 30, 1e-9);
+    EXPECT_EQ(view->shownTime(), QStringLiteral("0:00 / 0:03"));
+}
+
+TEST_F(EditorViewTest, UndoAndRedoCarryTheEditsNameAndTheirKeys)
+{
+    open(2);
+    EXPECT_EQ(view->undoAction().text(), QStringLiteral("Undo"));
+    EXPECT_FALSE(view->undoAction().isEnabled());
+    editPadding(96);
+    clock.advance(ProjectDocument::editorCheckpointDelay);
+    EXPECT_EQ(view->undoAction().text(), QStringLiteral("Undo Edit Canvas"));
+    EXPECT_TRUE(view->undoAction().isEnabled());
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(session().document().project().canvas.padding, project.canvas.padding);
+    EXPECT_EQ(view->redoAction().text(), QStringLiteral("Redo Edit Canvas"));
+    EXPECT_EQ(view->undoAction().text(), QStringLiteral("Undo"));
+
+    press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_EQ(session().document().project().canvas.padding, 96);
+    EXPECT_EQ(view->redoAction().text(), QStringLiteral("Redo"));
+}
+
+TEST_F(EditorViewTest, EscapeClearsTheSelectionUnlessTheCropWindowIsUp)
+{
+    open(2);
+    EditorSelection& selection = session().selection();
+    const auto selectAll = [&] {
+        selection.setSelected(EditorSelection::Slot::zoom, Uuid::random());
+        selection.setSelected(EditorSelection::Slot::audioClip, Uuid::random());
+        selection.setDrawingZoomLineID(Uuid::random());
+    };
+    selectAll();
+    view->cropButton().click();
+    ASSERT_NE(view->cropWindow(), nullptr);
+    EXPECT_TRUE(session().screenState().isCropWindowShown());
+    session().screenState().clearSelection();
+    EXPECT_TRUE(selection.selectedZoomID().has_value());
+
+    view->cropWindow()->close();
+    EXPECT_TRUE(waitFor([&] { return view->cropWindow() == nullptr; }));
+    EXPECT_FALSE(session().screenState().isCropWindowShown());
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_FALSE(selection.selectedZoomID().has_value());
+    EXPECT_FALSE(selection.selectedAudioClipID().has_value());
+    EXPECT_FALSE(selection.drawingZoomLineID().has_value());
+}
+
+TEST_F(EditorViewTest, ClosingSavesFirstAndStaysOpenWhenTheSaveFails)
+{
+    open(0);
+    fixture.appState.openEditor(package, std::nullopt);
+    editPadding(72);
+    {
+        // The disk takes no more than a few bytes: the write of project.json fails.
+        test::ScopedFileSizeLimit full(16);
+        EXPECT_FALSE(view->requestClose());
+    }
+    ASSERT_NE(view->alert(), nullptr);
+    EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Couldn't Save Project"));
+    EXPECT_EQ(view->shownSaveWarning(), QStringLiteral("Not Saved"));
+    EXPECT_TRUE(std::holds_alternative<EditorScreen>(fixture.appState.screen()));
+    EXPECT_EQ(ProjectStore::load(package)->canvas.padding, project.canvas.padding) << "the old file is whole";
+    EXPECT_EQ(session().document().project().canvas.padding, 72) << "the edit is kept";
+
+    EXPECT_TRUE(view->requestClose());
+    EXPECT_EQ(ProjectStore::load(package)->canvas.padding, 72);
+    EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(fixture.appState.screen()));
+    EXPECT_EQ(fixture.appState.openEditorPackageURL(), std::nullopt);
+}
+
+TEST_F(EditorViewTest, AVideoThatCantBePlayedIsExplainedWithAWayToItsFolder)
+{
+    open(0);
+    ASSERT_TRUE(waitFor([&] { return view->alert() != nullptr && view->alert()->isVisible(); }, 20s));
+    EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Couldn't Play Recording"));
+    EXPECT_EQ(view->alert()->text().toStdString(), EditorViewModel::screenLoadFailedText);
+    EXPECT_EQ(view->shownMediaWarning().toStdString(), EditorViewModel::screenLoadFailedText) << "and stays under the stage";
+    QAbstractButton* reveal = nullptr;
+    for (QAbstractButton* button : view->alert()->buttons())
+        if (button->text() == QStringLiteral("Show in Folder"))
+            reveal = button;
+    ASSERT_NE(reveal, nullptr);
+    reveal->click();
+    EXPECT_EQ(fixture.revealed, std::vector{package});
+}
+
+TEST_F(EditorViewTest, AFinishedRecordingsIssuesAreToldOnceTheScreenShows)
+{
+    project = testing::EditorScreenFixture::recordingProject(2);
+    package = fixture.package("Reported", project, 2);
+    RecordingCompletionReport report;
+    report.issues = {RecordingCompletionReport::Issue::cameraInterrupted};
+    view = fixture.view(testing::EditorScreenFixture::loaded(project), package, clock, {}, report);
+    EXPECT_EQ(view->alert(), nullptr);
+    view->show();
+    ASSERT_NE(view->alert(), nullptr);
+    EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Recording Saved with Issues"));
+    EXPECT_TRUE(view->alert()->informativeText().contains(QStringLiteral("camera disconnected")));
+}
+
+TEST_F(EditorViewTest, TheTimelinePanelGetsAtMostWhatTheLayoutLeaves)
+{
+    open(0);
+    view->resize(1280, 900);
+    QCoreApplication::processEvents();
+    auto* splitter = view->findChild<QSplitter*>(QStringLiteral("editorSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    const int expected = splitter->height() - splitter->handleWidth() - EditorView::minimumStageHeight;
+    EXPECT_EQ(session().screenState().maximumPanelHeight(), expected);
+    view->setTimelinePanelHeight(5000);
+    EXPECT_EQ(view->timelinePanelHeight(), expected);
+    view->resize(1280, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session().screenState().maximumPanelHeight(),
+              splitter->height() - splitter->handleWidth() - EditorView::minimumStageHeight);
+    EXPECT_LT(session().screenState().maximumPanelHeight(), expected);
+}
+
+} // namespace
+} // namespace pal

@@ -1,0 +1,179 @@
+#include "export/ExportFrameLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace pal {
+namespace {
+
+// Frames that carry their index in their first pixel, with a log of who did what.
+class CountingRenderer : public ExportFrameRenderer {
+public:
+    explicit CountingRenderer(int workers) : m_busy(std::size_t(workers)) {}
+
+    std::expected<std::any, std::string> gather(double t, std::stop_token stop) override
+    {
+        const std::scoped_lock lock(mutex);
+        if (stopped && !stop.stop_requested())
+            startedAfterStop = true;
+        if (stop.stop_requested())
+            return std::unexpected("stopped");
+        gatheredTimes.push_back(t);
+        gatheringThreads.insert(std::this_thread::get_id());
+        const auto index = std::int64_t(gatheredTimes.size()) - 1;
+        mostInFlight = std::max<std::int64_t>(mostInFlight, index - consumed);
+        return std::any(index);
+    }
+
+    std::expected<bool, std::string> compose(int worker, QImage& frame, const std::any& gathered,
+                                             std::stop_token stop) override
+    {
+        if (m_busy[std::size_t(worker)].exchange(true))
+            workerShared = true;
+        const auto index = std::any_cast<std::int64_t>(gathered);
+        {
+            const std::scoped_lock lock(mutex);
+            if (stopped && !stop.stop_requested())
+                startedAfterStop = true;
+            if (stop.stop_requested()) {
+                m_busy[std::size_t(worker)] = false;
+                return false;
+            }
+            if (stopAt && index == *stopAt) {
+                stopped = true;
+                stopper.request_stop();
+            }
+        }
+        if (frame.size() != QSize(4, 2))
+            frame = QImage(4, 2, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(int(index % 256), int(index / 256), 0));
+        m_busy[std::size_t(worker)] = false;
+        return !stop.stop_requested();
+    }
+
+    std::mutex mutex;
+    std::vector<double> gatheredTimes;
+    std::set<std::thread::id> gatheringThreads;
+    std::int64_t consumed = 0;
+    std::int64_t mostInFlight = 0;
+    std::atomic<bool> workerShared = false;
+    std::optional<std::int64_t> stopAt;
+    std::stop_source stopper;
+    bool stopped = false;
+    bool startedAfterStop = false;
+
+private:
+    std::vector<std::atomic<bool>> m_busy;
+};
+
+// Whatever the number of workers, the recordings are read once, in order, on one thread; the
+// consumer gets every frame once, in order, as drawn for its time; and only a bounded window of
+// frames is ever in flight.
+TEST(ExportFrameLoop, GathersOnceInOrderAndHandsOverInOrderFromAnyNumberOfWorkers)
+{
+    struct Case {
+        int workers;
+        std::int64_t frames;
+    };
+    for (const Case c : {Case{1, 1}, Case{1, 40}, Case{3, 7}, Case{3, 200}, Case{8, 200}}) {
+        CountingRenderer renderer(c.workers);
+        ExportFrameLoopPlan plan = planFrames(double(c.frames) / 30.0, 30);
+        plan.workerCount = c.workers;
+        std::vector<std::int64_t> seen;
+        const auto result = runExportFrameLoop(renderer, plan, {}, [&](ExportFrame& frame)
+                                                   -> std::expected<void, ExportPipelineError> {
+            const QRgb first = frame.image.pixel(0, 0);
+            EXPECT_EQ(qRed(first) + 256 * qGreen(first), frame.index % (256 * 256));
+            EXPECT_DOUBLE_EQ(frame.timelineTime, frameTime(plan, frame.index));
+            seen.push_back(frame.index);
+            const std::scoped_lock lock(renderer.mutex);
+            renderer.consumed = frame.index + 1;
+            return {};
+        });
+        ASSERT_TRUE(result) << result.error().description();
+        ASSERT_EQ(std::int64_t(seen.size()), c.frames) << c.workers << " workers";
+        for (std::int64_t i = 0; i < c.frames; ++i)
+            EXPECT_EQ(seen[std::size_t(i)], i);
+        EXPECT_EQ(std::int64_t(renderer.gatheredTimes.size()), c.frames);
+        EXPECT_TRUE(std::ranges::is_sorted(renderer.gatheredTimes));
+        EXPECT_EQ(renderer.gatheringThreads.size(), 1u);
+        EXPECT_FALSE(renderer.workerShared) << "two threads drew with one worker's compositor";
+        EXPECT_LE(renderer.mostInFlight, 2 * c.workers + 1) << c.workers << " workers";
+    }
+}
+
+// A stop asked for in the middle of a frame ends the loop as cancelled: every stage hears of it
+// through the token it was given (so work under way ends early), and the consumer gets nothing more.
+TEST(ExportFrameLoop, AStopMidFrameStartsNoFurtherWork)
+{
+    for (const int workers : {1, 4}) {
+        CountingRenderer renderer(workers);
+        renderer.stopAt = 30;
+        ExportFrameLoopPlan plan = planFrames(10.0, 30);
+        plan.workerCount = workers;
+        plan.convertToYuv = true;
+        std::int64_t consumedAfterStop = 0;
+        const auto result = runExportFrameLoop(renderer, plan, renderer.stopper.get_token(),
+                                               [&](ExportFrame& frame) -> std::expected<void, ExportPipelineError> {
+                                                   const std::scoped_lock lock(renderer.mutex);
+                                                   EXPECT_NE(frame.yuv, nullptr);
+                                                   if (renderer.stopped)
+                                                       ++consumedAfterStop;
+                                                   renderer.consumed = frame.index + 1;
+                                                   return {};
+                                               });
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::cancelled);
+        EXPECT_FALSE(renderer.startedAfterStop) << workers << " workers";
+        EXPECT_EQ(consumedAfterStop, 0) << workers << " workers";
+        EXPECT_LT(renderer.gatheredTimes.size(), 300u);
+    }
+}
+
+// A frame that fails to gather or draw ends the loop with its reason.
+TEST(ExportFrameLoop, TheFirstFailureEndsTheLoopWithItsReason)
+{
+    class Failing : public ExportFrameRenderer {
+    public:
+        explicit Failing(bool inGather) : m_inGather(inGather) {}
+        std::expected<std::any, std::string> gather(double t, std::stop_token) override
+        {
+            if (m_inGather && t >= 1.0)
+                return std::unexpected("no picture at 1 s");
+            return std::any(t);
+        }
+        std::expected<bool, std::string> compose(int, QImage& frame, const std::any& gathered, std::stop_token) override
+        {
+            if (!m_inGather && std::any_cast<double>(gathered) >= 1.0)
+                return std::unexpected("couldn't draw at 1 s");
+            frame = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+            return true;
+        }
+
+    private:
+        bool m_inGather;
+    };
+    for (const bool inGather : {true, false}) {
+        Failing renderer(inGather);
+        ExportFrameLoopPlan plan = planFrames(3.0, 30);
+        plan.workerCount = 3;
+        int consumed = 0;
+        const auto result = runExportFrameLoop(renderer, plan, {}, [&](ExportFrame&)
+                                                   -> std::expected<void, ExportPipelineError> {
+            ++consumed;
+            return {};
+        });
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::renderFailed);
+        EXPECT_NE(result.error().detail.find("at 1 s"), std::string::npos);
+        EXPECT_LE(consumed, 30);
+    }
+}
+
+} // namespace
+} // namespace pal
