@@ -252,9 +252,13 @@ struct PipeWireScreenStream::Impl {
         auto* self = static_cast<Impl*>(data);
         bool first = false;
         while (pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream)) {
-            self->readShownRegion(*buffer->buffer);
+            // Only a picture says which part of it is shown: a buffer that brings just the pointer
+            // marks no region, and reading that would lose the region of the picture still pending.
+            const bool picture = self->holdsPicture(*buffer->buffer);
+            if (picture)
+                self->readShownRegion(*buffer->buffer);
             self->readCursor(*buffer->buffer);
-            if (!self->holdsPicture(*buffer->buffer)) {
+            if (!picture) {
                 pw_stream_queue_buffer(self->stream, buffer); // the pointer moved; the picture didn't
                 continue;
             }
