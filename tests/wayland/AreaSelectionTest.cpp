@@ -10,7 +10,9 @@
 #include "ui/controls/ButtonStyles.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
@@ -84,7 +86,18 @@ TEST(WaylandAreaSelection, ADraggedRectangleOnTheSeeThroughOverlayBecomesAnAreaO
         EXPECT_FALSE(child->isVisible() && !child->findChild<QLineEdit*>() && child->metaObject()->className() == std::string("pal::Halo"))
             << "a glow with nothing to glow around";
 
-    desktop.drag(QPointF(300, 200), QPointF(1100, 700));
+    // A move the desktop gets before its virtual pointer is ready is lost, and a press would then land
+    // wherever the pointer was: the drag starts once the overlay has the pointer where it was put.
+    const QPoint start(300, 200);
+    QElapsedTimer sinceMove;
+    ASSERT_TRUE(testing::waitFor([&] {
+        if (!sinceMove.isValid() || sinceMove.elapsed() > 250) {
+            desktop.movePointer(start.x(), start.y());
+            sinceMove.restart();
+        }
+        return QCursor::pos() == start;
+    }, 30s)) << "the pointer never reached the overlay";
+    desktop.drag(start, QPointF(1100, 700));
     auto* overlay = controller.windows().front().data();
     ASSERT_TRUE(testing::waitFor([&] { return overlay->model().selection().has_value(); }, 30s)) << "the drag drew nothing";
     EXPECT_EQ(overlay->model().selection(), QRectF(300, 200, 800, 500));
