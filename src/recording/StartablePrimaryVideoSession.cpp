@@ -39,6 +39,7 @@ public:
             using Kind = ScreenCaptureError::Kind;
             const ScreenCaptureError& error = started.error();
             PrimarySessionStartError failure{error.description()};
+            failure.sourceGone = error.kind == Kind::sourceNoLongerAvailable;
             failure.notAllowed = error.kind == Kind::notAllowed;
             if (error.kind == Kind::captureUnavailable || error.kind == Kind::otherSourceShared)
                 failure.explanation = error.detail;

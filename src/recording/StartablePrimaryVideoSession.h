@@ -22,6 +22,7 @@ struct ScreenCaptureEnvironment;
 struct PrimarySessionStartError {
     std::string description;
     bool screenMirroringUnavailable = false; // a cabled device whose screen this desktop cannot show
+    bool sourceGone = false;                 // the window, display or area to record is no longer there
     bool notAllowed = false;                 // the user turned down sharing the screen when the desktop asked
     // What the user must do (install, choose) for a recording to start, in words shown as they are.
     std::optional<std::string> explanation = std::nullopt;

@@ -45,6 +45,8 @@ public:
     // What this desktop can't do for a recording, shown under the record control; none hides them.
     void setDesktopNotes(const QStringList& notes);
     QLabel* desktopNotes() const { return m_desktopNotes; }
+    // The kind chosen in the source picker: the stage shows the selection only when it is of this kind.
+    void setSourceKind(CaptureSourceKind kind);
 
     // The views made by the recorder screen; the layout owns each from then on. Null leaves a slot empty.
     void setRecordControl(QWidget* recordControl);
@@ -97,6 +99,7 @@ private:
     bool m_idle = true;
     bool m_showsLiveCamera = false;
     int m_countdownSeconds = 3;
+    CaptureSourceKind m_sourceKind = CaptureSourceKind::display;
 };
 
 // The stage's middle when no camera shows: the source's symbol on a glow, its name and a note.
