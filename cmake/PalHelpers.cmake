@@ -25,8 +25,11 @@ endfunction()
 # WINDOW_MANAGER runs discovery and every case on a private X display of its own managed by openbox
 # (scripts/with-window-manager), for windows that must be placed, moved or made full screen as on a
 # desktop.
+# WAYLAND_SESSION runs discovery and every case in a private Wayland desktop of its own (scripts/
+# test-session-wayland: a headless mutter, its screen-cast portal, PipeWire), whatever session the
+# test run has, so such cases run side by side too.
 function(pal_add_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;WAYLAND_SESSION" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
   endif()
@@ -51,6 +54,8 @@ function(pal_add_test name)
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
   if(ARG_WINDOW_MANAGER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-window-manager)
+  elseif(ARG_WAYLAND_SESSION)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/test-session-wayland)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES

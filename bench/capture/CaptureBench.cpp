@@ -5,6 +5,7 @@
 //
 //   scripts/test-session build/bench/capture/bench_capture [--seconds 20] [--fps 60] [--cores 2,3]
 //                                                           [--still] [--indicator]
+//   scripts/test-session-wayland build/bench/capture/bench_capture --wayland [--seconds 20] [--fps 60]
 //
 // --cores pins both recorders to those cores (the display server and the screen animation stay off
 // them). --still leaves the screen unchanged instead and adds our recorder taking every deadline's
@@ -13,6 +14,11 @@
 //
 // The X server's CPU time during each run is printed too: it copies the pictures for both recorders
 // and composes the screen without our windows.
+//
+// --wayland compares on a Wayland desktop instead, against GStreamer on the same portal stream
+// (WaylandCaptureBench.cpp).
+
+#include "WaylandCaptureBench.h"
 
 #include "capture/engines/ScreenCaptureSession.h"
 #include "platform/capture/X11Connection.h"
@@ -56,6 +62,8 @@ struct Options {
     std::string recordTo;
     bool everyDeadline = false;
     bool indicator = false;
+    bool wayland = false;
+    std::optional<std::uint32_t> waylandNode; // child mode on Wayland
 };
 
 Options parse(int argc, char** argv)
@@ -80,6 +88,10 @@ Options parse(int argc, char** argv)
             options.everyDeadline = true;
         else if (argument == "--indicator")
             options.indicator = true;
+        else if (argument == "--wayland")
+            options.wayland = true;
+        else if (argument == "--wayland-record")
+            options.waylandNode = std::uint32_t(std::stoul(next()));
     }
     return options;
 }
@@ -115,6 +127,13 @@ int recordWithSession(const Options& options, int argc, char** argv)
         std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
     }
     ScreenCaptureSession session(configuration, options.recordTo, std::make_shared<CaptureTimelineClock>(), std::move(environment));
+    return bench::recordFor(session, options.seconds);
+}
+
+} // namespace
+
+int bench::recordFor(ScreenCaptureSession& session, double seconds)
+{
     std::atomic<std::int64_t> origin = 0;
     session.setOnFirstFrame([&](HostTime time) { origin = time.nanoseconds; });
     if (auto started = QCoro::waitFor(session.start()); !started) {
@@ -124,7 +143,7 @@ int recordWithSession(const Options& options, int argc, char** argv)
     while (origin == 0)
         std::this_thread::sleep_for(1ms);
     const auto end = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(origin.load()))
-        + std::chrono::nanoseconds(std::int64_t(options.seconds * 1e9));
+        + std::chrono::nanoseconds(std::int64_t(seconds * 1e9));
     std::this_thread::sleep_until(end);
     const auto result = QCoro::waitFor(session.stop());
     const auto stream = session.streamStatistics().value_or(ScreenStreamStatistics{});
@@ -134,6 +153,8 @@ int recordWithSession(const Options& options, int argc, char** argv)
                 (long long)stream.unchangedSkipped, (long long)writer.inputNotReadySamples, result.screenMovieError ? 0 : 1);
     return 0;
 }
+
+namespace {
 
 // --- the screen's content ---
 
@@ -471,6 +492,12 @@ void print(const char* name, const Figures& f, const Options& options)
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
+    if (options.wayland || options.waylandNode) {
+        const bench::WaylandBenchOptions wayland{options.seconds, options.fps, options.waylandNode.value_or(0), options.recordTo};
+        if (options.waylandNode)
+            return bench::recordGrantedStream(wayland, argc, argv);
+        return bench::compareOnWayland(wayland, argc, argv, {selfPath(), framesIn, missedDeadlines, valueAfter});
+    }
     if (!options.recordTo.empty())
         return recordWithSession(options, argc, argv);
 

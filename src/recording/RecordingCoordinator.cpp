@@ -82,6 +82,10 @@ bool isDiskFull(const std::filesystem::path& path)
 // the capture gave.
 std::string screenStartFailureMessage(const CaptureSource& source, const PrimarySessionStartError& error)
 {
+    if (error.notAllowed)
+        return RecordingCoordinator::screenRecordingNotAllowedMessage;
+    if (error.explanation)
+        return *error.explanation;
     if (error.sourceGone) {
         switch (source.kind()) {
         case CaptureSourceKind::window: return RecordingCoordinator::windowGoneMessage;
@@ -404,7 +408,9 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     if (!failed)
         co_return;
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
-    co_await abortStart(package, microphone, camera, screenStartFailureMessage(source, started.error()), token);
+    // Named before the wait: GCC 12 destroys the temporaries of a co_await expression twice.
+    auto aborting = abortStart(package, microphone, camera, screenStartFailureMessage(source, started.error()), token);
+    co_await aborting;
 }
 
 QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,

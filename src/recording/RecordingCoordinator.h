@@ -105,6 +105,7 @@ public:
     static constexpr const char* notEnoughDiskSpaceMessage = "Not enough free disk space to start recording.";
     static constexpr const char* clockFailedMessage = "Couldn't initialize the recording clock.";
     static constexpr const char* screenCaptureFailedMessage = "Couldn't start recording";
+    static constexpr const char* screenRecordingNotAllowedMessage = "Screen recording was not allowed.";
     static constexpr const char* windowGoneMessage = "The window to record was closed. Choose another source.";
     static constexpr const char* displayGoneMessage = "The display to record is no longer connected. Choose another source.";
     static constexpr const char* areaGoneMessage = "The area to record no longer lies on a connected display. Choose it again.";

@@ -35,10 +35,16 @@ public:
     QCoro::Task<std::expected<void, PrimarySessionStartError>> start() override
     {
         auto started = co_await m_session->start();
-        if (!started)
-            co_return std::unexpected(PrimarySessionStartError{
-                started.error().description(), false,
-                started.error().kind == ScreenCaptureError::Kind::sourceNoLongerAvailable});
+        if (!started) {
+            using Kind = ScreenCaptureError::Kind;
+            const ScreenCaptureError& error = started.error();
+            PrimarySessionStartError failure{error.description()};
+            failure.sourceGone = error.kind == Kind::sourceNoLongerAvailable;
+            failure.notAllowed = error.kind == Kind::notAllowed;
+            if (error.kind == Kind::captureUnavailable || error.kind == Kind::otherSourceShared)
+                failure.explanation = error.detail;
+            co_return std::unexpected(std::move(failure));
+        }
         co_return std::expected<void, PrimarySessionStartError>{};
     }
 

@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pal {
@@ -22,6 +23,9 @@ struct PrimarySessionStartError {
     std::string description;
     bool screenMirroringUnavailable = false; // a cabled device whose screen this desktop cannot show
     bool sourceGone = false;                 // the window, display or area to record is no longer there
+    bool notAllowed = false;                 // the user turned down sharing the screen when the desktop asked
+    // What the user must do (install, choose) for a recording to start, in words shown as they are.
+    std::optional<std::string> explanation = std::nullopt;
     bool operator==(const PrimarySessionStartError&) const = default;
 };
 

@@ -241,6 +241,42 @@ TEST_F(InputOptionsViewTest, RequestsTurnInputsOnOnlyWhenAllowedAndOpenSettingsF
     EXPECT_TRUE(options.microphone);
 }
 
+TEST(InputOptionsView, OnADesktopThatShowsNoKeysTheKeyboardRowStaysOffWithTheReason)
+{
+    test::ScriptedProbes probes;
+    PermissionProbes unavailable = probes.probes();
+    const QString reason = QStringLiteral("Keys of other apps aren't shown here.");
+    unavailable.inputMonitoring = [] { return false; };
+    unavailable.reason = [reason](PermissionKind kind) { return kind == PermissionKind::inputMonitoring ? reason : QString(); };
+    unavailable.unavailable = [](PermissionKind kind) { return kind == PermissionKind::inputMonitoring; };
+    RecordingPermissions permissions(unavailable);
+    permissions.refresh();
+    MicrophoneDeviceListModel microphones([] { return MicrophoneDeviceList{}; });
+    std::vector<PermissionKind> openedSettings;
+    InputOptionsView view(permissions, microphones, [] { return std::vector<AudioApplication>{}; },
+                          [&](PermissionKind kind) { openedSettings.push_back(kind); });
+    RecordingInputOptions remembered;
+    remembered.keyboardEvents = true; // remembered from a desktop that had it
+    view.setOptions(remembered);
+
+    PermissionGatedToggle* keys = view.keyboardToggle();
+    EXPECT_TRUE(keys->isUnavailable());
+    EXPECT_FALSE(keys->toggleSwitch()->isEnabled());
+    EXPECT_FALSE(keys->toggleSwitch()->isChecked());
+    EXPECT_FALSE(keys->openSettingsLink()->isVisibleTo(&view));
+    ASSERT_NE(keys->captionLabel(), nullptr);
+    EXPECT_EQ(keys->captionLabel()->text(), reason);
+    QSignalSpy edited(&view, &InputOptionsView::optionsEdited);
+    QTest::mouseClick(keys->toggleSwitch(), Qt::LeftButton);
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_TRUE(openedSettings.empty());
+
+    // Where the desktop can show keys again, the row is the plain caption and switch.
+    keys->setUnavailable(std::nullopt);
+    EXPECT_TRUE(keys->toggleSwitch()->isEnabled());
+    EXPECT_EQ(keys->captionLabel()->text(), InputOptionsView::keyboardCaption);
+}
+
 TEST_F(InputOptionsViewTest, ADisabledPanelIgnoresClicksButStillListsMicrophonesWhenShown)
 {
     view.setInputsDisabled(true);

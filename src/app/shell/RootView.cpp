@@ -18,6 +18,7 @@
 #include "recorder/layout/CompactRecorderBar.h"
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/RecorderView.h"
+#include "platform/capture/PermissionProbes.h"
 #include "recorder/screen/RecorderScreenModels.h"
 #include "recording/RecordingMediaValidator.h"
 #include "recording/RecordingRecoveryService.h"
@@ -270,9 +271,10 @@ QWidget* RootView::buildRecorder()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_recorderModels = std::make_unique<RecorderScreenModels>(m_services.defaults, screen ? screen->devicePixelRatio() : 1.0);
-    m_recorderModel = m_recorderModels->makeScreenModel(m_services.appState, *m_services.session, m_services.appSettings,
-                                                        m_services.notifications,
-                                                        [](const std::filesystem::path& package) { revealInFileManager(package); });
+    m_recorderModel = m_recorderModels->makeScreenModel(
+        m_services.appState, *m_services.session, m_services.appSettings, m_services.notifications,
+        [](const std::filesystem::path& package) { revealInFileManager(package); },
+        desktopRecordingNotes(desktopDrawsPointerIntoRecordings(), m_services.hotKeys.worksOnlyWithFocus()));
     auto* view = new RecorderView(*m_recorderModel, m_recorderModel->parts());
     m_recorderView = view;
     return view;

@@ -3,20 +3,27 @@
 // while another application has the focus. Registers the current bindings, checks a proposed
 // start/stop binding before the settings window stores it, and turns a press into a handler call
 // on the main thread. Main thread only.
+//
+// On X11 the keys are grabbed on the root window. A Wayland desktop gives no application the keys of
+// others: there the desktop's global-shortcuts portal binds them where it has one; where it hasn't,
+// the shortcuts work only while this application has the focus, and registrationError says so.
 
 #include "app/state/ShortcutSettings.h"
 
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 class QSocketNotifier;
+class QKeyEvent;
 
 namespace pal {
 
 class GlobalKeyGrabs;
+class GlobalShortcutsPortal;
 
 class GlobalHotKeyManager : public QObject {
     Q_OBJECT
@@ -30,8 +37,17 @@ public:
     static QString reservedMessage() { return QStringLiteral("This shortcut is already reserved by the desktop or another app."); }
     static QString needsModifierMessage() { return QStringLiteral("The global recording shortcut needs at least one modifier."); }
     static QString printableKeyMessage() { return QStringLiteral("Choose a printable key or Space."); }
+    static QString focusOnlyMessage()
+    {
+        return QStringLiteral("This desktop offers no global shortcuts: the recording shortcuts work only while Pallastrome "
+                              "has the focus. The tray menu and the recording indicator start and stop a recording from anywhere.");
+    }
 
+    // How the shortcuts are reached: the desktop's own choice of backend, or a given one.
+    enum class Backend { x11Grabs, shortcutsPortal, focusOnly };
     explicit GlobalHotKeyManager(QObject* parent = nullptr);
+    // focusOnly, or shortcutsPortal over the portal of that bus name (tests point it elsewhere).
+    GlobalHotKeyManager(Backend backend, const QString& portalService, QObject* parent = nullptr);
     ~GlobalHotKeyManager() override;
 
     std::function<void()> onToggleRecording;
@@ -51,18 +67,35 @@ public:
     // The X key symbol of one of the 48 keys that can be global hot keys, after lower-casing.
     static std::optional<std::uint32_t> hotKeySymbol(const std::string& key);
     static std::uint16_t grabModifiers(ShortcutModifiers modifiers);
+    // The portal's trigger of a binding ("CTRL+SHIFT+r"); empty for a key outside the 48.
+    static QString portalTrigger(const KeyboardShortcutBinding& binding);
+
+    Backend backend() const { return m_backend; }
+    // Whether the shortcuts reach this application only while it has the focus.
+    bool worksOnlyWithFocus() const { return m_backend == Backend::focusOnly; }
 
 signals:
     void registrationErrorChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setRegistrationError(std::optional<QString> error);
     void dispatchPressed();
+    void dispatch(int id);
+    void bindOnPortal();
+    std::optional<int> matchingID(const QKeyEvent& event) const;
 
+    Backend m_backend = Backend::x11Grabs;
     std::unique_ptr<GlobalKeyGrabs> m_grabs;
     QSocketNotifier* m_notifier = nullptr;
+    GlobalShortcutsPortal* m_portal = nullptr;
     std::optional<QString> m_registrationError;
     std::optional<KeyboardShortcutBinding> m_currentBinding;
+    // What the portal or the focus-only filter answers to, by id.
+    std::map<int, KeyboardShortcutBinding> m_bindings;
+    int m_portalGeneration = 0;
 };
 
 } // namespace pal

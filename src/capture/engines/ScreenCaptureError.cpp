@@ -13,6 +13,9 @@ std::string ScreenCaptureError::description() const
     case Kind::unsupportedSource: return "An iPhone or iPad can't be recorded as a screen.";
     case Kind::writerPreparationFailed: return withDetail("The screen recording file couldn't be opened");
     case Kind::streamStopped: return withDetail("The screen capture stopped");
+    case Kind::notAllowed: return "Sharing the screen was not allowed.";
+    case Kind::captureUnavailable: return withDetail("This desktop offers no screen capture");
+    case Kind::otherSourceShared: return withDetail("The desktop shared another source");
     }
     return detail;
 }

@@ -14,6 +14,9 @@ struct ScreenCaptureError {
         unsupportedSource,       // an iPhone or iPad is not a screen source
         writerPreparationFailed, // the screen movie couldn't be opened for writing
         streamStopped,           // the capture ended by itself
+        notAllowed,              // the user turned down sharing the screen when the desktop asked
+        captureUnavailable,      // this desktop offers no way to record the screen; the detail says what is missing
+        otherSourceShared,       // the desktop shared another source than the one to record; the detail says what to do
     };
     Kind kind = Kind::streamFailedToStart;
     std::string detail; // the lower layer's own words, when it had some

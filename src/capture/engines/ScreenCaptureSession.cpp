@@ -140,13 +140,24 @@ bool ScreenCaptureSession::cancellationRequested()
     return m_cancellationRequested;
 }
 
-QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start()
+QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::prepareVideoWriter()
+{
+    const auto settings = h264OutputSettings(m_outputSize->width, m_outputSize->height, m_configuration.frameRate);
+    auto preparing = onThreadPool([writer = m_videoWriter, path = m_outputURL, settings] {
+        return writer->prepare(path, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video, settings);
+    });
+    co_await preparing.done;
+    const auto prepared = preparing.take();
+    if (!prepared)
+        co_return std::unexpected(
+            ScreenCaptureError{ScreenCaptureError::Kind::writerPreparationFailed, prepared.error().description()});
+    co_return std::expected<void, ScreenCaptureError>{};
+}
+
+// The X display: what it shows is read here, the source found in it, and its stream opened.
+QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::openDisplayStream()
 {
     using Kind = ScreenCaptureError::Kind;
-    {
-        const std::scoped_lock guard(m_lifecycleLock);
-        m_cancellationRequested = false;
-    }
     // What the display shows right now.
     const std::string display = m_environment.display;
     const double ratio = m_environment.devicePixelRatio;
@@ -175,14 +186,9 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
             keptWindows.push_back(*cover);
     }
 
-    const auto settings = h264OutputSettings(m_outputSize->width, m_outputSize->height, m_configuration.frameRate);
-    auto preparing = onThreadPool([writer = m_videoWriter, path = m_outputURL, settings] {
-        return writer->prepare(path, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video, settings);
-    });
-    co_await preparing.done;
-    const auto prepared = preparing.take();
-    if (!prepared)
-        co_return std::unexpected(ScreenCaptureError{Kind::writerPreparationFailed, prepared.error().description()});
+    auto preparing = prepareVideoWriter();
+    if (auto prepared = co_await preparing; !prepared)
+        co_return std::unexpected(prepared.error());
 
     ScreenStreamConfiguration stream;
     stream.outputWidth = m_outputSize->width;
@@ -207,6 +213,50 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
             ScreenCaptureError{gone ? Kind::sourceNoLongerAvailable : Kind::streamFailedToStart, error.description});
     }
     m_stream = std::move(*opened.result);
+    co_return std::expected<void, ScreenCaptureError>{};
+}
+
+// A desktop that grants the source itself (and may ask the user first) opens the stream.
+QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::openGrantedStream()
+{
+    using Kind = ScreenCaptureError::Kind;
+    if (m_configuration.frameRate <= 0 || m_configuration.frameRate > maximumFrameRate)
+        co_return std::unexpected(ScreenCaptureError{
+            Kind::streamFailedToStart, "The frame rate " + std::to_string(m_configuration.frameRate) + " can't be recorded."});
+    if (m_configuration.hidesDesktopIcons)
+        AppLog::info(LogCategory::capture, "This desktop can't have its icons covered; recording them as they are");
+    auto opening = m_environment.streamSource->open(m_configuration);
+    auto opened = co_await opening;
+    if (!opened)
+        co_return std::unexpected(opened.error());
+    m_stream = std::move(opened->stream);
+    m_outputSize = opened->outputSize;
+    if (cancellationRequested()) {
+        auto failing = failCancelled();
+        co_return co_await failing;
+    }
+    auto preparing = prepareVideoWriter();
+    if (auto prepared = co_await preparing; !prepared)
+        co_return std::unexpected(prepared.error());
+    co_return std::expected<void, ScreenCaptureError>{};
+}
+
+QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start()
+{
+    using Kind = ScreenCaptureError::Kind;
+    {
+        const std::scoped_lock guard(m_lifecycleLock);
+        m_cancellationRequested = false;
+    }
+    if (m_environment.streamSource) {
+        auto opening = openGrantedStream();
+        if (auto opened = co_await opening; !opened)
+            co_return std::unexpected(opened.error());
+    } else {
+        auto opening = openDisplayStream();
+        if (auto opened = co_await opening; !opened)
+            co_return std::unexpected(opened.error());
+    }
 
     auto settingUpAudio = setUpSystemAudio();
     co_await settingUpAudio;
@@ -425,6 +475,8 @@ QCoro::Task<PrimaryVideoStopResult> ScreenCaptureSession::stop()
 
 QCoro::Task<> ScreenCaptureSession::cancel()
 {
+    if (m_environment.streamSource)
+        m_environment.streamSource->cancelPending();
     auto stoppingAudio = stopSystemAudio();
     co_await stoppingAudio;
     {

@@ -31,6 +31,23 @@
 
 namespace pal {
 
+// A screen stream opened on what the desktop granted, with the size of the movie it fills.
+struct OpenedScreenStream {
+    std::unique_ptr<ScreenStream> stream;
+    OutputSize outputSize;
+};
+
+// Where the pictures come from on a desktop that decides itself what may be recorded (a Wayland
+// desktop's portal): it finds the source, asking the user where the desktop does, and opens its
+// stream. Main thread.
+class ScreenStreamSource {
+public:
+    virtual ~ScreenStreamSource() = default;
+    virtual QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>> open(const CaptureConfiguration& configuration) = 0;
+    // Withdraws an open() still waiting for the user; it then fails with `cancelled`.
+    virtual void cancelPending() = 0;
+};
+
 // What the session needs to know of the desktop it runs on.
 struct ScreenCaptureEnvironment {
     std::string display;            // empty: $DISPLAY
@@ -41,6 +58,8 @@ struct ScreenCaptureEnvironment {
     // Take pictures only when the screen changed (at least one a second): a still desktop costs
     // almost nothing. Off takes one at every frame deadline.
     bool picturesOnlyOnChange = true;
+    // None: the X display, whose content the session reads itself.
+    std::shared_ptr<ScreenStreamSource> streamSource;
 };
 
 class ScreenCaptureSession final : public PrimaryVideoSession {
@@ -82,6 +101,9 @@ private:
     struct Handlers;
 
     bool cancellationRequested();
+    QCoro::Task<std::expected<void, ScreenCaptureError>> openDisplayStream();
+    QCoro::Task<std::expected<void, ScreenCaptureError>> openGrantedStream();
+    QCoro::Task<std::expected<void, ScreenCaptureError>> prepareVideoWriter();
     QCoro::Task<std::expected<void, ScreenCaptureError>> failCancelled();
     QCoro::Task<> release();
     QCoro::Task<std::optional<std::uint32_t>> prepareDesktopIconCover(const MonitorSnapshot& display);

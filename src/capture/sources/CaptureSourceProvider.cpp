@@ -45,6 +45,18 @@ CaptureSourceProvider::CaptureSourceProvider(ContentReader reader, int ownProces
 {
 }
 
+CaptureSourceProvider CaptureSourceProvider::forScreenCastPortal(ContentReader monitors)
+{
+    CaptureSourceProvider provider(std::move(monitors), currentProcessID());
+    provider.m_windowChosenOnDesktop = true;
+    return provider;
+}
+
+WindowSource CaptureSourceProvider::windowChosenOnDesktop()
+{
+    return {0, "Any Window", "Picked when you record", std::nullopt, {}};
+}
+
 std::expected<CaptureSourceLists, CaptureSourceProviderError> CaptureSourceProvider::loadSources() const
 {
     auto content = m_reader();
@@ -52,7 +64,10 @@ std::expected<CaptureSourceLists, CaptureSourceProviderError> CaptureSourceProvi
         AppLog::error(LogCategory::capture, "Failed to load shareable content: %{public}s", {content.error()});
         return std::unexpected(CaptureSourceProviderError::screenRecordingPermissionDenied);
     }
-    return sourcesFrom(*content, m_ownProcessID);
+    auto lists = sourcesFrom(*content, m_ownProcessID);
+    if (m_windowChosenOnDesktop)
+        lists.windows = {windowChosenOnDesktop()};
+    return lists;
 }
 
 DisplaySource CaptureSourceProvider::displaySource(const MonitorSnapshot& monitor, int index, double devicePixelRatio)

@@ -31,6 +31,13 @@ public:
     explicit CaptureSourceProvider(double devicePixelRatio = 1.0, int ownProcessID = currentProcessID());
     CaptureSourceProvider(ContentReader reader, int ownProcessID);
 
+    // A Wayland desktop's sources: its monitors as the application sees them, and, since an
+    // application can't list the windows there, one window entry that stands for the window the
+    // user picks in the desktop's own dialog when the recording starts.
+    static CaptureSourceProvider forScreenCastPortal(ContentReader monitors);
+    // The window entry of a desktop that lets the user pick the window itself.
+    static WindowSource windowChosenOnDesktop();
+
     // Blocks on the X server: call it away from the main thread. Any failure reads as a missing
     // screen-recording permission and is logged.
     std::expected<CaptureSourceLists, CaptureSourceProviderError> loadSources() const;
@@ -48,6 +55,7 @@ public:
 private:
     ContentReader m_reader;
     int m_ownProcessID;
+    bool m_windowChosenOnDesktop = false;
 };
 
 } // namespace pal

@@ -39,8 +39,8 @@ QString permissionExplanation(PermissionKind kind)
 {
     switch (kind) {
     case PermissionKind::screenRecording:
-        return QStringLiteral("Required to capture your screen. Pallastrome records X11 desktops \u2014 "
-                              "on Wayland, log in with an Xorg session.");
+        return QStringLiteral("Required to capture your screen. On Wayland the desktop asks which screen or window to "
+                              "share when a recording starts.");
     case PermissionKind::microphone: return QStringLiteral("Required to record narration audio.");
     case PermissionKind::camera: return QStringLiteral("Required for the optional webcam overlay.");
     case PermissionKind::inputMonitoring:
@@ -69,6 +69,7 @@ PermissionProbes PermissionProbes::system()
     probes.requestAccess = probeCapture;
     probes.inputMonitoring = [remember] { return remember(PermissionKind::inputMonitoring, probeInputMonitoring()); };
     probes.reason = [reasons](PermissionKind kind) { return reasons->contains(kind) ? reasons->at(kind) : QString(); };
+    probes.unavailable = [](PermissionKind kind) { return kind == PermissionKind::inputMonitoring && isWaylandSession(); };
     return probes;
 }
 
@@ -83,6 +84,11 @@ QString RecordingPermissions::reason(PermissionKind kind) const
     if (status(kind) != PermissionStatus::denied || !m_probes.reason)
         return {};
     return m_probes.reason(kind);
+}
+
+bool RecordingPermissions::isUnavailable(PermissionKind kind) const
+{
+    return m_probes.unavailable && m_probes.unavailable(kind);
 }
 
 void RecordingPermissions::set(PermissionKind kind, PermissionStatus status)

@@ -40,6 +40,8 @@ struct PermissionProbes {
     std::function<bool()> inputMonitoring;
     // Why the last probe of a kind said no, when it did; empty otherwise.
     std::function<QString(PermissionKind)> reason;
+    // Kinds that no request can grant on this desktop (key presses on Wayland); none when unset.
+    std::function<bool(PermissionKind)> unavailable;
 
     // The probes of this computer: X display, sound server, video devices, input extension.
     static PermissionProbes system();
@@ -57,6 +59,8 @@ public:
     PermissionStatus status(PermissionKind kind) const { return m_statuses[std::size_t(kind)]; }
     // Why a kind is denied, as the probe said; empty when it is not denied or the probe gave no reason.
     QString reason(PermissionKind kind) const;
+    // Whether this desktop can never grant the kind, so asking is pointless; reason() says why.
+    bool isUnavailable(PermissionKind kind) const;
 
     // Probes all four again; never prompts.
     void refresh();

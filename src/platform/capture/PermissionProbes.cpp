@@ -1,5 +1,6 @@
 #include "platform/capture/PermissionProbes.h"
 
+#include "platform/capture/ScreenCastPortal.h"
 #include "platform/capture/X11Connection.h"
 
 #include <fcntl.h>
@@ -36,8 +37,14 @@ bool isVideoNodeName(const std::string& name)
 
 std::expected<void, std::string> probeScreenCapture()
 {
-    if (isWaylandSession())
-        return std::unexpected(std::string(waylandSessionExplanation));
+    if (isWaylandSession()) {
+        const auto portal = ScreenCastPortal().capabilities();
+        if (!portal)
+            return std::unexpected(portal.error().description);
+        if (!portal->offers(ScreenCastSourceType::monitor))
+            return std::unexpected(std::string("The desktop's screen-sharing portal doesn't share screens."));
+        return {};
+    }
     auto x = X11Connection::open();
     if (!x)
         return std::unexpected(x.error());
@@ -45,6 +52,14 @@ std::expected<void, std::string> probeScreenCapture()
         return std::unexpected(std::string("The X display doesn't offer shared-memory images (MIT-SHM), "
                                            "which screen recording needs."));
     return {};
+}
+
+bool desktopDrawsPointerIntoRecordings()
+{
+    if (!isWaylandSession())
+        return false;
+    const auto portal = ScreenCastPortal().capabilities();
+    return portal && !portal->offers(ScreenCastCursorMode::metadata);
 }
 
 std::expected<void, std::string> probeCamera(const std::filesystem::path& deviceFolder)
@@ -74,6 +89,8 @@ std::expected<void, std::string> probeCamera(const std::filesystem::path& device
 
 std::expected<void, std::string> probeInputMonitoring()
 {
+    if (isWaylandSession())
+        return std::unexpected(std::string(waylandKeysExplanation));
     auto x = X11Connection::open();
     if (!x)
         return std::unexpected(x.error());

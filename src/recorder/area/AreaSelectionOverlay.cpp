@@ -1,5 +1,7 @@
 #include "recorder/area/AreaSelectionOverlay.h"
 
+#include "platform/capture/PermissionProbes.h"
+
 #include "platform/capture/X11ScreenContent.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/TextAndSymbol.h"
@@ -66,6 +68,9 @@ AreaSelectionOverlayView::AreaSelectionOverlayView(QSizeF screenSize, double bac
 void AreaSelectionOverlayView::buildPanel()
 {
     m_panel = new QWidget(this);
+    // Hidden before anything is put in: a glow placed while it still counted as shown would stay
+    // on screen, since hiding a panel never shown tells its children nothing.
+    m_panel->hide();
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -128,7 +133,6 @@ void AreaSelectionOverlayView::buildPanel()
     buttons->addWidget(m_confirm);
     buttons->addStretch();
     column->addLayout(buttons);
-    m_panel->hide();
 }
 
 void AreaSelectionOverlayView::showFieldTexts()
@@ -278,7 +282,11 @@ std::optional<AreaSource> areaSourceFor(const QRectF& rect, const AreaOverlayScr
 
 std::vector<AreaOverlayScreen> currentAreaOverlayScreens()
 {
-    const auto content = readScreenContent();
+    // On Wayland the screens are the desktop's own monitors, named and placed as the screen-cast
+    // portal knows them.
+    const bool wayland = isWaylandSession();
+    const auto content = wayland ? std::expected<ScreenContentSnapshot, std::string>(std::unexpected(std::string()))
+                                 : readScreenContent();
     std::vector<AreaOverlayScreen> screens;
     for (QScreen* screen : QGuiApplication::screens()) {
         AreaOverlayScreen entry;
@@ -287,6 +295,8 @@ std::vector<AreaOverlayScreen> currentAreaOverlayScreens()
         entry.scale = screen->devicePixelRatio();
         entry.name = screen->name();
         entry.displayOrigin = QPointF(entry.geometry.topLeft());
+        if (wayland)
+            entry.displayID = displayIdentifier(screen->name().toStdString());
         // The display is the X monitor whose pixels start where the screen does.
         if (content) {
             const QPoint pixelOrigin = (QPointF(entry.geometry.topLeft()) * entry.scale).toPoint();
@@ -331,11 +341,13 @@ void AreaSelectionController::beginSelection(Completion completion)
         return;
     m_completion = std::move(completion);
     m_screens = m_screenProvider();
+    const bool wayland = isWaylandSession();
     QPointer<AreaSelectionController> self(this);
     for (std::size_t index = 0; index < m_screens.size(); ++index) {
         const AreaOverlayScreen& screen = m_screens[index];
-        // The still picture stands in for a see-through window, which needs a compositor.
-        QPixmap background = screen.screen ? screen.screen->grabWindow(0) : QPixmap();
+        // The still picture stands in for a see-through window, which needs a compositor. A Wayland
+        // desktop always composes (and shows an application no picture of its screen).
+        QPixmap background = screen.screen && !wayland ? screen.screen->grabWindow(0) : QPixmap();
         auto* window = new AreaSelectionOverlayView(
             QSizeF(screen.geometry.size()), screen.scale, std::move(background),
             [self, index](const QRectF& rect) {
@@ -349,6 +361,10 @@ void AreaSelectionController::beginSelection(Completion completion)
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
         window->setWindowTitle(QStringLiteral("Select Area"));
+        // A Wayland desktop composes the overlay over what is on screen. It stays a plain window of
+        // the screen's size, not a full-screen one: the desktop shows nothing behind a full-screen window.
+        if (wayland)
+            window->setAttribute(Qt::WA_TranslucentBackground);
         window->setGeometry(screen.geometry);
         if (screen.screen)
             window->setScreen(screen.screen);

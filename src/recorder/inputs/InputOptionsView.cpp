@@ -155,6 +155,9 @@ void InputOptionsView::showState()
 
     m_keyboard->setStatus(m_permissions.inputMonitoring());
     m_keyboard->setOn(m_options.keyboardEvents);
+    m_keyboard->setUnavailable(m_permissions.isUnavailable(PermissionKind::inputMonitoring)
+                                   ? std::optional(m_permissions.reason(PermissionKind::inputMonitoring))
+                                   : std::nullopt);
 }
 
 } // namespace pal

@@ -75,6 +75,8 @@ CompactToggleOutcome pressCompactInput(CompactInput input, CompactInputChoices& 
         break;
 
     case CompactInput::keyboardActivity:
+        if (permissions.isUnavailable(PermissionKind::inputMonitoring))
+            return CompactToggleOutcome::needsExplanation; // no setting anywhere can allow it
         switch (permissions.inputMonitoring()) {
         case PermissionStatus::granted:
             options.keyboardEvents = !options.keyboardEvents;
@@ -121,6 +123,8 @@ QString compactInputRefusal(CompactInput input, const RecordingPermissions& perm
     QString text = compactInputTitle(input) + QStringLiteral(" isn't available.");
     if (const QString reason = permissions.reason(*kind); !reason.isEmpty())
         text += QLatin1Char(' ') + reason;
+    if (permissions.isUnavailable(*kind))
+        return text;
     return text + QStringLiteral(" Allow it in your desktop's settings, then try again.");
 }
 
@@ -150,8 +154,12 @@ void CompactInputToggles::setChoices(const CompactInputChoices& choices)
 void CompactInputToggles::setPermissions(const RecordingPermissions& permissions)
 {
     for (const CompactInput input : allCompactInputs)
-        if (const auto kind = compactInputPermission(input))
+        if (const auto kind = compactInputPermission(input)) {
             button(input)->setPermissionStatus(permissions.status(*kind));
+            // Pressing explains why; the tip says it before.
+            if (permissions.isUnavailable(*kind))
+                button(input)->setToolTip(compactInputRefusal(input, permissions));
+        }
 }
 
 } // namespace pal

@@ -243,6 +243,12 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
     m_recordSlot = new QVBoxLayout;
     m_recordSlot->setContentsMargins(0, 0, 0, 20);
     stageColumn->addLayout(m_recordSlot);
+    m_desktopNotes = layoutLabel(QString(), Theme::font(11, QFont::Normal), Theme::textTertiary());
+    m_desktopNotes->setAlignment(Qt::AlignHCenter);
+    m_desktopNotes->setWordWrap(true);
+    m_desktopNotes->setFixedWidth(360);
+    m_desktopNotes->hide();
+    stageColumn->addWidget(m_desktopNotes, 0, Qt::AlignHCenter);
     stageColumn->addStretch(1);
     working->addWidget(stage, 1);
 
@@ -296,6 +302,14 @@ FullRecorderLayout::FullRecorderLayout(RecordingPermissions& permissions, Captur
 }
 
 void FullRecorderLayout::setEditorAvailable(bool available) { m_rail->setEditorAvailable(available); }
+
+void FullRecorderLayout::setDesktopNotes(const QStringList& notes)
+{
+    m_desktopNotes->setText(notes.join(QStringLiteral("\n\n")));
+    // As tall as its wrapped lines: the stage's column would size it for one.
+    m_desktopNotes->setMinimumHeight(m_desktopNotes->heightForWidth(m_desktopNotes->width()));
+    m_desktopNotes->setVisible(!notes.isEmpty());
+}
 
 void FullRecorderLayout::setRecentProject(std::optional<std::filesystem::path> package)
 {

@@ -42,6 +42,9 @@ public:
     // Hides the header's buttons while a recording is under way.
     void setCoordinatorIdle(bool idle);
     void setCountdownSeconds(int seconds);
+    // What this desktop can't do for a recording, shown under the record control; none hides them.
+    void setDesktopNotes(const QStringList& notes);
+    QLabel* desktopNotes() const { return m_desktopNotes; }
     // The kind chosen in the source picker: the stage shows the selection only when it is of this kind.
     void setSourceKind(CaptureSourceKind kind);
 
@@ -79,6 +82,7 @@ private:
     NavigationRail* m_rail = nullptr;
     QWidget* m_header = nullptr;
     QLabel* m_subtitle = nullptr;
+    QLabel* m_desktopNotes = nullptr;
     SecondaryButton* m_reopen = nullptr;
     GlassIconButton* m_compact = nullptr;
     PermissionsSectionView* m_checklist = nullptr;

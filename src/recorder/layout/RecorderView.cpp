@@ -73,6 +73,7 @@ QWidget* RecorderView::buildFull()
     full->setRecentProject(m_model.recentProjectURL());
     full->setSourceKind(m_model.sourceKind());
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, full, [this, full] { full->setSourceKind(m_model.sourceKind()); });
+    full->setDesktopNotes(m_parts.desktopNotes);
     full->setCountdownSeconds(m_parts.settings.countdownSeconds());
     connect(&m_parts.settings, &AppSettingsStore::countdownSecondsChanged, full,
             [this, full] { full->setCountdownSeconds(m_parts.settings.countdownSeconds()); });

@@ -104,10 +104,8 @@ PermissionGatedToggle::PermissionGatedToggle(const QString& icon, const QString&
     m_switch->setAccessibleName(title);
     column->addLayout(row);
     if (caption) {
-        m_caption = makePlainLabel(*caption, Theme::font(11, QFont::Normal), Theme::textSecondary(), nullptr);
-        m_caption->setWordWrap(true);
-        m_caption->setContentsMargins(26, 0, 0, 0);
-        column->addWidget(m_caption);
+        m_captionText = *caption;
+        addCaption();
     }
     // The switch shows the caller's value; a click asks the caller, it does not flip the value itself.
     connect(m_switch, &QAbstractButton::clicked, this, [this] {
@@ -135,14 +133,36 @@ void PermissionGatedToggle::setOn(bool isOn)
     showState();
 }
 
+void PermissionGatedToggle::addCaption()
+{
+    m_caption = makePlainLabel(m_captionText, Theme::font(11, QFont::Normal), Theme::textSecondary(), nullptr);
+    m_caption->setWordWrap(true);
+    m_caption->setContentsMargins(26, 0, 0, 0);
+    layout()->addWidget(m_caption);
+}
+
+void PermissionGatedToggle::setUnavailable(std::optional<QString> reason)
+{
+    m_unavailableReason = std::move(reason);
+    if (m_unavailableReason && !m_caption)
+        addCaption();
+    showState();
+}
+
 void PermissionGatedToggle::showState()
 {
-    const bool link = control() == GatedControl::openSettingsLink;
+    const bool unavailable = m_unavailableReason.has_value();
+    const bool link = !unavailable && control() == GatedControl::openSettingsLink;
     m_switch->setCheckable(true);
-    m_switch->setChecked(m_isOn);
+    m_switch->setChecked(m_isOn && !unavailable);
+    m_switch->setEnabled(!unavailable);
     m_switch->setVisible(!link);
     m_link->setVisible(link);
-    m_icon->setColor(m_isOn && m_status == PermissionStatus::granted ? Theme::accentSoft() : Theme::textTertiary());
+    if (m_caption) {
+        m_caption->setText(unavailable ? *m_unavailableReason : m_captionText);
+        m_caption->setVisible(unavailable || !m_captionText.isEmpty());
+    }
+    m_icon->setColor(m_isOn && !unavailable && m_status == PermissionStatus::granted ? Theme::accentSoft() : Theme::textTertiary());
 }
 
 const QString PermissionsSectionView::headerTitle = QStringLiteral("Let Pallastrome see your screen");

@@ -33,6 +33,10 @@ public:
 
     void setStatus(PermissionStatus status);
     void setOn(bool isOn);
+    // A desktop that can never grant the permission: the switch stays off and can't be used, and the
+    // caption gives the reason instead. None makes the row usable again.
+    void setUnavailable(std::optional<QString> reason);
+    bool isUnavailable() const { return m_unavailableReason.has_value(); }
     PermissionStatus status() const { return m_status; }
     bool isOn() const { return m_isOn; }
     GatedControl control() const { return gatedControl(m_status, m_requestsWhenDenied); }
@@ -48,6 +52,7 @@ signals:
 
 private:
     void showState();
+    void addCaption();
 
     PermissionStatus m_status;
     bool m_isOn;
@@ -56,6 +61,8 @@ private:
     ToggleSwitch* m_switch;
     QWidget* m_link;
     QLabel* m_caption = nullptr;
+    QString m_captionText;
+    std::optional<QString> m_unavailableReason;
 };
 
 // The four permissions with their status badges and the action that fits each ("Continue", the check

@@ -47,6 +47,18 @@ QString countdownNote(int seconds)
     return QStringLiteral("Recording starts after a ") + QString::number(seconds) + QStringLiteral("-second countdown.");
 }
 
+QStringList desktopRecordingNotes(bool pointerDrawnIntoPictures, bool shortcutsNeedFocus)
+{
+    QStringList notes;
+    if (pointerDrawnIntoPictures)
+        notes << QStringLiteral("This desktop draws the pointer into the recording, so cursor effects won't be available "
+                                "for it in the editor.");
+    if (shortcutsNeedFocus)
+        notes << QStringLiteral("On this desktop the recording shortcuts work only while Pallastrome has the focus; the "
+                                "tray menu and the recording indicator work from anywhere.");
+    return notes;
+}
+
 namespace {
 
 template <class Devices>

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,10 @@ std::optional<DisplaySource> preferredDisplay(QPoint pointer, const std::vector<
 // "Recording starts after a 5-second countdown." or "Recording starts immediately.".
 QString countdownNote(int seconds);
 
+// What this desktop can't do for a recording that the recorder otherwise offers, told to the user:
+// the pointer drawn into the pictures (no cursor effects), shortcuts that need the focus.
+QStringList desktopRecordingNotes(bool pointerDrawnIntoPictures, bool shortcutsNeedFocus);
+
 class RecorderScreenModel : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +71,8 @@ public:
         std::function<void(const std::filesystem::path&)> reveal; // shows a package in the file manager
         // Plugging and unplugging of cameras and microphones; none: only activation refreshes the lists.
         CaptureDeviceWatcher* deviceWatcher = nullptr;
+        // desktopRecordingNotes of this desktop, shown beside the record control.
+        QStringList desktopNotes = {};
     };
 
     explicit RecorderScreenModel(Parts parts, QObject* parent = nullptr);

@@ -25,7 +25,8 @@ struct RecorderScreenModels {
     // The screen's model over these and the application's shared objects.
     std::unique_ptr<RecorderScreenModel> makeScreenModel(AppState& appState, RecordingSessionControl& session,
                                                          AppSettingsStore& settings, NotificationCenter& notifications,
-                                                         std::function<void(const std::filesystem::path&)> reveal);
+                                                         std::function<void(const std::filesystem::path&)> reveal,
+                                                         QStringList desktopNotes = {});
 
     UsbIOSDeviceProvider externalDevices;
     RecordingPermissions permissions;

@@ -116,6 +116,32 @@ TEST(CompactInputToggles, APressAsksForPermissionBeforeSwitchingOnAndNeverSwitch
     }
 }
 
+TEST(CompactInputToggles, KeysADesktopCanNeverShowAreExplainedNotAskedFor)
+{
+    FakeSystem system;
+    PermissionProbes probes = system.probes(PermissionKind::inputMonitoring);
+    probes.reason = [](PermissionKind) { return QStringLiteral("Keys of other apps aren't shown here."); };
+    probes.unavailable = [](PermissionKind kind) { return kind == PermissionKind::inputMonitoring; };
+    RecordingPermissions permissions(probes);
+    permissions.refresh();
+    CameraDeviceListModel cameras{CameraDeviceProvider(std::make_shared<test::SyntheticCameraBackend>())};
+    CompactInputChoices choices;
+    std::vector<PermissionKind> opened;
+    const auto outcome = pressCompactInput(CompactInput::keyboardActivity, choices, permissions, cameras, [&](PermissionKind kind) {
+        opened.push_back(kind);
+        return true;
+    });
+    EXPECT_EQ(outcome, CompactToggleOutcome::needsExplanation);
+    EXPECT_FALSE(choices.options.keyboardEvents);
+    EXPECT_TRUE(opened.empty()) << "no settings can allow it";
+    EXPECT_EQ(compactInputRefusal(CompactInput::keyboardActivity, permissions),
+              "Keyboard Activity isn't available. Keys of other apps aren't shown here.");
+
+    CompactInputToggles toggles;
+    toggles.setPermissions(permissions);
+    EXPECT_EQ(toggles.button(CompactInput::keyboardActivity)->toolTip(), compactInputRefusal(CompactInput::keyboardActivity, permissions));
+}
+
 TEST(CompactInputToggles, TheRowShowsChoicesAndStatusesAndReportsPresses)
 {
     CompactInputToggles toggles;

@@ -3,6 +3,7 @@
 #include "recorder/layout/CompactButtons.h"
 #include "recorder/layout/CompactRecorderBar.h"
 #include "recorder/layout/FullRecorderLayout.h"
+#include "recorder/screen/RecorderScreenModel.h"
 #include "recorder/layout/LayoutFixtures.h"
 #include "recorder/permissions/PermissionViews.h"
 #include "ui/controls/TextAndSymbol.h"
@@ -220,6 +221,33 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     fixture.probes.answers[PermissionKind::screenRecording] = PermissionStatus::granted;
     fixture.permissions.refresh();
     EXPECT_TRUE(layout.workingArea()->isVisible());
+}
+
+TEST(FullRecorderLayout, WhatTheDesktopCantDoShowsUnderTheRecordControl)
+{
+    struct Case {
+        bool pointerInPictures;
+        bool shortcutsNeedFocus;
+        int notes;
+    };
+    const Case cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}, {true, true, 2}};
+    for (const Case& c : cases) {
+        const QStringList notes = desktopRecordingNotes(c.pointerInPictures, c.shortcutsNeedFocus);
+        EXPECT_EQ(notes.size(), c.notes);
+        EXPECT_EQ(notes.join(' ').contains("cursor effects"), c.pointerInPictures);
+        EXPECT_EQ(notes.join(' ').contains("only while Pallastrome has the focus"), c.shortcutsNeedFocus);
+    }
+    test::ScreenFixture fixture;
+    fixture.permissions.refresh();
+    FullRecorderLayout layout(fixture.permissions, *fixture.sources);
+    layout.resize(1600, 1000);
+    layout.show();
+    EXPECT_FALSE(layout.desktopNotes()->isVisible());
+    layout.setDesktopNotes(desktopRecordingNotes(true, true));
+    EXPECT_TRUE(layout.desktopNotes()->isVisible());
+    EXPECT_TRUE(layout.desktopNotes()->text().contains("cursor effects"));
+    layout.setDesktopNotes({});
+    EXPECT_FALSE(layout.desktopNotes()->isVisible());
 }
 
 TEST(FullRecorderLayout, SummaryTextsPerSource)

@@ -1,8 +1,9 @@
 // Writes the recorder's layouts in their main states into the folder given on the command line: the
 // full recorder (nothing chosen, a window chosen with a recent project, no screen recording, a small
-// window, a start that failed, a full disk, nothing of the chosen kind), the compact bar (controls, no
-// screen recording, nothing of the chosen kind with its reason) with its popover's four states, the
-// rail and our symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
+// window, a start that failed, a full disk, nothing of the chosen kind, on a Wayland desktop with its
+// window entry, its notes and no keyboard row), the compact bar (controls, no screen recording,
+// nothing of the chosen kind with its reason) with its popover's four states, the rail and our
+// symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
 // non-zero when a picture is missing.
 #include "app/state/NavigationRail.h"
 #include "recorder/FakeRecordingSession.h"
@@ -12,6 +13,7 @@
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/LayoutFixtures.h"
 #include "recorder/layout/RecorderView.h"
+#include "platform/capture/PermissionProbes.h"
 #include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -175,6 +177,43 @@ int main(int argc, char** argv)
         inputs.microphone = inputs.systemAudio = true;
         model.setInputOptions(inputs);
     });
+
+    // On a Wayland desktop: the monitors and the one window entry the desktop's dialog stands for,
+    // what the desktop can't do under the record control, and the keyboard row off with its reason.
+    {
+        test::ScreenFixture wayland;
+        wayland.sources = std::make_unique<CaptureSourceListModel>(
+            CaptureSourceProvider::forScreenCastPortal([&wayland]() -> std::expected<ScreenContentSnapshot, std::string> {
+                return *wayland.screen.content;
+            }),
+            IOSDeviceDiscovery(wayland.externalDevices), CaptureSourceSelectionStore(wayland.settings));
+        PermissionProbes probes = wayland.probes.probes();
+        probes.inputMonitoring = [] { return false; };
+        probes.reason = [](PermissionKind kind) {
+            return kind == PermissionKind::inputMonitoring ? QString::fromLatin1(waylandKeysExplanation) : QString();
+        };
+        probes.unavailable = [](PermissionKind kind) { return kind == PermissionKind::inputMonitoring; };
+        RecordingPermissions permissions(probes);
+        permissions.refresh();
+        wayland.load();
+        wayland.sources->setSelection(CaptureSource{wayland.sources->windows().front()});
+        RecorderScreenModel::Parts parts = wayland.parts();
+        parts.desktopNotes = desktopRecordingNotes(true, true);
+        RecorderScreenModel::Parts withPermissions{parts.appState, parts.session, parts.settings, permissions, parts.sources,
+                                                   parts.microphones, parts.cameras, parts.cameraPreview, parts.areaSelection,
+                                                   parts.notifications, parts.pointer, parts.screens, parts.reveal,
+                                                   parts.deviceWatcher, parts.desktopNotes};
+        RecorderScreenModel model(withPermissions);
+        model.prepareOnAppear();
+        model.setSourceKind(CaptureSourceKind::window);
+        RecordingInputOptions inputs;
+        inputs.keyboardEvents = true;
+        model.setInputOptions(inputs);
+        RecorderView view(model, withPermissions);
+        view.resize(1600, 1000);
+        view.fullLayout()->rail()->setShellMetrics(ShellMetrics{QSizeF(1600, 1000)});
+        shootWindow(shots, view, QStringLiteral("full-wayland"));
+    }
 
     // When nothing can be recorded yet, or the start failed: the full recorder with a closed window's
     // failure (the panels open to choose again), with a full disk (the files kept), and asked to record

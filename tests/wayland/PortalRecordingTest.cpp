@@ -1,0 +1,468 @@
+// Recordings on a Wayland desktop through the application's own start path: the recording
+// coordinator with the engines the application picks on Wayland (the desktop's screen-cast portal
+// and PipeWire), on a private headless mutter whose share dialog is answered by clicking it.
+#include "wayland/TestDesktop.h"
+
+#include "capture/engines/PortalScreenStreamSource.h"
+#include "capture/sources/CaptureSourceProvider.h"
+#include "platform/capture/ApplicationScreens.h"
+#include "platform/media/MediaProbe.h"
+#include "platform/media/VideoFrameReader.h"
+#include "platform/system/Paths.h"
+#include "project/EventJournal.h"
+#include "recording/DefaultRecordingServices.h"
+#include "recording/RecordingFinalizationWorker.h"
+#include "recording/RecordingRecoveryService.h"
+#include "support/EventLoopWait.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::runEventsFor;
+using testing::waitFor;
+
+// Keeps what it was handed and finalizes it.
+class KeepingFinalizer final : public RecordingFinalizing {
+public:
+    std::optional<RecordingFinalizationSnapshot> snapshot;
+
+    QCoro::Task<Outcome> finalize(RecordingFinalizationSnapshot s, std::stop_token stop) override
+    {
+        snapshot = s;
+        auto outcome = co_await m_worker.finalize(std::move(s), stop);
+        co_return outcome;
+    }
+
+private:
+    RecordingFinalizationWorker m_worker;
+};
+
+// A window over the whole monitor: a colour that changes at every repaint, sixty a second, or a
+// still picture painted by the caller.
+class TestWindow : public QWidget {
+public:
+    using Painter = std::function<void(QPainter&, const QRect&)>;
+
+    explicit TestWindow(Painter painter = {}) : m_painter(std::move(painter))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        if (!m_painter) {
+            connect(&m_ticks, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+            m_ticks.start(16);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (m_painter) {
+            m_painter(painter, rect());
+            return;
+        }
+        ++m_frame;
+        // Greys and greens only: nothing the share dialog's blue could be mistaken for.
+        painter.fillRect(rect(), QColor::fromHsv((m_frame * 7) % 120, 160, 120));
+    }
+
+private:
+    Painter m_painter;
+    QTimer m_ticks;
+    int m_frame = 0;
+};
+
+struct Recorder {
+    QTemporaryDir dir;
+    std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Videos";
+    std::shared_ptr<KeepingFinalizer> finalization = std::make_shared<KeepingFinalizer>();
+    RecordingCoordinator coordinator{folder,
+                                     0,
+                                     {},
+                                     defaultCameraFactory(),
+                                     [](const std::filesystem::path& path) { return availableDiskSpace(path); },
+                                     RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds,
+                                     RecordingCoordinator::defaultLowDiskThreshold,
+                                     defaultRecordingServices(finalization, std::make_shared<RecordingRecoveryService>())};
+
+    // What the recorder would list: the monitors, and the window the desktop asks for.
+    static CaptureSourceLists sources()
+    {
+        const auto provider = CaptureSourceProvider::forScreenCastPortal(
+            []() -> std::expected<ScreenContentSnapshot, std::string> { return applicationScreenContent(); });
+        return provider.loadSources().value_or(CaptureSourceLists{});
+    }
+
+    struct Start {
+        bool recording = false;
+        bool dialogShown = false;
+        std::optional<QPoint> lastClick; // where the dialog was answered
+    };
+
+    // Starts with the desktop's dialog answered as given.
+    Start start(test::RemoteDesktop& desktop, const CaptureSource& source, test::ShareDialogAnswerer::Answer answer)
+    {
+        test::ShareDialogAnswerer answerer(desktop, answer);
+        bool done = false;
+        QCoro::connect(coordinator.startRecording(source, 60, RecordingInputOptions{}), &coordinator, [&] { done = true; });
+        // A dialog nobody could answer would hold the start for ever: it is given up after a generous wait.
+        if (!waitFor([&] { return done; }, 180s)) {
+            ADD_FAILURE() << "the start never ended; " << (answerer.sawDialog() ? "a dialog was seen" : "no dialog was seen");
+            QCoro::waitFor(coordinator.discardRecording());
+            waitFor([&] { return done; }, 60s);
+        }
+        return {coordinator.state().is<RecordingLifecycleState::Recording>(), answerer.sawDialog(), answerer.lastClick()};
+    }
+
+    // The pointer samples kept so far, from the journal the tracker writes as it goes.
+    std::vector<CursorEvent> journaledPointer() const
+    {
+        const auto package = coordinator.packageURL();
+        if (!package)
+            return {};
+        return readCursorEventsJournal(*package / cursorEventsJournalFileName).value_or(std::vector<CursorEvent>{});
+    }
+
+    bool recordFor(double seconds)
+    {
+        return waitFor([&] { return coordinator.elapsedTime() >= seconds; }, 60s);
+    }
+
+    std::filesystem::path stop()
+    {
+        const auto package = coordinator.packageURL().value_or(std::filesystem::path());
+        QCoro::waitFor(coordinator.stopRecording());
+        return package;
+    }
+
+    std::vector<std::filesystem::path> packages() const
+    {
+        std::vector<std::filesystem::path> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            found.push_back(entry.path());
+        return found;
+    }
+};
+
+// Every frame of a movie, with its time in seconds.
+std::vector<std::pair<double, QImage>> framesOf(const std::filesystem::path& movie, int limit = 100000)
+{
+    std::vector<std::pair<double, QImage>> frames;
+    auto reader = VideoFrameReader::open(movie);
+    if (!reader)
+        return frames;
+    while (int(frames.size()) < limit) {
+        auto next = reader->readNext();
+        if (!next || !*next)
+            break;
+        frames.emplace_back((*next)->time.seconds(), (*next)->image);
+    }
+    return frames;
+}
+
+int luma(QRgb pixel)
+{
+    return (qRed(pixel) * 54 + qGreen(pixel) * 183 + qBlue(pixel) * 19) / 256;
+}
+
+bool isNear(QRgb pixel, QColor expected, int tolerance = 24)
+{
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
+        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+TEST(PortalRecording, ADisplayRecordingHasTheMonitorsSizeFramesAndPointerAndTheNextOneAsksNoMore)
+{
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    TestWindow window;
+    window.showFullScreen();
+    Recorder recorder;
+    const auto sources = Recorder::sources();
+    ASSERT_EQ(sources.displays.size(), 1u);
+    const DisplaySource display = sources.displays.front();
+    EXPECT_EQ(display.width, 1920);
+    EXPECT_EQ(display.height, 1080);
+
+    const auto first = recorder.start(desktop, CaptureSource{display}, test::ShareDialogAnswerer::Answer::share);
+    ASSERT_TRUE(first.recording) << recorder.coordinator.state().description();
+    EXPECT_TRUE(first.dialogShown) << "the first recording asks the user";
+    ASSERT_TRUE(recorder.recordFor(0.2)) << "no first frame";
+
+    // The pointer goes round the screen; the desktop reports each place with the pictures, and the
+    // next move waits until the recording has the place.
+    const auto near = [](const CursorEvent& event, QPoint point) {
+        return std::abs(event.x * 1920 - point.x()) <= 1.0 && std::abs(event.y * 1080 - point.y()) <= 1.0;
+    };
+    const std::vector<QPoint> path{{200, 150}, {1700, 150}, {1700, 900}, {961, 541}, {200, 900}, {37, 1001}};
+    for (const QPoint& point : path) {
+        desktop.movePointer(point.x(), point.y());
+        EXPECT_TRUE(waitFor([&] { return std::ranges::any_of(recorder.journaledPointer(), [&](const CursorEvent& e) { return near(e, point); }); },
+                            60s))
+            << "no sample at " << point.x() << "," << point.y();
+    }
+    ASSERT_TRUE(recorder.recordFor(5.0));
+    const auto package = recorder.stop();
+    ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
+
+    const auto info = probeMedia(package / "screen.mov");
+    ASSERT_TRUE(info && !info->videoTracks.empty());
+    EXPECT_EQ(info->videoTracks.front().width, 1920);
+    EXPECT_EQ(info->videoTracks.front().height, 1080);
+    // Frames throughout, however slowly a busy desktop draws: a still screen repeats its picture.
+    const auto frames = framesOf(package / "screen.mov");
+    EXPECT_GE(frames.size(), 5u);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_GT(frames[i].first, frames[i - 1].first) << "frame " << i;
+    ASSERT_FALSE(frames.empty());
+    EXPECT_GT(frames.back().first, 4.5);
+
+    // Every sample is at a place the pointer was put, or where the dialog was answered before.
+    ASSERT_TRUE(recorder.finalization->snapshot);
+    const auto& events = recorder.finalization->snapshot->cursorEvents;
+    ASSERT_FALSE(events.empty());
+    for (const QPoint& point : path)
+        EXPECT_TRUE(std::ranges::any_of(events, [&](const CursorEvent& e) { return near(e, point); }))
+            << "no sample at " << point.x() << "," << point.y();
+    EXPECT_TRUE(near(events.back(), path.back())) << events.back().x * 1920 << "," << events.back().y * 1080;
+    std::vector<QPoint> places = path;
+    if (first.lastClick)
+        places.push_back(*first.lastClick);
+    for (const CursorEvent& e : events)
+        ASSERT_TRUE(std::ranges::any_of(places, [&](QPoint point) { return near(e, point); }))
+            << "a sample at " << e.x * 1920 << "," << e.y * 1080 << " (" << e.timestamp << " s)";
+
+    // The second recording of the same display shares it again without a dialog.
+    recorder.coordinator.resetAfterCompletion();
+    const auto second = recorder.start(desktop, CaptureSource{display}, test::ShareDialogAnswerer::Answer::share);
+    ASSERT_TRUE(second.recording) << recorder.coordinator.state().description();
+    EXPECT_FALSE(second.dialogShown) << "the remembered choice is shared without asking";
+    // Long enough for pictures at a second apart even from a still or slow desktop: a movie needs two.
+    ASSERT_TRUE(recorder.recordFor(2.5));
+    const auto secondPackage = recorder.stop();
+    ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
+    EXPECT_NE(secondPackage, package);
+    EXPECT_EQ(recorder.packages().size(), 2u);
+}
+
+TEST(PortalRecording, AnAreaIsCutExactlyFromItsMonitor)
+{
+    // White around the area; inside, a two-pixel black frame around grey with a red block, so a
+    // rectangle one pixel off shows white or grey where black belongs.
+    const QRect area(400, 300, 640, 360);
+    const QRect block(100, 60, 40, 40);
+    TestWindow window([&](QPainter& painter, const QRect& all) {
+        painter.fillRect(all, Qt::white);
+        painter.fillRect(area, Qt::black);
+        painter.fillRect(area.adjusted(2, 2, -2, -2), QColor(128, 128, 128));
+        painter.fillRect(block.translated(area.topLeft()), QColor(200, 30, 30));
+    });
+    window.showFullScreen();
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        const auto screen = desktop.screenshot();
+        return screen && isNear(screen->pixel(area.x() + 1, area.y() + 1), Qt::black) && isNear(screen->pixel(10, 10), Qt::white);
+    }, 60s)) << "the pattern never showed";
+
+    Recorder recorder;
+    const auto sources = Recorder::sources();
+    ASSERT_FALSE(sources.displays.empty());
+    const AreaSource selected{sources.displays.front().id, SourceRect{400, 300, 640, 360}, "640 × 360 on the monitor"};
+    ASSERT_TRUE(recorder.start(desktop, CaptureSource{selected}, test::ShareDialogAnswerer::Answer::share).recording)
+        << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.recordFor(2.5));
+    const auto package = recorder.stop();
+    ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
+
+    const auto frames = framesOf(package / "screen.mov", 5);
+    ASSERT_FALSE(frames.empty());
+    const QImage& picture = frames.back().second;
+    ASSERT_EQ(picture.size(), QSize(640, 360));
+    const auto dark = [&](int x, int y) { return luma(picture.pixel(x, y)) < 70; };
+    const auto grey = [&](int x, int y) { return std::abs(luma(picture.pixel(x, y)) - 128) < 35; };
+    for (const int x : {20, 320, 620}) {
+        EXPECT_TRUE(dark(x, 0) && dark(x, 1)) << "top frame at x " << x;
+        EXPECT_TRUE(grey(x, 2) && grey(x, 3)) << "inside the top frame at x " << x;
+        EXPECT_TRUE(dark(x, 359) && dark(x, 358)) << "bottom frame at x " << x;
+        EXPECT_TRUE(grey(x, 357) && grey(x, 356)) << "inside the bottom frame at x " << x;
+    }
+    for (const int y : {20, 180, 340}) {
+        EXPECT_TRUE(dark(0, y) && dark(1, y)) << "left frame at y " << y;
+        EXPECT_TRUE(grey(2, y) && grey(3, y)) << "inside the left frame at y " << y;
+        EXPECT_TRUE(dark(639, y) && dark(638, y)) << "right frame at y " << y;
+        EXPECT_TRUE(grey(637, y) && grey(636, y)) << "inside the right frame at y " << y;
+    }
+    EXPECT_TRUE(isNear(picture.pixel(block.center()), QColor(200, 30, 30))) << "the block where it was drawn";
+    EXPECT_TRUE(grey(block.left() - 3, block.center().y()) && grey(block.right() + 3, block.center().y()));
+}
+
+// The window the user picks in the portal's dialog comes as a stream of that window. Mutter alone
+// lists no windows in the dialog (the list comes from the full GNOME Shell), so the stream here is
+// mutter's own of the focused window, the same kind of stream, opened as the portal's would be.
+class FocusedWindowSource final : public ScreenStreamSource {
+public:
+    explicit FocusedWindowSource(test::RemoteDesktop& desktop) : m_desktop(desktop) {}
+
+    QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>> open(const CaptureConfiguration& configuration) override
+    {
+        const auto stream = m_desktop.recordFocusedWindow();
+        if (!stream)
+            co_return std::unexpected(ScreenCaptureError{ScreenCaptureError::Kind::streamFailedToStart, "no window stream"});
+        PipeWireScreenStreamConfiguration pictures;
+        pictures.pipeWireFd = stream->pipeWireFd;
+        pictures.nodeID = stream->nodeID;
+        pictures.frameRate = int(configuration.frameRate);
+        auto opening = openSharedPictures(configuration.source, ScreenCastStreamInfo{stream->nodeID, 2u, {}, {}, {}, {}},
+                                          std::nullopt, pictures);
+        co_return co_await opening;
+    }
+    void cancelPending() override {}
+
+private:
+    test::RemoteDesktop& m_desktop;
+};
+
+TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
+{
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    const QColor chosenColour(40, 170, 60);
+    TestWindow chosen([&](QPainter& painter, const QRect& all) { painter.fillRect(all, chosenColour); });
+    chosen.setWindowTitle(QStringLiteral("Chosen"));
+    chosen.resize(640, 480);
+    chosen.show();
+    const auto shows = [](const QImage& screen, QColor colour) {
+        for (int y = 8; y < screen.height(); y += 16)
+            for (int x = 8; x < screen.width(); x += 16)
+                if (isNear(screen.pixel(x, y), colour, 8))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const auto screen = desktop.screenshot();
+        return screen && shows(*screen, chosenColour);
+    }, 60s)) << "the window never showed";
+    ASSERT_TRUE(waitFor([&] { return chosen.isActiveWindow(); }, 60s)) << "the window never got the focus";
+
+    // The recorder lists one window entry on Wayland: the window the desktop asks for.
+    const auto sources = Recorder::sources();
+    ASSERT_EQ(sources.windows.size(), 1u);
+    QTemporaryDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Videos";
+    const auto finalization = std::make_shared<KeepingFinalizer>();
+    auto services = portalRecordingServices(finalization, std::make_shared<RecordingRecoveryService>(),
+                                            folder.parent_path() / "settings.json");
+    services.screenSession = [&desktop](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
+                                        std::shared_ptr<CaptureTimelineClock> clock) {
+        ScreenCaptureEnvironment environment;
+        environment.streamSource = std::make_shared<FocusedWindowSource>(desktop);
+        return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
+    };
+    RecordingCoordinator coordinator(folder, 0, {}, defaultCameraFactory(),
+                                     [](const std::filesystem::path& path) { return availableDiskSpace(path); },
+                                     RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds,
+                                     RecordingCoordinator::defaultLowDiskThreshold, std::move(services));
+    QCoro::waitFor(coordinator.startRecording(CaptureSource{sources.windows.front()}, 60, RecordingInputOptions{}));
+    ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
+    ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 0.5; }, 60s));
+
+    // The window changes shape, then another window covers the whole screen.
+    chosen.resize(900, 300);
+    ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 1.5; }, 60s));
+    TestWindow cover([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(200, 40, 40)); });
+    cover.showFullScreen();
+    ASSERT_TRUE(waitFor([&] {
+        const auto screen = desktop.screenshot();
+        return screen && !shows(*screen, chosenColour);
+    }, 60s)) << "the cover never hid the window";
+    const double covered = coordinator.elapsedTime();
+    ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= covered + 2.5; }, 60s));
+    const auto package = *coordinator.packageURL();
+    QCoro::waitFor(coordinator.stopRecording());
+    ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Finished>()) << coordinator.state().description();
+
+    // Every frame shows the window in the middle, at the size the movie started with.
+    const auto frames = framesOf(package / "screen.mov");
+    ASSERT_FALSE(frames.empty());
+    const QSize size = frames.front().second.size();
+    int afterCover = 0;
+    for (const auto& [time, picture] : frames) {
+        EXPECT_EQ(picture.size(), size) << "at " << time << " s";
+        const QPoint middle(picture.width() / 2, picture.height() / 2);
+        EXPECT_TRUE(isNear(picture.pixel(middle), chosenColour)) << "at " << time << " s";
+        afterCover += time > covered + 0.2;
+    }
+    EXPECT_GT(afterCover, 0) << "frames while the window was covered";
+    // Wider than it started: fitted in with bars above and below.
+    const QImage& last = frames.back().second;
+    EXPECT_LT(luma(last.pixel(last.width() / 2, 2)), 30) << "a bar above the widened window";
+}
+
+TEST(PortalRecording, ARefusedDialogLeavesTheRecorderReadyWithItsMessageAndNothingInTheFolder)
+{
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    TestWindow window;
+    window.showFullScreen();
+    Recorder recorder;
+    const auto sources = Recorder::sources();
+    ASSERT_FALSE(sources.displays.empty());
+    const CaptureSource display{sources.displays.front()};
+
+    EXPECT_FALSE(recorder.start(desktop, display, test::ShareDialogAnswerer::Answer::cancel).recording);
+    const auto* failed = recorder.coordinator.state().as<RecordingLifecycleState::Failed>();
+    ASSERT_TRUE(failed) << recorder.coordinator.state().description();
+    EXPECT_EQ(failed->message, RecordingCoordinator::screenRecordingNotAllowedMessage);
+    EXPECT_TRUE(recorder.packages().empty()) << "the package of the refused recording is gone";
+
+    // Ready for the next try, which the user allows.
+    recorder.coordinator.resetAfterCompletion();
+    EXPECT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Idle>());
+    ASSERT_TRUE(recorder.start(desktop, display, test::ShareDialogAnswerer::Answer::share).recording)
+        << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.recordFor(2.5));
+    recorder.stop();
+    EXPECT_EQ(recorder.packages().size(), 1u);
+}
+
+TEST(PortalRecording, WithoutTheDesktopsPortalTheRecorderSaysWhatToInstallAndKeepsNothing)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Videos";
+    auto services = portalRecordingServices(std::make_shared<KeepingFinalizer>(), std::make_shared<RecordingRecoveryService>(),
+                                            folder.parent_path() / "settings.json");
+    services.screenSession = [](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
+                                std::shared_ptr<CaptureTimelineClock> clock) {
+        ScreenCaptureEnvironment environment;
+        // A bus name no portal answers to, as on a desktop without one.
+        environment.streamSource = std::make_shared<PortalScreenStreamSource>(nullptr, applicationScreens, nullptr, true,
+                                                                              "org.freedesktop.portal.NotInstalled");
+        return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
+    };
+    RecordingCoordinator coordinator(folder, 0, {}, defaultCameraFactory(),
+                                     [](const std::filesystem::path& path) { return availableDiskSpace(path); },
+                                     RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds,
+                                     RecordingCoordinator::defaultLowDiskThreshold, std::move(services));
+    const auto sources = Recorder::sources();
+    ASSERT_FALSE(sources.displays.empty());
+    QCoro::waitFor(coordinator.startRecording(CaptureSource{sources.displays.front()}, 60, RecordingInputOptions{}));
+    const auto* failed = coordinator.state().as<RecordingLifecycleState::Failed>();
+    ASSERT_TRUE(failed) << coordinator.state().description();
+    EXPECT_EQ(failed->message, screenCastPortalMissingExplanation);
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(folder, error) || !std::filesystem::exists(folder));
+}
+
+} // namespace
+} // namespace pal
