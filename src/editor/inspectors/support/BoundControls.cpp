@@ -50,4 +50,19 @@ SegmentedGlass* bindSegments(SegmentedGlass* segments, DocumentBinding<QVariant>
     return segments;
 }
 
+OptionTileGrid* bindTiles(OptionTileGrid* tiles, DocumentBinding<QVariant> binding)
+{
+    const BoundValue<QVariant> bound(tiles, std::move(binding),
+                                     [tiles](const QVariant& value) { tiles->setSelection(value); });
+    QObject::connect(tiles, &OptionTileGrid::selectionEdited, bound.link(),
+                     [bound](const QVariant& value) { bound.edit(value); });
+    return tiles;
+}
+
+void refreshBoundControls(QObject& panel)
+{
+    for (DocumentControlLink* link : panel.findChildren<DocumentControlLink*>())
+        link->refresh();
+}
+
 } // namespace pal

@@ -18,6 +18,7 @@
 
 namespace pal {
 
+class OptionTileGrid;
 class SegmentedGlass;
 class SettingSlider;
 class SettingToggle;
@@ -88,5 +89,10 @@ SettingSlider* bindSlider(SettingSlider* slider, DocumentBinding<double> binding
 SettingToggle* bindToggle(SettingToggle* toggle, DocumentBinding<bool> binding);
 // A segmented choice over a field whose values the options carry.
 SegmentedGlass* bindSegments(SegmentedGlass* segments, DocumentBinding<QVariant> binding);
+// A tile grid over a field whose values the options carry; a null value marks no tile.
+OptionTileGrid* bindTiles(OptionTileGrid* tiles, DocumentBinding<QVariant> binding);
+// Shows the document's values again in every bound control inside `panel`: for a panel whose
+// bindings read through something besides the document (a selection that changed).
+void refreshBoundControls(QObject& panel);
 
 } // namespace pal

@@ -17,10 +17,20 @@ class DocumentBinding {
 public:
     using Read = std::function<T(const RecordingProject&)>;
     using Write = std::function<void(RecordingProject&, const T&)>;
+    // Stores a value through the document itself: for an edit that is more than one write of the
+    // project (each write is published, the undo step still folds them together).
+    using Store = std::function<void(ProjectDocument&, const T&)>;
 
     DocumentBinding(ProjectDocument& document, Read read, Write write)
         : m_document(&document), m_read(std::move(read)), m_write(std::move(write))
     {
+    }
+
+    static DocumentBinding storing(ProjectDocument& document, Read read, Store store)
+    {
+        DocumentBinding binding(document, std::move(read), Write());
+        binding.m_store = std::move(store);
+        return binding;
     }
 
     ProjectDocument& document() const { return *m_document; }
@@ -28,7 +38,10 @@ public:
     T read(const RecordingProject& project) const { return m_read(project); }
     void set(const T& value) const
     {
-        m_document->modify([&](RecordingProject& project) { m_write(project, value); });
+        if (m_store)
+            m_store(*m_document, value);
+        else
+            m_document->modify([&](RecordingProject& project) { m_write(project, value); });
     }
     Binding<T> binding() const
     {
@@ -39,6 +52,7 @@ private:
     ProjectDocument* m_document;
     Read m_read;
     Write m_write;
+    Store m_store;
 };
 
 // A field of one of the project's records: bindField(document, &RecordingProject::canvas,
@@ -61,6 +75,20 @@ DocumentBinding<T> bindField(ProjectDocument& document, Record RecordingProject:
         document,
         [record, field, fallback](const RecordingProject& project) { return (project.*record.*field).value_or(fallback); },
         [record, field](RecordingProject& project, const T& value) { project.*record.*field = value; });
+}
+
+// One field of a record that another binding reads and writes (a piece's style, say): writing reads
+// the record afresh, changes the field and writes the whole record back through that binding.
+template <class Record, class T>
+DocumentBinding<T> bindMember(DocumentBinding<Record> record, T Record::*field)
+{
+    return DocumentBinding<T>::storing(
+        record.document(), [record, field](const RecordingProject& project) { return record.read(project).*field; },
+        [record, field](ProjectDocument&, const T& value) {
+            Record changed = record.get();
+            changed.*field = value;
+            record.set(changed);
+        });
 }
 
 } // namespace pal
