@@ -1,5 +1,7 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
+#include "editor/inspectors/audio/AudioInspector.h"
+
 namespace pal {
 
 EditorPlugIns editorPlugIns()
@@ -11,6 +13,7 @@ EditorPlugIns editorPlugIns()
     //   plugIns.cropWindow = makeCropWindow;
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
+    plugIns.inspector(InspectorTab::audio) = makeAudioInspector;
     return plugIns;
 }
 

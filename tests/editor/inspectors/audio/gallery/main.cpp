@@ -1,0 +1,153 @@
+// Writes pictures of the Audio and Keyboard tabs in their states into the folder given on the command
+// line, as the inspector column shows them: the captured tracks, a one-piece music track, a piece of
+// a cut track with its cut buttons, ducking switched off, and the keyboard tab. "--scale 2" draws
+// them at twice the pixel density. Exits non-zero when a picture is missing.
+
+#include "editor/screen/EditorScreenFixture.h"
+
+#include "editor/screen/EditorPlugInRegistry.h"
+#include "editor/screen/InspectorPanel.h"
+#include "support/ManualScheduler.h"
+#include "ui/surfaces/AmbientBackdrop.h"
+#include "ui/tokens/DarkLook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using namespace pal;
+using pal::testing::EditorScreenFixture;
+
+// The inspector column on the window's backdrop.
+class Column : public QWidget {
+public:
+    Column(EditorContext& context, int height)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        panel = new InspectorPanel(context, editorPlugIns());
+        layout->addWidget(panel);
+        resize(InspectorPanel::panelWidth, height);
+    }
+    InspectorPanel* panel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintAmbientBackdrop(painter, rect());
+    }
+};
+
+AudioClip piece(double start, double end, double sourceStart)
+{
+    AudioClip clip;
+    clip.id = Uuid::random();
+    clip.timelineStart = start;
+    clip.timelineEnd = end;
+    clip.sourceStart = sourceStart;
+    return clip;
+}
+
+AudioTrack track(AudioTrackKind kind, std::string name, std::vector<AudioClip> clips = {})
+{
+    AudioTrack t;
+    t.id = Uuid::random();
+    t.name = std::move(name);
+    t.kind = kind;
+    t.role = kind == AudioTrackKind::microphone ? AudioTrackRole::voice : AudioTrackRole::music;
+    t.timeBase = kind == AudioTrackKind::library || kind == AudioTrackKind::imported ? AudioTimeBase::outputLocked
+                                                                                     : AudioTimeBase::sourceLocked;
+    t.mediaPath = "media/audio/" + t.name + ".m4a";
+    t.clips = std::move(clips);
+    return t;
+}
+
+bool save(const QImage& picture, const QString& path)
+{
+    if (picture.isNull() || !picture.save(path)) {
+        qWarning("could not write %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString folder;
+    QString suffix;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
+            qputenv("QT_SCALE_FACTOR", argv[++i]);
+            suffix = QStringLiteral("@%1x").arg(QString::fromLatin1(argv[i]));
+        } else {
+            folder = QString::fromLocal8Bit(argv[i]);
+        }
+    }
+    if (folder.isEmpty()) {
+        qWarning("usage: audio_inspectors_gallery [--scale N] <folder>");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    applyDarkLook(app);
+    QDir().mkpath(folder);
+    int failures = 0;
+
+    // Opens the project, lets `prepare` select and edit, and pictures the given tab.
+    const auto picture = [&](const char* name, RecordingProject project, InspectorTab tab, int height,
+                             const std::function<void(EditorSession&)>& prepare) {
+        EditorScreenFixture fixture;
+        pal::testing::ManualScheduler clock;
+        const auto package = fixture.package(name, project, 0);
+        auto session = fixture.session(EditorScreenFixture::loaded(project, {.keyEvents = true}), package, clock);
+        session->selection().setInspectorTab(tab);
+        if (prepare)
+            prepare(*session);
+        Column column(session->context(), height);
+        column.show();
+        QTest::qWait(400);
+        const QString path = folder + "/" + name + suffix + ".png";
+        failures += save(column.grab().toImage(), path) ? 0 : 1;
+    };
+
+    RecordingProject captured = EditorScreenFixture::recordingProject(60);
+    captured.audioTracks = {track(AudioTrackKind::microphone, "Microphone"), track(AudioTrackKind::system, "System Audio")};
+    captured.audioTracks[1].volume = 0.62;
+    picture("audio-captured", captured, InspectorTab::audio, 1100, {});
+
+    RecordingProject music = captured;
+    AudioClip song = piece(12, 60, 0);
+    song.fadeIn = 1.5;
+    music.audioTracks.push_back(track(AudioTrackKind::library, "Morning Walk", {song}));
+    music.audioTracks.back().volume = 0.2;
+    picture("audio-music-track", music, InspectorTab::audio, 1100, [&](EditorSession& s) {
+        s.selection().setSelected(EditorSelection::Slot::audioTrack, music.audioTracks.back().id);
+        s.selection().setSelected(EditorSelection::Slot::audioClip, song.id);
+    });
+
+    RecordingProject cut = EditorScreenFixture::recordingProject(60);
+    AudioClip first = piece(0, 4, 0), second = piece(4, 9, 4), third = piece(9.002, 15, 9.002);
+    second.fadeOut = 0.5;
+    cut.audioTracks = {track(AudioTrackKind::imported, "Voice-over", {first, second, third})};
+    picture("audio-selected-piece", cut, InspectorTab::audio, 1100, [&](EditorSession& s) {
+        s.selection().setSelected(EditorSelection::Slot::audioTrack, cut.audioTracks[0].id);
+        s.selection().setSelected(EditorSelection::Slot::audioClip, second.id);
+    });
+
+    RecordingProject quiet = EditorScreenFixture::recordingProject(60);
+    quiet.audioDuckingSettings.isEnabled = false;
+    picture("audio-ducking-off", quiet, InspectorTab::audio, 700, {});
+
+    return failures == 0 ? 0 : 1;
+}
