@@ -1,6 +1,7 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
 #include "editor/inspectors/audio/AudioInspector.h"
+#include "editor/inspectors/audio/KeyboardInspector.h"
 
 namespace pal {
 
@@ -14,6 +15,7 @@ EditorPlugIns editorPlugIns()
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
     plugIns.inspector(InspectorTab::audio) = makeAudioInspector;
+    plugIns.inspector(InspectorTab::keyboard) = makeKeyboardInspector;
     return plugIns;
 }
 

@@ -149,5 +149,19 @@ int main(int argc, char** argv)
     quiet.audioDuckingSettings.isEnabled = false;
     picture("audio-ducking-off", quiet, InspectorTab::audio, 700, {});
 
+    RecordingProject keys = EditorScreenFixture::recordingProject(60);
+    picture("keyboard-default", keys, InspectorTab::keyboard, 900, {});
+
+    RecordingProject sounds = keys;
+    sounds.keyboardOverlaySettings.keySoundPack = KeySoundPack::brown;
+    sounds.keyboardOverlaySettings.keySoundIsDetached = true;
+    sounds.keyboardOverlaySettings.labelScale = 1.4;
+    picture("keyboard-key-sound-piece", sounds, InspectorTab::keyboard, 1300, {});
+
+    RecordingProject hidden = keys;
+    hidden.keyboardOverlaySettings.isVisible = false;
+    hidden.keyboardOverlaySettings.keySoundPack = KeySoundPack::nkCream;
+    picture("keyboard-shortcuts-hidden", hidden, InspectorTab::keyboard, 900, {});
+
     return failures == 0 ? 0 : 1;
 }
