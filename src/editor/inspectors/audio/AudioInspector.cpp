@@ -2,20 +2,32 @@
 
 #include "audio/AudioTimelineEngine.h"
 #include "editor/inspectors/audio/AudioBindings.h"
+#include "editor/inspectors/audio/AudioDropZone.h"
+#include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/audio/AudioInspectorRules.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/model/EditorViewModel.h"
+#include "platform/audio/AudioFilePlayer.h"
+#include "platform/audio/AudioOutput.h"
 #include "project/AudioTrackRemoval.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/PanelSection.h"
 #include "ui/controls/SettingSlider.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
+#include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
+#include <QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <system_error>
 
 #include <algorithm>
 #include <string>
@@ -92,8 +104,9 @@ struct AudioInspector::Shape {
     bool operator==(const Shape&) const = default;
 };
 
-AudioInspector::AudioInspector(EditorContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_layout(new QVBoxLayout(this))
+AudioInspector::AudioInspector(EditorContext& context, std::vector<AudioLibraryItem> library, AudioOutput& output,
+                               QWidget* parent)
+    : QWidget(parent), m_context(context), m_layout(new QVBoxLayout(this)), m_library(std::move(library)), m_output(output)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -112,9 +125,32 @@ void AudioInspector::setImportError(std::optional<QString> message)
 {
     m_importError = std::move(message);
     emit importErrorChanged();
+    if (!m_importError) {
+        if (m_alert)
+            m_alert->close();
+        return;
+    }
+    if (!m_alert) {
+        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Add Audio"), QString(), QMessageBox::Ok, this);
+        m_alert->setWindowModality(Qt::WindowModal);
+        // However the alert goes, the error goes with it.
+        connect(m_alert, &QMessageBox::finished, this, [this] {
+            if (m_importError) {
+                m_importError.reset();
+                emit importErrorChanged();
+            }
+        });
+    }
+    m_alert->setText(m_importError->isEmpty() ? QStringLiteral("The audio file couldn't be imported.") : *m_importError);
+    m_alert->open();
 }
 
-void AudioInspector::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+void AudioInspector::hideEvent(QHideEvent* event)
+{
+    // No library preview plays on once the tab is left.
+    stopLibraryPreview();
+    QWidget::hideEvent(event);
+}
 
 AudioInspector::Shape AudioInspector::currentShape() const
 {
@@ -167,6 +203,7 @@ void AudioInspector::rebuild(const Shape& shape)
         m_content->deleteLater();
     }
     m_cutBefore = m_cutAfter = nullptr;
+    m_previewButtons.clear();
     m_content = stack(panelSpacing, this);
     if (shape.trackID) {
         add(m_content, selectedTrackGroup(shape));
@@ -174,8 +211,11 @@ void AudioInspector::rebuild(const Shape& shape)
             add(m_content, new InspectorSectionDivider);
             add(m_content, capturedSection(shape));
         }
-    } else if (!shape.captured.empty()) {
-        add(m_content, capturedSection(shape));
+    } else {
+        if (!shape.captured.empty())
+            add(m_content, capturedSection(shape));
+        add(m_content, yourAudioSection());
+        add(m_content, musicLibrarySection());
     }
     add(m_content, new InspectorSectionDivider);
     add(m_content, duckingSection(shape));
@@ -390,6 +430,162 @@ void AudioInspector::removeCut(bool after)
     m_context.document.commitCheckpoint();
 }
 
-QWidget* makeAudioInspector(EditorContext& context) { return new AudioInspector(context); }
+QWidget* AudioInspector::yourAudioSection()
+{
+    auto* zone = new AudioDropZone;
+    connect(zone, &AudioDropZone::filesPicked, this, &AudioInspector::importPickedFiles);
+    return new PanelSection(QStringLiteral("Your Audio"), zone);
+}
+
+QWidget* AudioInspector::musicLibrarySection()
+{
+    QWidget* rows = stack(rowSpacing);
+    const bool canPreview = canPreviewSounds(m_output);
+    for (const AudioLibraryItem& item : m_library) {
+        auto* row = new GlassInset(18, Theme::controlFill());
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(int(Theme::spaceS), int(Theme::spaceS), int(Theme::spaceS), int(Theme::spaceS));
+        line->setSpacing(int(Theme::spaceS));
+        auto* play = new GlassIconButton(QStringLiteral("play.fill"), 26, QStringLiteral("Preview ") + QString::fromStdString(item.title));
+        play->setEnabled(canPreview);
+        if (!canPreview)
+            play->setToolTip(QString::fromUtf8(previewUnavailableText));
+        connect(play, &QAbstractButton::clicked, this, [this, item] { togglePreview(item); });
+        m_previewButtons[item.id] = play;
+        line->addWidget(play, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(makePlainLabel(QString::fromStdString(item.title),
+                                        Theme::font(12, QFont::DemiBold, Theme::FontDesign::rounded), Theme::textPrimary(), row));
+        texts->addWidget(makePlainLabel(QString::fromStdString(item.style), Theme::font(10, QFont::Normal), QColor::fromRgbF(0.42, 0.42, 0.42), row));
+        line->addLayout(texts, 1);
+        auto* addButton = new PlainTextButton(QStringLiteral("Add"));
+        addButton->setFont(Theme::font(11, QFont::DemiBold));
+        addButton->setAccessibleName(QStringLiteral("Add ") + QString::fromStdString(item.title));
+        connect(addButton, &QAbstractButton::clicked, this, [this, item] { addLibraryTrack(item); });
+        line->addWidget(addButton, 0, Qt::AlignVCenter);
+        add(rows, row);
+    }
+    if (m_library.empty())
+        add(rows, new InspectorNote(QStringLiteral("The bundled music manifest could not be loaded.")));
+    else if (!canPreview)
+        add(rows, new InspectorNote(QString::fromUtf8(previewUnavailableText)));
+    showPreviewState();
+    return new PanelSection(QStringLiteral("Music Library"), rows);
+}
+
+void AudioInspector::showPreviewState()
+{
+    for (const auto& [id, button] : m_previewButtons) {
+        const bool playing = m_previewingLibraryID == id;
+        button->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    }
+}
+
+void AudioInspector::stopLibraryPreview()
+{
+    if (m_previewPlayer)
+        m_previewPlayer->pause();
+    m_previewPlayer.reset();
+    m_previewingLibraryID.reset();
+    showPreviewState();
+}
+
+void AudioInspector::togglePreview(const AudioLibraryItem& item)
+{
+    if (m_previewingLibraryID == item.id) {
+        stopLibraryPreview();
+        return;
+    }
+    const std::optional<std::filesystem::path> file = item.fileURL();
+    if (!file || !canPreviewSounds(m_output))
+        return;
+    stopLibraryPreview();
+    m_previewPlayer = std::make_unique<AudioFilePlayer>(m_output, *file);
+    m_previewPlayer->setVolume(0.35f);
+    m_previewPlayer->setRate(1.0);
+    m_previewingLibraryID = item.id;
+    showPreviewState();
+}
+
+void AudioInspector::addLibraryTrack(const AudioLibraryItem& item)
+{
+    stopLibraryPreview();
+    const std::optional<std::filesystem::path> file = item.fileURL();
+    if (!file)
+        return;
+    copyIntoPackage(*file, Source::library, item);
+}
+
+void AudioInspector::importPickedFiles(const std::vector<std::filesystem::path>& files)
+{
+    if (files.empty())
+        return;
+    stopLibraryPreview();
+    copyIntoPackage(files.front(), Source::importedFile, std::nullopt);
+}
+
+void AudioInspector::copyIntoPackage(const std::filesystem::path& file, Source source, std::optional<AudioLibraryItem> item)
+{
+    ++m_pendingCopies;
+    // The file is examined and copied on the pool; the panel stays usable meanwhile.
+    QCoro::connect(AudioMediaStore::importAudioAsync(file, m_context.document.packagePath()), this,
+                   [this, source, item = std::move(item)](const std::expected<AudioMediaStore::ImportedAudio, AudioMediaStore::StoreError>& copy) {
+                       --m_pendingCopies;
+                       if (copy)
+                           appendAudioTrack(*copy, source, item);
+                       else
+                           setImportError(QString::fromStdString(copy.error().description()));
+                       emit copyFinished();
+                   });
+}
+
+void AudioInspector::appendAudioTrack(const AudioMediaStore::ImportedAudio& copy, Source source,
+                                      const std::optional<AudioLibraryItem>& item)
+{
+    const double playhead = m_context.viewModel.currentTime();
+    const double timelineEnd = m_context.viewModel.screenMapper().timelineDuration();
+    double end = audioinspector::libraryPieceEnd(playhead, timelineEnd);
+    if (source == Source::importedFile) {
+        const std::optional<double> fileEnd = audioinspector::importedPieceEnd(playhead, copy.duration, timelineEnd);
+        if (!fileEnd) {
+            // Refused: the copy made for it goes too.
+            std::error_code ignored;
+            std::filesystem::remove(m_context.document.packagePath() / copy.mediaPath, ignored);
+            setImportError(QString::fromStdString(
+                AudioMediaStore::StoreError{AudioMediaStore::StoreError::Kind::unreadableDuration, {}}.description()));
+            return;
+        }
+        end = *fileEnd;
+    }
+    AudioClip piece;
+    piece.id = Uuid::random();
+    piece.timelineStart = playhead;
+    piece.timelineEnd = std::max(end, playhead);
+    piece.sourceStart = 0;
+    piece.loops = source == Source::library;
+    AudioTrack track;
+    track.id = Uuid::random();
+    track.name = source == Source::library && item ? item->title : copy.name;
+    track.kind = source == Source::library ? AudioTrackKind::library : AudioTrackKind::imported;
+    track.role = AudioTrackRole::music;
+    track.timeBase = AudioTimeBase::outputLocked;
+    track.mediaPath = copy.mediaPath;
+    track.volume = 0.2;
+    track.isMuted = false;
+    track.clips = {piece};
+    if (source == Source::library && item)
+        track.libraryID = item->id;
+    track.isDetached = true;
+    m_context.document.modify([&](RecordingProject& project) { project.audioTracks.push_back(track); });
+    m_context.selection.setSelected(EditorSelection::Slot::audioTrack, track.id);
+    m_context.selection.setSelected(EditorSelection::Slot::audioClip, piece.id);
+    syncPlayers();
+}
+
+QWidget* makeAudioInspector(EditorContext& context)
+{
+    return new AudioInspector(context, AudioLibraryItem::all(), AudioOutput::shared());
+}
 
 } // namespace pal

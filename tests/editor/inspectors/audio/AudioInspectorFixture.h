@@ -51,7 +51,8 @@ protected:
     // Opens `project` (a 60-second recording unless it says otherwise) in an editor session.
     void open(RecordingProject project, RecordingExtras extras = {})
     {
-        m_package = fixture.package("Inspected", project, 0);
+        // A fresh package each time: a table of cases opens one per case.
+        m_package = fixture.package("Inspected " + std::to_string(++m_opened), project, 0);
         session = fixture.session(EditorScreenFixture::loaded(std::move(project), extras), m_package, clock);
     }
     static RecordingProject project(double seconds = 60) { return EditorScreenFixture::recordingProject(seconds); }
@@ -125,6 +126,7 @@ protected:
 
 private:
     std::filesystem::path m_package;
+    int m_opened = 0;
 };
 
 } // namespace pal::testing

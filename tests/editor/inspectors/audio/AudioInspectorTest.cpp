@@ -4,6 +4,7 @@
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/inspectors/audio/AudioInspectorRules.h"
 #include "editor/inspectors/support/InspectorChrome.h"
+#include "platform/audio/AudioOutput.h"
 
 #include "AudioInspectorFixture.h"
 
@@ -20,7 +21,8 @@ protected:
     AudioInspector& inspect(RecordingProject project)
     {
         open(std::move(project));
-        panel = std::make_unique<AudioInspector>(session->context());
+        output = AudioOutput::create(AudioOutput::Backend::nullManual);
+        panel = std::make_unique<AudioInspector>(session->context(), AudioLibraryItem::all(), *output);
         panel->resize(320, 1200);
         return *panel;
     }
@@ -43,6 +45,7 @@ protected:
         return labels;
     }
 
+    std::unique_ptr<AudioOutput> output;
     std::unique_ptr<AudioInspector> panel;
 };
 
@@ -54,7 +57,7 @@ TEST_F(AudioInspectorTest, CapturedTracksAreListedSystemMicrophoneDeviceWhatever
                      audioTrack(Kind::imported, "Song", {audioPiece(0, 10)})};
     inspect(p);
     EXPECT_EQ(rowLabels(), (QStringList{"SYSTEM AUDIO", "MICROPHONE", "DEVICE AUDIO", "VOICE SENSITIVITY"}));
-    EXPECT_EQ(sections(*panel), (QStringList{"Captured Audio", "Voice Ducking"}));
+    EXPECT_EQ(sections(*panel), (QStringList{"Captured Audio", "Your Audio", "Music Library", "Voice Ducking"}));
     // Only the microphone row has the clean-up switches.
     EXPECT_EQ(panel->findChildren<SettingToggle*>().size(), 3u * 2 + 2 + 1);
 
@@ -66,7 +69,7 @@ TEST_F(AudioInspectorTest, CapturedTracksAreListedSystemMicrophoneDeviceWhatever
 TEST_F(AudioInspectorTest, WithoutCapturedTracksNeitherTheListNorItsDividerShows)
 {
     inspect(project());
-    EXPECT_EQ(sections(*panel), (QStringList{"Voice Ducking"}));
+    EXPECT_EQ(sections(*panel), (QStringList{"Your Audio", "Music Library", "Voice Ducking"}));
     EXPECT_EQ(panel->findChildren<InspectorSectionDivider*>().size(), 1u);
 }
 
@@ -223,7 +226,7 @@ TEST_F(AudioInspectorTest, RemovingAnAddedTrackClearsTheSelectionAndShowsTheList
     EXPECT_EQ(current().audioTracks.size(), 1u);
     EXPECT_EQ(selection().selectedAudioTrackID(), std::nullopt);
     EXPECT_EQ(selection().selectedAudioClipID(), std::nullopt);
-    EXPECT_EQ(sections(*panel), (QStringList{"Captured Audio", "Voice Ducking"}));
+    EXPECT_EQ(sections(*panel), (QStringList{"Captured Audio", "Your Audio", "Music Library", "Voice Ducking"}));
     settle();
     document().undo();
     EXPECT_EQ(current().audioTracks.size(), 2u);

@@ -5,6 +5,7 @@
 
 #include "editor/screen/EditorScreenFixture.h"
 
+#include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
 #include "support/ManualScheduler.h"
@@ -12,6 +13,7 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QPainter>
 #include <QTest>
@@ -106,7 +108,8 @@ int main(int argc, char** argv)
 
     // Opens the project, lets `prepare` select and edit, and pictures the given tab.
     const auto picture = [&](const char* name, RecordingProject project, InspectorTab tab, int height,
-                             const std::function<void(EditorSession&)>& prepare) {
+                             const std::function<void(EditorSession&)>& prepare,
+                             const std::function<QImage(Column&)>& shoot = {}) {
         EditorScreenFixture fixture;
         pal::testing::ManualScheduler clock;
         const auto package = fixture.package(name, project, 0);
@@ -118,13 +121,37 @@ int main(int argc, char** argv)
         column.show();
         QTest::qWait(400);
         const QString path = folder + "/" + name + suffix + ".png";
-        failures += save(column.grab().toImage(), path) ? 0 : 1;
+        failures += save(shoot ? shoot(column) : column.grab().toImage(), path) ? 0 : 1;
     };
 
     RecordingProject captured = EditorScreenFixture::recordingProject(60);
     captured.audioTracks = {track(AudioTrackKind::microphone, "Microphone"), track(AudioTrackKind::system, "System Audio")};
     captured.audioTracks[1].volume = 0.62;
-    picture("audio-captured", captured, InspectorTab::audio, 1100, {});
+    picture("audio-captured", captured, InspectorTab::audio, 1500, {});
+
+    // The alert of a refused import, drawn over the column where the desktop would place it.
+    picture("audio-import-error", EditorScreenFixture::recordingProject(60), InspectorTab::audio, 900, {}, [](Column& column) {
+        auto* audio = qobject_cast<AudioInspector*>(column.panel->inspector(InspectorTab::audio));
+        QImage shot = column.grab().toImage();
+        if (!audio)
+            return QImage();
+        audio->setImportError(QStringLiteral("The selected file does not contain a readable audio track."));
+        QMessageBox* alert = audio->importAlert();
+        QTest::qWait(200);
+        alert->adjustSize();
+        const QImage dialog = alert->grab().toImage();
+        const QSizeF size = QSizeF(dialog.size()) / dialog.devicePixelRatio();
+        // The alert is wider than the column: the picture widens to hold it, as the window would.
+        const qreal width = std::max<qreal>(column.width(), size.width() + 40);
+        QImage canvas(QSize(int(width * shot.devicePixelRatio()), shot.height()), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(shot.devicePixelRatio());
+        QPainter painter(&canvas);
+        paintAmbientBackdrop(painter, QRect(0, 0, int(width), column.height()));
+        painter.drawImage(QPointF(0, 0), shot);
+        painter.fillRect(QRectF(0, 0, width, column.height()), QColor(0, 0, 0, 70));
+        painter.drawImage(QRectF(QPointF((width - size.width()) / 2, 120), size), dialog);
+        return canvas;
+    });
 
     RecordingProject music = captured;
     AudioClip song = piece(12, 60, 0);
