@@ -47,7 +47,7 @@ inline AudioTrack audioTrack(AudioTrackKind kind, std::string name, std::vector<
 }
 
 class InspectorSessionFixture : public ::testing::Test {
-protected:
+public:
     // Opens `project` (a 60-second recording unless it says otherwise) in an editor session.
     void open(RecordingProject project, RecordingExtras extras = {})
     {
