@@ -2,6 +2,7 @@
 
 #include "audio/AudioTimelineEngine.h"
 #include "editor/inspectors/audio/AudioBindings.h"
+#include "editor/inspectors/audio/PanelStack.h"
 #include "editor/inspectors/audio/AudioDropZone.h"
 #include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/audio/AudioInspectorRules.h"
@@ -40,16 +41,8 @@ constexpr int panelSpacing = int(Theme::spaceXL) - 6;
 constexpr int groupSpacing = int(Theme::spaceL);
 constexpr int rowSpacing = int(Theme::spaceS);
 
-QWidget* stack(int spacing, QWidget* parent = nullptr)
-{
-    auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
-
-void add(QWidget* stackWidget, QWidget* child) { stackWidget->layout()->addWidget(child); }
+QWidget* stack(int spacing, QWidget* parent = nullptr) { return panelStack(spacing, parent); }
+void add(QWidget* stackWidget, QWidget* child) { addToStack(stackWidget, child); }
 
 SettingSlider* volumeSlider(const QString& title, DocumentBinding<double> binding)
 {

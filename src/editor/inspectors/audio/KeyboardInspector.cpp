@@ -2,6 +2,7 @@
 
 #include "audio/LiveSoundPlayers.h"
 #include "editor/inspectors/audio/AudioBindings.h"
+#include "editor/inspectors/audio/PanelStack.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
@@ -30,16 +31,8 @@ constexpr int sectionSpacing = int(Theme::spaceL) - 4;
 constexpr double labelScaleReset = 1.0;
 constexpr double displayDurationFallback = 1.2;
 
-QWidget* stack(int spacing, QWidget* parent = nullptr)
-{
-    auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
-
-void add(QWidget* stackWidget, QWidget* child) { stackWidget->layout()->addWidget(child); }
+QWidget* stack(int spacing, QWidget* parent = nullptr) { return panelStack(spacing, parent); }
+void add(QWidget* stackWidget, QWidget* child) { addToStack(stackWidget, child); }
 
 KeySoundPack shownPack(const RecordingProject& project)
 {

@@ -3,7 +3,7 @@
 // a cut track with its cut buttons, ducking switched off, and the keyboard tab. "--scale 2" draws
 // them at twice the pixel density. Exits non-zero when a picture is missing.
 
-#include "editor/screen/EditorScreenFixture.h"
+#include "AudioInspectorFixture.h"
 
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/screen/EditorPlugInRegistry.h"
@@ -26,6 +26,8 @@ namespace {
 
 using namespace pal;
 using pal::testing::EditorScreenFixture;
+using pal::testing::audioPiece;
+using pal::testing::audioTrack;
 
 // The inspector column on the window's backdrop.
 class Column : public QWidget {
@@ -47,30 +49,6 @@ protected:
         paintAmbientBackdrop(painter, rect());
     }
 };
-
-AudioClip piece(double start, double end, double sourceStart)
-{
-    AudioClip clip;
-    clip.id = Uuid::random();
-    clip.timelineStart = start;
-    clip.timelineEnd = end;
-    clip.sourceStart = sourceStart;
-    return clip;
-}
-
-AudioTrack track(AudioTrackKind kind, std::string name, std::vector<AudioClip> clips = {})
-{
-    AudioTrack t;
-    t.id = Uuid::random();
-    t.name = std::move(name);
-    t.kind = kind;
-    t.role = kind == AudioTrackKind::microphone ? AudioTrackRole::voice : AudioTrackRole::music;
-    t.timeBase = kind == AudioTrackKind::library || kind == AudioTrackKind::imported ? AudioTimeBase::outputLocked
-                                                                                     : AudioTimeBase::sourceLocked;
-    t.mediaPath = "media/audio/" + t.name + ".m4a";
-    t.clips = std::move(clips);
-    return t;
-}
 
 bool save(const QImage& picture, const QString& path)
 {
@@ -125,7 +103,7 @@ int main(int argc, char** argv)
     };
 
     RecordingProject captured = EditorScreenFixture::recordingProject(60);
-    captured.audioTracks = {track(AudioTrackKind::microphone, "Microphone"), track(AudioTrackKind::system, "System Audio")};
+    captured.audioTracks = {audioTrack(AudioTrackKind::microphone, "Microphone"), audioTrack(AudioTrackKind::system, "System Audio")};
     captured.audioTracks[1].volume = 0.62;
     picture("audio-captured", captured, InspectorTab::audio, 1500, {});
 
@@ -154,9 +132,9 @@ int main(int argc, char** argv)
     });
 
     RecordingProject music = captured;
-    AudioClip song = piece(12, 60, 0);
+    AudioClip song = audioPiece(12, 60, 0);
     song.fadeIn = 1.5;
-    music.audioTracks.push_back(track(AudioTrackKind::library, "Morning Walk", {song}));
+    music.audioTracks.push_back(audioTrack(AudioTrackKind::library, "Morning Walk", {song}));
     music.audioTracks.back().volume = 0.2;
     picture("audio-music-track", music, InspectorTab::audio, 1100, [&](EditorSession& s) {
         s.selection().setSelected(EditorSelection::Slot::audioTrack, music.audioTracks.back().id);
@@ -164,9 +142,9 @@ int main(int argc, char** argv)
     });
 
     RecordingProject cut = EditorScreenFixture::recordingProject(60);
-    AudioClip first = piece(0, 4, 0), second = piece(4, 9, 4), third = piece(9.002, 15, 9.002);
+    AudioClip first = audioPiece(0, 4, 0), second = audioPiece(4, 9, 4), third = audioPiece(9.002, 15, 9.002);
     second.fadeOut = 0.5;
-    cut.audioTracks = {track(AudioTrackKind::imported, "Voice-over", {first, second, third})};
+    cut.audioTracks = {audioTrack(AudioTrackKind::imported, "Voice-over", {first, second, third})};
     picture("audio-selected-piece", cut, InspectorTab::audio, 1100, [&](EditorSession& s) {
         s.selection().setSelected(EditorSelection::Slot::audioTrack, cut.audioTracks[0].id);
         s.selection().setSelected(EditorSelection::Slot::audioClip, second.id);
