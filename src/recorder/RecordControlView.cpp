@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pal {
@@ -55,6 +56,7 @@ RecordControlView::RecordControlView(RecordingSessionControl& session, Configura
 {
     build();
     connect(&session, &RecordingSessionControl::stateChanged, this, [this] {
+        m_reason.clear();
         refresh();
         handleStateChange();
     });
@@ -150,7 +152,17 @@ void RecordControlView::build()
 void RecordControlView::setConfiguration(Configuration configuration)
 {
     m_configuration = std::move(configuration);
+    if (m_configuration.source)
+        m_reason.clear();
     refresh();
+}
+
+void RecordControlView::explainMissingSource(const QString& reason)
+{
+    m_reason = reason;
+    refresh();
+    if (m_configuration.presentation == Presentation::compact && !reason.isEmpty())
+        QToolTip::showText(m_compactButton->mapToGlobal(QPoint(0, m_compactButton->height() + 4)), reason, m_compactButton);
 }
 
 void RecordControlView::refresh()
@@ -169,7 +181,9 @@ void RecordControlView::refresh()
     m_shutter->setPhase(shutterPhase(state, m_configuration.countdownSeconds));
     m_shutter->setEnabled(enabled);
 
-    const RecordStatusLine status = recordStatusLine(state);
+    RecordStatusLine status = recordStatusLine(state);
+    if (!m_reason.isEmpty() && status.look == RecordStatusLine::Look::none)
+        status = {RecordStatusLine::Look::failure, m_reason};
     m_status->setText(status.text);
     m_statusGlow->setEnabled(status.look == RecordStatusLine::Look::elapsed);
     switch (status.look) {
@@ -210,8 +224,10 @@ void RecordControlView::handleToggle(const std::optional<CaptureSource>& request
     case ToggleAction::start: break;
     }
     const std::optional<CaptureSource> source = requested ? requested : m_configuration.source;
-    if (!source)
+    if (!source) {
+        emit sourceNeeded();
         return;
+    }
     m_session.resetAfterCompletion();
     if (m_configuration.beforeStart)
         m_configuration.beforeStart();

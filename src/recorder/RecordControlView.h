@@ -58,8 +58,13 @@ public:
     void setConfiguration(Configuration configuration);
 
     // Stop when recording or paused; start with the requested source (else the chosen one) when idle or
-    // failed; ignore everything else.
+    // failed; ignore everything else. A start without a source is never silent: sourceNeeded asks the
+    // owner to find one or to say why there is none.
     void handleToggle(const std::optional<CaptureSource>& requested = std::nullopt);
+    // Says why nothing can be recorded yet: in the status line above the shutter, or beside the compact
+    // Record button. It goes once a source is chosen or the state changes.
+    void explainMissingSource(const QString& reason);
+    const QString& shownReason() const { return m_reason; }
 
     ShutterButton* shutterButton() const { return m_shutter; }
     PrimaryButton* compactButton() const { return m_compactButton; }
@@ -68,6 +73,10 @@ public:
     QWidget* cancelAction() const { return m_cancel; }
     QWidget* revealAction() const { return m_reveal; }
     QWidget* retryAction() const { return m_retry; }
+
+signals:
+    // A start was asked for while no source is chosen.
+    void sourceNeeded();
 
 private:
     void build();
@@ -89,6 +98,7 @@ private:
     PrimaryButton* m_compactButton = nullptr;
     QShortcut* m_returnKey = nullptr;
     QShortcut* m_enterKey = nullptr;
+    QString m_reason; // why nothing can be recorded, while it applies
 };
 
 } // namespace pal

@@ -66,6 +66,34 @@ void deletePackageFolder(const std::filesystem::path& package)
     std::filesystem::remove_all(package, ignored);
 }
 
+// Whether the volume holding the path has (almost) no room left: a write that failed there failed
+// for that reason, and the user is told so rather than given a general failure.
+bool isDiskFull(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path existing = path;
+    while (!existing.empty() && !std::filesystem::exists(existing, error))
+        existing = existing.parent_path();
+    const auto free = availableDiskSpace(existing.empty() ? path : existing);
+    return free && *free < RecordingCoordinator::diskFullBytes;
+}
+
+// What the user reads when a screen recording couldn't start: the source that went, or the cause
+// the capture gave.
+std::string screenStartFailureMessage(const CaptureSource& source, const PrimarySessionStartError& error)
+{
+    if (error.sourceGone) {
+        switch (source.kind()) {
+        case CaptureSourceKind::window: return RecordingCoordinator::windowGoneMessage;
+        case CaptureSourceKind::area: return RecordingCoordinator::areaGoneMessage;
+        case CaptureSourceKind::display:
+        case CaptureSourceKind::iosDevice: return RecordingCoordinator::displayGoneMessage;
+        }
+    }
+    std::string message = RecordingCoordinator::screenCaptureFailedMessage;
+    return error.description.empty() ? message + "." : message + ": " + error.description;
+}
+
 SystemAudioSelection systemAudioSelection(const RecordingInputOptions& inputs)
 {
     if (!inputs.systemAudio)
@@ -184,6 +212,7 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
     m_timelineClock = std::make_shared<CaptureTimelineClock>(m_services.hostTime);
     m_recordingOrigin.reset();
     m_pendingFlags.clear();
+    m_diskFilled = false;
 
     const auto folder = recordingsDirectory.value_or(m_recordingsDirectory);
     const int countdown = std::max(0, countdownSeconds.value_or(m_countdownSeconds));
@@ -197,7 +226,7 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
         created = ProjectStore::createPackage(makePackageName(now), folder);
     if (!created) {
         AppLog::error(LogCategory::capture, "Failed to create project directory: %{public}s", {created.error().description()});
-        setState({State::Failed{folderCreationFailedMessage}});
+        setState({State::Failed{isDiskFull(folder) ? diskFullAtStartMessage : folderCreationFailedMessage}});
         co_return;
     }
     const auto package = standardizedPath(*created);
@@ -213,9 +242,10 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
     manifest.embeddedScreenAudioEnabled = source.kind() == CaptureSourceKind::iosDevice && inputs.systemAudio;
     if (const auto written = ProjectStore::writeRecoveryManifest(manifest, package); !written) {
         AppLog::error(LogCategory::project, "Failed to write recovery manifest: %{public}s", {written.error().description()});
+        const bool full = isDiskFull(package);
         deletePackageFolder(package);
         m_packageURL.reset();
-        setState({State::Failed{manifestFailedMessage}});
+        setState({State::Failed{full ? diskFullAtStartMessage : manifestFailedMessage}});
         co_return;
     }
 
@@ -374,7 +404,7 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     if (!failed)
         co_return;
     AppLog::error(LogCategory::capture, "Failed to start screen capture: %{public}s", {started.error().description});
-    co_await abortStart(package, microphone, camera, screenCaptureFailedMessage, token);
+    co_await abortStart(package, microphone, camera, screenStartFailureMessage(source, started.error()), token);
 }
 
 QCoro::Task<> RecordingCoordinator::startDeviceCapture(IOSDevice device, std::shared_ptr<MicrophoneCapturing> microphone,
@@ -551,7 +581,10 @@ void RecordingCoordinator::handlePrimaryUnexpectedStop(const PrimaryVideoError& 
     if (token != m_sessionToken || !m_state.is<State::Recording>())
         return;
     AppLog::error(LogCategory::capture, "Recording stopped unexpectedly: %{public}s", {error.description});
-    m_completionReport.issues.insert(Issue::sourceInterrupted);
+    // A full disk ends the recording as a low disk does, only sooner than the monitor would see it.
+    if (error.diskFull)
+        m_diskFilled = true;
+    m_completionReport.issues.insert(error.diskFull ? Issue::lowDisk : Issue::sourceInterrupted);
     auto stopping = stopRecording(); // runs on by itself; the state tells its outcome
     Q_UNUSED(stopping);
 }
@@ -751,7 +784,7 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
     co_await m_services.recovery->unregisterActivePackage(package);
     if (token != m_sessionToken)
         co_return;
-    setState({State::Failed{finalizationFailedMessage}});
+    setState({State::Failed{m_diskFilled || isDiskFull(package) ? diskFullMessage : finalizationFailedMessage}});
 }
 
 // Closes every engine in a fixed order, filling the snapshot. Each engine is taken out of its field
@@ -766,6 +799,9 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
         co_return;
     snapshot.primaryVideoHadFinalizationError = stopped.screenMovieError.has_value();
     snapshot.systemAudioHadFinalizationError = stopped.systemAudioError.has_value();
+    for (const auto& error : {stopped.screenMovieError, stopped.systemAudioError})
+        if (error && error->diskFull)
+            m_diskFilled = true;
 
     if (const auto cursor = std::exchange(m_cursorTracker, nullptr))
         snapshot.cursorEvents = cursor->stop();

@@ -104,7 +104,10 @@ public:
     static constexpr const char* manifestFailedMessage = "Couldn't prepare recording recovery data.";
     static constexpr const char* notEnoughDiskSpaceMessage = "Not enough free disk space to start recording.";
     static constexpr const char* clockFailedMessage = "Couldn't initialize the recording clock.";
-    static constexpr const char* screenCaptureFailedMessage = "Couldn't start recording. Check Screen Recording permission.";
+    static constexpr const char* screenCaptureFailedMessage = "Couldn't start recording";
+    static constexpr const char* windowGoneMessage = "The window to record was closed. Choose another source.";
+    static constexpr const char* displayGoneMessage = "The display to record is no longer connected. Choose another source.";
+    static constexpr const char* areaGoneMessage = "The area to record no longer lies on a connected display. Choose it again.";
     static constexpr const char* deviceScreenUnavailableMessage =
         "Couldn't access this device's screen. Make sure the device is unlocked and this computer is trusted, then reconnect the cable.";
     static constexpr const char* deviceCaptureFailedMessage =
@@ -112,6 +115,11 @@ public:
     static constexpr const char* inconsistentStateMessage = "Recording state was inconsistent.";
     static constexpr const char* finalizationFailedMessage =
         "The recording couldn't be finalized. Its files were preserved for recovery.";
+    static constexpr const char* diskFullAtStartMessage = "The disk is full. Free some space, then record again.";
+    static constexpr const char* diskFullMessage =
+        "The disk is full. What was recorded until then is kept; free some space, then choose Try Recovery.";
+    // Below this much room a failed write counts as a full disk.
+    static constexpr std::int64_t diskFullBytes = 1 << 20;
 
     RecordingCoordinator(std::filesystem::path recordingsDirectory, int countdownSeconds, MicrophoneFactory microphoneFactory,
                          CameraFactory cameraFactory, DiskSpaceProvider diskSpaceProvider,
@@ -250,6 +258,7 @@ private:
     std::shared_ptr<CancellableTask<void>> m_closingTask;
     std::set<Issue> m_activeInputWarnings;
     bool m_isTerminating = false;
+    bool m_diskFilled = false; // the recording's files ran out of room
 };
 
 } // namespace pal

@@ -6,6 +6,7 @@
 #include "project/RecordingRecoveryManifest.h"
 #include "recording/IdleStretchSegmentation.h"
 #include "recording/PreparedRecordedEvents.h"
+#include "recording/RecordedMediaRepair.h"
 #include "recording/RecordingProjectAssembly.h"
 #include "recording/RecordingMediaValidator.h"
 
@@ -69,9 +70,11 @@ Outcome RecordingFinalizationWorker::finalizeNow(const RecordingFinalizationSnap
 {
     const fs::path& package = snapshot.packageURL;
 
-    // 1. The screen movie is required.
+    // 1. The screen movie is required. A recording cut short (a full disk) may end in a torn
+    // fragment: every file goes back to its last complete one first.
     if (cancellation.stop_requested())
         return cancelled();
+    cutTornRecordedMedia(package);
     const auto screen = RecordingMediaValidator::validateVideo(package / screenFileName);
     if (!screen)
         return failure(screen.error().description());

@@ -7,6 +7,7 @@
 #include "project/RecordedEventFiles.h"
 #include "project/RecordingRecoveryManifest.h"
 #include "recording/PreparedRecordedEvents.h"
+#include "recording/RecordedMediaRepair.h"
 #include "recording/RecordingMediaValidator.h"
 #include "recording/RecordingProjectAssembly.h"
 
@@ -201,6 +202,7 @@ bool RecordingRecoveryService::recoverPackageNow(const fs::path& package)
     } done{*this, key};
 
     const auto manifest = ProjectStore::readRecoveryManifest(package);
+    cutTornRecordedMedia(package);
     const fs::path screenFile = package / screenFileName;
     const auto screen = RecordingMediaValidator::validateVideo(screenFile);
     if (!screen)

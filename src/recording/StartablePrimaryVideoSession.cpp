@@ -36,7 +36,9 @@ public:
     {
         auto started = co_await m_session->start();
         if (!started)
-            co_return std::unexpected(PrimarySessionStartError{started.error().description()});
+            co_return std::unexpected(PrimarySessionStartError{
+                started.error().description(), false,
+                started.error().kind == ScreenCaptureError::Kind::sourceNoLongerAvailable});
         co_return std::expected<void, PrimarySessionStartError>{};
     }
 

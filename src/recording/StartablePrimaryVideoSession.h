@@ -21,6 +21,7 @@ struct ScreenCaptureEnvironment;
 struct PrimarySessionStartError {
     std::string description;
     bool screenMirroringUnavailable = false; // a cabled device whose screen this desktop cannot show
+    bool sourceGone = false;                 // the window, display or area to record is no longer there
     bool operator==(const PrimarySessionStartError&) const = default;
 };
 

@@ -111,7 +111,7 @@ TEST_F(SourcePickerTest, AFailedListingShowsItsMessageForEveryKindAndTheTilesSti
         QTest::mouseClick(picker.tile(kind), Qt::LeftButton);
         EXPECT_EQ(picker.kind(), kind);
         EXPECT_EQ(picker.shownContent(), Content::failure);
-        EXPECT_EQ(picker.shownText(), "Couldn't list screens and windows. Check Screen Recording permission.");
+        EXPECT_EQ(picker.shownText(), CaptureSourceListModel::failureMessage);
     }
     EXPECT_EQ(edited.count(), 4);
 }

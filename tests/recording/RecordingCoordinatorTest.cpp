@@ -312,8 +312,15 @@ TEST(RecordingCoordinatorStart, FailuresEndInTheirMessageAndLeaveNoPackage)
         const char* message;
         const char* logLine;
     } cases[] = {
-        {"screen", CaptureSource{DisplaySource{1, 1920, 1080, "Display 1"}}, {"stream failed to start", false},
-         RecordingCoordinator::screenCaptureFailedMessage, "Failed to start screen capture: stream failed to start"},
+        {"screen", CaptureSource{DisplaySource{1, 1920, 1080, "Display 1"}}, {"The screen capture couldn't start: BadAccess", false},
+         "Couldn't start recording: The screen capture couldn't start: BadAccess",
+         "Failed to start screen capture: The screen capture couldn't start: BadAccess"},
+        {"window closed", CaptureSource{WindowSource{77, "Notes", "Notes", std::nullopt, {}}}, {"gone", false, true},
+         RecordingCoordinator::windowGoneMessage, "Failed to start screen capture: gone"},
+        {"display unplugged", CaptureSource{DisplaySource{1, 1920, 1080, "Display 1"}}, {"gone", false, true},
+         RecordingCoordinator::displayGoneMessage, "Failed to start screen capture: gone"},
+        {"area off its display", CaptureSource{AreaSource{1, {0, 0, 100, 100}, "Display 1"}}, {"gone", false, true},
+         RecordingCoordinator::areaGoneMessage, "Failed to start screen capture: gone"},
         {"device mirroring", CaptureSource{phone}, {"no mirroring", true}, RecordingCoordinator::deviceScreenUnavailableMessage,
          "Failed to start iOS device capture: no mirroring"},
         {"device", CaptureSource{phone}, {"did not start", false}, RecordingCoordinator::deviceCaptureFailedMessage,
@@ -326,7 +333,7 @@ TEST(RecordingCoordinatorStart, FailuresEndInTheirMessageAndLeaveNoPackage)
         RecordingInputOptions inputs = withMicrophoneAndCamera();
         inputs.keyboardEvents = true;
         f.start(inputs, 0, c.source);
-        EXPECT_EQ(f.state(), failed(c.message)) << c.name;
+        EXPECT_EQ(f.state(), failed(c.message)) << c.name << ": " << f.state().description();
         EXPECT_TRUE(f.session().cancelled) << c.name;
         EXPECT_EQ(f.microphone().cancels, 1) << c.name;
         EXPECT_EQ(f.camera().cancels, 1) << c.name;
@@ -526,6 +533,27 @@ TEST(RecordingCoordinatorRunning, AnUnexpectedEndOfTheSourceStopsOnlyARunningRec
     ASSERT_TRUE(f.state().is<State::Finished>()) << f.state().description();
     EXPECT_EQ(f.state().as<State::Finished>()->report, RecordingCompletionReport{{Issue::sourceInterrupted}});
     EXPECT_TRUE(contains(logs.lines(), "Recording stopped unexpectedly: window closed"));
+}
+
+TEST(RecordingCoordinatorRunning, FilesThatRanOutOfRoomEndTheRecordingAsALowDiskDoesAndAFailureSaysTheDiskIsFull)
+{
+    for (const bool finalizes : {true, false}) {
+        SCOPED_TRACE(finalizes);
+        CoordinatorFixture f;
+        f.startRecording();
+        if (!finalizes)
+            f.finalization->outcome = std::unexpected(RecordingFinalizationError{RecordingFinalizationError::Kind::failed, "No space"});
+        f.session().stopResult.screenMovieError = PrimaryVideoError{"The disk is full", true};
+        std::thread([&] { f.session().onUnexpectedStop()(PrimaryVideoError{"The disk is full", true}); }).join();
+        f.settle();
+        if (finalizes) {
+            ASSERT_TRUE(f.state().is<State::Finished>()) << f.state().description();
+            EXPECT_EQ(f.state().as<State::Finished>()->report, RecordingCompletionReport{{Issue::lowDisk}});
+        } else {
+            EXPECT_EQ(f.state(), failed(RecordingCoordinator::diskFullMessage));
+            EXPECT_TRUE(f.coordinator->packageURL().has_value()) << "the files are kept for recovery";
+        }
+    }
 }
 
 TEST(RecordingCoordinatorRunning, AnInputLostWhileRecordingIsDroppedWithAWarningAndItsFileClosed)

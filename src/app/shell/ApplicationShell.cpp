@@ -5,6 +5,7 @@
 #include "app/shell/ShellServices.h"
 #include "app/state/AppLinks.h"
 #include "app/state/AppNotifications.h"
+#include "app/state/RecentProjectsModel.h"
 #include "app/state/RecordingsFolder.h"
 #include "editor/screen/EditorView.h"
 #include "export/ExportScratch.h"
@@ -261,6 +262,12 @@ void ApplicationShell::toggleRecording()
     case ToggleRecordingAction::requestStart:
         m_services.notifications.post(AppNotifications::toggleRecordingRequested);
         break;
+    case ToggleRecordingAction::showRecorderAndRequestStart:
+        // Never silent: the recorder comes forward and starts, or says why it can't.
+        m_services.appState.showRecorder(std::nullopt);
+        showMainWindow();
+        m_services.notifications.post(AppNotifications::toggleRecordingRequested);
+        break;
     case ToggleRecordingAction::nothing: break;
     }
 }
@@ -366,18 +373,65 @@ void ApplicationShell::closeQuickExportWindow()
 
 QCoro::Task<> ApplicationShell::scanForInterruptedRecordings()
 {
+    const QPointer<ApplicationShell> self(this);
     const auto folders = recoveryScanFolders(m_services.appSettings.recordingDirectory(), defaultRecordingsDirectory());
+    std::vector<std::filesystem::path> recovered;
     for (const auto& folder : folders) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))
             continue;
         const auto result = co_await RecordingRecoveryService::shared().recoverInterruptedRecordings(folder);
+        if (!self)
+            co_return;
         if (!result.recovered.empty() || !result.failed.empty())
             AppLog::info(LogCategory::app, "Launch scan of %{private}s: %{public}d recovered, %{public}d not recoverable",
                          {folder.string(), std::to_string(result.recovered.size()), std::to_string(result.failed.size())});
+        recovered.insert(recovered.end(), result.recovered.begin(), result.recovered.end());
     }
+    if (!recovered.empty())
+        announceRecoveredRecordings(recovered);
     emit recoveryScanFinished();
 }
+
+void ApplicationShell::announceRecoveredRecordings(const std::vector<std::filesystem::path>& packages)
+{
+    // A recovered recording is as new as a finished one: it heads the recent projects.
+    RecentProjectsModel& recent = m_services.appState.recentProjects();
+    for (const auto& package : packages)
+        if (const auto recorded = recent.store().record(package); !recorded)
+            AppLog::error(LogCategory::app, "Couldn't add a recovered recording to the recent projects");
+    recent.reload();
+
+    const bool one = packages.size() == 1;
+    const QString title = one ? QStringLiteral("Recovered 1 recording")
+                              : QStringLiteral("Recovered %1 recordings").arg(packages.size());
+    auto* alert = new QMessageBox(QMessageBox::Information, title, title, QMessageBox::NoButton, m_root.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setInformativeText(
+        one ? QStringLiteral("“%1” was interrupted before it was saved. Everything it had recorded is kept as a project.")
+                  .arg(QString::fromStdString(packages.front().stem().string()))
+            : QStringLiteral("They were interrupted before they were saved. Everything they had recorded is kept as projects."));
+    QAbstractButton* open = alert->addButton(one ? QStringLiteral("Open") : QStringLiteral("Show Projects"),
+                                             QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    alert->setDefaultButton(static_cast<QPushButton*>(open));
+    const std::filesystem::path first = packages.front();
+    connect(alert, &QMessageBox::buttonClicked, this, [this, open, one, first](QAbstractButton* button) {
+        if (button != open)
+            return;
+        if (one)
+            m_services.appState.openEditor(first, RecordingCompletionReport{{RecordingCompletionReport::Issue::recoveredMedia}});
+        else
+            m_services.appState.setScreen(ProjectsScreen{});
+        showMainWindow();
+    });
+    m_recoveryNotice = alert;
+    if (!recordingWindowsShowIndicator(m_services.session->state()))
+        showMainWindow();
+    alert->open();
+}
+
+QMessageBox* ApplicationShell::recoveryNotice() const { return static_cast<QMessageBox*>(m_recoveryNotice.data()); }
 
 void ApplicationShell::handleInstanceRequest(const InstanceRequest& request)
 {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -60,6 +61,8 @@ public:
     QAction& recordingAction() const { return *m_recordingAction; }
     // The alert offered when quitting left a failed recording behind; null otherwise.
     QMessageBox* quitAlert() const;
+    // The notice of recordings the launch recovered, while it shows.
+    QMessageBox* recoveryNotice() const;
     bool isQuitting() const { return m_quitting; }
 
     // Brings the main window forward, making it again if it was closed.
@@ -96,6 +99,7 @@ private:
     void closeQuickExportWindow();
     void showRecorderFor(CaptureSourceKind kind);
     QCoro::Task<> scanForInterruptedRecordings();
+    void announceRecoveredRecordings(const std::vector<std::filesystem::path>& packages);
     void offerFailedRecordingChoices();
     void chooseVideoToImport();
 
@@ -105,6 +109,7 @@ private:
     QPointer<QWidget> m_indicator; // a RecordingIndicatorView
     QPointer<QWidget> m_quickExport;
     QPointer<QWidget> m_quitAlert; // a QMessageBox
+    QPointer<QWidget> m_recoveryNotice; // a QMessageBox
     std::unique_ptr<QMenu> m_menu;
     QAction* m_recordingAction = nullptr;
     QAction* m_undoItem = nullptr;

@@ -331,16 +331,24 @@ void RootView::applySizeLimits()
     const auto limits = mainWindowSizeLimits(presentation, recorder);
     const bool compact = recorder && presentation == RecorderPresentation::compact;
     const QPoint centre = geometry().center();
+    // The size before the new limits, which already resize the window (keeping its top-left corner).
+    const QSize before = size();
     if (!compact && !m_wasCompact)
-        m_fullSize = size();
+        m_fullSize = before;
     setMinimumSize(limits.minimum);
     setMaximumSize(limits.maximum);
     const QSize target = compact ? limits.minimum : m_fullSize.expandedTo(limits.minimum);
-    if (size() != target) {
-        resize(target);
-        // The window keeps its middle where it was, so the bar and the full recorder swap in place.
-        if (isVisible())
-            move(centre - QPoint(target.width() / 2, target.height() / 2));
+    if (before != target || size() != target) {
+        // The window keeps its middle where it was, so the bar and the full recorder swap in place,
+        // as far as the screen's work area lets it: the larger window never reaches off the screen.
+        if (isVisible()) {
+            const QScreen* shown = QGuiApplication::screenAt(centre);
+            if (!shown)
+                shown = screen();
+            setGeometry(placedWithinWorkArea(centre, target, shown ? shown->availableGeometry() : QRect()));
+        } else {
+            resize(target);
+        }
     }
     m_wasCompact = compact;
 }

@@ -29,7 +29,7 @@ ToggleRecordingAction toggleRecordingAction(const RecordingLifecycleState& state
     if (state.is<S::Countdown>() || state.is<S::Preparing>())
         return ToggleRecordingAction::discard;
     if (state.is<S::Idle>() || state.is<S::Failed>())
-        return recorderShown ? ToggleRecordingAction::requestStart : ToggleRecordingAction::nothing;
+        return recorderShown ? ToggleRecordingAction::requestStart : ToggleRecordingAction::showRecorderAndRequestStart;
     return ToggleRecordingAction::nothing;
 }
 
@@ -42,6 +42,23 @@ bool recordingWindowsShowIndicator(const RecordingLifecycleState& state)
 {
     using S = RecordingLifecycleState;
     return !(state.is<S::Idle>() || state.is<S::Finished>() || state.is<S::Failed>());
+}
+
+QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea)
+{
+    QRect placed(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    if (workArea.isEmpty())
+        return placed;
+    // The far edges first, then the near ones, so that a window larger than the area shows its top-left.
+    if (placed.right() > workArea.right())
+        placed.moveRight(workArea.right());
+    if (placed.bottom() > workArea.bottom())
+        placed.moveBottom(workArea.bottom());
+    if (placed.left() < workArea.left())
+        placed.moveLeft(workArea.left());
+    if (placed.top() < workArea.top())
+        placed.moveTop(workArea.top());
+    return placed;
 }
 
 WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown)

@@ -8,6 +8,7 @@
 #include "app/state/ShortcutSettings.h"
 #include "recording/RecordingLifecycleState.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -19,13 +20,18 @@ namespace pal {
 // "New Recording  (Super+Shift+R)", or "Stop Recording  (…)" while a recording runs or is paused.
 QString recordingMenuTitle(const RecordingLifecycleState& state, const KeyboardShortcutBinding& toggleBinding);
 
-// What the start/stop hot key does now.
-enum class ToggleRecordingAction { stop, discard, requestStart, nothing };
+// What the start/stop hot key does now. A start asked for away from the recorder brings it forward
+// first, so that the recorder can start or say why it can't.
+enum class ToggleRecordingAction { stop, discard, requestStart, showRecorderAndRequestStart, nothing };
 ToggleRecordingAction toggleRecordingAction(const RecordingLifecycleState& state, bool recorderShown);
 
 // Pause while recording; otherwise resume, which acts only while paused.
 enum class PauseResumeAction { pause, resume };
 PauseResumeAction pauseResumeAction(const RecordingLifecycleState& state);
+
+// Where a window of `size` goes when it should keep its middle at `centre`: moved as little as needed
+// to lie within the work area, or, when it is larger than the area, with its top-left corner there.
+QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea);
 
 // Whether the recording indicator stands in for the main window: every state but idle, finished and failed.
 bool recordingWindowsShowIndicator(const RecordingLifecycleState& state);

@@ -50,6 +50,7 @@ QCoro::Task<std::expected<std::string, CaptureInputError>> AudioTrackRecorder::s
             m_writer.append(writerSample(std::move(chunk)));
     };
     handlers.onFailure = [this](const std::string& reason) {
+        m_sourceFailed = true;
         if (m_onFailure)
             m_onFailure(reason);
     };
@@ -71,7 +72,9 @@ QCoro::Task<std::expected<void, MediaTrackWriterError>> AudioTrackRecorder::stop
     m_endNs = monotonicNow().nanoseconds;
     auto stoppingSource = stopSource();
     co_await stoppingSource;
-    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer);
+    // The file ends with the recording; one whose source went away ends where its sound did.
+    const auto end = m_sourceFailed ? std::nullopt : std::optional(HostTime{m_endNs.load()});
+    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, end);
     co_await finishing;
     co_return finishing.result();
 }

@@ -62,6 +62,7 @@ private:
     std::shared_ptr<AudioCaptureSource> m_source;
     std::uint64_t m_generation = 0; // moved on by cancel, so a start still waiting knows
     std::atomic<std::int64_t> m_endNs{std::numeric_limits<std::int64_t>::max()}; // read on the source's thread
+    std::atomic<bool> m_sourceFailed = false; // its sound ended before the stop
 };
 
 } // namespace pal

@@ -107,8 +107,10 @@ void CameraCapture::stopStream()
 
 QCoro::Task<std::expected<void, CaptureInputError>> CameraCapture::stop()
 {
+    const HostTime end = monotonicNow();
+    m_writer.setEndTime(end);
     stopStream();
-    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer);
+    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, end);
     const auto finished = co_await finishing;
     if (!finished)
         co_return std::unexpected(CaptureInputError{finished.error().description()});

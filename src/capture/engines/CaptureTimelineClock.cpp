@@ -31,6 +31,14 @@ std::optional<HostTime> CaptureTimelineClock::mapped(HostTime time) const
     return time - m_accumulated;
 }
 
+HostTime CaptureTimelineClock::mappedEnd(HostTime time) const
+{
+    std::lock_guard lock(m_lock);
+    if (m_pauseStart && time > *m_pauseStart)
+        time = *m_pauseStart;
+    return time - m_accumulated;
+}
+
 double CaptureTimelineClock::elapsed(HostTime origin, HostTime now) const
 {
     std::lock_guard lock(m_lock);

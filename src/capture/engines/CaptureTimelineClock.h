@@ -28,6 +28,9 @@ public:
 
     // A host time on the recording's timeline, or nothing when it falls into the open pause.
     std::optional<HostTime> mapped(HostTime time) const;
+    // Where a recording that ends at `time` ends on its timeline: a time inside the open pause (a stop
+    // pauses the clock first) ends it where the pause began.
+    HostTime mappedEnd(HostTime time) const;
 
     // Recorded seconds since the origin (a mapped time); holds still while paused, never negative.
     double elapsed(HostTime origin, HostTime now) const;

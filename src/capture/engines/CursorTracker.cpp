@@ -7,10 +7,13 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -73,13 +76,9 @@ struct CursorTracker::State {
         }
     }
 
-    void sample()
+    // One answer of the sampler for the tick stamped `now` (a time of the recording's host clock).
+    void take(HostTime now, const std::optional<PointerSample>& pointer)
     {
-        if (!(sourceRect.width > 0) || !(sourceRect.height > 0))
-            return;
-        // The tick's time, taken before the round trip to the server, stamps the sample.
-        const auto now = clock ? clock->now() : monotonicNow();
-        const auto pointer = sampler->sample();
         if (!pointer)
             return;
         double raw = now.seconds();
@@ -89,35 +88,90 @@ struct CursorTracker::State {
                 return;
             raw = mapped->seconds();
         }
-        const double x = (pointer->x - sourceRect.x) / sourceRect.width;
-        const double y = (pointer->y - sourceRect.y) / sourceRect.height;
+        const auto [x, y] = relative(*pointer);
         const auto type = resolveCursorType(pointer->cursorName);
         const std::scoped_lock guard(lock);
         buffer.append(CursorEvent{0, x, y, type, CursorEventKind::move}, raw);
-        if (pointer->leftButtonDown && !wasDown)
+        // Without reports of every press, a press shows as the button going down between two samples.
+        if (!sampler->reportsButtonPresses() && pointer->leftButtonDown && !wasDown)
             buffer.append(CursorEvent{0, x, y, type, CursorEventKind::leftClick}, raw);
         wasDown = pointer->leftButtonDown;
         journalNewEvents(false);
     }
 
+    // Every press the sampler saw, at its own time: one shorter than the time between two samples
+    // (a tap on a touchpad) counts as much as a long one.
+    void takePresses()
+    {
+        for (const PointerButtonPress& press : sampler->takeButtonPresses()) {
+            double raw = HostTime{press.timeNs}.seconds();
+            if (clock) {
+                const auto mapped = clock->mapped(HostTime{press.timeNs});
+                if (!mapped)
+                    continue;
+                raw = mapped->seconds();
+            }
+            const auto [x, y] = relative(press.at);
+            const std::scoped_lock guard(lock);
+            buffer.append(CursorEvent{0, x, y, resolveCursorType(press.at.cursorName), CursorEventKind::leftClick}, raw);
+            journalNewEvents(false);
+        }
+    }
+
+    std::pair<double, double> relative(const PointerSample& pointer) const
+    {
+        return {(pointer.x - sourceRect.x) / sourceRect.width, (pointer.y - sourceRect.y) / sourceRect.height};
+    }
+
+    bool hasArea() const { return sourceRect.width > 0 && sourceRect.height > 0; }
+
+    HostTime now() const { return clock ? clock->now() : monotonicNow(); }
+
+    void sample()
+    {
+        if (!hasArea())
+            return;
+        // The tick's time, taken before the round trip to the server, stamps the sample.
+        const HostTime stamp = now();
+        take(stamp, sampler->sample());
+        takePresses();
+    }
+
     void run(std::stop_token stop)
     {
-        // Steady ticks on absolute deadlines: a late tick never shifts the ones after it.
+        if (!hasArea())
+            return;
+        // Steady ticks on absolute deadlines: a late tick never shifts the ones after it. A tick only
+        // asks the display server where the pointer is; the answers are taken as they come in, so a
+        // busy server delays the answers but never the ticks.
+        std::deque<HostTime> asked;
+        const auto takeAnswers = [&](bool wait) {
+            for (const auto& answer : sampler->answers(wait)) {
+                if (asked.empty())
+                    break;
+                take(asked.front(), answer);
+                asked.pop_front();
+            }
+            takePresses();
+        };
         const auto interval = std::int64_t(sampleInterval * 1e9);
         timespec next{};
         ::clock_gettime(CLOCK_MONOTONIC, &next);
         while (!stop.stop_requested()) {
-            sample();
+            asked.push_back(now());
+            sampler->ask();
+            takeAnswers(false);
             auto nanoseconds = std::int64_t(next.tv_sec) * 1'000'000'000 + next.tv_nsec + interval;
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const auto nowNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+            timespec current{};
+            ::clock_gettime(CLOCK_MONOTONIC, &current);
+            const auto nowNs = std::int64_t(current.tv_sec) * 1'000'000'000 + current.tv_nsec;
             if (nanoseconds < nowNs) // missed ticks are skipped, not made up
                 nanoseconds = nowNs + interval - (nowNs - nanoseconds) % interval;
             next = {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
             }
         }
+        takeAnswers(true);
     }
 };
 
@@ -154,10 +208,13 @@ void CursorTracker::start()
     if (m_state->thread.joinable() || !m_state->sampler)
         return;
     m_state->thread = std::jthread([state = m_state](std::stop_token stop) {
-        // The pointer's timing matters more than the encoder's: ask for a real-time slot when allowed.
+        // The pointer's timing matters more than the encoder's: a real-time slot where allowed, else
+        // the highest ordinary priority this process may give a thread of its own.
         sched_param priority{};
         priority.sched_priority = 1;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
+            for (int nice = -10; nice < 0 && ::setpriority(PRIO_PROCESS, pid_t(::gettid()), nice) != 0; ++nice) {
+            }
         state->run(stop);
     });
 }

@@ -4,6 +4,7 @@
 #include "capture/engines/SerialTaskQueue.h"
 
 #include <deque>
+#include <limits>
 
 namespace pal {
 namespace {
@@ -40,7 +41,7 @@ std::string MediaTrackWriterError::description() const
     switch (kind) {
     case Kind::fileCreationFailed: text = "The media file couldn't be created"; break;
     case Kind::cannotStartWriting: text = "The media file couldn't start writing"; break;
-    case Kind::writingFailed: text = "The media file couldn't be completed"; break;
+    case Kind::writingFailed: text = diskFull ? "The disk is full" : "The media file couldn't be completed"; break;
     case Kind::cannotAddInput: text = "The media track couldn't be added"; break;
     }
     return platformError && !platformError->empty() ? text + ": " + *platformError : text + ".";
@@ -57,6 +58,9 @@ struct MediaTrackWriter::State {
     bool isClosed = false;
     std::shared_ptr<CaptureTimelineClock> timelineClock;
     std::function<void(HostTime)> onSessionStart;
+    std::function<void(const MediaTrackWriterError&)> onWriteFailure;
+    bool reportedWriteFailure = false;
+    std::shared_ptr<std::atomic<std::int64_t>> endNs; // shared with the writer, which sets it from any thread
 
     static void reportDrop(std::int64_t count, const char* reason)
     {
@@ -95,6 +99,8 @@ struct MediaTrackWriter::State {
             reportDrop(++stats.invalidSamples, reasonInvalid);
             return;
         }
+        if (*sample.presentationTimeNs > endNs->load())
+            return; // after the recording's end, as if in a pause that never ends
         if (timelineClock) {
             const HostTime time{*sample.presentationTimeNs};
             const std::optional<HostTime> mapped = timelineClock->mapped(time);
@@ -153,6 +159,20 @@ struct MediaTrackWriter::State {
             return;
         }
         reportDrop(++stats.appendFailureSamples, reasonUnavailable);
+        reportWriteFailure();
+    }
+
+    void reportWriteFailure()
+    {
+        if (reportedWriteFailure || !backend || backend->status() != MediaTrackWriterBackendStatus::failed)
+            return;
+        reportedWriteFailure = true;
+        const std::string detail = backend->errorDescription();
+        const MediaTrackWriterError error{MediaTrackWriterError::Kind::writingFailed,
+                                          detail.empty() ? std::nullopt : std::optional(detail), backend->failedForLackOfSpace()};
+        AppLog::error(LogCategory::capture, "Writer stopped taking samples: %{public}s", {error.description()});
+        if (onWriteFailure)
+            onWriteFailure(error);
     }
 
     void applyOrigin(HostTime newOrigin)
@@ -179,7 +199,7 @@ struct MediaTrackWriter::State {
         pendingSamples.clear();
     }
 
-    std::expected<void, MediaTrackWriterError> finish()
+    std::expected<void, MediaTrackWriterError> finish(std::optional<HostTime> endTime)
     {
         if (!backend || isClosed)
             return {}; // nothing was opened, or it is already closed
@@ -191,13 +211,16 @@ struct MediaTrackWriter::State {
             return {};
         }
         const bool hadRefusedSample = stats.appendFailureSamples > 0;
+        if (endTime)
+            backend->endSession((timelineClock ? timelineClock->mappedEnd(*endTime) : *endTime).nanoseconds);
         backend->finish();
         logStatistics("finish");
         if (backend->status() == MediaTrackWriterBackendStatus::completed && !hadRefusedSample)
             return {};
         const std::string detail = backend->errorDescription();
         return std::unexpected(MediaTrackWriterError{MediaTrackWriterError::Kind::writingFailed,
-                                                     detail.empty() ? std::nullopt : std::optional(detail)});
+                                                     detail.empty() ? std::nullopt : std::optional(detail),
+                                                     backend->failedForLackOfSpace()});
     }
 
     void cancel()
@@ -213,9 +236,13 @@ struct MediaTrackWriter::State {
 };
 
 MediaTrackWriter::MediaTrackWriter(std::string label, MediaTrackOriginMode originMode, BackendFactory backendFactory)
-    : m_originMode(originMode), m_state(std::make_shared<State>()), m_queue(std::make_unique<SerialTaskQueue>(std::move(label)))
+    : m_originMode(originMode)
+    , m_endNs(std::make_shared<std::atomic<std::int64_t>>(std::numeric_limits<std::int64_t>::max()))
+    , m_state(std::make_shared<State>())
+    , m_queue(std::make_unique<SerialTaskQueue>(std::move(label)))
 {
     m_state->originMode = originMode;
+    m_state->endNs = m_endNs;
     m_state->backendFactory = backendFactory ? std::move(backendFactory) : defaultBackendFactory();
 }
 
@@ -247,6 +274,8 @@ std::expected<void, MediaTrackWriterError> MediaTrackWriter::prepare(const std::
         state.origin.reset();
         state.pendingSamples.clear();
         state.isClosed = false;
+        state.reportedWriteFailure = false;
+        state.endNs->store(std::numeric_limits<std::int64_t>::max());
         state.stats = WriterStatistics{};
     });
     return result;
@@ -262,12 +291,22 @@ void MediaTrackWriter::setOnSessionStart(std::function<void(HostTime)> callback)
     m_queue->sync([&] { m_state->onSessionStart = std::move(callback); });
 }
 
+void MediaTrackWriter::setOnWriteFailure(std::function<void(const MediaTrackWriterError&)> callback)
+{
+    m_queue->sync([&] { m_state->onWriteFailure = std::move(callback); });
+}
+
 void MediaTrackWriter::append(MediaTrackWriterSample sample)
 {
     m_queue->async([weak = std::weak_ptr(m_state), sample = std::move(sample)]() mutable {
         if (const auto state = weak.lock())
             state->process(std::move(sample));
     });
+}
+
+void MediaTrackWriter::setEndTime(HostTime end)
+{
+    m_endNs->store(end.nanoseconds);
 }
 
 void MediaTrackWriter::setOrigin(HostTime origin)
@@ -280,10 +319,10 @@ void MediaTrackWriter::setOrigin(HostTime origin)
 
 // Finishing and cancelling hold the state: a file asked to be completed is completed (with every
 // sample queued before), even when the writer is released before the queue gets there.
-void MediaTrackWriter::finish(FinishCompletion completion)
+void MediaTrackWriter::finish(FinishCompletion completion, std::optional<HostTime> endTime)
 {
-    m_queue->async([state = m_state, completion = std::move(completion)] {
-        auto result = state->finish();
+    m_queue->async([state = m_state, completion = std::move(completion), endTime] {
+        auto result = state->finish(endTime);
         if (completion)
             completion(std::move(result));
     });

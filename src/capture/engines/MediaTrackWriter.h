@@ -12,6 +12,7 @@
 #include "capture/engines/HostTime.h"
 #include "platform/media/MediaTrackWriterBackend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -50,6 +51,7 @@ struct MediaTrackWriterError {
     };
     Kind kind = Kind::writingFailed;
     std::optional<std::string> platformError;
+    bool diskFull = false; // the disk or the user's quota ran out of room
     std::string description() const;
     bool operator==(const MediaTrackWriterError&) const = default;
 };
@@ -82,10 +84,17 @@ public:
                                                        MediaTrackMediaType mediaType, const MediaTrackOutputSettings& settings);
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock);
     void setOnSessionStart(std::function<void(HostTime)> callback);
+    // Told once, on the writer's queue, when the file stops taking samples during the recording (the
+    // disk filled up): what follows is dropped, so the owner can end the recording.
+    void setOnWriteFailure(std::function<void(const MediaTrackWriterError&)> callback);
 
     void append(MediaTrackWriterSample sample);
+    // The recording has ended at this host time: samples of later times are left out from now on,
+    // whatever is still on its way. Safe from any thread.
+    void setEndTime(HostTime end);
     void setOrigin(HostTime origin);
-    void finish(FinishCompletion completion);
+    // With an end time (a host time, moved by the clock like a sample's), the file ends exactly there.
+    void finish(FinishCompletion completion, std::optional<HostTime> endTime = std::nullopt);
     void cancel(std::function<void()> completion);
 
     // The counters as they stand after everything queued so far.
@@ -94,6 +103,7 @@ public:
 private:
     struct State;
     MediaTrackOriginMode m_originMode;
+    std::shared_ptr<std::atomic<std::int64_t>> m_endNs;
     std::shared_ptr<State> m_state;
     std::unique_ptr<SerialTaskQueue> m_queue;
 };

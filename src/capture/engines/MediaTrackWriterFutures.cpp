@@ -6,7 +6,7 @@
 
 namespace pal {
 
-QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer)
+QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer, std::optional<HostTime> endTime)
 {
     auto promise = std::make_shared<QPromise<std::expected<void, MediaTrackWriterError>>>();
     auto future = promise->future();
@@ -14,7 +14,7 @@ QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWrite
     writer.finish([promise](std::expected<void, MediaTrackWriterError> result) {
         promise->addResult(std::move(result));
         promise->finish();
-    });
+    }, endTime);
     return future;
 }
 

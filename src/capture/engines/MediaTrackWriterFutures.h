@@ -9,7 +9,8 @@
 
 namespace pal {
 
-QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer);
+QFuture<std::expected<void, MediaTrackWriterError>> finishWriter(MediaTrackWriter& writer,
+                                                                 std::optional<HostTime> endTime = std::nullopt);
 QFuture<void> cancelWriter(MediaTrackWriter& writer);
 
 } // namespace pal

@@ -17,6 +17,7 @@ namespace pal {
 
 struct PrimaryVideoError {
     std::string description;
+    bool diskFull = false; // the recording's files ran out of room
     bool operator==(const PrimaryVideoError&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/log/AppLog.h"
 
 #include <QCoroFuture>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -13,6 +14,10 @@
 
 namespace pal {
 namespace {
+
+// The time each picture was taken (CLOCK_MONOTONIC), for checking a movie against what was captured:
+// off unless QT_LOGGING_RULES="app.pallastrome.capture.frames.debug=true" asks for it.
+Q_LOGGING_CATEGORY(frameTimes, "app.pallastrome.capture.frames", QtInfoMsg)
 
 // Wrapped: GCC 12's std::expected compares itself with anything its value converts from (here nullptr),
 // which breaks inside a task of an expected holding a pointer.
@@ -28,8 +33,9 @@ struct ScreenCaptureSession::Handlers {
     UnexpectedStopHandler onUnexpectedStop;
     FirstFrameHandler onFirstFrame;
     std::shared_ptr<MediaTrackWriter> audioWriter;
+    std::atomic<bool> audioEnded = false; // the system audio ended before the stop
 
-    void reportUnexpectedStop(const std::string& description)
+    void reportUnexpectedStop(const std::string& description, bool diskFull = false)
     {
         AppLog::error(LogCategory::capture, "Stream stopped unexpectedly: %{public}s", {description});
         UnexpectedStopHandler handler;
@@ -38,7 +44,7 @@ struct ScreenCaptureSession::Handlers {
             handler = onUnexpectedStop;
         }
         if (handler)
-            handler(PrimaryVideoError{description});
+            handler(PrimaryVideoError{description, diskFull});
     }
 };
 
@@ -54,6 +60,12 @@ ScreenCaptureSession::ScreenCaptureSession(CaptureConfiguration configuration, s
 {
     if (m_timelineClock)
         m_videoWriter->setTimelineClock(m_timelineClock);
+    // A movie that can't be written any more (a full disk) ends the recording: nothing after it
+    // would be kept.
+    m_videoWriter->setOnWriteFailure([weak = std::weak_ptr(m_handlers)](const MediaTrackWriterError& error) {
+        if (const auto handlers = weak.lock())
+            handlers->reportUnexpectedStop(error.description(), error.diskFull);
+    });
     // The first written frame starts the system-audio file too, then tells the coordinator.
     m_videoWriter->setOnSessionStart([weak = std::weak_ptr(m_handlers)](HostTime firstFrame) {
         const auto handlers = weak.lock();
@@ -203,7 +215,9 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
         co_return co_await failing;
     }
 
-    auto onFrame = [writer = m_videoWriter](ScreenStreamFrame frame) {
+    auto onFrame = [writer = m_videoWriter, traced = frameTimes().isDebugEnabled()](ScreenStreamFrame frame) {
+        if (traced)
+            qCDebug(frameTimes).noquote() << "Screen frame taken at" << frame.timestampNs << "ns";
         writer->append(MediaTrackWriterSample{frame.timestampNs, frame.timestampNs, true, std::move(frame.picture)});
     };
     auto onStop = [weak = std::weak_ptr(m_handlers)](const ScreenStreamError& error) {
@@ -300,8 +314,10 @@ QCoro::Task<> ScreenCaptureSession::setUpSystemAudio()
             audioWriter->append(std::move(sample));
     };
     auto onStop = [weak = std::weak_ptr(m_handlers)](const SystemAudioStreamError& error) {
-        if (const auto handlers = weak.lock())
+        if (const auto handlers = weak.lock()) {
+            handlers->audioEnded = true;
             handlers->reportUnexpectedStop(error.description());
+        }
     };
     auto starting = m_environment.systemAudio->start(m_configuration.systemAudioSelection, std::move(onSample), std::move(onStop));
     const auto started = co_await starting;
@@ -343,6 +359,10 @@ QCoro::Task<> ScreenCaptureSession::stopStream()
     });
     co_await stopping.done;
     m_finalStreamStatistics = stream->statistics();
+    AppLog::info(LogCategory::capture,
+                 "Stream statistics: deadlines=%{public}d delivered=%{public}d late=%{public}d unchanged=%{public}d",
+                 {m_finalStreamStatistics->deadlines, m_finalStreamStatistics->framesDelivered,
+                  m_finalStreamStatistics->lateSkipped, m_finalStreamStatistics->unchangedSkipped});
 }
 
 void ScreenCaptureSession::removeDesktopIconCover()
@@ -368,26 +388,36 @@ QCoro::Task<> ScreenCaptureSession::release()
 
 QCoro::Task<PrimaryVideoStopResult> ScreenCaptureSession::stop()
 {
-    auto stoppingAudio = stopSystemAudio();
-    co_await stoppingAudio;
+    // Every file of the recording ends at this moment (or where a clock paused for the stop says the
+    // recording stopped): pictures taken later are left out, the movie's last picture lasts until
+    // then and the sound is cut or filled to it.
+    const HostTime end = m_timelineClock ? m_timelineClock->now() : monotonicNow();
+    m_videoWriter->setEndTime(end);
+    if (m_audioWriter)
+        m_audioWriter->setEndTime(end);
     auto stoppingStream = stopStream();
     co_await stoppingStream;
+    // The sound server hands sound over a little after it was heard: stopped after the pictures, the
+    // sound reaches as far as they do.
+    auto stoppingAudio = stopSystemAudio();
+    co_await stoppingAudio;
     removeDesktopIconCover();
 
     PrimaryVideoStopResult result;
-    auto finishingVideo = finishWriter(*m_videoWriter);
+    auto finishingVideo = finishWriter(*m_videoWriter, end);
     if (const auto video = co_await finishingVideo; !video) {
         AppLog::error(LogCategory::capture, "Failed to finalize screen recording: %{public}s", {video.error().description()});
-        result.screenMovieError = PrimaryVideoError{video.error().description()};
+        result.screenMovieError = PrimaryVideoError{video.error().description(), video.error().diskFull};
     } else {
         AppLog::info(LogCategory::capture, "Screen capture finalized at %s", {m_outputURL});
     }
     if (m_audioWriter) {
-        auto finishingAudio = finishWriter(*m_audioWriter);
+        // Sound that broke off ends where it did; nothing is made up after it.
+        auto finishingAudio = finishWriter(*m_audioWriter, m_handlers->audioEnded ? std::nullopt : std::optional(end));
         if (const auto audio = co_await finishingAudio; !audio) {
             AppLog::error(LogCategory::audio, "Failed to finalize system audio recording: %{public}s",
                           {audio.error().description()});
-            result.systemAudioError = PrimaryVideoError{audio.error().description()};
+            result.systemAudioError = PrimaryVideoError{audio.error().description(), audio.error().diskFull};
         }
     }
     co_return result;

@@ -37,4 +37,11 @@ std::string CaptureSource::id() const
     return std::visit(IdentityOf{}, value);
 }
 
+std::optional<CaptureSource> recordingSourceOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind)
+{
+    if (selection && selection->kind() == kind)
+        return selection;
+    return std::nullopt;
+}
+
 } // namespace pal

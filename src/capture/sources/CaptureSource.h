@@ -57,4 +57,8 @@ struct CaptureSource {
     bool operator==(const CaptureSource&) const = default;
 };
 
+// What to record when the user has chosen a kind of source: the selection, but only when it is of that
+// kind (a display chosen before the user switched to Window is not what they mean to record).
+std::optional<CaptureSource> recordingSourceOfKind(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
+
 } // namespace pal

@@ -41,6 +41,7 @@ void CaptureSourceListModel::setLoadState(CaptureSourceLoadState state)
 void CaptureSourceListModel::setSelection(std::optional<CaptureSource> selection)
 {
     const auto previous = std::exchange(m_selection, std::move(selection));
+    m_selectionIsFallback = false;
     emit selectionChanged();
     if (m_selection && (!previous || *previous != *m_selection))
         m_selectionStore.save(*m_selection);
@@ -91,9 +92,11 @@ QCoro::Task<> CaptureSourceListModel::refresh()
     if (m_selection && isStillAvailable(*m_selection))
         co_return;
     auto next = m_selectionStore.restore(m_displays, m_windows, m_displayBounds);
-    if (!next && !m_displays.empty())
+    const bool fallback = !next && !m_displays.empty();
+    if (fallback)
         next = CaptureSource{m_displays.front()};
     setSelection(std::move(next));
+    m_selectionIsFallback = fallback;
 }
 
 } // namespace pal

@@ -26,7 +26,7 @@ struct CaptureSourceLoadState {
 class CaptureSourceListModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* failureMessage = "Couldn't list screens and windows. Check Screen Recording permission.";
+    static constexpr const char* failureMessage = "Couldn't list the displays and windows: the display server didn't answer.";
 
     CaptureSourceListModel(CaptureSourceProvider provider, IOSDeviceDiscovery discovery,
                            CaptureSourceSelectionStore selectionStore, QObject* parent = nullptr);
@@ -37,6 +37,8 @@ public:
     const std::map<std::uint32_t, SourceRect>& displayBounds() const { return m_displayBounds; }
     const CaptureSourceLoadState& loadState() const { return m_loadState; }
     const std::optional<CaptureSource>& selection() const { return m_selection; }
+    // Whether the selection is only the first display, taken because nothing was remembered or chosen.
+    bool isSelectionFallback() const { return m_selectionIsFallback; }
 
     // Remembers the new selection when it differs from the previous one.
     void setSelection(std::optional<CaptureSource> selection);
@@ -65,6 +67,7 @@ private:
     std::map<std::uint32_t, SourceRect> m_displayBounds;
     CaptureSourceLoadState m_loadState;
     std::optional<CaptureSource> m_selection;
+    bool m_selectionIsFallback = false;
 };
 
 } // namespace pal

@@ -63,6 +63,11 @@ public:
     {
         switch (event.response_type & 0x7F) {
         case XCB_CONFIGURE_NOTIFY: {
+            // A window manager tells a client of a move of its frame with a made-up notice (the send-event
+            // bit set) that carries the border width the client asked for, not the one the window has:
+            // only the server's own notices say what changed.
+            if ((event.response_type & 0x80) != 0)
+                return {};
             const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
             if (configure.window == m_window
                 && (configure.width != m_width || configure.height != m_height || configure.border_width != m_border)) {
@@ -92,26 +97,31 @@ public:
             if (auto named = namePixmap(); !named)
                 return std::unexpected(named.error());
         }
-        const xcb_drawable_t drawable = m_composited ? m_pixmap : m_window;
-        // The pixmap holds the border too; the client area starts inside it.
-        const int inset = m_composited ? m_border : 0;
-        auto picture = m_reader.read(drawable, {inset, inset, m_width, m_height}, slot);
+        auto picture = readPicture(slot);
         if (picture)
             return *picture;
         if (!picture.error().drawableGone)
             return std::unexpected(ScreenStreamError{ScreenStreamError::Kind::failed, picture.error().description});
-        // A resize can retire the pixmap before its notice arrives: look again before giving up.
+        // A resize can retire the pixmap before its notice arrives: look again (size, border and
+        // pixmap) before giving up.
         if (auto sized = readSize(); !sized)
             return std::unexpected(sized.error());
         if (auto named = namePixmap(); !named)
             return std::unexpected(named.error());
-        picture = m_reader.read(m_composited ? m_pixmap : m_window, {inset, inset, m_width, m_height}, slot);
+        picture = readPicture(slot);
         if (!picture)
             return std::unexpected(gone(picture.error().description));
         return *picture;
     }
 
 private:
+    std::expected<X11Picture, X11ReadError> readPicture(int slot)
+    {
+        // The pixmap holds the border too; the client area starts inside it.
+        const int inset = m_composited ? m_border : 0;
+        return m_reader.read(m_composited ? m_pixmap : m_window, {inset, inset, m_width, m_height}, slot);
+    }
+
     std::expected<void, ScreenStreamError> readSize()
     {
         xcb_connection_t* c = m_x.get();

@@ -2,13 +2,38 @@
 
 #include "platform/capture/X11Connection.h"
 
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
+#include <time.h>
+
+#include <deque>
 #include <map>
 
 namespace pal {
 
 namespace {
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// An X server stamps input with its own millisecond clock, which on Linux is the monotonic clock cut
+// to 32 bits. A stamp that doesn't fit the last couple of seconds (another clock) gives way to the
+// time the event was read.
+std::int64_t monotonicTimeOf(xcb_timestamp_t serverMilliseconds, std::int64_t readAtNs)
+{
+    const auto readMilliseconds = std::uint32_t(std::uint64_t(readAtNs / 1'000'000) & 0xFFFFFFFFu);
+    const auto age = std::int32_t(readMilliseconds - serverMilliseconds);
+    if (age < 0 || age > 2000)
+        return readAtNs;
+    // Within its millisecond, the middle.
+    return (readAtNs / 1'000'000 - age) * 1'000'000 + 500'000;
+}
 
 class X11PointerSampler final : public PointerSampler {
 public:
@@ -17,33 +42,121 @@ public:
         , m_ratio(ratio)
         , m_hasCursorNames(hasCursorNames)
     {
-        if (!m_hasCursorNames)
-            return;
-        const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_xfixes_id);
-        m_cursorNotify = ext ? ext->first_event + XCB_XFIXES_CURSOR_NOTIFY : -1;
-        xcb_xfixes_select_cursor_input(m_x.get(), m_x.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
-        const XcbReply<xcb_xfixes_get_cursor_image_and_name_reply_t> current(xcb_xfixes_get_cursor_image_and_name_reply(
-            m_x.get(), xcb_xfixes_get_cursor_image_and_name(m_x.get()), nullptr));
-        if (current)
-            m_cursorName = nameOf(current->cursor_atom);
+        if (m_hasCursorNames) {
+            const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_xfixes_id);
+            m_cursorNotify = ext ? ext->first_event + XCB_XFIXES_CURSOR_NOTIFY : -1;
+            xcb_xfixes_select_cursor_input(m_x.get(), m_x.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+            const XcbReply<xcb_xfixes_get_cursor_image_and_name_reply_t> current(xcb_xfixes_get_cursor_image_and_name_reply(
+                m_x.get(), xcb_xfixes_get_cursor_image_and_name(m_x.get()), nullptr));
+            if (current)
+                m_cursorName = nameOf(current->cursor_atom);
+        }
+        watchButtonPresses();
     }
 
     std::optional<PointerSample> sample() override
     {
-        while (auto* event = xcb_poll_for_event(m_x.get())) {
-            if ((event->response_type & 0x7F) == m_cursorNotify)
-                m_cursorName = nameOf(reinterpret_cast<xcb_xfixes_cursor_notify_event_t*>(event)->name);
-            std::free(event);
-        }
+        readEvents();
         const XcbReply<xcb_query_pointer_reply_t> pointer(
             xcb_query_pointer_reply(m_x.get(), xcb_query_pointer(m_x.get(), m_x.root()), nullptr));
-        if (!pointer)
-            return std::nullopt;
-        return PointerSample{pointer->root_x / m_ratio, pointer->root_y / m_ratio,
-                             (pointer->mask & XCB_BUTTON_MASK_1) != 0, m_cursorName};
+        return answered(pointer.get());
+    }
+
+    void ask() override
+    {
+        m_asked.push_back(xcb_query_pointer(m_x.get(), m_x.root()));
+        xcb_flush(m_x.get());
+    }
+
+    std::vector<std::optional<PointerSample>> answers(bool wait) override
+    {
+        std::vector<std::optional<PointerSample>> answers;
+        while (!m_asked.empty()) {
+            xcb_query_pointer_reply_t* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (wait) {
+                reply = xcb_query_pointer_reply(m_x.get(), m_asked.front(), &error);
+            } else if (xcb_poll_for_reply(m_x.get(), m_asked.front().sequence, reinterpret_cast<void**>(&reply), &error) == 0) {
+                break; // not in yet
+            }
+            m_asked.pop_front();
+            std::free(error);
+            // Events read before the answer came before it on the server.
+            readEvents();
+            const XcbReply<xcb_query_pointer_reply_t> pointer(reply);
+            answers.push_back(answered(pointer.get()));
+        }
+        readEvents();
+        return answers;
+    }
+
+    bool reportsButtonPresses() const override { return m_watchesPresses; }
+
+    // A press takes the position of the first answer the server gave after it; with no question
+    // in flight, the pointer is asked for where it is now.
+    std::vector<PointerButtonPress> takeButtonPresses() override
+    {
+        readEvents();
+        if (m_asked.empty() && !m_presses.empty() && !m_presses.back().at)
+            sample();
+        std::vector<PointerButtonPress> presses;
+        while (!m_presses.empty() && m_presses.front().at) {
+            presses.push_back({m_presses.front().timeNs, *m_presses.front().at});
+            m_presses.pop_front();
+        }
+        return presses;
     }
 
 private:
+    void watchButtonPresses()
+    {
+        if (!m_x.hasExtension("XInputExtension"))
+            return;
+        const XcbReply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(m_x.get(), xcb_input_xi_query_version(m_x.get(), 2, 2), nullptr));
+        if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
+            return; // raw events reach the root window whatever grabs are active only from 2.1 on
+        const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_input_id);
+        m_xinputOpcode = ext ? ext->major_opcode : 0;
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+        const auto cookie = xcb_input_xi_select_events_checked(m_x.get(), m_x.root(), 1, &selection.head);
+        const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_x.get(), cookie));
+        m_watchesPresses = !error;
+    }
+
+    void readEvents()
+    {
+        while (auto* event = xcb_poll_for_event(m_x.get())) {
+            const int type = event->response_type & 0x7F;
+            if (type == m_cursorNotify) {
+                m_cursorName = nameOf(reinterpret_cast<xcb_xfixes_cursor_notify_event_t*>(event)->name);
+            } else if (type == XCB_GE_GENERIC && m_watchesPresses) {
+                const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+                if (generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+                    const auto* press = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+                    if (press->detail == 1)
+                        m_presses.push_back({monotonicTimeOf(press->time, monotonicNanoseconds()), std::nullopt});
+                }
+            }
+            std::free(event);
+        }
+    }
+
+    std::optional<PointerSample> answered(const xcb_query_pointer_reply_t* pointer)
+    {
+        if (!pointer)
+            return std::nullopt;
+        const PointerSample sample{pointer->root_x / m_ratio, pointer->root_y / m_ratio,
+                                   (pointer->mask & XCB_BUTTON_MASK_1) != 0, m_cursorName};
+        for (auto& press : m_presses)
+            if (!press.at)
+                press.at = sample;
+        return sample;
+    }
+
     std::optional<std::string> nameOf(xcb_atom_t atom)
     {
         if (atom == XCB_ATOM_NONE)
@@ -63,8 +176,16 @@ private:
     double m_ratio;
     bool m_hasCursorNames;
     int m_cursorNotify = -1;
+    bool m_watchesPresses = false;
+    std::uint8_t m_xinputOpcode = 0;
     std::optional<std::string> m_cursorName;
     std::map<xcb_atom_t, std::string> m_names;
+    std::deque<xcb_query_pointer_cookie_t> m_asked;
+    struct Press {
+        std::int64_t timeNs = 0;
+        std::optional<PointerSample> at;
+    };
+    std::deque<Press> m_presses;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/media/VideoPictureConverter.h"
 #include "platform/media/detail/AacEncoder.h"
+#include "platform/media/detail/MediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -99,10 +100,18 @@ public:
         return m_error;
     }
 
+    bool failedForLackOfSpace() const override { return m_outOfSpace.load(); }
+
     void startSession(std::int64_t sourceTimeNs) override
     {
         std::lock_guard lock(m_mutex);
         m_sessionStartNs = sourceTimeNs;
+    }
+
+    void endSession(std::int64_t sourceTimeNs) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessionEndNs = sourceTimeNs;
     }
 
     bool isReadyForMoreData() const override
@@ -136,18 +145,23 @@ public:
         stopThread(); // the encoder thread empties its queue before it ends
         if (m_status.load() != MediaTrackWriterBackendStatus::writing)
             return; // the encoder thread failed; the file keeps what was flushed
+        const std::optional<std::int64_t> endNs = sessionEndOffset();
+        if (m_mediaType == MediaTrackMediaType::audio && endNs)
+            fitAudioToEnd(*endNs);
         if (!drainEncoder(true))
             return;
+        if (!writeHeldPacket(endNs))
+            return;
         if (m_fragmentHasSamples)
-            av_write_frame(m_format.get(), nullptr);
+            flushFragment();
         const int result = av_write_trailer(m_format.get());
         if (result < 0) {
-            fail("Couldn't complete the file: " + ffmpegErrorText(result));
+            failWriting("Couldn't complete the file: ", result);
             return;
         }
         avio_flush(m_format->pb);
         if (m_format->pb->error < 0) {
-            fail("Couldn't write the file: " + ffmpegErrorText(m_format->pb->error));
+            failWriting("Couldn't write the file: ", m_format->pb->error);
             return;
         }
         avio_closep(&m_format->pb);
@@ -199,6 +213,23 @@ private:
         m_wake.notify_one();
         if (m_thread.joinable())
             m_thread.join();
+    }
+
+    // The session's end on the file's timeline, once both ends are known.
+    std::optional<std::int64_t> sessionEndOffset() const
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_sessionStartNs || !m_sessionEndNs)
+            return std::nullopt;
+        return *m_sessionEndNs - *m_sessionStartNs;
+    }
+
+    // A write that failed: the disk may be full.
+    void failWriting(const std::string& what, int code)
+    {
+        if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT))
+            m_outOfSpace.store(true);
+        fail(what + ffmpegErrorText(code));
     }
 
     void fail(const std::string& text)
@@ -325,6 +356,22 @@ private:
         encodePendingAudio(false);
     }
 
+    // Sound up to the end and no further: what is missing (the sound server delivers late) becomes
+    // silence, and what lies past it is dropped while it is still unencoded.
+    void fitAudioToEnd(std::int64_t endNs)
+    {
+        const std::int64_t endFrames = av_rescale_q_rnd(std::max<std::int64_t>(endNs, 0), nanosecondBase,
+                                                        AVRational{1, m_codec->sample_rate}, AVRounding(AV_ROUND_NEAR_INF));
+        if (endFrames > m_assembledFrames) {
+            appendSilence(endFrames - m_assembledFrames);
+            return;
+        }
+        const std::int64_t excess = m_assembledFrames - endFrames;
+        for (auto& channel : m_pending)
+            channel.resize(channel.size() - std::size_t(std::min<std::int64_t>(excess, std::int64_t(channel.size()))));
+        m_assembledFrames = endFrames;
+    }
+
     void appendSilence(std::int64_t frames)
     {
         if (m_pending.empty())
@@ -400,15 +447,67 @@ private:
     {
         av_packet_rescale_ts(packet, m_codec->time_base, m_stream->time_base);
         packet->stream_index = m_stream->index;
+        if (m_mediaType == MediaTrackMediaType::audio)
+            return writeToFile(packet);
+        // A picture lasts until the next one is taken, which only the next packet tells: each one is
+        // held back until then. Left at 0, the muxer would guess the last duration of every fragment
+        // and move the next fragment's first picture to fit its guess.
+        if (m_hasHeldPacket) {
+            m_hasHeldPacket = false;
+            m_heldPacket->duration = std::max<std::int64_t>(packet->dts - m_heldPacket->dts, 1);
+            if (!writeToFile(m_heldPacket.get()))
+                return false;
+        }
+        av_packet_move_ref(m_heldPacket.get(), packet);
+        m_hasHeldPacket = true;
+        return true;
+    }
+
+    // The last picture lasts until the session's end, or one frame without one.
+    bool writeHeldPacket(std::optional<std::int64_t> endNs)
+    {
+        if (!m_hasHeldPacket)
+            return true;
+        m_hasHeldPacket = false;
+        std::int64_t duration = av_rescale_q(1, av_inv_q(m_codec->framerate), m_stream->time_base);
+        if (endNs) {
+            const std::int64_t end = av_rescale_q(*endNs, nanosecondBase, m_stream->time_base);
+            if (end > m_heldPacket->pts)
+                duration = end - m_heldPacket->pts;
+        }
+        m_heldPacket->duration = std::max<std::int64_t>(duration, 1);
+        return writeToFile(m_heldPacket.get());
+    }
+
+    // Writes the fragment gathered so far. The muxer's first flush writes only the file's index (it
+    // waits for the first fragment to know the tracks' start), keeping the fragment back until the
+    // next one: a second flush then sends it, so that the first seconds are on disk as soon as the
+    // others are.
+    void flushFragment()
+    {
+        av_write_frame(m_format.get(), nullptr);
+        if (!m_indexWritten) {
+            m_indexWritten = true;
+            av_write_frame(m_format.get(), nullptr);
+        }
+    }
+
+    bool writeToFile(AVPacket* packet)
+    {
         if (m_fragmentHasSamples && startsNewFragment(*packet)) {
             // Close the fragment and hand it to the kernel before the next one begins.
-            av_write_frame(m_format.get(), nullptr);
+            flushFragment();
             avio_flush(m_format->pb);
+            if (m_format->pb->error < 0) {
+                av_packet_unref(packet);
+                failWriting("Couldn't write the file: ", m_format->pb->error);
+                return false;
+            }
         }
         const int result = av_write_frame(m_format.get(), packet);
         av_packet_unref(packet);
         if (result < 0) {
-            fail("Couldn't write the file: " + ffmpegErrorText(result));
+            failWriting("Couldn't write the file: ", result);
             return false;
         }
         m_fragmentHasSamples = true;
@@ -436,6 +535,8 @@ private:
     AVStream* m_stream = nullptr;
     MediaTrackMediaType m_mediaType;
     PacketPtr m_packet;
+    PacketPtr m_heldPacket{av_packet_alloc()}; // the newest picture, written once the next one shows how long it lasts
+    bool m_hasHeldPacket = false;
     VideoPictureConverter m_converter; // for BGRA pictures; YUV frames go to the encoder as they are
     std::optional<std::int64_t> m_lastVideoPts;
     std::optional<std::int64_t> m_lastKeyFrameRequestNs;
@@ -443,16 +544,19 @@ private:
     std::int64_t m_assembledFrames = 0;        // sound frames placed on the file's timeline
     std::int64_t m_encodedAudioFrames = 0;
     bool m_fragmentHasSamples = false;
+    bool m_indexWritten = false;
     std::int64_t m_nextAudioCutNs = fragmentDurationNs;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<MediaTrackWriterSample> m_queue;
     std::optional<std::int64_t> m_sessionStartNs;
+    std::optional<std::int64_t> m_sessionEndNs;
     bool m_stopping = false;
     bool m_cancelled = false;
     std::string m_error;
     std::atomic<MediaTrackWriterBackendStatus> m_status{MediaTrackWriterBackendStatus::writing};
+    std::atomic<bool> m_outOfSpace = false;
     std::thread m_thread;
 };
 
@@ -518,6 +622,7 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
                                                           const MediaTrackWriterEncoderOptions& options)
 {
     using Kind = MediaTrackWriterBackendError::Kind;
+    media_detail::quietenLibraryLog();
     const bool isVideo = mediaType == MediaTrackMediaType::video;
     if (isVideo != std::holds_alternative<H264OutputSettings>(settings)
         || isVideo != (fileType == MediaTrackFileType::quickTimeMovie))

@@ -90,11 +90,16 @@ public:
     virtual MediaTrackWriterBackendStatus status() const = 0;
     // Text of the failure that ended writing, empty while none happened.
     virtual std::string errorDescription() const = 0;
+    // Whether that failure was the disk (or the user's quota) running out of room.
+    virtual bool failedForLackOfSpace() const { return false; }
     // Starts the file's timeline: a sample at this time lands at 0 in the file.
     virtual void startSession(std::int64_t sourceTimeNs) = 0;
     virtual bool isReadyForMoreData() const = 0;
     // Queues the sample for encoding; false when it cannot be taken (wrong kind or shape, not writing).
     virtual bool append(const MediaTrackWriterSample& sample) = 0;
+    // Ends the file's timeline at this time (the recording's stop): the last picture lasts until then,
+    // and sound is cut or filled with silence to end there. Without it the last picture lasts one frame.
+    virtual void endSession(std::int64_t sourceTimeNs) = 0;
     // Encodes what is queued, writes the last fragment and closes the file. Blocks until done.
     virtual void finish() = 0;
     // Stops at once and removes the partial file.

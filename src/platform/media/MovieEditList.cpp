@@ -1,5 +1,7 @@
 #include "platform/media/MovieEditList.h"
 
+#include "platform/media/detail/MovieBoxes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,121 +14,16 @@
 namespace pal {
 namespace {
 
-constexpr std::uint32_t fourCC(const char (&name)[5])
-{
-    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16
-           | std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
-}
+using media_detail::Box;
+using media_detail::boxAt;
+using media_detail::fourCC;
+using media_detail::MovieFile;
 
 // A movie whose header lies behind more boxes than this is not one we recorded or imported; a
 // fragmented hour holds a few thousand. Reading stops rather than walking a file of junk boxes.
 constexpr int maxBoxesPerLevel = 100'000;
 // Far more edits than any editor writes; reading stops at the first shown edit anyway.
 constexpr std::uint32_t maxEditsBeforeShown = 1'000'000;
-
-// A file descriptor opened without blocking (a FIFO can't hold the reader up) and checked to be a
-// regular file on the descriptor itself, so the check and the reads see the same file.
-class MovieFile {
-public:
-    static std::expected<MovieFile, MediaError> open(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return std::unexpected(MediaError::fileMissing);
-            if (errno == EACCES || errno == EPERM)
-                return std::unexpected(MediaError::permissionDenied);
-            return std::unexpected(MediaError::notMedia);
-        }
-        MovieFile file(fd);
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-            return std::unexpected(MediaError::notMedia);
-        file.m_size = std::uint64_t(status.st_size);
-        return file;
-    }
-
-    MovieFile(MovieFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
-    MovieFile& operator=(MovieFile&&) = delete;
-    ~MovieFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    std::uint64_t size() const { return m_size; }
-
-    // Exactly `count` bytes at the offset, or false.
-    bool read(std::uint64_t offset, std::uint8_t* into, std::size_t count) const
-    {
-        while (count > 0) {
-            if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
-                return false;
-            const ssize_t got = ::pread(m_fd, into, count, off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            into += got;
-            offset += std::uint64_t(got);
-            count -= std::size_t(got);
-        }
-        return true;
-    }
-
-    std::optional<std::uint32_t> u32(std::uint64_t offset) const
-    {
-        std::array<std::uint8_t, 4> b{};
-        if (!read(offset, b.data(), b.size()))
-            return std::nullopt;
-        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-    }
-
-    std::optional<std::uint64_t> u64(std::uint64_t offset) const
-    {
-        const auto high = u32(offset);
-        const auto low = u32(offset + 4);
-        if (!high || !low)
-            return std::nullopt;
-        return std::uint64_t(*high) << 32 | *low;
-    }
-
-private:
-    explicit MovieFile(int fd) : m_fd(fd) {}
-    int m_fd = -1;
-    std::uint64_t m_size = 0;
-};
-
-struct Box {
-    std::uint32_t type = 0;
-    std::uint64_t payload = 0; // first byte after the header
-    std::uint64_t end = 0;     // one past the last byte
-};
-
-// The box starting at `offset`, which must end by `limit` (its parent's end).
-std::expected<Box, MediaError> boxAt(const MovieFile& file, std::uint64_t offset, std::uint64_t limit)
-{
-    if (limit < offset || limit - offset < 8)
-        return std::unexpected(MediaError::damaged);
-    const auto size32 = file.u32(offset);
-    const auto type = file.u32(offset + 4);
-    if (!size32 || !type)
-        return std::unexpected(MediaError::damaged);
-    std::uint64_t header = 8;
-    std::uint64_t size = *size32;
-    if (*size32 == 1) {
-        const auto large = limit - offset >= 16 ? file.u64(offset + 8) : std::nullopt;
-        if (!large)
-            return std::unexpected(MediaError::damaged);
-        header = 16;
-        size = *large;
-    } else if (*size32 == 0) { // runs to the end of its parent
-        size = limit - offset;
-    }
-    if (size < header || size > limit - offset)
-        return std::unexpected(MediaError::damaged);
-    return Box{*type, offset + header, offset + size};
-}
 
 // Calls `visit` for each child box of [begin, end) until it returns true; false when none did.
 template <typename Visit>

@@ -3,11 +3,25 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace pal {
 
 namespace {
 
+// "open" and a path: a path longer than the system allows is no request.
 constexpr qint64 maxRequestBytes = 8192;
+
+bool isOwnUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
 
 } // namespace
 
@@ -31,21 +45,69 @@ std::optional<InstanceRequest> InstanceRequest::decode(std::string_view line)
     return InstanceRequest{Kind::open, package.lexically_normal()};
 }
 
+namespace {
+
+// A folder only this user can enter: a real directory (not a link), owned by the user, closed to
+// everyone else.
+bool isPrivateFolder(const std::filesystem::path& folder)
+{
+    struct stat status {};
+    return !folder.empty() && folder.is_absolute() && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+           && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
+// Keeps to letters, digits, '.' and '-': a display name such as ":0" or "host:10.0" becomes a file name.
+QString fileNamePart(QString text)
+{
+    for (QChar& c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return text;
+}
+
+} // namespace
+
+QString SingleInstance::defaultName()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    return QStringLiteral("app.pallastrome.") + fileNamePart(display.isEmpty() ? QStringLiteral("none") : QString::fromLocal8Bit(display));
+}
+
+std::filesystem::path SingleInstance::runtimeFolder()
+{
+    // The session's runtime folder, as the desktop made it for this user.
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
+        const std::filesystem::path folder(runtime.toStdString());
+        if (isPrivateFolder(folder))
+            return folder;
+    }
+    // Else one of our own in the system's temporary folder, which another user must not have made first.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pallastrome-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(folder) ? folder : std::filesystem::path();
+}
+
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent)
-    , m_name(std::move(name))
 {
+    if (const auto folder = runtimeFolder(); !folder.empty() && !name.contains(QLatin1Char('/')))
+        m_path = folder / fileNamePart(name).toStdString();
 }
 
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::forward(const InstanceRequest& request, int timeoutMilliseconds) const
 {
+    if (m_path.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(m_name);
+    socket.connectToServer(QString::fromStdString(m_path.string()));
     if (!socket.waitForConnected(timeoutMilliseconds))
         return false;
     const auto line = request.encode();
+    if (qint64(line.size()) > maxRequestBytes)
+        return false;
     socket.write(line.data(), qint64(line.size()));
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
         return false;
@@ -56,22 +118,32 @@ bool SingleInstance::forward(const InstanceRequest& request, int timeoutMillisec
 
 bool SingleInstance::listen()
 {
-    m_server = std::make_unique<QLocalServer>();
-    // Only this user may connect (the socket lives in the user's runtime folder as well).
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // A socket left by a crashed instance: nobody answers it, so it can go.
-        QLocalSocket probe;
-        probe.connectToServer(m_name);
-        if (probe.waitForConnected(500))
+    if (m_path.empty())
+        return false;
+    const QString path = QString::fromStdString(m_path.string());
+    // Something already there: a socket left by a crashed instance (nobody answers it) can go; a
+    // running instance's socket, or a file or folder of that name, stays. (The server puts its
+    // socket in place by renaming, which would replace anything.)
+    if (struct stat status {}; ::lstat(m_path.c_str(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode))
             return false;
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name))
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(500) || ::unlink(m_path.c_str()) != 0)
             return false;
     }
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path))
+        return false;
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // Only this user's own launches are heard.
+            if (!isOwnUser(socket->socketDescriptor())) {
+                socket->abort();
+                continue;
+            }
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->bytesAvailable() > maxRequestBytes) {
                     socket->abort();

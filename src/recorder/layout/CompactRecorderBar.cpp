@@ -42,13 +42,6 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 
 } // namespace
 
-std::optional<CaptureSource> compactRecordingSource(const std::optional<CaptureSource>& selection, CaptureSourceKind kind)
-{
-    if (selection && selection->kind() == kind)
-        return selection;
-    return std::nullopt;
-}
-
 CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget* parent) : QWidget(parent), m_sources(sources)
 {
     setFixedSize(compactWidth, compactHeight);

@@ -24,8 +24,6 @@ class GhostIconButton;
 class SecondaryButton;
 class SourcePopover;
 
-// The source the compact record control gets: the selection, but only when it is of the chosen kind.
-std::optional<CaptureSource> compactRecordingSource(const std::optional<CaptureSource>& selection, CaptureSourceKind kind);
 
 class CompactRecorderBar : public QWidget {
     Q_OBJECT

@@ -313,6 +313,12 @@ void FullRecorderLayout::setCountdownSeconds(int seconds)
     refresh();
 }
 
+void FullRecorderLayout::setSourceKind(CaptureSourceKind kind)
+{
+    m_sourceKind = kind;
+    refresh();
+}
+
 void FullRecorderLayout::fillSlot(QVBoxLayout* slot, QWidget* widget)
 {
     while (QLayoutItem* item = slot->takeAt(0)) {
@@ -360,7 +366,7 @@ QWidget* FullRecorderLayout::compactButton() const { return m_compact; }
 void FullRecorderLayout::refresh()
 {
     const bool granted = m_permissions.screenRecording() == PermissionStatus::granted;
-    const std::optional<CaptureSource>& selection = m_sources.selection();
+    const std::optional<CaptureSource> selection = recordingSourceOfKind(m_sources.selection(), m_sourceKind);
     m_subtitle->setText(selection ? QStringLiteral("Ready when you are") : QStringLiteral("Pick something to record"));
     m_reopen->setVisible(m_recentProject.has_value() && m_idle);
     m_compact->setVisible(granted && m_idle);

@@ -42,6 +42,8 @@ public:
     // Hides the header's buttons while a recording is under way.
     void setCoordinatorIdle(bool idle);
     void setCountdownSeconds(int seconds);
+    // The kind chosen in the source picker: the stage shows the selection only when it is of this kind.
+    void setSourceKind(CaptureSourceKind kind);
 
     // The views made by the recorder screen; the layout owns each from then on. Null leaves a slot empty.
     void setRecordControl(QWidget* recordControl);
@@ -93,6 +95,7 @@ private:
     bool m_idle = true;
     bool m_showsLiveCamera = false;
     int m_countdownSeconds = 3;
+    CaptureSourceKind m_sourceKind = CaptureSourceKind::display;
 };
 
 // The stage's middle when no camera shows: the source's symbol on a glow, its name and a note.

@@ -13,6 +13,7 @@
 #include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/sources/CaptureSourcePickerView.h"
 
+#include <QCoroSignal>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -27,7 +28,16 @@ RecorderView::RecorderView(RecorderScreenModel& model, RecorderScreenModel::Part
     showPresentation();
 }
 
-bool RecorderView::coordinatorIdle() const { return m_parts.session.state().is<RecordingLifecycleState::Idle>(); }
+bool RecorderView::coordinatorCanStart() const
+{
+    const RecordingLifecycleState& state = m_parts.session.state();
+    return state.is<RecordingLifecycleState::Idle>() || state.is<RecordingLifecycleState::Failed>();
+}
+
+std::optional<CaptureSource> RecorderView::chosenSource() const
+{
+    return recordingSourceOfKind(m_parts.sources.selection(), m_model.sourceKind());
+}
 
 void RecorderView::showPresentation()
 {
@@ -65,20 +75,30 @@ QWidget* RecorderView::buildFull()
     connect(&m_parts.settings, &AppSettingsStore::countdownSecondsChanged, full,
             [this, full] { full->setCountdownSeconds(m_parts.settings.countdownSeconds()); });
 
-    // The record control records the selection as it stands.
+    // The record control records the selection when it is of the kind shown in the picker.
     const auto configuration = [this] {
-        return m_model.recordControlConfiguration(m_parts.sources.selection(), RecordControlView::Presentation::shutter);
+        return m_model.recordControlConfiguration(chosenSource(), RecordControlView::Presentation::shutter);
     };
     auto* control = new RecordControlView(m_parts.session, configuration(), m_parts.notifications);
     m_recordControl = control;
     full->setRecordControl(control);
     const auto reconfigure = [control, configuration] { control->setConfiguration(configuration()); };
     connect(&m_model, &RecorderScreenModel::configurationChanged, control, reconfigure);
+    connect(&m_model, &RecorderScreenModel::sourceKindChanged, control, reconfigure);
     connect(&m_parts.sources, &CaptureSourceListModel::selectionChanged, control, reconfigure);
+    connect(control, &RecordControlView::sourceNeeded, this, [this] { (void)handleSourceNeeded(); });
 
     auto* picker = new CaptureSourcePickerView(m_parts.sources, m_parts.areaSelection, m_model.sourceKind());
     connect(picker, &CaptureSourcePickerView::kindEdited, &m_model, &RecorderScreenModel::setSourceKind);
+    // Windows come and go: choosing to record one lists them afresh.
+    connect(picker, &CaptureSourcePickerView::kindEdited, this, [this](CaptureSourceKind kind) {
+        if ((kind == CaptureSourceKind::window || kind == CaptureSourceKind::iosDevice)
+            && m_parts.sources.loadState().kind != CaptureSourceLoadState::Kind::loading)
+            (void)m_parts.sources.refresh();
+    });
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, picker, [this, picker] { picker->setKind(m_model.sourceKind()); });
+    full->setSourceKind(m_model.sourceKind());
+    connect(&m_model, &RecorderScreenModel::sourceKindChanged, full, [this, full] { full->setSourceKind(m_model.sourceKind()); });
     full->setSourcePicker(picker);
 
     auto* inputs = new InputOptionsView(m_parts.permissions, m_parts.microphones);
@@ -106,7 +126,7 @@ QWidget* RecorderView::buildFull()
     showCamera();
 
     const auto showIdle = [this, full, inputs, camera] {
-        const bool idle = coordinatorIdle();
+        const bool idle = coordinatorCanStart();
         full->setCoordinatorIdle(idle);
         inputs->setInputsDisabled(!idle);
         camera->setInputsDisabled(!idle);
@@ -159,8 +179,7 @@ QWidget* RecorderView::buildCompact()
 
     // The compact control records the selection only when it is of the chosen kind.
     const auto configuration = [this] {
-        return m_model.recordControlConfiguration(compactRecordingSource(m_parts.sources.selection(), m_model.sourceKind()),
-                                                  RecordControlView::Presentation::compact);
+        return m_model.recordControlConfiguration(chosenSource(), RecordControlView::Presentation::compact);
     };
     auto* control = new RecordControlView(m_parts.session, configuration(), m_parts.notifications);
     m_recordControl = control;
@@ -170,10 +189,75 @@ QWidget* RecorderView::buildCompact()
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, control, reconfigure);
     connect(&m_parts.sources, &CaptureSourceListModel::selectionChanged, control, reconfigure);
 
-    const auto showIdle = [this, bar] { bar->setCoordinatorIdle(coordinatorIdle()); };
+    connect(control, &RecordControlView::sourceNeeded, this, [this] { (void)handleSourceNeeded(); });
+
+    const auto showIdle = [this, bar] { bar->setCoordinatorIdle(coordinatorCanStart()); };
     connect(&m_parts.session, &RecordingSessionControl::stateChanged, bar, showIdle);
     showIdle();
+    (void)selectDefaultCompactSource();
     return bar;
+}
+
+QCoro::Task<> RecorderView::selectDefaultCompactSource()
+{
+    CaptureSourceListModel& sources = m_parts.sources;
+    const QPointer<RecorderView> self(this);
+    if (sources.loadState().kind == CaptureSourceLoadState::Kind::idle)
+        co_await sources.refresh();
+    if (!self || m_model.sourceKind() != CaptureSourceKind::display)
+        co_return;
+    // A display remembered or picked stays; otherwise the one the user is looking at.
+    const auto& selection = sources.selection();
+    if (selection && selection->kind() == CaptureSourceKind::display && !sources.isSelectionFallback())
+        co_return;
+    if (const auto display = m_model.currentPreferredDisplay())
+        sources.setSelection(CaptureSource{*display});
+}
+
+QCoro::Task<> RecorderView::handleSourceNeeded()
+{
+    CaptureSourceListModel& sources = m_parts.sources;
+    const QPointer<RecorderView> self(this);
+    // Asked for before the sources were listed (a hot key at launch): list them, then start.
+    bool listedNow = false;
+    while (sources.loadState().kind == CaptureSourceLoadState::Kind::idle
+           || sources.loadState().kind == CaptureSourceLoadState::Kind::loading) {
+        listedNow = true;
+        if (sources.loadState().kind == CaptureSourceLoadState::Kind::idle)
+            co_await sources.refresh();
+        else {
+            auto listed = qCoro(&sources, &CaptureSourceListModel::loadStateChanged);
+            co_await listed;
+        }
+        if (!self)
+            co_return;
+    }
+    if (listedNow && m_compact) {
+        co_await selectDefaultCompactSource();
+        if (!self)
+            co_return;
+    }
+    if (listedNow && m_recordControl && m_recordControl->configuration().source) {
+        m_recordControl->handleToggle();
+        co_return;
+    }
+    explainMissingSource();
+}
+
+void RecorderView::explainMissingSource()
+{
+    // The request may come from a hot key while another program is in front.
+    if (QWidget* top = window()) {
+        top->show();
+        top->raise();
+        top->activateWindow();
+    }
+    if (m_recordControl)
+        m_recordControl->explainMissingSource(m_model.missingSourceReason());
+    // The compact bar opens its list of windows or devices to choose from.
+    const CaptureSourceKind kind = m_model.sourceKind();
+    if (m_compact && (kind == CaptureSourceKind::window || kind == CaptureSourceKind::iosDevice))
+        m_model.setCompactSourcePickerKind(kind);
 }
 
 void RecorderView::compactSourceKindPressed(CaptureSourceKind kind)

@@ -30,9 +30,17 @@ private:
     void showPresentation();
     QWidget* buildFull();
     QWidget* buildCompact();
-    bool coordinatorIdle() const;
+    // Idle or failed: the user may choose what to record and start.
+    bool coordinatorCanStart() const;
     void compactSourceKindPressed(CaptureSourceKind kind);
     QCoro::Task<> selectPreferredDisplay();
+    // The compact bar chooses the display to record when nothing was remembered, as the full layout does.
+    QCoro::Task<> selectDefaultCompactSource();
+    // A start was asked for without a source: once the sources are listed it starts after all, or the
+    // window comes forward and says why it can't.
+    QCoro::Task<> handleSourceNeeded();
+    void explainMissingSource();
+    std::optional<CaptureSource> chosenSource() const;
 
     RecorderScreenModel& m_model;
     RecorderScreenModel::Parts m_parts;

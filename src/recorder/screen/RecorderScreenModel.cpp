@@ -80,7 +80,7 @@ RecorderScreenModel::RecorderScreenModel(Parts parts, QObject* parent) : QObject
     connect(&m_parts.microphones, &MicrophoneDeviceListModel::devicesChanged, this,
             &RecorderScreenModel::restoreRememberedMicrophone);
     connect(&m_parts.cameras, &CameraDeviceListModel::devicesChanged, this, &RecorderScreenModel::restoreRememberedCamera);
-    connect(&m_parts.session, &RecordingSessionControl::stateChanged, this, &RecorderScreenModel::leaveCompactOnFailure);
+    connect(&m_parts.session, &RecordingSessionControl::stateChanged, this, &RecorderScreenModel::handleSessionStateChange);
 
     for (auto changed : {&RecorderScreenModel::inputOptionsChanged, &RecorderScreenModel::cameraEnabledChanged})
         connect(this, changed, this, &RecorderScreenModel::configurationChanged);
@@ -339,11 +339,32 @@ void RecorderScreenModel::restoreRemembered(DeviceList& list, std::vector<std::s
         list.setSelectedDeviceID(*remembered);
 }
 
-void RecorderScreenModel::leaveCompactOnFailure()
+void RecorderScreenModel::handleSessionStateChange()
 {
-    if (m_parts.session.state().is<RecordingLifecycleState::Failed>() &&
-        m_parts.appState.recorderPresentation() == RecorderPresentation::compact)
+    if (!m_parts.session.state().is<RecordingLifecycleState::Failed>())
+        return;
+    // What was chosen may be what failed (a window closed before the start): a fresh listing drops
+    // what is gone, so neither the list nor the next start offers it again.
+    if (m_parts.sources.loadState().kind != CaptureSourceLoadState::Kind::loading)
+        (void)m_parts.sources.refresh();
+    if (m_parts.appState.recorderPresentation() == RecorderPresentation::compact)
         setPresentation(RecorderPresentation::full);
+}
+
+QString RecorderScreenModel::missingSourceReason() const
+{
+    const CaptureSourceListModel& sources = m_parts.sources;
+    if (sources.loadState().kind == CaptureSourceLoadState::Kind::failed)
+        return sources.loadState().message;
+    switch (m_sourceKind) {
+    case CaptureSourceKind::display: return QStringLiteral("No display to record was found.");
+    case CaptureSourceKind::window:
+        return sources.windows().empty() ? QStringLiteral("There's no window to record. Open one, then choose it.")
+                                         : QStringLiteral("Choose a window to record.");
+    case CaptureSourceKind::area: return QStringLiteral("Choose an area of the screen to record.");
+    case CaptureSourceKind::iosDevice: return QStringLiteral("Connect an iPhone or iPad with a cable, then choose it.");
+    }
+    return {};
 }
 
 } // namespace pal

@@ -93,6 +93,9 @@ public:
     void refreshPermissionsAndDevices();
     void refreshDevices();
 
+    // Why the chosen kind of source gives nothing to record right now, in a sentence to show.
+    QString missingSourceReason() const;
+
     QCoro::Task<> recordPreferredDisplay();
     void recordSelectedArea(std::optional<AreaSource> area);
     QCoro::Task<> reloadSourcesIfIdle();
@@ -126,7 +129,7 @@ private:
     void restoreRememberedCamera();
     template <class DeviceList>
     void restoreRemembered(DeviceList& list, std::vector<std::string>& shownIDs, const std::optional<std::string>& remembered);
-    void leaveCompactOnFailure();
+    void handleSessionStateChange();
 
     Parts m_parts;
     RecordingInputOptions m_inputOptions;

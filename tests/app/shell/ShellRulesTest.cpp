@@ -35,7 +35,7 @@ TEST(ShellRules, EachRecordingStateDecidesTheMenuTitleTheHotKeysAndTheWindows)
     using T = ToggleRecordingAction;
     using P = PauseResumeAction;
     const std::map<std::string, Expected> expected{
-        {"idle", {"New Recording  (Super+Shift+R)", T::requestStart, T::nothing, P::resume, false}},
+        {"idle", {"New Recording  (Super+Shift+R)", T::requestStart, T::showRecorderAndRequestStart, P::resume, false}},
         {"preparing", {"New Recording  (Super+Shift+R)", T::discard, T::discard, P::resume, true}},
         {"countdown", {"New Recording  (Super+Shift+R)", T::discard, T::discard, P::resume, true}},
         {"recording", {"Stop Recording  (Super+Shift+R)", T::stop, T::stop, P::pause, true}},
@@ -43,7 +43,7 @@ TEST(ShellRules, EachRecordingStateDecidesTheMenuTitleTheHotKeysAndTheWindows)
         {"stopping", {"New Recording  (Super+Shift+R)", T::nothing, T::nothing, P::resume, true}},
         {"finalizing", {"New Recording  (Super+Shift+R)", T::nothing, T::nothing, P::resume, true}},
         {"finished", {"New Recording  (Super+Shift+R)", T::nothing, T::nothing, P::resume, false}},
-        {"failed", {"New Recording  (Super+Shift+R)", T::requestStart, T::nothing, P::resume, false}},
+        {"failed", {"New Recording  (Super+Shift+R)", T::requestStart, T::showRecorderAndRequestStart, P::resume, false}},
     };
     for (const auto& [name, state] : everyState) {
         SCOPED_TRACE(name);

@@ -2,8 +2,10 @@
 #include "app/state/ShellMetrics.h"
 #include "app/state/WindowChrome.h"
 #include "platform/system/SingleInstance.h"
+#include "support/StaleSocket.h"
 
 #include <QCoreApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -158,6 +160,103 @@ TEST(SingleInstance, ALaterLaunchHandsItsRequestToTheRunningOne)
     EXPECT_EQ(InstanceRequest::decode("open relative/path"), std::nullopt);
     EXPECT_EQ(InstanceRequest::decode("delete /"), std::nullopt);
     EXPECT_EQ(InstanceRequest::decode("open /a/../b.pallastrome\n"), (InstanceRequest{InstanceRequest::Kind::open, "/b.pallastrome"}));
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_had;
+};
+
+TEST(SingleInstance, TheSocketLivesInAPrivateFolderOfTheUserNamedAfterTheDisplay)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path base = dir.path().toStdString();
+    const std::filesystem::path runtime = base / "runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    ScopedEnvironment tmp("TMPDIR", dir.path().toUtf8());
+    ScopedEnvironment display("DISPLAY", ":7.0");
+    {
+        ScopedEnvironment session("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        EXPECT_EQ(SingleInstance::defaultName(), QStringLiteral("app.pallastrome._7.0"));
+        EXPECT_EQ(SingleInstance().socketPath(), runtime / "app.pallastrome._7.0");
+    }
+    // A runtime folder others may enter is no place for it, nor a missing one: a folder of the user's
+    // own in the temporary folder takes its place.
+    const std::filesystem::path open = base / "open";
+    ::mkdir(open.c_str(), 0777);
+    ::chmod(open.c_str(), 0777);
+    const std::filesystem::path own = base / ("pallastrome-" + std::to_string(::getuid()));
+    for (const QByteArray& given : {QByteArray::fromStdString(open.string()), QByteArray("relative/runtime"), QByteArray()}) {
+        SCOPED_TRACE(given.toStdString());
+        ScopedEnvironment session("XDG_RUNTIME_DIR", given);
+        EXPECT_EQ(SingleInstance::runtimeFolder(), own);
+        struct stat status {};
+        ASSERT_EQ(::stat(own.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+    // Another user's folder in its place, made before us, is not taken either.
+    ::chmod(own.c_str(), 0755);
+    ScopedEnvironment none("XDG_RUNTIME_DIR", QByteArray());
+    EXPECT_EQ(SingleInstance::runtimeFolder(), std::filesystem::path());
+    EXPECT_FALSE(SingleInstance().listen());
+    EXPECT_FALSE(SingleInstance().forward(InstanceRequest{}, 200));
+}
+
+TEST(SingleInstance, AStaleSocketIsReplacedAndWhatIsNoRequestIsRefused)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path runtime = std::filesystem::path(dir.path().toStdString()) / "runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    ScopedEnvironment session("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    const QString name = QStringLiteral("pallastrome-test");
+    SingleInstance running(name);
+    ASSERT_TRUE(test::leaveStaleSocket(running.socketPath()));
+    ASSERT_TRUE(running.listen());
+    std::vector<InstanceRequest> received;
+    QObject::connect(&running, &SingleInstance::requestReceived, [&](const InstanceRequest& r) { received.push_back(r); });
+
+    const auto send = [&](const QByteArray& bytes) {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(running.socketPath().string()));
+        if (!socket.waitForConnected(2000))
+            return false;
+        socket.write(bytes);
+        socket.waitForBytesWritten(2000);
+        for (int i = 0; i < 50 && socket.state() == QLocalSocket::ConnectedState; ++i)
+            QTest::qWait(10);
+        return true;
+    };
+    ASSERT_TRUE(send(QByteArray(20000, 'x')));                       // too long to be a request
+    ASSERT_TRUE(send("open relative/Demo.pallastrome\n"));           // not a full path
+    ASSERT_TRUE(send("remove /home/me/Demo.pallastrome\n"));         // no such request
+    ASSERT_TRUE(send("open /home/me/Demo.pallastrome\n"));
+    QTest::qWait(50);
+    EXPECT_EQ(received, (std::vector<InstanceRequest>{{InstanceRequest::Kind::open, "/home/me/Demo.pallastrome"}}));
+
+    // Something that is no socket where the socket goes is left alone, and nobody listens there.
+    SingleInstance other(QStringLiteral("pallastrome-file"));
+    std::ofstream(other.socketPath()) << "a user's file";
+    EXPECT_FALSE(other.listen());
+    std::ifstream kept(other.socketPath());
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "a user's file");
 }
 
 } // namespace

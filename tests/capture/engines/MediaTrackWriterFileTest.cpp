@@ -28,6 +28,8 @@
 namespace pal {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int frameWidth = 320;
 constexpr int frameHeight = 240;
 constexpr int framesPerSecond = 30;
@@ -146,11 +148,11 @@ std::shared_ptr<const MediaTrackWriterPayload> syntheticFrame(int index)
     return std::make_shared<const MediaTrackWriterPayload>(std::move(frame));
 }
 
-std::shared_ptr<const MediaTrackWriterPayload> toneChunk(std::int64_t firstFrame, int channels)
+std::shared_ptr<const MediaTrackWriterPayload> toneChunk(std::int64_t firstFrame, int channels, int frames = chunkFrames)
 {
     MediaTrackWriterAudioChunk chunk{channels, sampleRate, {}};
-    chunk.interleaved.resize(std::size_t(chunkFrames * channels));
-    for (int i = 0; i < chunkFrames; ++i) {
+    chunk.interleaved.resize(std::size_t(frames * channels));
+    for (int i = 0; i < frames; ++i) {
         const double t = double(firstFrame + i) / sampleRate;
         for (int c = 0; c < channels; ++c)
             chunk.interleaved[std::size_t(i * channels + c)] = float(0.4 * std::sin(2 * std::numbers::pi * 440.0 * t));
@@ -241,6 +243,99 @@ TEST_F(MediaTrackWriterFile, ThreeSecondsOfScreenFramesMakeAnH264Movie)
     EXPECT_NE(line.find(" bitrate=230 "), std::string::npos) << line; // 30 × 320 × 240 × 0.1 b/s in kb/s
     EXPECT_NE(line.find(" rc=abr "), std::string::npos) << line;
     EXPECT_TRUE(decodesCleanly(movie));
+}
+
+// Appends straight to the encoder and muxer, waiting for room rather than dropping a sample.
+void appendWhenReady(MediaTrackWriterBackend& backend, const MediaTrackWriterSample& sample)
+{
+    while (!backend.isReadyForMoreData())
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(backend.append(sample));
+}
+
+TEST_F(MediaTrackWriterFile, PicturesTakenOnlyOnChangeKeepTheirTimesThroughEveryFragmentAndTheMovieEndsAtTheStop)
+{
+    // What a screen that changes now and then gives: bursts at 60 fps, stills of up to a second (a
+    // picture at least once a second), and a long still right before each 2-second fragment ends.
+    std::vector<double> times;
+    double t = 0;
+    const auto burst = [&](int frames) {
+        for (int i = 0; i < frames; ++i, t += 1.0 / 60.0)
+            times.push_back(t);
+    };
+    const auto still = [&](double seconds) { t += seconds - 1.0 / 60.0; };
+    burst(20);
+    still(0.95);
+    burst(3);
+    still(0.31);
+    burst(30);
+    still(1.0);
+    burst(2);
+    still(0.07);
+    burst(45);
+    still(0.9);
+    burst(12);
+    still(0.5);
+    burst(8);
+    const double end = times.back() + 0.72; // stopped while the screen stood still
+    ASSERT_GT(end, 6.0); // three fragments at least
+
+    const auto movie = path("screen.mov");
+    auto backend = openMediaTrackWriterBackend(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                                               h264OutputSettings(frameWidth, frameHeight, 60));
+    ASSERT_TRUE(backend.has_value()) << backend.error().description();
+    const std::int64_t base = 5'000'000'000;
+    (*backend)->startSession(base);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::int64_t time = base + std::llround(times[i] * 1e9);
+        appendWhenReady(**backend, MediaTrackWriterSample{time, time, true, syntheticFrame(int(i % 97))});
+    }
+    (*backend)->endSession(base + std::llround(end * 1e9));
+    (*backend)->finish();
+    ASSERT_EQ((*backend)->status(), MediaTrackWriterBackendStatus::completed) << (*backend)->errorDescription();
+
+    // Each picture at its time (so each lasts until the next), the last one until the stop.
+    const auto packets = videoPackets(movie);
+    ASSERT_EQ(packets.size(), times.size());
+    int keyFrames = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(packets[i].first, times[i], 0.001) << "picture " << i;
+        keyFrames += packets[i].second ? 1 : 0;
+    }
+    EXPECT_GE(keyFrames, 3) << "a fragment every 2 s";
+    EXPECT_NEAR(probedDuration(movie), end, 0.001);
+    EXPECT_TRUE(decodesCleanly(movie));
+}
+
+TEST_F(MediaTrackWriterFile, SoundEndsAtTheStopWhetherItCameShortOrRanOver)
+{
+    struct Case {
+        const char* name;
+        double soundSeconds; // how much sound arrived before the writer was finished
+        double stopSeconds;
+    };
+    // The sound server's 10 ms chunks; a stop falls inside the last one that begins before it.
+    constexpr int soundChunkFrames = sampleRate / 100;
+    for (const auto& c : {Case{"short of the stop", 2.2, 2.5}, Case{"past the stop", 2.5, 2.495}}) {
+        SCOPED_TRACE(c.name);
+        const auto sound = path(c.name) / "system-audio.m4a";
+        std::filesystem::create_directories(sound.parent_path());
+        auto backend = openMediaTrackWriterBackend(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio,
+                                                   aacOutputSettings(2, sampleRate));
+        ASSERT_TRUE(backend.has_value()) << backend.error().description();
+        (*backend)->startSession(0);
+        const int chunks = int(c.soundSeconds * sampleRate) / soundChunkFrames;
+        for (int i = 0; i < chunks; ++i) {
+            const std::int64_t firstFrame = std::int64_t(i) * soundChunkFrames;
+            const std::int64_t time = firstFrame * 1'000'000'000 / sampleRate;
+            appendWhenReady(**backend, MediaTrackWriterSample{time, time, true, toneChunk(firstFrame, 2, soundChunkFrames)});
+        }
+        (*backend)->endSession(std::llround(c.stopSeconds * 1e9));
+        (*backend)->finish();
+        ASSERT_EQ((*backend)->status(), MediaTrackWriterBackendStatus::completed) << (*backend)->errorDescription();
+        // As the program reads it: within one frame of a 60 fps movie that ends at the stop.
+        EXPECT_NEAR(double(firstChannel(sound, 2).size()) / sampleRate, c.stopSeconds, 1.0 / 60.0);
+    }
 }
 
 TEST_F(MediaTrackWriterFile, SoundWithAGapBecomesAnAacFileOfTheFullLength)

@@ -22,6 +22,7 @@ struct BackendRecord {
     std::mutex mutex;
     std::optional<std::int64_t> sessionStart;
     int sessionStarts = 0;
+    std::optional<std::int64_t> sessionEnd;
     std::vector<std::int64_t> appendedTimes;
     std::atomic<bool> ready = true;
     std::atomic<bool> acceptsSamples = true;
@@ -63,6 +64,11 @@ public:
         std::lock_guard lock(m_record->mutex);
         m_record->sessionStart = time;
         ++m_record->sessionStarts;
+    }
+    void endSession(std::int64_t time) override
+    {
+        std::lock_guard lock(m_record->mutex);
+        m_record->sessionEnd = time;
     }
     bool isReadyForMoreData() const override { return m_record->ready; }
     bool append(const MediaTrackWriterSample& sample) override

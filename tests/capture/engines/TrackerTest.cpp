@@ -75,6 +75,49 @@ TEST(CursorTracker, ClicksAreEdgesOfTheLeftButtonAndPausesLeaveNoSamples)
     EXPECT_NEAR(events.back().timestamp, 0.06, 1e-9);
 }
 
+// A pointer at rest, left up in every sample, whose presses come as reports of their own.
+class PressReportingSampler final : public PointerSampler {
+public:
+    std::optional<PointerSample> sample() override { return PointerSample{100, 50, false, {}}; }
+    bool reportsButtonPresses() const override { return true; }
+    std::vector<PointerButtonPress> takeButtonPresses() override { return std::exchange(presses, {}); }
+    std::vector<PointerButtonPress> presses;
+};
+
+TEST(CursorTracker, EveryReportedPressIsAClickAtItsOwnTimeAndPlace)
+{
+    ManualTime time;
+    auto clock = std::make_shared<CaptureTimelineClock>(time.source());
+    auto sampler = std::make_unique<PressReportingSampler>();
+    auto* presses = &sampler->presses;
+    CursorTracker tracker({0, 0, 200, 100}, 1.0 / 60, clock, std::move(sampler));
+    tracker.setOrigin(1.0);
+    // Two taps between samples, both shorter than a sample's interval; the button reads up in every sample.
+    *presses = {{1'004'000'000, {20, 10, false, "hand2"}}, {1'009'000'000, {40, 30, false, {}}}};
+    tracker.sampleOnce();
+    time.now = HostTime{1'016'000'000};
+    clock->pause(HostTime{1'020'000'000});
+    *presses = {{1'025'000'000, {60, 30, false, {}}}}; // while paused: not recorded
+    tracker.sampleOnce();
+    clock->resume(HostTime{1'030'000'000});
+    *presses = {{1'040'000'000, {80, 30, false, {}}}};
+    time.now = HostTime{1'045'000'000};
+    tracker.sampleOnce();
+    const auto events = tracker.stop();
+
+    std::vector<CursorEvent> clicks;
+    std::ranges::copy_if(events, std::back_inserter(clicks), [](const CursorEvent& e) { return e.event == CursorEventKind::leftClick; });
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_NEAR(clicks[0].timestamp, 0.004, 1e-9);
+    EXPECT_DOUBLE_EQ(clicks[0].x, 0.1);
+    EXPECT_EQ(clicks[0].cursorType, CursorType::pointingHand);
+    EXPECT_NEAR(clicks[1].timestamp, 0.009, 1e-9);
+    EXPECT_DOUBLE_EQ(clicks[1].y, 0.3);
+    EXPECT_NEAR(clicks[2].timestamp, 0.030, 1e-9); // after the pause, less its 10 ms
+    EXPECT_DOUBLE_EQ(clicks[2].x, 0.4);
+    EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+}
+
 TEST(CursorTracker, NothingIsRecordedForAnEmptySourceOrWithoutAnOrigin)
 {
     auto clock = std::make_shared<CaptureTimelineClock>();

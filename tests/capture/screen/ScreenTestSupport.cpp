@@ -47,7 +47,8 @@ xcb_window_t ServerWindows::make(const PixelRect& rect, std::uint32_t rgb, const
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {rgb};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, options.parent == XCB_NONE ? m_x.root() : options.parent,
-                      std::int16_t(rect.x), std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height), 0,
+                      std::int16_t(rect.x), std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height),
+                      std::uint16_t(options.borderWidth),
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
     if (options.processID) {
         const auto pid = std::uint32_t(*options.processID);
@@ -74,6 +75,13 @@ void ServerWindows::resize(xcb_window_t window, int width, int height)
 {
     const std::uint32_t size[] = {std::uint32_t(width), std::uint32_t(height)};
     xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    sync();
+}
+
+void ServerWindows::move(xcb_window_t window, int x, int y)
+{
+    const std::uint32_t position[] = {std::uint32_t(x), std::uint32_t(y)};
+    xcb_configure_window(m_x.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     sync();
 }
 
@@ -149,10 +157,11 @@ FrameCounterClient::FrameCounterClient(int x, int y, std::chrono::nanoseconds pe
 {
     xcb_connection_t* c = m_x.get();
     m_frame = xcb_generate_id(c);
-    const std::uint32_t grey = 0x808080;
+    // Not the window manager's to place or frame, where there is one: the counter stays where asked.
+    const std::uint32_t frameValues[] = {0x808080, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_frame, m_x.root(), std::int16_t(x), std::int16_t(y),
                       std::uint16_t(8 + cellCount * cellPitch), std::uint16_t(8 + cellPitch), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      m_x.screen()->root_visual, XCB_CW_BACK_PIXEL, &grey);
+                      m_x.screen()->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, frameValues);
     for (int i = 0; i < cellCount; ++i) {
         const xcb_window_t cell = xcb_generate_id(c);
         const std::uint32_t black = 0;

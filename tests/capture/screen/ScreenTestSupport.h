@@ -25,6 +25,7 @@ struct WindowOptions {
     std::optional<int> processID;     // _NET_WM_PID
     const char* windowType = nullptr; // e.g. "_NET_WM_WINDOW_TYPE_DESKTOP"
     xcb_window_t parent = XCB_NONE;   // the root when none
+    int borderWidth = 0;
 
     static WindowOptions inside(xcb_window_t parent) { return {std::nullopt, nullptr, parent}; }
     static WindowOptions ownedBy(int processID) { return {processID, nullptr, XCB_NONE}; }
@@ -43,6 +44,8 @@ public:
     xcb_window_t make(const PixelRect& rect, std::uint32_t rgb, const WindowOptions& options = {});
     void setColour(xcb_window_t window, std::uint32_t rgb);
     void resize(xcb_window_t window, int width, int height);
+    // Asks for the window at (x, y); under a window manager that moves its frame instead.
+    void move(xcb_window_t window, int x, int y);
     void raise(xcb_window_t window);
     void lower(xcb_window_t window);
     void destroy(xcb_window_t window);

@@ -129,7 +129,7 @@ TEST_F(CaptureSourceListModelTest, AFailedListingKeepsTheListsAndTheSelection)
     screen.content.reset();
     QCoro::waitFor(m->refresh());
     EXPECT_EQ(m->loadState(), (CaptureSourceLoadState{CaptureSourceLoadState::Kind::failed,
-                                                      "Couldn't list screens and windows. Check Screen Recording permission."}));
+                                                      CaptureSourceListModel::failureMessage}));
     EXPECT_EQ(m->displays().size(), 1u);
     EXPECT_EQ(m->windows().size(), 1u);
     EXPECT_EQ(m->selection(), selection);

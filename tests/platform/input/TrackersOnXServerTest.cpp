@@ -62,6 +62,42 @@ TEST(TrackersOnXServer, APointerMovedAlongAPathIsSampledAtSixtyHertzRelativeToTh
     EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
 }
 
+TEST(TrackersOnXServer, EveryClickIsRecordedHoweverShortAndWhereItHappened)
+{
+    test::XTestInput input;
+    input.movePointer(50, 50);
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    CursorTracker tracker({0, 0, 1000, 500}, CursorTracker::defaultSampleInterval, clock, x11Sampler());
+    const double origin = clock->now().seconds();
+    tracker.setOrigin(origin);
+    tracker.start();
+    // Ten clicks as synthetic input and touchpad taps give them: pressed and released at once, far
+    // quicker than the 60 Hz samples, each somewhere else.
+    std::vector<std::pair<double, double>> pressed; // before asking, and once the server had it
+    for (int i = 0; i < 10; ++i) {
+        input.movePointer(100 + i * 50, 100 + i * 20);
+        std::this_thread::sleep_for(30ms);
+        const double before = clock->now().seconds() - origin;
+        input.pressButton();
+        pressed.emplace_back(before, clock->now().seconds() - origin);
+        input.releaseButton();
+        std::this_thread::sleep_for(30ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    const auto events = tracker.stop();
+
+    std::vector<CursorEvent> clicks;
+    std::ranges::copy_if(events, std::back_inserter(clicks), [](const CursorEvent& e) { return e.event == CursorEventKind::leftClick; });
+    ASSERT_EQ(clicks.size(), 10u);
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        EXPECT_NEAR(clicks[i].x * 1000, 100 + double(i) * 50, 0.6) << i;
+        EXPECT_NEAR(clicks[i].y * 500, 100 + double(i) * 20, 0.6) << i;
+        // Timed by the press itself (the server's millisecond), not by a sample after it.
+        EXPECT_GE(clicks[i].timestamp, pressed[i].first - 0.001) << i;
+        EXPECT_LE(clicks[i].timestamp, pressed[i].second + 0.001) << i;
+    }
+}
+
 TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
 {
     test::XTestInput input;

@@ -149,9 +149,9 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
 TEST(CompactRecorderBar, TheRecordControlGetsTheSelectionOnlyWhenItIsOfTheChosenKind)
 {
     const auto chosen = window(3, "app", "Title");
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::window), chosen);
-    EXPECT_EQ(compactRecordingSource(chosen, CaptureSourceKind::area), std::nullopt);
-    EXPECT_EQ(compactRecordingSource(std::nullopt, CaptureSourceKind::window), std::nullopt);
+    EXPECT_EQ(recordingSourceOfKind(chosen, CaptureSourceKind::window), chosen);
+    EXPECT_EQ(recordingSourceOfKind(chosen, CaptureSourceKind::area), std::nullopt);
+    EXPECT_EQ(recordingSourceOfKind(std::nullopt, CaptureSourceKind::window), std::nullopt);
 }
 
 TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
@@ -170,8 +170,12 @@ TEST(FullRecorderLayout, HeaderStageAndChecklistFollowTheScreensState)
     EXPECT_FALSE(layout.reopenButton()->isVisible());
     EXPECT_TRUE(layout.compactButton()->isVisible());
 
-    // A selection and a recent project.
+    // A window chosen while the picker shows displays is not what the stage offers to record.
     fixture.sources->setSelection(window(4, "browser", "Release notes"));
+    EXPECT_EQ(layout.stageSummary()->title(), "Nothing selected yet");
+
+    // A selection and a recent project.
+    layout.setSourceKind(CaptureSourceKind::window);
     layout.setCountdownSeconds(5);
     layout.setRecentProject(std::filesystem::path("/home/u/Videos/Pallastrome/Demo take 2.pallastrome"));
     EXPECT_EQ(layout.subtitle(), "Ready when you are");

@@ -1,7 +1,8 @@
 // Writes the recorder's layouts in their main states into the folder given on the command line: the
 // full recorder (nothing chosen, a window chosen with a recent project, no screen recording, a small
-// window), the compact bar (controls, no screen recording) with its popover's four states, the rail
-// and our symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
+// window, a start that failed, a full disk, nothing of the chosen kind), the compact bar (controls, no
+// screen recording, nothing of the chosen kind with its reason) with its popover's four states, the
+// rail and our symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
 // non-zero when a picture is missing.
 #include "app/state/NavigationRail.h"
 #include "recorder/FakeRecordingSession.h"
@@ -169,6 +170,46 @@ int main(int argc, char** argv)
         inputs.microphone = inputs.systemAudio = true;
         model.setInputOptions(inputs);
     });
+
+    // When nothing can be recorded yet, or the start failed: the full recorder with a closed window's
+    // failure (the panels open to choose again), with a full disk (the files kept), and asked to record
+    // in the Window kind with no window chosen; the compact bar saying the same beside Record.
+    {
+        using S = RecordingLifecycleState;
+        test::ScreenFixture failing;
+        failing.withWindows({test::appWindow(7, "editor", "Quarterly plan — Notes")});
+        failing.load();
+        const auto windowKind = [](RecorderScreenModel& model, RecorderView&) { model.setSourceKind(CaptureSourceKind::window); };
+        failing.session.setState({S::Failed{"The window to record was closed. Choose another source."}});
+        screen(failing, QSize(1600, 1000), "full-start-failed-window-closed", windowKind);
+        failing.session.package = "/home/ana/Videos/Pallastrome/Recording 2026-03-07 at 14.05.09.pallastrome";
+        failing.session.setState({S::Failed{
+            "The disk is full. What was recorded until then is kept; free some space, then choose Try Recovery."}});
+        screen(failing, QSize(1600, 1000), "full-disk-full", none);
+        failing.session.package.reset();
+        failing.session.setState({S::Idle{}});
+        screen(failing, QSize(1600, 1000), "full-window-kind-nothing-chosen", [](RecorderScreenModel& model, RecorderView& view) {
+            model.setSourceKind(CaptureSourceKind::window);
+            view.recordControl()->explainMissingSource(model.missingSourceReason());
+        });
+
+        failing.appState.setRecorderPresentation(RecorderPresentation::compact);
+        RecorderScreenModel model(failing.parts());
+        model.prepareOnAppear();
+        RecorderView view(model, failing.parts());
+        model.setSourceKind(CaptureSourceKind::window);
+        view.resize(620, 78);
+        view.show();
+        QTest::qWait(300);
+        view.recordControl()->explainMissingSource(model.missingSourceReason());
+        QTest::qWait(300);
+        check(view.grab().save(file("compact-window-kind-nothing-chosen")), "compact-window-kind-nothing-chosen");
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        check(tip && tip->grab().save(file("compact-window-kind-nothing-chosen-tip")), "compact-window-kind-nothing-chosen-tip");
+    }
 
     // The popover's states.
     {

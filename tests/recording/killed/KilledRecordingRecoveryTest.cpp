@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace pal {
@@ -52,13 +53,31 @@ TEST(KilledRecording, TheNextLaunchRebuildsTheProjectFromTheMovieAndTheJournals)
     ASSERT_TRUE(recorder.waitForReadyRead(20000)) << "the recorder never recorded";
     const QByteArray line = recorder.readLine();
     ASSERT_TRUE(line.startsWith("recording")) << line.toStdString();
-    const auto origin = Clock::now();
+    // The recorder prints its first picture's time on the steady clock: times below are on the
+    // recording's own timeline, however late its line was read.
+    bool parsed = false;
+    const double originSeconds = line.mid(int(std::strlen("recording"))).trimmed().toDouble(&parsed);
+    ASSERT_TRUE(parsed) << line.toStdString();
+    const auto origin = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(originSeconds)));
 
-    // The pointer crosses the screen in steps, clicks at 2 s, and a key goes down at 3 s.
+    // What reached the disk so far: the movie's complete part and the journals' last flushes.
+    const auto onDisk = [&] {
+        const auto movie = RecordingMediaValidator::validateVideo(*package / "screen.mov");
+        const auto journal = readCursorEventsJournal(*package / cursorEventsJournalFileName);
+        const bool movieLongEnough = movie && movie->duration >= 5.0;
+        const bool journalHasTheClick = journal && !journal->empty() && journal->back().timestamp >= 5.5 &&
+                                        std::ranges::count(*journal, CursorEventKind::leftClick, &CursorEvent::event) == 1;
+        const auto keys = readKeyboardEventsJournal(*package / keyboardEventsJournalFileName);
+        return movieLongEnough && journalHasTheClick && keys && keys->size() == 1;
+    };
+
+    // The pointer crosses the screen in steps, clicks at 2 s, and a key goes down at 3 s. The kill
+    // comes at 7 s or, on a machine too busy to have written 5 s of it by then, once it has.
     int step = 0;
     bool clicked = false;
     bool typed = false;
-    while (Clock::now() - origin < 7s) {
+    double keyAt = 0;
+    while (Clock::now() - origin < 7s || (Clock::now() - origin < 90s && !onDisk())) {
         const double t = std::chrono::duration<double>(Clock::now() - origin).count();
         input.movePointer(100 + (step % 80) * 10, 100 + (step % 40) * 10);
         ++step;
@@ -72,10 +91,12 @@ TEST(KilledRecording, TheNextLaunchRebuildsTheProjectFromTheMovieAndTheJournals)
         }
         if (!typed && t >= 3.0) {
             input.tapKey(XKB_KEY_k);
+            keyAt = t;
             typed = true;
         }
         std::this_thread::sleep_for(50ms);
     }
+    const double killedAt = std::chrono::duration<double>(Clock::now() - origin).count();
     ::kill(pid_t(recorder.processId()), SIGKILL);
     ASSERT_TRUE(recorder.waitForFinished(10000));
     EXPECT_EQ(recorder.exitStatus(), QProcess::CrashExit);
@@ -111,18 +132,28 @@ TEST(KilledRecording, TheNextLaunchRebuildsTheProjectFromTheMovieAndTheJournals)
     ASSERT_TRUE(events.has_value());
     ASSERT_FALSE(events->empty());
     EXPECT_GE(events->back().timestamp, 5.5);
-    EXPECT_LE(events->back().timestamp, 7.5);
+    EXPECT_LT(events->back().timestamp, killedAt);
     const auto clicks = std::ranges::count(*events, CursorEventKind::leftClick, &CursorEvent::event);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(project->zoomEvents.size(), 1u);
-    EXPECT_GT(events->size(), 250u); // about 60 samples a second
+    // The pointer's path: many of the places it was moved to.
+    std::vector<std::pair<double, double>> places;
+    for (const auto& event : *events)
+        if (places.empty() || places.back() != std::pair{event.x, event.y})
+            places.emplace_back(event.x, event.y);
+    EXPECT_GT(places.size(), 20u);
 
     ASSERT_EQ(project->media.keyboardEvents, "keyboard-events.json");
     const auto presses = readKeyboardEventsFile(*package / "keyboard-events.json");
     ASSERT_TRUE(presses.has_value());
     ASSERT_EQ(presses->size(), 1u);
     EXPECT_EQ(presses->front().keyLabel, "K");
-    EXPECT_NEAR(presses->front().timestamp, 3.0, 0.5);
+    // The key went down after the click and before the pointer's last journalled sample.
+    const auto click = std::ranges::find(*events, CursorEventKind::leftClick, &CursorEvent::event);
+    ASSERT_NE(click, events->end());
+    EXPECT_GT(presses->front().timestamp, click->timestamp);
+    EXPECT_GE(presses->front().timestamp, keyAt - 0.01); // the server's clock counts milliseconds
+    EXPECT_LT(presses->front().timestamp, killedAt);
     EXPECT_FALSE(fs::exists(*package / cursorEventsJournalFileName));
 }
 

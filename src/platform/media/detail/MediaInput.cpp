@@ -129,10 +129,25 @@ std::expected<void, MediaError> checkLocalFile(const std::filesystem::path& path
 
 void quietenLibraryLog()
 {
-    // Refused and damaged files are reported through MediaError; libav's own chatter on stderr
-    // (damaged packets, decoders a probe is not allowed to open) would only repeat it.
+    // libav's informational chatter (encoder statistics at every close, stream details) stays out of
+    // stderr; the warnings and errors of encoders and muxers still go there, for every file and at
+    // whatever level the process has set, since they tell of timing and muxing faults.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        av_log_set_callback([](void* context, int level, const char* format, va_list arguments) {
+            if (level > AV_LOG_WARNING)
+                return;
+            // What goes wrong reading a file reaches the caller as a MediaError (a probe also refuses
+            // decoders on purpose); only writing has faults that nothing else reports.
+            const AVClass* avClass = context ? *static_cast<const AVClass* const*>(context) : nullptr;
+            const AVClassCategory category =
+                !avClass ? AV_CLASS_CATEGORY_NA : avClass->get_category ? avClass->get_category(context) : avClass->category;
+            if (category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER
+                || category == AV_CLASS_CATEGORY_INPUT)
+                return;
+            av_log_default_callback(context, level, format, arguments);
+        });
+    });
 }
 
 bool pictureFits(int width, int height)

@@ -18,7 +18,8 @@ struct AVStream;
 
 namespace pal::media_detail {
 
-// Failures reach callers as error values; libav's own messages on stderr would only repeat them.
+// Keeps libav's informational messages, and what reading files says, off stderr; the warnings and
+// errors of writing files go through. The process's log level is left as it is.
 void quietenLibraryLog();
 
 // On the heap, so the format context's interrupt callback can keep pointing at it while the

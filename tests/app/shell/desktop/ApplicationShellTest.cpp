@@ -1,5 +1,6 @@
 // The application as a user meets it: launched over a home folder of its own, with the real
 // recording coordinator, the global hot keys and the later launches that hand it their requests.
+#include "app/shell/ShellFixture.h"
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
@@ -24,6 +25,7 @@
 #include "recording/RecordingCoordinator.h"
 #include "recording/RecordingRecoveryService.h"
 #include "support/EventLoopWait.h"
+#include "support/ShownWindows.h"
 #include "support/XTestInput.h"
 
 #include <QAbstractButton>
@@ -41,6 +43,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <sstream>
 
 namespace pal {
 namespace {
@@ -49,10 +52,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::waitFor;
 using S = RecordingLifecycleState;
-
-const char* manifest = R"({"createdAt":"2026-03-07T14:05:09Z","frameRate":30,"captureSource":{"type":"display"},)"
-                       R"("requestedSystemAudio":false,"requestedMicrophone":false,"requestedCamera":false,)"
-                       R"("embeddedScreenAudioEnabled":false})";
+using test::manifest;
+using test::Shell;
 
 // Ends every finalization in failure, keeping the package as a crashed finalization would.
 class FailingFinalization final : public RecordingFinalizing {
@@ -61,73 +62,6 @@ public:
     {
         co_return std::unexpected(RecordingFinalizationError{RecordingFinalizationError::Kind::failed, "The disk went away."});
     }
-};
-
-class Shell : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        m_saved = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
-        qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
-    }
-    void TearDown() override
-    {
-        shell.reset();
-        services.reset();
-        qputenv("HOME", m_saved[0]);
-        qputenv("XDG_CONFIG_HOME", m_saved[1]);
-        qputenv("XDG_DATA_HOME", m_saved[2]);
-    }
-
-    fs::path home() const { return m_home.path().toStdString(); }
-    fs::path recordings() const { return home() / "Videos" / "Pallastrome"; }
-    fs::path settingsFile() const { return home() / "settings.json"; }
-
-    void launch(ShellServices::CoordinatorFactory coordinator = &ShellServices::makeDefaultCoordinator)
-    {
-        {
-            // The full recorder lists the displays and selects one; the compact bar waits for a choice.
-            SettingsStore defaults(settingsFile());
-            AppSettingsStore settings(defaults, recordings());
-            ASSERT_TRUE(settings.setUsesCompactRecorderByDefault(false).has_value());
-        }
-        services = std::make_unique<ShellServices>(settingsFile(), NotificationCenter::shared(), coordinator);
-        ApplicationShell::Options options;
-        options.isTrayAvailable = [] { return false; };
-        options.quit = [this] { ++quits; };
-        // The panel's save dialog answers with a file in the home folder.
-        options.makeQuickExportPanel = [this](ShellServices& s) -> QWidget* {
-            QuickExportServices panel;
-            panel.flow.chooseSaveDestination = [this](const SaveDestinationRequest&, auto answer) {
-                answer(home() / "Exported.mp4");
-            };
-            return new QuickExportView(s.appState, s.exportSettings(), panel);
-        };
-        shell = std::make_unique<ApplicationShell>(*services, options);
-        shell->start();
-    }
-
-    // The recorder has listed the displays and picked one to record.
-    bool recorderReady()
-    {
-        auto* models = shell->mainWindow().recorderModels();
-        return models && models->sources.selection().has_value();
-    }
-
-    void setCountdown(int seconds) { ASSERT_TRUE(services->appSettings.setCountdownSeconds(seconds).has_value()); }
-
-    const S& state() const { return services->session->state(); }
-
-    std::unique_ptr<ShellServices> services;
-    std::unique_ptr<ApplicationShell> shell;
-    int quits = 0;
-
-private:
-    QTemporaryDir m_home;
-    std::array<QByteArray, 3> m_saved;
 };
 
 TEST_F(Shell, ALaunchRebuildsTheInterruptedRecordingsOfTheRecordingsFolder)
@@ -148,6 +82,22 @@ TEST_F(Shell, ALaunchRebuildsTheInterruptedRecordingsOfTheRecordingsFolder)
     ASSERT_TRUE(waitFor([&] { return scanned; }, 60s));
     EXPECT_TRUE(fs::is_regular_file(package / "project.json"));
     EXPECT_TRUE(shell->mainWindow().isVisible());
+
+    // The launch says so, and the recording heads the recent projects.
+    EXPECT_EQ(services->appState.recentProjects().mostRecentPackageURL(), package);
+    QMessageBox* notice = shell->recoveryNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Recovered 1 recording"));
+    EXPECT_TRUE(notice->informativeText().contains("Recording 2026-03-07 at 14.05.09")) << notice->informativeText().toStdString();
+    QAbstractButton* open = nullptr;
+    for (auto* button : notice->buttons())
+        if (button->text() == "Open")
+            open = button;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<EditorScreen>(services->appState.screen()); }));
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
 }
 
 TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
@@ -503,6 +453,14 @@ TEST(ShellProcess, TheProgramRecoversHandsOverToTheRunningOneAndQuitsOnTerminate
     first.start(PAL_APP_BINARY, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(package / "project.json"); }, 60s));
+    // It says so, and the recording heads the recent projects.
+    EXPECT_TRUE(waitFor([&] { return test::shownWindowTitles().contains("Recovered 1 recording"); }, 20s))
+        << test::shownWindowTitles().join(", ").toStdString();
+    std::string settings;
+    for (const auto& entry : fs::recursive_directory_iterator(root / ".config"))
+        if (entry.is_regular_file())
+            settings += (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+    EXPECT_NE(settings.find(package.filename().string()), std::string::npos) << settings;
     // Registered for this user, so a file manager offers the program for packages.
     EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(root / ".local/share/applications/app.pallastrome.desktop"); }, 20s));
 

@@ -1,6 +1,7 @@
 // Writes the application's windows into the folder given on the command line, over a home folder of
-// its own: the main window (compact bar, full recorder, projects, settings, an open project), the
-// recording indicator during a countdown and the quick-export window. Exits non-zero when a picture
+// its own: the notice of a recording the launch recovered, the main window (compact bar, full recorder,
+// projects, settings, an open project), the recording indicator during a countdown and the quick-export
+// window. Exits non-zero when a picture
 // is missing.
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
@@ -15,12 +16,14 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QCoroTask>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -53,7 +56,25 @@ int main(int argc, char** argv)
     ApplicationShell::Options options;
     options.isTrayAvailable = [] { return false; };
     options.quit = [] {};
+    // A recording the last run of the program left unfinished, for the launch to recover and announce.
+    const std::filesystem::path interrupted = std::filesystem::path(home.path().toStdString()) / "Videos" / "Pallastrome"
+                                              / "Recording 2026-03-07 at 14.05.09.pallastrome";
+    std::filesystem::create_directories(interrupted);
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "3", "-pix_fmt",
+                      "yuv420p", "-c:v", "libx264", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-f", "mov",
+                      QString::fromStdString((interrupted / "screen.mov").string())});
+        ffmpeg.waitForFinished(60000);
+        std::ofstream(interrupted / "recovery.json")
+            << R"({"createdAt":"2026-03-07T14:05:09Z","frameRate":30,"captureSource":{"type":"display"},)"
+               R"("requestedSystemAudio":false,"requestedMicrophone":false,"requestedCamera":false,)"
+               R"("embeddedScreenAudioEnabled":false})";
+    }
     ApplicationShell shell(services, options);
+    bool scanned = false;
+    QObject::connect(&shell, &ApplicationShell::recoveryScanFinished, [&] { scanned = true; });
     shell.start();
     RootView& root = shell.mainWindow();
     QStringList written;
@@ -64,6 +85,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "couldn't write %s\n", name);
     };
 
+    testing::waitFor([&] { return scanned; }, 60s);
+    take(shell.recoveryNotice(), "recovered-notice");
+    if (shell.recoveryNotice())
+        shell.recoveryNotice()->reject();
     take(&root, "main-compact");
     services.appState.setRecorderPresentation(RecorderPresentation::full);
     testing::waitFor([&] { return root.recorderModels() && root.recorderModels()->sources.selection().has_value(); }, 10s);
@@ -105,5 +130,5 @@ int main(int argc, char** argv)
     }
 
     std::printf("%s\n", qPrintable(written.join(QLatin1Char('\n'))));
-    return written.size() == 7 ? 0 : 1;
+    return written.size() == 8 ? 0 : 1;
 }

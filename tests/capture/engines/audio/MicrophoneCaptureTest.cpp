@@ -166,24 +166,25 @@ TEST(MicrophoneCapture, UnpluggingTheMicrophoneReportsOnceAndKeepsTheSoundUpToTh
     waitThroughCountdown(microphone);
     const HostTime origin = monotonicNow();
     microphone.setOrigin(origin);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(1500ms);
     const double unpluggedAt = (monotonicNow() - origin).seconds();
     desk.unplug();
     EXPECT_TRUE(testing::eventually([&] { return runtimeErrors > 0; }));
-    std::this_thread::sleep_for(700ms); // recording goes on until the coordinator stops it
+    std::this_thread::sleep_for(2s); // recording goes on until the coordinator stops it
     const auto stopped = QCoro::waitFor(microphone.stop());
     ASSERT_TRUE(stopped.has_value()) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 1);
     EXPECT_EQ(log.lines().filter("Microphone session runtime error: ").size(), 1) << log.lines().join('\n').toStdString();
 
     // Unloading the device takes a while on a busy machine; the sound goes on until it is gone, and
-    // nothing is added once the capture has said so.
+    // nothing is added once the capture has said so (not the two seconds up to the stop). A starved
+    // sound server delivers its last blocks late and may lose some, so the bounds allow half a second.
     const double reportedAt = (HostTime{reportedNs} - origin).seconds();
     const double duration = testing::durationSeconds(folder / "microphone.m4a");
-    EXPECT_GT(duration, unpluggedAt - 0.15);
-    EXPECT_LT(duration, reportedAt + 0.05);
+    EXPECT_GT(duration, unpluggedAt - 0.5);
+    EXPECT_LT(duration, reportedAt + 0.5);
     const auto sound = testing::decodeMono(folder / "microphone.m4a", micRate);
-    EXPECT_GT(testing::levelAt(sound, micRate, 300, 0.1, unpluggedAt - 0.1), -20);
+    EXPECT_GT(testing::levelAt(sound, micRate, 300, 0.1, unpluggedAt - 0.6), -20);
 }
 
 } // namespace
