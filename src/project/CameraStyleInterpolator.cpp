@@ -73,16 +73,21 @@ TimelineMapper cameraTrackMapper(const RecordingProject& project, const Timeline
 {
     if (!project.camera.isDetached)
         return screenMapper;
-    const bool ownPieces = !project.cameraSegments.empty();
-    double start = project.trimRange.start;
-    double end = project.trimRange.end;
-    if (const auto& shown = screenMapper.contentRuns(); ownPieces && !shown.empty()) {
-        start = std::ranges::min(shown, {}, &TimelineMapper::Run::sourceStart).sourceStart;
-        end = std::ranges::max(shown, {}, &TimelineMapper::Run::sourceEnd).sourceEnd;
+    const TrimRange extent = cameraTimelineExtent(project, screenMapper);
+    if (!project.cameraSegments.empty())
+        return TimelineMapper(project.cameraSegments.items(), extent.start, extent.end);
+    return TimelineMapper(cameraPieces(project), extent.start, extent.end);
+}
+
+TrimRange cameraTimelineExtent(const RecordingProject& project, const TimelineMapper& screenMapper)
+{
+    TrimRange extent = project.trimRange;
+    if (const auto& shown = screenMapper.contentRuns(); project.camera.isDetached && !project.cameraSegments.empty()
+                                                         && !shown.empty()) {
+        extent.start = std::ranges::min(shown, {}, &TimelineMapper::Run::sourceStart).sourceStart;
+        extent.end = std::ranges::max(shown, {}, &TimelineMapper::Run::sourceEnd).sourceEnd;
     }
-    if (ownPieces)
-        return TimelineMapper(project.cameraSegments.items(), start, end);
-    return TimelineMapper(cameraPieces(project), start, end);
+    return extent;
 }
 
 } // namespace pal::CameraStyleInterpolator

@@ -32,4 +32,8 @@ std::vector<ClipSegment> mergingContiguousPieces(std::vector<ClipSegment> pieces
 // its pieces line up with the footage they were cut against.
 TimelineMapper cameraTrackMapper(const RecordingProject& project, const TimelineMapper& screenMapper);
 
+// The source span the camera track is laid over: the trim range, or, for a detached camera with
+// pieces of its own, the source the Clip track shows (the trim range when it shows none).
+TrimRange cameraTimelineExtent(const RecordingProject& project, const TimelineMapper& screenMapper);
+
 } // namespace pal::CameraStyleInterpolator

@@ -2,6 +2,7 @@
 
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/inspectors/audio/KeyboardInspector.h"
+#include "editor/inspectors/look/LookInspectors.h"
 
 namespace pal {
 
@@ -16,6 +17,11 @@ EditorPlugIns editorPlugIns()
     // A part left out shows its placeholder.
     plugIns.inspector(InspectorTab::audio) = makeAudioInspector;
     plugIns.inspector(InspectorTab::keyboard) = makeKeyboardInspector;
+    plugIns.inspector(InspectorTab::camera) = makeCameraInspector;
+    plugIns.inspector(InspectorTab::device) = makeDeviceFrameInspector;
+    plugIns.inspector(InspectorTab::cursor) = makeCursorInspector;
+    plugIns.inspector(InspectorTab::motion3D) = makeScreenMotion3DInspector;
+    plugIns.inspector(InspectorTab::zoom) = makeZoomInspector;
     return plugIns;
 }
 

@@ -52,6 +52,8 @@ InspectorEmptyState::InspectorEmptyState(const QString& icon, const QString& mes
 
 QString InspectorEmptyState::message() const { return m_message->text(); }
 
+void InspectorEmptyState::setMessage(const QString& message) { m_message->setText(message); }
+
 InspectorSectionLabel::InspectorSectionLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
 {
     auto* layout = new QVBoxLayout(this);

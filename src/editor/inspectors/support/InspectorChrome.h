@@ -28,6 +28,7 @@ public:
     InspectorEmptyState(const QString& icon, const QString& message, QWidget* parent = nullptr);
     QString icon() const { return m_icon; }
     QString message() const;
+    void setMessage(const QString& message);
 
 private:
     QString m_icon;

@@ -37,6 +37,14 @@ QString signedPercentLabel(double fraction) { return printed("%+.0f%%", fraction
 
 QString decibelLabel(double decibels) { return QStringLiteral("%1 dB").arg(wholeNumber(std::round(decibels))); }
 
+QString oneDecimalScaleLabel(double scale) { return printed("%.1f\u00D7", scale); }
+
+QString pixelsLabel(double pixels) { return printed("%.1f px", pixels); }
+
+QString wholePixelsLabel(double pixels) { return QStringLiteral("%1px").arg(wholeNumber(std::trunc(pixels))); }
+
+QString printedPercentLabel(double fraction) { return printed("%.0f%%", fraction * 100); }
+
 QString secondsLabel(double seconds) { return printed("%.1fs", seconds); }
 
 QString playbackTimeLabel(double seconds)

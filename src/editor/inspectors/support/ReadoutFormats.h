@@ -19,6 +19,14 @@ QString degreesLabel(double degrees);
 QString signedPercentLabel(double fraction);
 // −12.5 → "-13 dB": nearest whole decibel, halves away from zero.
 QString decibelLabel(double decibels);
+// 1.25 → "1.3×": printf's "%.1f×".
+QString oneDecimalScaleLabel(double scale);
+// 1 → "1.0 px": printf's "%.1f px".
+QString pixelsLabel(double pixels);
+// 12.7 → "12px": whole pixels cut toward zero.
+QString wholePixelsLabel(double pixels);
+// 0.25 → "25%": printf's "%.0f%%" of the fraction times 100.
+QString printedPercentLabel(double fraction);
 // 1.5 → "1.5s".
 QString secondsLabel(double seconds);
 // 75.9 → "1:15": whole minutes and seconds; "0:00" for a time that is not finite or is negative.

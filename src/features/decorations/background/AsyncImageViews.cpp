@@ -23,16 +23,11 @@ QRectF coveringSource(QSizeF picture, QSizeF target)
 
 } // namespace
 
-AsyncImageView::AsyncImageView(QColor placeholder, EditorImageCache& cache, QWidget* parent)
-    : QWidget(parent)
-    , placeholder_(placeholder)
-    , cache_(cache)
-{
-}
+AsyncPicture::AsyncPicture(QObject* parent) : QObject(parent) {}
 
-AsyncImageView::~AsyncImageView() = default;
+AsyncPicture::~AsyncPicture() = default;
 
-void AsyncImageView::present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
+void AsyncPicture::request(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
 {
     if (key == key_ && (watcher_ || !image_.isNull()))
         return;
@@ -46,10 +41,8 @@ void AsyncImageView::present(const QString& key, const std::function<QFuture<Edi
         finish(load);
         return;
     }
-    if (hadImage) {
-        update();
-        emit imageChanged();
-    }
+    if (hadImage)
+        emit changed();
     watcher_ = new QFutureWatcher<EditorImageCache::Result>(this);
     connect(watcher_, &QFutureWatcherBase::finished, this, [this, watcher = watcher_] {
         if (watcher != watcher_)
@@ -61,23 +54,42 @@ void AsyncImageView::present(const QString& key, const std::function<QFuture<Edi
     watcher_->setFuture(load);
 }
 
-void AsyncImageView::finish(const QFuture<EditorImageCache::Result>& load)
+void AsyncPicture::finish(const QFuture<EditorImageCache::Result>& load)
 {
     const EditorImageCache::Result result = load.isValid() && load.resultCount() > 0 ? load.result() : std::nullopt;
     image_ = result ? *result : QImage();
-    update();
-    emit imageChanged();
+    emit changed();
+}
+
+AsyncImageView::AsyncImageView(QColor placeholder, EditorImageCache& cache, QWidget* parent)
+    : QWidget(parent)
+    , placeholder_(placeholder)
+    , cache_(cache)
+    , picture_(new AsyncPicture(this))
+{
+    connect(picture_, &AsyncPicture::changed, this, [this] {
+        update();
+        emit imageChanged();
+    });
+}
+
+AsyncImageView::~AsyncImageView() = default;
+
+void AsyncImageView::present(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad)
+{
+    picture_->request(key, startLoad);
 }
 
 void AsyncImageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (image_.isNull() || image_.width() <= 0 || image_.height() <= 0) {
+    const QImage& image = picture_->image();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         painter.fillRect(rect(), placeholder_);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), image_, coveringSource(image_.size(), size()));
+    painter.drawImage(QRectF(rect()), image, coveringSource(image.size(), size()));
 }
 
 AsyncEditorFileImage::AsyncEditorFileImage(EditorImageCache& cache, QWidget* parent)

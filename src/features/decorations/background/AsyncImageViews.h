@@ -19,13 +19,42 @@ class QFutureWatcher;
 
 namespace pal {
 
+// The newest picture asked for, loaded off the main thread through the editor image cache: asking
+// for another key drops the old picture at once, and a load that finishes for an earlier key is
+// dropped. For views that draw the picture themselves (a tile with its own frame, a menu icon).
+class AsyncPicture : public QObject {
+    Q_OBJECT
+public:
+    explicit AsyncPicture(QObject* parent = nullptr);
+    ~AsyncPicture() override;
+
+    // Starts showing what the key names, loading it with startLoad; the same key as now keeps the
+    // current picture or load.
+    void request(const QString& key, const std::function<QFuture<EditorImageCache::Result>()>& startLoad);
+    const QString& key() const { return key_; }
+    // The picture on show; null while loading or when there is none.
+    const QImage& image() const { return image_; }
+    bool isLoading() const { return watcher_ != nullptr; }
+
+signals:
+    // The picture was replaced (by a finished load, or dropped for a new key).
+    void changed();
+
+private:
+    void finish(const QFuture<EditorImageCache::Result>& load);
+
+    QString key_;
+    QImage image_;
+    QFutureWatcher<EditorImageCache::Result>* watcher_ = nullptr;
+};
+
 class AsyncImageView : public QWidget {
     Q_OBJECT
 public:
     // The picture on show; null while loading or when there is none.
-    const QImage& image() const { return image_; }
+    const QImage& image() const { return picture_->image(); }
     // Whether a load for the current identity is still running.
-    bool isLoading() const { return watcher_ != nullptr; }
+    bool isLoading() const { return picture_->isLoading(); }
 
 signals:
     void imageChanged();
@@ -42,13 +71,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void finish(const QFuture<EditorImageCache::Result>& load);
-
     QColor placeholder_;
     EditorImageCache& cache_;
-    QString key_;
-    QImage image_;
-    QFutureWatcher<EditorImageCache::Result>* watcher_ = nullptr;
+    AsyncPicture* picture_;
 };
 
 // The picture of an image-overlay file.

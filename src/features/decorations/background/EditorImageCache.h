@@ -51,6 +51,11 @@ public:
     QFuture<Result> backgroundThumbnail(const CanvasBackground& background,
                                         const std::optional<std::filesystem::path>& file = std::nullopt);
 
+    // Any other small picture, made by `work` off the main thread and kept under `key`. Keys name
+    // everything the picture depends on and start with what kind of picture it is, so that kinds
+    // never collide ("cursor-style:…").
+    QFuture<Result> rendered(const QString& key, std::function<Result()> work) { return load(key, std::move(work)); }
+
     // The keys the two loads are kept under; they also tell whether a view shows the same thing.
     static QString fileKey(const std::filesystem::path& file);
     static QString backgroundThumbnailKey(const CanvasBackground& background,

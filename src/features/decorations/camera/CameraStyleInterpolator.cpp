@@ -65,10 +65,15 @@ CameraStyle style(const ClipSegment* piece, const CameraSettings& settings)
 
 const ClipSegment* segment(const TimelineMapper::Run& run, const RecordingProject& project)
 {
-    if (!run.segmentID)
+    return segment(run.segmentID, project);
+}
+
+const ClipSegment* segment(const std::optional<Uuid>& id, const RecordingProject& project)
+{
+    if (!id)
         return nullptr;
     const auto& pieces = project.camera.isDetached ? project.cameraSegments : project.clipSegments;
-    const auto found = std::ranges::find(pieces, *run.segmentID, &ClipSegment::id);
+    const auto found = std::ranges::find(pieces, *id, &ClipSegment::id);
     return found == pieces.end() ? nullptr : &*found;
 }
 
@@ -137,29 +142,32 @@ std::optional<Uuid> resolveCameraPieceID(const TimelineMapper::Run& run, Project
 {
     if (run.isGap)
         return std::nullopt;
-    if (run.segmentID)
-        return run.segmentID;
     const RecordingProject& project = document.project();
-    if (!project.camera.isDetached) {
-        if (!project.clipSegments.empty())
-            return std::nullopt;
-        auto pieces = clipedit::normalizedSegments({}, project.trimRange);
-        // An endless trim range has no piece to make; writing nothing keeps the undo history clean.
+    // A detached camera without pieces of its own maps pieces derived from the clip pieces; their
+    // ids name nothing stored yet, so the pieces are stored first.
+    if (project.camera.isDetached && project.cameraSegments.empty()) {
+        auto pieces = cameraPieces(project);
         if (pieces.empty())
             return std::nullopt;
-        const Uuid id = pieces.front().id;
-        document.modify([&pieces](RecordingProject& p) { p.clipSegments = std::move(pieces); });
-        return id;
+        document.modify([&pieces](RecordingProject& p) { p.cameraSegments = std::move(pieces); });
+        const auto& stored = document.project().cameraSegments;
+        if (run.segmentID && std::ranges::find(stored, *run.segmentID, &ClipSegment::id) != stored.end())
+            return run.segmentID;
+        const auto covering =
+            std::ranges::find_if(stored, [&](const ClipSegment& p) { return coversRunStart(p, run.timelineStart); });
+        return covering != stored.end() ? covering->id : stored.front().id;
     }
-    if (!project.cameraSegments.empty())
+    if (run.segmentID)
+        return run.segmentID;
+    if (project.camera.isDetached || !project.clipSegments.empty())
         return std::nullopt;
-    auto pieces = cameraPieces(project);
+    auto pieces = clipedit::normalizedSegments({}, project.trimRange);
+    // An endless trim range has no piece to make; writing nothing keeps the undo history clean.
     if (pieces.empty())
         return std::nullopt;
-    document.modify([&pieces](RecordingProject& p) { p.cameraSegments = std::move(pieces); });
-    const auto& stored = document.project().cameraSegments;
-    const auto covering = std::ranges::find_if(stored, [&](const ClipSegment& p) { return coversRunStart(p, run.timelineStart); });
-    return covering != stored.end() ? covering->id : stored.front().id;
+    const Uuid id = pieces.front().id;
+    document.modify([&pieces](RecordingProject& p) { p.clipSegments = std::move(pieces); });
+    return id;
 }
 
 std::optional<Uuid> soleCameraPieceID(ProjectDocument& document)

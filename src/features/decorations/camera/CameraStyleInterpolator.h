@@ -53,6 +53,8 @@ CameraStyle style(const ClipSegment* piece, const CameraSettings& settings);
 // The piece behind a run: the first with the run's id among the clip pieces, or among the camera's
 // own pieces when the camera is detached. None for a gap or an unknown id.
 const ClipSegment* segment(const TimelineMapper::Run& run, const RecordingProject& project);
+// The same for a piece id: the camera's own pieces when detached, else the clip pieces.
+const ClipSegment* segment(const std::optional<Uuid>& id, const RecordingProject& project);
 
 using StyleLookup = std::function<CameraStyle(const TimelineMapper::Run&)>;
 

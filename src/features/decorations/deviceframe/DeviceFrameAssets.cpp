@@ -110,6 +110,17 @@ QString DeviceFrameImages::cacheKey(const ResolvedAsset& resolved, DeviceFrameIm
          + QString::number(resolved.quarterTurns);
 }
 
+std::optional<std::filesystem::path> DeviceFrameImages::file(const ResolvedAsset& resolved, DeviceFrameImageKind kind) const
+{
+    if (m_folder.empty())
+        return std::nullopt;
+    // The index is ours, but its names still may not reach outside the folder.
+    const std::string name = (resolved.asset.relativeDirectory.empty() ? "" : resolved.asset.relativeDirectory + "/")
+                           + std::string(rawValue(kind)) + ".png";
+    const auto path = resolvePackagePath(m_folder, name);
+    return path ? std::optional(*path) : std::nullopt;
+}
+
 std::optional<QImage> DeviceFrameImages::image(DeviceFrameImageKind kind, const DeviceFrameDefinition& definition,
                                                const std::optional<std::string>& colorID, DeviceOrientationMode orientation)
 {
@@ -119,14 +130,9 @@ std::optional<QImage> DeviceFrameImages::image(DeviceFrameImageKind kind, const 
         return cached;
 
     std::optional<QImage> decoded;
-    if (!m_folder.empty()) {
-        // The index is ours, but its names still may not reach outside the folder.
-        const std::string name = (resolved.asset.relativeDirectory.empty() ? "" : resolved.asset.relativeDirectory + "/")
-                               + std::string(rawValue(kind)) + ".png";
-        if (const auto path = resolvePackagePath(m_folder, name))
-            if (auto picture = decodeImage(QString::fromStdString(path->string())))
-                decoded = std::move(*picture);
-    }
+    if (const auto path = file(resolved, kind))
+        if (auto picture = decodeImage(QString::fromStdString(path->string())))
+            decoded = std::move(*picture);
     if (!decoded) {
         AppLog::error(LogCategory::editor, "Missing device frame asset: %{public}s", {key});
         return std::nullopt;
@@ -153,6 +159,23 @@ std::optional<QImage> DeviceFrameImages::image(DeviceFrameImageKind kind, const 
     QImage scaled = full->scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_cache.insert(key, scaled);
     return scaled;
+}
+
+std::optional<QImage> DeviceFrameImages::smallFrame(const DeviceFrameDefinition& definition,
+                                                    const std::optional<std::string>& colorID,
+                                                    DeviceOrientationMode orientation, int maxPixelSize) const
+{
+    const ResolvedAsset resolved = resolvedAsset(definition, colorID, orientation);
+    const auto path = file(resolved, DeviceFrameImageKind::frame);
+    if (!path)
+        return std::nullopt;
+    auto picture = decodeImage(QString::fromStdString(path->string()), {.maxPixelSize = std::max(maxPixelSize, 1)});
+    if (!picture)
+        return std::nullopt;
+    QImage turned = imageops::rotateQuarterTurns(*picture, resolved.quarterTurns);
+    if (turned.isNull())
+        return std::nullopt;
+    return turned;
 }
 
 } // namespace pal

@@ -72,10 +72,19 @@ public:
                                 const std::optional<std::string>& colorID, DeviceOrientationMode orientation,
                                 QSize pixelSize);
 
+    // The frame picture turned for the orientation and made no longer on its longer side than
+    // `maxPixelSize`, for small views (a menu's picture of a model): decoded afresh and not kept,
+    // so that it never takes the place of the full pictures the renderer keeps.
+    std::optional<QImage> smallFrame(const DeviceFrameDefinition& definition, const std::optional<std::string>& colorID,
+                                     DeviceOrientationMode orientation, int maxPixelSize) const;
+
     // "<relativeDirectory>/<kind>.png#<turns>", e.g. "Apple iPhone/13/Midnight/mask.png#-1".
     static QString cacheKey(const ResolvedAsset& resolved, DeviceFrameImageKind kind);
 
 private:
+    // The picture's file inside the folder; none without a folder or for a name leaving it.
+    std::optional<std::filesystem::path> file(const ResolvedAsset& resolved, DeviceFrameImageKind kind) const;
+
     std::filesystem::path m_folder;
     ImageCache m_cache;
 };

@@ -347,6 +347,24 @@ TEST_F(CameraPieceResolution, DetachedCameraStoresDerivedPiecesAndReturnsTheOneU
     }
 }
 
+TEST_F(CameraPieceResolution, ADetachedCameraWithoutPiecesOfItsOwnStoresThemForItsSoleRun)
+{
+    // A new recording's camera: detached, its track still derived from the one clip piece.
+    RecordingProject project = testing::sampleProject();
+    project.camera.isDetached = true;
+    project.cameraSegments.clear();
+    project.clipSegments = {piece(3, 0, 20, 0)};
+    open(project);
+
+    const auto id = CameraStyleInterpolator::soleCameraPieceID(*document);
+    EXPECT_EQ(id, idNumber(3));
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(document->project().cameraSegments.size(), 1u);
+    EXPECT_EQ(document->project().cameraSegments[0].id, idNumber(3));
+    EXPECT_EQ(CameraStyleInterpolator::soleCameraPieceID(*document), id);
+    EXPECT_EQ(writes, 1) << "the stored piece is found again without a write";
+}
+
 TEST_F(CameraPieceResolution, RunsThatNeedNoPiecesWriteNothing)
 {
     RecordingProject project = testing::sampleProject();

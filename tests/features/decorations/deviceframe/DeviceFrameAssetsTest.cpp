@@ -159,6 +159,27 @@ TEST(DeviceFrameImagesTest, MissingMaskIsLoggedEveryTimeAndLeavesTheFrame)
     EXPECT_EQ(first->constBits(), second->constBits());
 }
 
+// The small picture of a menu: turned like the full one and within the size asked.
+TEST(DeviceFrameImagesTest, SmallFramesAreTurnedAndScaledDown)
+{
+    DeviceFrameFolder folder;
+    const auto upright = folder.add("Phone/Off/Centre");
+    DeviceFrameImages images(folder.root());
+    const auto definition = definitionWith({colorWith("up", {{portrait, upright}})});
+    const auto small = images.smallFrame(definition, std::nullopt, portrait, 20);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(10, 20));
+    const auto turned = images.smallFrame(definition, std::nullopt, landscapeLeft, 20);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->size(), QSize(20, 10));
+    const auto full = images.image(DeviceFrameImageKind::frame, definition, std::nullopt, portrait);
+    ASSERT_TRUE(full);
+    const QImage expected = full->scaled(10, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(qAlpha(small->pixel(5, 10)), qAlpha(expected.pixel(5, 10))) << "the hole stays a hole";
+    EXPECT_EQ(qAlpha(small->pixel(0, 0)), qAlpha(expected.pixel(0, 0)));
+    EXPECT_FALSE(DeviceFrameImages({}).smallFrame(definition, std::nullopt, portrait, 20));
+}
+
 TEST(DeviceFrameImagesTest, NamesOutsideTheFolderFindNothing)
 {
     DeviceFrameFolder folder;
