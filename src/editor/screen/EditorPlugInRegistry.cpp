@@ -1,5 +1,7 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 
+#include "editor/inspectors/audio/AudioInspector.h"
+#include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/look/LookInspectors.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
@@ -16,6 +18,8 @@ EditorPlugIns editorPlugIns()
     //   plugIns.cropWindow = makeCropWindow;
     //   plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     // A part left out shows its placeholder.
+    plugIns.inspector(InspectorTab::audio) = makeAudioInspector;
+    plugIns.inspector(InspectorTab::keyboard) = makeKeyboardInspector;
     plugIns.inspector(InspectorTab::camera) = makeCameraInspector;
     plugIns.inspector(InspectorTab::device) = makeDeviceFrameInspector;
     plugIns.inspector(InspectorTab::cursor) = makeCursorInspector;

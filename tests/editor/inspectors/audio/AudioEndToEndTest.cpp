@@ -1,0 +1,93 @@
+// The Audio tab in the editor window: a recorded project is opened, the tab is chosen with the
+// mouse, a library track is added at the playhead with a click, and the exported movie carries
+// that music from the playhead on and silence before it.
+#include "editor/inspectors/audio/AudioInspector.h"
+#include "editor/model/EditorViewModel.h"
+#include "editor/screen/EditorPlugInRegistry.h"
+#include "editor/screen/InspectorPanel.h"
+#include "export/ExportCoordinator.h"
+#include "export/ExportFrameRenderers.h"
+#include "export/ExportPipelines.h"
+#include "support/EventLoopWait.h"
+
+#include "AudioInspectorFixture.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The loudest sample of the movie's sound between two times, 0 to 1.
+double loudest(const fs::path& movie, double from, double to)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-ss", QString::number(from), "-to",
+                            QString::number(to), "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    EXPECT_TRUE(ffmpeg.waitForFinished(120'000));
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    EXPECT_GT(pcm.size(), 1000) << ffmpeg.readAllStandardError().toStdString();
+    double peak = 0;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(pcm.constData());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        peak = std::max(peak, std::abs(samples[i]) / 32768.0);
+    return peak;
+}
+
+TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhead)
+{
+    testing::EditorScreenFixture fixture;
+    RecordingProject project = testing::EditorScreenFixture::recordingProject(4);
+    const fs::path package = fixture.package("Tour", project, 4);
+    auto view = fixture.view(testing::EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns());
+    view->resize(1280, 820);
+    view->show();
+    EditorSession& session = view->session();
+    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().duration() > 3.9; }, 60s));
+    session.viewModel().seek(1.5);
+    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().currentTime() == 1.5; }, 60s));
+
+    InspectorPanel& column = view->inspectorPanel();
+    QTest::mouseClick(column.tabButton(InspectorTab::audio), Qt::LeftButton);
+    auto* audio = qobject_cast<AudioInspector*>(column.inspector(InspectorTab::audio));
+    ASSERT_NE(audio, nullptr);
+    QAbstractButton* add = nullptr;
+    for (QAbstractButton* button : audio->findChildren<QAbstractButton*>())
+        if (button->accessibleName().startsWith("Add ") && !add)
+            add = button;
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(testing::waitFor([&] { return audio->pendingCopies() == 0 && !session.document().project().audioTracks.empty(); }, 60s))
+        << audio->importError().value_or("no error").toStdString();
+    const AudioTrack music = session.document().project().audioTracks[0];
+    EXPECT_DOUBLE_EQ(music.clips[0].timelineStart, 1.5);
+    EXPECT_DOUBLE_EQ(music.clips[0].timelineEnd, 4.0);
+    // Louder than the library's default, so it stands clear of the encoder's noise.
+    testing::InspectorSessionFixture::drag(testing::InspectorSessionFixture::slider(*audio, "Volume"), 1.0);
+    ASSERT_TRUE(session.document().save());
+
+    const auto saved = ProjectStore::load(package);
+    ASSERT_TRUE(saved.has_value());
+    const fs::path output = fixture.folder() / "Tour.mp4";
+    ExportCoordinator coordinator([](const RecordingProject& p, const fs::path& pkg, const ExportConfiguration& c,
+                                     const ExportProgressCallback& progress, std::stop_token stop) {
+        return runExportPipeline(p, pkg, c, progress, stop, standardExportServices(frameRendererFactory()));
+    });
+    coordinator.start(*saved, package, ExportConfiguration{ExportFormat::mp4, ExportResolutionPreset::native, 30, ExportQuality::balanced, output});
+    const QDeadlineTimer deadline(300'000);
+    while (coordinator.state().is<ExportState::Exporting>() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    coordinator.waitForWorker();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(coordinator.state().as<ExportState::Finished>()) << "export did not finish";
+
+    EXPECT_LT(loudest(output, 0.0, 1.2), 0.01) << "nothing before the playhead";
+    EXPECT_GT(loudest(output, 2.0, 3.6), 0.05) << "the music from the playhead on";
+}
+
+} // namespace
+} // namespace pal
