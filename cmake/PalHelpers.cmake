@@ -57,7 +57,9 @@ function(pal_add_test name)
   elseif(ARG_WAYLAND_SESSION)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/test-session-wayland)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Listing the cases starts the executable (under a private desktop for WINDOW_MANAGER tests); a busy
+  # machine can take far longer than the default five seconds, which stops ctest before any case runs.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
   # gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES
   # pairs (two variables in ENV, or no LABELS, lost the lock). ctest reads this file after the
   # discovered tests and sets each property as one whole list.
