@@ -109,6 +109,7 @@ AudioInspector::AudioInspector(EditorContext& context, std::vector<AudioLibraryI
             refresh();
     });
     connect(&context.viewModel, &EditorViewModel::durationChanged, this, &AudioInspector::updateCutButtons);
+    connect(&context.viewModel, &EditorViewModel::audioAssetDurationsChanged, this, &AudioInspector::updateCutButtons);
     refresh();
 }
 
@@ -167,7 +168,7 @@ AudioInspector::Shape AudioInspector::currentShape() const
     shape.pieceSection = !shape.singlePiece;
     shape.fadeLimit = audioinspector::fadeLimit(*clip);
     if (shape.pieceSection) {
-        const double duration = m_context.viewModel.duration();
+        const double duration = fileDuration(track->id);
         shape.cutBefore = AudioTimelineEngine::cutRemovalStatus(*track, clip->id, CutSide::before, duration) !=
                           AudioCutRemovalStatus::noPieceOnThatSide;
         shape.cutAfter = AudioTimelineEngine::cutRemovalStatus(*track, clip->id, CutSide::after, duration) !=
@@ -357,6 +358,13 @@ QWidget* AudioInspector::duckingSection(const Shape& shape)
     return new PanelSection(QStringLiteral("Voice Ducking"), content);
 }
 
+double AudioInspector::fileDuration(const Uuid& trackID) const
+{
+    const auto& durations = m_context.viewModel.audioAssetDurations();
+    const auto found = durations.find(trackID);
+    return found != durations.end() && found->second > 0 ? found->second : m_context.viewModel.duration();
+}
+
 void AudioInspector::updateCutButtons()
 {
     if (!m_shape || !m_shape->pieceSection)
@@ -365,7 +373,7 @@ void AudioInspector::updateCutButtons()
     const AudioTrack* track = findTrack(project, m_shape->trackID);
     if (!track)
         return;
-    const double duration = m_context.viewModel.duration();
+    const double duration = fileDuration(track->id);
     const auto show = [&](SecondaryButton* button, CutSide side) {
         if (!button)
             return;
@@ -415,7 +423,7 @@ void AudioInspector::removeCut(bool after)
     const auto binding = bindAudioTrack(m_context.document, *m_shape->trackID, [this] { syncPlayers(); });
     AudioTrack track = binding.get();
     const std::optional<Uuid> joined = AudioTimelineEngine::removeCut(track, *m_shape->clipID, after ? CutSide::after : CutSide::before,
-                                                                      m_context.viewModel.duration());
+                                                                      fileDuration(track.id));
     if (!joined)
         return;
     binding.set(track);

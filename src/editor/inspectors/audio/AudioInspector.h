@@ -65,6 +65,8 @@ private:
     void refresh();
     void rebuild(const Shape& shape);
     void updateCutButtons();
+    // The length of a track's file as its analysis found it; the recording's while that is not known.
+    double fileDuration(const Uuid& trackID) const;
     void syncPlayers();
 
     QWidget* capturedSection(const Shape& shape);
