@@ -16,7 +16,7 @@
 namespace pal::test {
 namespace {
 
-QString number(double value)
+QString decimalText(double value)
 {
     return QString::number(value, 'g', 10);
 }
@@ -51,7 +51,7 @@ std::filesystem::path timedColourCodedVideo(MediaFixtures& fixtures, const std::
                                             double startSeconds, int keyFrameInterval)
 {
     return fixtures.colourCodedVideo(name, fps, frameCount, keyFrameInterval,
-                                     {"-output_ts_offset", number(startSeconds), "-video_track_timescale", "1000"});
+                                     {"-output_ts_offset", decimalText(startSeconds), "-video_track_timescale", "1000"});
 }
 
 std::filesystem::path withLeadingEdit(MediaFixtures& fixtures, const std::filesystem::path& source,

@@ -1,0 +1,37 @@
+# Test files that compile on their own, outside their executable's batches: their file-local names
+# (constants, aliases, helpers) clash with those of another file of the same executable.
+set(PAL_UNITY_SKIP
+  tests/app/state/NavigationRailTest.cpp
+  tests/audio/AudioMixerTest.cpp
+  tests/audio/AudioSampleLoaderTest.cpp
+  tests/audio/AudioTimelinePlanTest.cpp
+  tests/audio/GeneratedSoundsTest.cpp
+  tests/audio/MixdownPlanTest.cpp
+  tests/audio/SoundSchedulersTest.cpp
+  tests/capture/engines/MediaTrackWriterFileTest.cpp
+  tests/capture/engines/MediaTrackWriterTest.cpp
+  tests/capture/engines/TrackerTest.cpp
+  tests/editor/inspectors/look/CameraInspectorTest.cpp
+  tests/editor/timeline/model/AudioLaneTest.cpp
+  tests/editor/timeline/model/LabelsTest.cpp
+  tests/editor/timeline/model/SnappingTest.cpp
+  tests/editor/timeline/model/TimedBlocksTest.cpp
+  tests/export/ExportResolutionPresetTest.cpp
+  tests/features/overlays/MediaOverlayEngineTest.cpp
+  tests/features/zoomcursor/CursorSmootherTest.cpp
+  tests/features/zoomcursor/ZoomFollowingTest.cpp
+  tests/platform/media/AudioTempoFilterTest.cpp
+  tests/platform/media/LeadingVideoSampleTest.cpp
+  tests/platform/media/MediaFixtures.cpp
+  tests/platform/media/TimedMediaFixtures.cpp
+  tests/project/CanvasSettingsTest.cpp
+  tests/project/ClipSegmentEditsTest.cpp
+  tests/project/DeviceFrameSettingsTest.cpp
+  tests/project/ScreenProjectionTest.cpp
+  tests/project/TimelineMapperTest.cpp
+  tests/recorder/RecorderScreenModelTest.cpp
+  tests/recorder/SourcePickerTest.cpp
+  tests/recording/RecordingMediaValidatorTest.cpp
+  tests/render/ImageOpsTest.cpp
+  tests/render/SequentialAssetReaderExtractorTest.cpp
+)
