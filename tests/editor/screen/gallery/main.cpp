@@ -11,6 +11,7 @@
 #include "support/FileSizeLimit.h"
 #include "ui/surfaces/AmbientBackdrop.h"
 #include "ui/tokens/DarkLook.h"
+#include "support/GalleryArguments.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,22 +90,11 @@ bool save(const QImage& picture, const QString& path)
 
 int main(int argc, char** argv)
 {
-    QString folder;
-    QString suffix;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-            qputenv("QT_SCALE_FACTOR", argv[++i]);
-            suffix = QStringLiteral("@%1x").arg(QString::fromLatin1(argv[i]));
-        } else {
-            folder = QString::fromLocal8Bit(argv[i]);
-        }
-    }
-    if (folder.isEmpty()) {
-        qWarning("usage: editor_screen_gallery [--scale N] <folder>");
+    const auto arguments = test::readGalleryArguments(argc, argv);
+    if (!arguments)
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString folder = arguments->folder;
+    const QString suffix = arguments->suffix;
     QApplication app(argc, argv);
     applyDarkLook(app);
     QDir().mkpath(folder);

@@ -19,6 +19,7 @@
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
+#include "support/GalleryArguments.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,22 +91,11 @@ QImage grab(QWidget& column)
 
 int main(int argc, char** argv)
 {
-    QString folder;
-    QString suffix;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-            qputenv("QT_SCALE_FACTOR", argv[++i]);
-            suffix = QStringLiteral("@%1x").arg(QString::fromLatin1(argv[i]));
-        } else {
-            folder = QString::fromLocal8Bit(argv[i]);
-        }
-    }
-    if (folder.isEmpty()) {
-        qWarning("usage: background_inspectors_gallery [--scale N] <folder>");
+    const auto arguments = test::readGalleryArguments(argc, argv);
+    if (!arguments)
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString folder = arguments->folder;
+    const QString suffix = arguments->suffix;
     QApplication app(argc, argv);
     applyDarkLook(app);
     QDir().mkpath(folder);
