@@ -154,6 +154,7 @@ std::optional<QImage> StillFrameThumbnailProvider::make(const ProjectThumbnailRe
 
 void StillFrameThumbnailProvider::trimDiskCache() const
 {
+    const std::scoped_lock guard(m_trimLock);
     struct Entry {
         fs::path path;
         fs::file_time_type used;
@@ -177,7 +178,8 @@ void StillFrameThumbnailProvider::trimDiskCache() const
     for (const Entry& entry : entries) {
         if (total <= m_limits.diskBytes)
             break;
-        if (fs::remove(entry.path, ec))
+        // A file someone else removed meanwhile is gone all the same.
+        if (fs::remove(entry.path, ec) || !ec)
             total -= entry.size;
     }
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 
 namespace pal {
 
@@ -46,6 +47,8 @@ private:
     std::filesystem::path m_cacheFolder;
     Limits m_limits;
     mutable ImageCache m_memory; // shared with the workers; it locks itself
+    // One trim at a time: two that listed the folder together would each delete their share.
+    mutable std::mutex m_trimLock;
     QThreadPool m_workers;
 };
 
