@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "UiTestSupport.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/GlassSlider.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"
@@ -56,6 +58,40 @@ TEST(SegmentedGlass, ArrowsHomeAndEndChooseSegmentsAsTheyLieOnScreen)
         ASSERT_EQ(edited.count(), 1) << "each key press writes the choice, as a click does";
         EXPECT_EQ(edited.at(0).at(0), c.chosen);
     }
+}
+
+// A window whose arrow keys step something (the editor steps its playhead): a focused slider or
+// segmented control takes the arrows first; elsewhere the window's shortcut has them.
+TEST(KeyboardActivation, AFocusedSliderOrSegmentedControlTakesTheArrowsBeforeTheWindow)
+{
+    QWidget window;
+    int stepped = 0;
+    auto* step = new QShortcut(QKeySequence(Qt::Key_Right), &window);
+    QObject::connect(step, &QShortcut::activated, [&] { ++stepped; });
+    auto* slider = new GlassSlider({0, 10}, 4, 14, &window);
+    slider->setValue(5);
+    slider->setGeometry(0, 0, 200, 30);
+    auto* segments = new SegmentedGlass(threeOptions(), QString("fit"), &window);
+    segments->setGeometry(0, 40, 300, 30);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 80, 50, 20);
+    window.resize(320, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_GT(slider->value(), 5);
+    segments->setFocus();
+    QTest::keyClick(segments, Qt::Key_Right);
+    EXPECT_EQ(segments->selection(), QVariant(QString("fill")));
+    EXPECT_EQ(stepped, 0);
+
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Right);
+    EXPECT_EQ(stepped, 1);
 }
 
 TEST(KeyboardActivation, SpaceAndEnterActivateTilesAndRows)

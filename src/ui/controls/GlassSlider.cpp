@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Layer.h"
@@ -38,6 +39,7 @@ GlassSlider::GlassSlider(SliderRange range, double trackHeight, double knob, QWi
     setFixedHeight(static_cast<int>(std::ceil(knob_)) + 2 * verticalPaintMargin(knob_));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    claimArrowsBeforeShortcuts(*this);
     installKitAccessibility();
     enableFocusRing(*this, [this] {
         const QRectF knob(knobCentreX() - knob_ / 2, height() / 2.0 - knob_ / 2, knob_, knob_);

@@ -23,6 +23,29 @@ protected:
     }
 };
 
+class ClaimsArrows : public QObject {
+public:
+    explicit ClaimsArrows(QWidget& control)
+        : QObject(&control)
+    {
+        control.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up
+                           || key.key() == Qt::Key_Down;
+        if (!arrow || (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+            return false;
+        event->accept();
+        return true;
+    }
+};
+
 class EnterClicks : public QObject {
 public:
     explicit EnterClicks(QAbstractButton& button)
@@ -57,6 +80,11 @@ void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape(
 void claimEnterBeforeShortcuts(QWidget& control)
 {
     new ClaimsEnter(control);
+}
+
+void claimArrowsBeforeShortcuts(QWidget& control)
+{
+    new ClaimsArrows(control);
 }
 
 bool isContextMenuKey(const QKeyEvent& event)

@@ -19,6 +19,9 @@ void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape(
 // control that acts on them itself: Enter on a focused button clicks that button, not the window's
 // default action.
 void claimEnterBeforeShortcuts(QWidget& control);
+// The same for the arrow keys (without modifiers), for a control they move: a focused slider or
+// segmented control changes its value instead of the window stepping its playhead.
+void claimArrowsBeforeShortcuts(QWidget& control);
 
 // Whether a key press asks for the focused control's context menu: the Menu key, or Shift+F10.
 bool isContextMenuKey(const QKeyEvent& event);

@@ -160,6 +160,7 @@ SegmentedGlass::SegmentedGlass(std::vector<SegmentOption> options, QVariant sele
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    claimArrowsBeforeShortcuts(*this);
     installKitAccessibility();
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), height() / 2.0}; });
 }
