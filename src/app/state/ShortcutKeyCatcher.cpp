@@ -1,5 +1,7 @@
 #include "app/state/ShortcutKeyCatcher.h"
 
+#include "ui/controls/KeyboardOperable.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -169,9 +171,13 @@ bool ShortcutKeyCatcher::eventFilter(QObject* watched, QEvent* event)
     if (!m_host || !target || target->window() != m_host->window() || !m_host->window()->isActiveWindow())
         return false;
     // Text input keeps its keys, Escape included.
-    if (const auto* focus = QApplication::focusWidget(); focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
     const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+    // So do the controls that claimed keys for themselves (a slider's arrows).
+    if (focus && claimsBeforeShortcuts(*focus, keyEvent))
+        return false;
     if (type == QEvent::ShortcutOverride) {
         // Claim the key so a menu action on the same keys does not take it; the press follows.
         if (handle(keyEvent, false)) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QVariant>
 
 namespace pal {
 namespace {
@@ -31,15 +32,18 @@ public:
         control.installEventFilter(this);
     }
 
+    static bool claims(const QKeyEvent& key)
+    {
+        const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up
+                           || key.key() == Qt::Key_Down;
+        return arrow && (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != parent() || event->type() != QEvent::ShortcutOverride)
-            return false;
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up
-                           || key.key() == Qt::Key_Down;
-        if (!arrow || (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        if (watched != parent() || event->type() != QEvent::ShortcutOverride
+            || !claims(static_cast<const QKeyEvent&>(*event)))
             return false;
         event->accept();
         return true;
@@ -77,14 +81,29 @@ void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape(
     new EnterClicks(button);
 }
 
+// Marks on a control that claimed keys, for claimsBeforeShortcuts.
+constexpr const char* claimsEnterProperty = "palClaimsEnter";
+constexpr const char* claimsArrowsProperty = "palClaimsArrows";
+
 void claimEnterBeforeShortcuts(QWidget& control)
 {
     new ClaimsEnter(control);
+    control.setProperty(claimsEnterProperty, true);
 }
 
 void claimArrowsBeforeShortcuts(QWidget& control)
 {
     new ClaimsArrows(control);
+    control.setProperty(claimsArrowsProperty, true);
+}
+
+bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key)
+{
+    if (control.property(claimsArrowsProperty).toBool() && ClaimsArrows::claims(key))
+        return true;
+    const bool enter = (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+                       && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return enter && control.property(claimsEnterProperty).toBool();
 }
 
 bool isContextMenuKey(const QKeyEvent& event)

@@ -22,6 +22,9 @@ void claimEnterBeforeShortcuts(QWidget& control);
 // The same for the arrow keys (without modifiers), for a control they move: a focused slider or
 // segmented control changes its value instead of the window stepping its playhead.
 void claimArrowsBeforeShortcuts(QWidget& control);
+// Whether `control` claimed `key` with one of the two above; for key handlers that see presses before
+// the focused control does (an application-wide filter) and must leave it the keys it claimed.
+bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key);
 
 // Whether a key press asks for the focused control's context menu: the Menu key, or Shift+F10.
 bool isContextMenuKey(const QKeyEvent& event);

@@ -1,4 +1,5 @@
 #include "app/state/ShortcutKeyCatcher.h"
+#include "ui/controls/GlassSlider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,23 @@ TEST_F(ShortcutKeyCatcherTest, TextFieldsKeepTheirKeysAndMenuShortcutsLoseTheirs
     QTest::keyClick(host, Qt::Key_C);
     QTest::keyClick(host, Qt::Key_K);
     EXPECT_EQ(ran, std::vector<std::string>{"cut"});
+}
+
+// The editor steps its playhead with the arrows; a focused slider keeps them.
+TEST_F(ShortcutKeyCatcherTest, AFocusedSliderKeepsTheArrowsItMovesBy)
+{
+    int stepped = 0;
+    ShortcutKeyCatcher stepping(host, &store, {{ShortcutAction::stepFrameForward, [&] { ++stepped; }}});
+    auto* slider = new GlassSlider({0, 10}, 4, 14, &window);
+    window.layout()->addWidget(slider);
+    slider->setValue(5);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_GT(slider->value(), 5);
+    EXPECT_EQ(stepped, 0);
+    host->setFocus();
+    QTest::keyClick(host, Qt::Key_Right);
+    EXPECT_EQ(stepped, 1);
 }
 
 TEST_F(ShortcutKeyCatcherTest, EscapeGoesToTheCancelHandlerOnlyWhenThereIsOne)
