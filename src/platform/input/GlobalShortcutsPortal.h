@@ -23,7 +23,7 @@ class PortalRequester;
 struct PortalShortcut {
     QString id;
     QString description;
-    QString preferredTrigger; // in the shortcuts specification's form, "CTRL+SHIFT+r"
+    QString preferredTrigger; // as the portal takes it, "CTRL+SHIFT+r"
 };
 
 class GlobalShortcutsPortal : public QObject {

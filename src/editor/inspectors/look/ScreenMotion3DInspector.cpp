@@ -183,10 +183,10 @@ ScreenMotion3DInspector::ScreenMotion3DInspector(EditorContext& context, EditorI
         auto* column = new QVBoxLayout(sliders);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        for (const PoseSlider& spec : poseSliders()) {
-            const auto field = spec.field;
+        for (const PoseSlider& poseSlider : poseSliders()) {
+            const auto field = poseSlider.field;
             column->addWidget(bindSlider(
-                new SettingSlider(QString::fromUtf8(spec.title), spec.range, spec.format, spec.reset),
+                new SettingSlider(QString::fromUtf8(poseSlider.title), poseSlider.range, poseSlider.format, poseSlider.reset),
                 DocumentBinding<double>::storing(
                     document,
                     [this, endpoint, field](const RecordingProject& p) {
