@@ -19,13 +19,15 @@ bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event)
     return true;
 }
 
+bool isPlainEnter(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+           && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool takeEnterBeforeShortcuts(QEvent& event)
 {
-    if (event.type() != QEvent::ShortcutOverride)
-        return false;
-    const auto& key = static_cast<const QKeyEvent&>(event);
-    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
-        || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if (event.type() != QEvent::ShortcutOverride || !isPlainEnter(static_cast<const QKeyEvent&>(event)))
         return false;
     event.accept();
     return true;

@@ -17,6 +17,9 @@ double stateOpacity(const QWidget& widget);
 // Enter and Return click a focused button, as Space does; reports whether the key was one.
 bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event);
 
+// Return or Enter, from either part of the keyboard, without other modifiers.
+bool isPlainEnter(const QKeyEvent& key);
+
 // Claims Enter and Return for a focused control that acts on them, before the window's shortcuts
 // see them: Enter on a focused button clicks that button, not the window's default action.
 // Called from the control's event(); reports whether it claimed the event.

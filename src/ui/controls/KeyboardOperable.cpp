@@ -101,9 +101,7 @@ bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key)
 {
     if (control.property(claimsArrowsProperty).toBool() && ClaimsArrows::claims(key))
         return true;
-    const bool enter = (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
-                       && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return enter && control.property(claimsEnterProperty).toBool();
+    return isPlainEnter(key) && control.property(claimsEnterProperty).toBool();
 }
 
 bool isContextMenuKey(const QKeyEvent& event)
