@@ -91,13 +91,17 @@ inline void startOnThreadPool(std::function<void()> work)
     QThreadPool::globalInstance()->start(job);
 }
 
-// Runs `call` later on the main thread's event loop; any thread, once the application object exists.
-// A call still waiting when the application ends is dropped.
+// Runs `call` later on the main thread's event loop; any thread. A call made while the application
+// object is gone (a pool job that ends while the application is ending) or still waiting when it ends
+// is dropped.
 inline void postToMainThread(std::function<void()> call)
 {
-    static handover::CallReceiver* const receiver = [] {
+    const auto* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    static handover::CallReceiver* const receiver = [application] {
         auto* made = new handover::CallReceiver;
-        made->moveToThread(QCoreApplication::instance()->thread());
+        made->moveToThread(application->thread());
         return made;
     }();
     auto* event = new handover::Call(std::move(call));
