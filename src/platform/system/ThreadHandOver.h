@@ -60,11 +60,7 @@ public:
         static const auto type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
-    void run()
-    {
-        markAcquired(this);
-        m_call();
-    }
+    void run() { m_call(); }
 
 private:
     std::function<void()> m_call;
@@ -74,6 +70,8 @@ class CallReceiver final : public QObject {
 public:
     bool event(QEvent* event) override
     {
+        // Before anything of the event is read, its type included: our calls are all it receives.
+        markAcquired(event);
         if (event->type() != Call::eventType())
             return QObject::event(event);
         static_cast<Call*>(event)->run();
