@@ -74,7 +74,8 @@ StageClocks stageClocks(const EditorRenderSnapshot& snapshot, const PreparedRend
     const auto mapped = prepared.sourceTimes(clocks.timelineTime);
     if (mapped.screen)
         clocks.screenSourceTime = screenPicture ? seconds(snapshot.screen.sourceTime) : mapped.screen;
-    if (mapped.camera) {
+    const RecordingProject& project = prepared.project();
+    if (mapped.camera && project.camera.enabled && project.media.camera) {
         const bool cameraPicture = snapshot.camera && !snapshot.camera->image.isNull() && snapshot.camera->sourceTime;
         clocks.cameraSourceTime = cameraPicture ? seconds(snapshot.camera->sourceTime) : mapped.camera;
     }

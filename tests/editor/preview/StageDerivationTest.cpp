@@ -64,6 +64,8 @@ ZoomEvent zoomOver(double start, double end, double scale)
     zoom.centerX = 0.3;
     zoom.centerY = 0.3;
     zoom.motionBlurIntensity = 1;
+    // The mode that follows the pointer with its motion blurred.
+    zoom.trackingMode = ZoomTrackingMode::threshold;
     return zoom;
 }
 
@@ -147,7 +149,8 @@ TEST_F(StageDerivationTest, AGapInTheClipTrackShowsBackgroundOverlaysAndTheBubbl
 {
     RecordingProject project = stageProject();
     // Timeline [0,1] shows source [0,1]; [1,2] is a gap; [2,4] shows source [1,3].
-    project.clipSegments = std::vector{piece(0, 1), piece(1, 3, 2.0)};
+    project.clipSegments = std::vector{piece(0, 1, 0.0), piece(1, 3, 2.0)};
+    project.media.camera = "camera.mp4";
     project.camera.enabled = true;
     project.camera.isDetached = true;
     project.cameraSegments = std::vector{piece(0, 4, 0.0)};

@@ -27,6 +27,9 @@ RecordingProject layoutProject(std::int64_t width, std::int64_t height)
     piece.sourceEnd = 2;
     project.clipSegments = std::vector{piece};
     project.canvas.background.value = CanvasBackground::Solid{ColorComponents{230 / 255.0, 0, 0, 1}};
+    project.canvas.padding = 0;
+    project.canvas.cornerRadius = 0;
+    project.canvas.shadowEnabled = false;
     return project;
 }
 

@@ -98,8 +98,21 @@ TEST(StageParityTest, TheStagesFrameIsTheExportsFrameAtTheSameSize)
     EditorViewModel& model = session.viewModel();
     const auto state = model.renderState();
 
+    // Seeks are made once the recording has loaded and the compositions made at opening are in
+    // both players (a seek made while they change over can leave the camera where it was).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto snap = state->snapshot();
+            return model.duration() > 0 && !snap.screen.image.isNull() && snap.camera && !snap.camera->image.isNull()
+                   && snap.compositionGeneration == model.compositionRebuildGeneration()
+                   && snap.screen.generation == snap.compositionGeneration
+                   && snap.camera->generation == snap.compositionGeneration;
+        },
+        std::chrono::seconds(60)));
+
     StageRenderer stage;
     FrameRenderer exporter(project, package, paritySize);
+    double worst = 0;
     for (int i = 0; i < 20; ++i) {
         // Frame times of the 30/s recording, spread over its 4 s.
         const double t = (3 + i * 6) / 30.0;
@@ -112,14 +125,21 @@ TEST(StageParityTest, TheStagesFrameIsTheExportsFrameAtTheSameSize)
                        && !snap.camera->image.isNull() && std::abs(snap.camera->timelineTime - t) < 1e-6;
             },
             std::chrono::seconds(60));
-        ASSERT_TRUE(arrived);
+        const auto seen = state->snapshot();
+        ASSERT_TRUE(arrived) << "screen " << seen.screen.image.isNull() << " " << seen.screen.timelineTime << " camera "
+                             << (seen.camera ? seen.camera->image.isNull() : -1) << " "
+                             << (seen.camera ? seen.camera->timelineTime : -1);
         const auto shown = stage.render(state->snapshot(), package, {paritySize, RenderQuality::full, false});
         ASSERT_TRUE(shown.has_value());
         const auto exported = exporter.renderAt(t, false);
         ASSERT_TRUE(exported.has_value());
         ASSERT_EQ(shown->size(), exported->size());
-        EXPECT_LE(shareDiffering(*shown, *exported, 2), 0.001);
+        const double share = shareDiffering(*shown, *exported, 2);
+        worst = std::max(worst, share);
+        EXPECT_LE(share, 0.001);
     }
+    ::testing::Test::RecordProperty("largest share of differing pixels", std::to_string(worst));
+    std::printf("largest share of pixels differing by more than 2 levels: %.5f\n", worst);
     session.tearDown();
 }
 
