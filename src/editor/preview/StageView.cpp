@@ -702,9 +702,10 @@ void StageView::paintEvent(QPaintEvent*)
         painter.fillRect(canvas, Theme::surface());
     }
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.save();
     painter.setTransform(canvasToWidget());
     paintChrome(painter);
-    painter.resetTransform();
+    painter.restore();
 
     if (m_dropTargeted) {
         QPainterPath zone;
@@ -712,6 +713,7 @@ void StageView::paintEvent(QPaintEvent*)
         painter.fillPath(zone, Theme::withOpacity(Theme::accent(), 0.18));
         QPen pen(Theme::withOpacity(Theme::accent(), 0.85), 1.6, Qt::DashLine);
         painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
         painter.drawPath(zone);
         painter.setPen(Theme::textPrimary());
         painter.setFont(Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded));
@@ -753,6 +755,7 @@ void StageView::paintChrome(QPainter& painter)
         painter.drawPath(smartGuidePath(guide, canvas));
     }
     // The zoom line: the stored one of the zoom being drawn (dimmed) and the stroke under way.
+    painter.setBrush(Qt::NoBrush);
     if (const auto id = m_context.selection.drawingZoomLineID()) {
         painter.fillRect(QRectF(QPointF(), canvas), QColor(0, 0, 0, 40));
         for (const ZoomEvent& zoom : project.zoomEvents.items()) {

@@ -72,7 +72,15 @@ int main(int argc, char** argv)
     zoom.trackingMode = ZoomTrackingMode::followLine;
     project.zoomEvents = std::vector{zoom};
     stage.open(project);
-    stage.session->viewModel().seek(1.0);
+    settled();
+    const auto seekTo = [&](double t) {
+        stage.session->viewModel().seek(t);
+        if (!pal::testing::waitFor([&] { return std::abs(stage.stage->lastFrame().clocks.timelineTime - t) < 1e-6; }, 60s)) {
+            qWarning("the frame of %g s did not come", t);
+            ++failures;
+        }
+    };
+    seekTo(1.0);
     settled();
     write("stage-frame");
 
@@ -115,7 +123,7 @@ int main(int argc, char** argv)
 
     stage.session->selection().clearSelections();
     (void)stage.fixture.previewPerformance.setMode(PreviewPerformanceMode::performance);
-    stage.session->viewModel().seek(1.2);
+    seekTo(1.2);
     settled();
     write("stage-performance-mode");
     return failures == 0 ? 0 : 1;
