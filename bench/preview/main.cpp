@@ -14,6 +14,7 @@
 #include "editor/preview/StageView.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "platform/media/MediaTime.h"
+#include "project/RecordedEventFiles.h"
 #include "render/imageops/ParallelRows.h"
 #include "support/EventLoopWait.h"
 
@@ -34,11 +35,23 @@ namespace {
 using namespace pal;
 using namespace std::chrono_literals;
 
-double threadCpuMs()
+double cpuMs(clockid_t clock)
 {
     timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    ::clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The image operations may hand rows to a helper thread even when limited to one: the process's
+// CPU time counts both (nothing else runs while the compose lines are measured).
+double processCpuMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double threadCpuMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 double median(std::vector<double> values)
@@ -84,6 +97,7 @@ RecordingProject benchProject(const Scenario& scenario)
         piece.screenMotion3D = tilt;
     }
     project.clipSegments = std::vector{piece};
+    project.media.cursorEvents = "cursor-events.json";
     project.canvas.padding = 60;
     project.canvas.cornerRadius = 24;
     project.canvas.shadowEnabled = true;
@@ -101,6 +115,8 @@ RecordingProject benchProject(const Scenario& scenario)
         zoom.centerY = 0.4;
         zoom.motionBlurIntensity = 1;
         zoom.holdDuration = 0;
+        // The pointer-following mode, which blurs its motion.
+        zoom.trackingMode = ZoomTrackingMode::threshold;
         project.zoomEvents = std::vector{zoom};
     }
     if (scenario.blurOverlays) {
@@ -125,6 +141,15 @@ void composeLines()
     QTemporaryDir folder;
     const std::filesystem::path package = folder.path().toStdString();
     const QImage picture = screenPicture();
+    // A pointer sweeping across the screen and back every two seconds, which the zoom follows.
+    std::vector<CursorEvent> pointer;
+    for (int i = 0; i <= 600; ++i) {
+        const double t = i / 60.0;
+        const double x = 0.5 + 0.4 * std::sin(t * 3.14159);
+        pointer.push_back({t, x, 0.3 + 0.4 * std::cos(t * 1.7), CursorType::arrow, CursorEventKind::move});
+    }
+    if (!writeCursorEventsFile(package / "cursor-events.json", pointer))
+        std::printf("the pointer file couldn't be written\n");
     const Scenario scenarios[] = {
         {"flat", RenderQuality::full},
         {"zoom 2x + motion blur", RenderQuality::full, true},
@@ -145,20 +170,25 @@ void composeLines()
                 snapshot.playheadTime = t;
                 snapshot.screen.timelineTime = t;
                 snapshot.screen.sourceTime = MediaTime::fromSeconds(t);
-                const double start = threadCpuMs();
+                const double start = processCpuMs();
                 const auto frame = renderer.render(snapshot, package, {size, scenario.quality, false});
                 if (!frame)
                     std::printf("  %s: no frame\n", scenario.name);
                 if (i >= 4) // the first frames make caches
-                    times.push_back(threadCpuMs() - start);
+                    times.push_back(processCpuMs() - start);
             }
             const double ms = median(times);
+            if (scenario.zoom && size.height() == 540) {
+                const auto in = renderer.inputs(snapshot, package, {size, scenario.quality, false});
+                std::printf("  (at %.2f s: zoom %.2f, motion blur intensity %.2f)\n", snapshot.playheadTime,
+                            in ? in->zoom.scale : 0.0, in ? in->zoomBlurSample.intensity : 0.0);
+            }
             const double budget = scenario.quality == RenderQuality::full ? 12.0 : 6.0;
             if (size.height() == 540)
-                std::printf("compose %4dx%-4d %-28s %7.2f ms/frame CPU (one thread)  %.2fx of the %g ms budget\n",
+                std::printf("compose %4dx%-4d %-28s %7.2f ms/frame CPU (one core)  %.2fx of the %g ms budget\n",
                             size.width(), size.height(), scenario.name, ms, ms / budget, budget);
             else
-                std::printf("compose %4dx%-4d %-28s %7.2f ms/frame CPU (one thread)\n", size.width(), size.height(),
+                std::printf("compose %4dx%-4d %-28s %7.2f ms/frame CPU (one core)\n", size.width(), size.height(),
                             scenario.name, ms);
         }
     }
@@ -167,8 +197,8 @@ void composeLines()
 
 void playbackLines(double seconds)
 {
-    testing::EditorScreenFixture fixture;
-    RecordingProject project = testing::EditorScreenFixture::recordingProject(seconds);
+    pal::testing::EditorScreenFixture fixture;
+    RecordingProject project = pal::testing::EditorScreenFixture::recordingProject(seconds);
     project.source = {1920, 1080, 60};
     project.canvas.padding = 60;
     project.canvas.cornerRadius = 24;
@@ -185,28 +215,38 @@ void playbackLines(double seconds)
     for (const auto mode : {PreviewPerformanceMode::quality, PreviewPerformanceMode::performance}) {
         (void)fixture.previewPerformance.setMode(mode);
         EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler()};
-        EditorSession session(testing::EditorScreenFixture::loaded(project), package, std::move(services));
+        EditorSession session(pal::testing::EditorScreenFixture::loaded(project), package, std::move(services));
         {
             StageView stage(session.context());
             stage.resize(984, 564); // a 960x540 canvas
             stage.show();
-            testing::waitFor([&] { return stage.framesShown() > 0; }, 60s);
+            pal::testing::waitFor([&] { return stage.framesShown() > 0; }, 60s);
             auto& model = session.viewModel();
             const auto before = model.player().statistics();
+            // Pictures of the recording shown: frames that drew a picture not drawn before.
+            std::uint64_t pictures = 0;
+            std::uint64_t lastSerial = stage.lastFrame().screenSerial;
+            QObject::connect(&stage, &StageView::frameShown, &stage, [&] {
+                if (stage.lastFrame().screenSerial != lastSerial) {
+                    lastSerial = stage.lastFrame().screenSerial;
+                    ++pictures;
+                }
+            });
             const std::uint64_t shownBefore = stage.framesShown();
             const double guiBefore = threadCpuMs();
             QElapsedTimer wall;
             wall.start();
             model.play();
-            testing::waitFor([&] { return !model.isPlaying(); }, std::chrono::milliseconds(int(seconds * 1000 + 5000)));
+            pal::testing::waitFor([&] { return !model.isPlaying(); }, std::chrono::milliseconds(int(seconds * 1000 + 5000)));
             const double elapsed = wall.elapsed() / 1000.0;
             const double guiMs = threadCpuMs() - guiBefore;
             const auto after = model.player().statistics();
             const double shown = double(stage.framesShown() - shownBefore);
-            std::printf("playback 1080p60 on a 960x540 stage, %-11s %6.1f frames/s shown over %.1f s (target %s), "
-                        "%lld dropped by the player, GUI thread %.2f ms CPU per frame shown (target 2)\n",
-                        mode == PreviewPerformanceMode::quality ? "quality:" : "performance:", shown / elapsed,
-                        elapsed, mode == PreviewPerformanceMode::quality ? "58" : "60, none dropped",
+            std::printf("playback 1080p60 on a 960x540 stage, %-12s %6.1f recording pictures/s shown over %.1f s "
+                        "(target %s; %.1f stage frames/s), %lld dropped by the player, GUI thread %.2f ms CPU per "
+                        "frame shown (target 2)\n",
+                        mode == PreviewPerformanceMode::quality ? "quality:" : "performance:", double(pictures) / elapsed,
+                        elapsed, mode == PreviewPerformanceMode::quality ? "58" : "60, none dropped", shown / elapsed,
                         static_cast<long long>(after.framesDropped - before.framesDropped), guiMs / std::max(shown, 1.0));
 
             if (mode == PreviewPerformanceMode::quality) {
@@ -217,7 +257,7 @@ void playbackLines(double seconds)
                     timer.start();
                     session.document().modify([&](RecordingProject& p) { p.canvas.padding = 40.0 + i; });
                     const auto revision = session.viewModel().renderState()->snapshot().projectRevision;
-                    testing::waitFor([&] { return stage.lastFrame().projectRevision >= revision; }, 10s);
+                    pal::testing::waitFor([&] { return stage.lastFrame().projectRevision >= revision; }, 10s);
                     latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
                 }
                 std::printf("latency paused, project write -> frame on the stage: median %.1f ms, largest %.1f ms "

@@ -55,9 +55,12 @@ void StageRenderWorker::run(std::stop_token stop)
             m_pending.reset();
         }
         const EditorRenderSnapshot snapshot = m_state->snapshot();
+        // With a picture the picture's instant is the frame's; the playhead moving on alone (a
+        // tick between two pictures) shows nothing new.
+        const bool picture = !snapshot.screen.image.isNull();
         Shown shown{snapshot.projectRevision, snapshot.project.get(), snapshot.screen.serial,
                     snapshot.camera ? std::optional(snapshot.camera->serial) : std::nullopt, {},
-                    snapshot.playheadTime, options};
+                    picture ? snapshot.screen.timelineTime : snapshot.playheadTime, options};
         for (const OverlayPlayerFrame& overlay : snapshot.overlays)
             shown.overlayPictures.push_back(overlay.image.cacheKey());
         if (shown == m_lastShown) {
@@ -72,8 +75,8 @@ void StageRenderWorker::run(std::stop_token stop)
         ++m_rendered;
         if (stop.stop_requested())
             return;
-        m_deliver(StageFrame{std::move(*image), m_renderer.lastClocks(), snapshot.projectRevision, options,
-                             threadCpuMilliseconds() - started});
+        m_deliver(StageFrame{std::move(*image), m_renderer.lastClocks(), snapshot.projectRevision, snapshot.screen.serial,
+                             options, threadCpuMilliseconds() - started});
     }
 }
 

@@ -33,6 +33,8 @@ struct StageFrame {
     QImage image;
     StageClocks clocks;
     std::uint64_t projectRevision = 0;
+    // The screen player's picture drawn (its serial; 0 before the first).
+    std::uint64_t screenSerial = 0;
     StageOptions options;
     // Thread CPU time the frame took, gathering and composing.
     double cpuMilliseconds = 0;

@@ -283,6 +283,17 @@ QRectF StageView::resizeHandle(const QRectF& frame) const
     return QRectF(frame.bottomRight() - QPointF(r, r), QSizeF(2 * r, 2 * r));
 }
 
+const ZoomEvent* StageView::aimedZoom() const
+{
+    const auto& id = m_context.selection.selectedZoomID();
+    if (!id)
+        return nullptr;
+    for (const ZoomEvent& zoom : m_context.document.project().zoomEvents.items())
+        if (zoom.id == *id && zoom.effectiveTrackingMode() == ZoomTrackingMode::region)
+            return &zoom;
+    return nullptr;
+}
+
 std::optional<QRectF> StageView::cameraBubble() const
 {
     const RecordingProject& project = m_context.document.project();
@@ -321,7 +332,16 @@ void StageView::mousePressEvent(QMouseEvent* event)
         update();
         return;
     }
-    // The selected overlay's handle lies above everything.
+    // A selected zoom that stays on one spot is aimed with a click or drag anywhere on the canvas.
+    if (const ZoomEvent* zoom = aimedZoom()) {
+        m_drag.gesture = Gesture::zoomRegion;
+        m_drag.id = zoom->id;
+        m_drag.started = true;
+        setCursor(Qt::ClosedHandCursor);
+        aimZoom(at);
+        return;
+    }
+    // The selected overlay's handle lies above everything else.
     if (const auto frame = selectedOverlayFrame(); frame && resizeHandle(*frame).contains(at)) {
         m_drag.gesture = Gesture::overlayResize;
         m_drag.id = *m_context.selection.selectedOverlayID();
@@ -369,12 +389,19 @@ void StageView::mouseMoveEvent(QMouseEvent* event)
     case Gesture::zoomLine:
         drawZoomLine(at);
         return;
+    case Gesture::zoomRegion:
+        aimZoom(at);
+        return;
     default:
         break;
     }
     // Hover: what a press would start.
     if (m_context.selection.drawingZoomLineID()) {
         setCursor(Qt::CrossCursor);
+        return;
+    }
+    if (aimedZoom()) {
+        setCursor(Qt::OpenHandCursor);
         return;
     }
     if (const auto frame = selectedOverlayFrame(); frame && resizeHandle(*frame).contains(at)) {
@@ -406,8 +433,9 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
         m_context.document.commitCheckpoint();
         update();
     }
-    setCursor(drag.gesture == Gesture::overlayMove || drag.gesture == Gesture::camera ? Qt::OpenHandCursor
-                                                                                      : Qt::ArrowCursor);
+    const bool hand =
+        drag.gesture == Gesture::overlayMove || drag.gesture == Gesture::camera || drag.gesture == Gesture::zoomRegion;
+    setCursor(hand ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
 
 
@@ -580,6 +608,28 @@ void StageView::finishZoomLine()
     });
     m_context.document.commitCheckpoint();
     m_context.selection.setDrawingZoomLineID(std::nullopt);
+}
+
+void StageView::aimZoom(QPointF at)
+{
+    const QSizeF canvas = canvasSize();
+    if (canvas.isEmpty())
+        return;
+    const auto& zooms = m_context.document.project().zoomEvents.items();
+    if (std::ranges::none_of(zooms, [&](const ZoomEvent& zoom) { return zoom.id == m_drag.id; }))
+        return; // deleted meanwhile: nothing to aim
+    m_context.document.modify([&](RecordingProject& project) {
+        std::vector<ZoomEvent> all = project.zoomEvents.items();
+        for (ZoomEvent& zoom : all) {
+            if (zoom.id != m_drag.id)
+                continue;
+            zoom.centerX = std::clamp(at.x() / canvas.width(), 0.0, 1.0);
+            zoom.centerY = std::clamp(at.y() / canvas.height(), 0.0, 1.0);
+            zoom.centerSpace = ZoomCenterSpace::canvas;
+        }
+        project.zoomEvents = std::move(all);
+    });
+    update();
 }
 
 void StageView::keyPressEvent(QKeyEvent* event)
@@ -782,6 +832,21 @@ void StageView::paintChrome(QPainter& painter)
         painter.drawText(QRectF(0, 8, canvas.width(), 24), Qt::AlignHCenter | Qt::AlignTop,
                          tr("Draw the path the zoom follows · Esc to stop"));
         return;
+    }
+    // The selected zoom that stays on one spot: a ring the size of the zoomed view around its centre.
+    if (const ZoomEvent* zoom = aimedZoom()) {
+        const QPointF centre =
+            linePointOnCanvas(*zoom, ZoomLinePoint{zoom->centerX, zoom->centerY, 0}, canvas, project, crop);
+        const double diameter = std::min(canvas.width(), canvas.height()) / std::max(zoom->scale, 1.0001);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::withOpacity(Theme::accentStroke(), 0.5), 1.5));
+        painter.drawEllipse(centre, diameter / 2 - 0.75, diameter / 2 - 0.75);
+        painter.setPen(QPen(QColor(0, 0, 0, 90), 3));
+        painter.drawEllipse(centre, 9, 9);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Theme::accentStroke());
+        painter.drawEllipse(centre, 8, 8);
+        painter.setBrush(Qt::NoBrush);
     }
     // The selected follow-line zoom's stored line with its start and end marks.
     if (const auto& zoomID = m_context.selection.selectedZoomID()) {

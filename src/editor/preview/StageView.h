@@ -34,6 +34,7 @@ namespace pal {
 
 struct EditorContext;
 class StageRenderWorker;
+struct ZoomEvent;
 class CompositionPlayer;
 
 class StageView : public QWidget {
@@ -106,6 +107,9 @@ private:
     std::optional<QRectF> selectedOverlayFrame() const;
     QRectF resizeHandle(const QRectF& frame) const;
     std::optional<QRectF> cameraBubble() const;
+    // The selected zoom when it stays on one spot, which a press anywhere on the canvas aims.
+    // Points into the project as it is now.
+    const ZoomEvent* aimedZoom() const;
 
     void moveOverlay(QPointF at);
     void resizeOverlay(QPointF at);

@@ -264,6 +264,53 @@ TEST_F(StageViewTest, AClickWhileDrawingStoresNothingAndEscStopsDrawing)
     EXPECT_EQ(stage.session->document().project().zoomEvents.items().front(), zoom);
 }
 
+TEST_F(StageViewTest, ASelectedZoomOnOneSpotIsAimedAnywhereOnTheCanvasInOneUndoStep)
+{
+    ZoomEvent zoom;
+    zoom.id = Uuid::random();
+    zoom.start = 0;
+    zoom.peak = 1;
+    zoom.end = 2;
+    zoom.scale = 2;
+    zoom.centerX = 0.2;
+    zoom.centerY = 0.8;
+    const MediaOverlay overlay = highlightOverlay({0.4, 0.4, 0.2, 0.2});
+    RecordingProject project = StageFixture::stageProject();
+    project.zoomEvents = std::vector{zoom};
+    project.mediaOverlays = std::vector{overlay};
+    stage.open(project);
+    stage.session->selection().setSelected(EditorSelection::Slot::zoom, zoom.id);
+    ProjectDocument& document = stage.session->document();
+
+    struct Case {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        double centerX;
+        double centerY;
+    };
+    const Case cases[] = {
+        // Over the overlay: the zoom's editor lies above it and takes the click.
+        {"a click in the middle", {320, 180}, {320, 180}, 0.5, 0.5},
+        {"a drag past the edges", {320, 180}, {800, -100}, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.drag(c.from, c.to, 5);
+        const ZoomEvent& aimed = document.project().zoomEvents.items().front();
+        EXPECT_EQ(aimed.centerX, c.centerX);
+        EXPECT_EQ(aimed.centerY, c.centerY);
+        EXPECT_EQ(aimed.centerSpace, ZoomCenterSpace::canvas);
+    }
+    EXPECT_FALSE(stage.session->selection().selectedOverlayID().has_value());
+    EXPECT_EQ(overlayOf(*stage.session, overlay.id).frame, overlay.frame);
+    // Each drag one step: two undos bring the first centre back.
+    document.undo();
+    document.undo();
+    EXPECT_EQ(document.project().zoomEvents.items().front(), zoom);
+    EXPECT_FALSE(document.canUndo());
+}
+
 class StageDropTest : public StageViewTest {
 protected:
     void drop(const std::filesystem::path& file)

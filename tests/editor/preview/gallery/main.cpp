@@ -6,6 +6,7 @@
 #include "../StageFixture.h"
 
 #include "support/GalleryArguments.h"
+#include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
@@ -19,15 +20,6 @@ using namespace pal;
 using namespace std::chrono_literals;
 using pal::testing::StageFixture;
 
-bool save(const QImage& picture, const QString& path)
-{
-    if (picture.isNull() || !picture.save(path)) {
-        qWarning("could not write %s", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -37,13 +29,10 @@ int main(int argc, char** argv)
         return 2;
     QApplication app(argc, argv);
     applyDarkLook(app);
-    QDir().mkpath(arguments->folder);
+    test::GalleryShots shots(arguments->folder);
     int failures = 0;
     StageFixture stage;
-    const auto write = [&](const char* name) {
-        const QString path = arguments->folder + "/" + name + arguments->suffix + ".png";
-        failures += save(stage.stage->grab().toImage(), path) ? 0 : 1;
-    };
+    const auto write = [&](const char* name) { shots.take(*stage.stage, QString::fromLatin1(name)); };
     const auto settled = [&] {
         if (!stage.waitForFrame(60s)) {
             qWarning("no frame came");
@@ -126,5 +115,5 @@ int main(int argc, char** argv)
     seekTo(1.2);
     settled();
     write("stage-performance-mode");
-    return failures == 0 ? 0 : 1;
+    return failures == 0 ? shots.exitCode() : 1;
 }
