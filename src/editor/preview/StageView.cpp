@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImageWriter>
@@ -121,9 +122,11 @@ StageView::StageView(EditorContext& context, QWidget* parent)
 
     auto& model = context.viewModel;
     connect(&context.document, &ProjectDocument::projectChanged, this, [this] {
+        askForOverlayPlayers();
         requestFrame();
         update();
     });
+    askForOverlayPlayers();
     connect(&model.playbackClock(), &EditorPlaybackClock::currentTimeChanged, this, &StageView::requestFrame);
     connect(&model, &EditorViewModel::isPlayingChanged, this, &StageView::requestFrame);
     connect(&model, &EditorViewModel::compositionSwapped, this, &StageView::requestFrame);
@@ -161,6 +164,15 @@ void StageView::watchPlayers()
     m_cameraPlayer = m_context.viewModel.cameraPlayer();
     if (m_cameraPlayer)
         m_cameraConsumer = m_cameraPlayer->addFrameConsumer(size, [this] { requestFrame(); });
+}
+
+void StageView::askForOverlayPlayers()
+{
+    // The model makes a video overlay's player the first time it is asked; from then on its
+    // pictures are in every render snapshot.
+    for (const MediaOverlay& overlay : m_context.document.project().mediaOverlays.items())
+        if (!overlay.effect && MediaOverlayEngine::isVideoPath(overlay.mediaPath))
+            (void)m_context.viewModel.overlayPlayer(overlay);
 }
 
 void StageView::unwatchPlayers()
@@ -527,12 +539,20 @@ void StageView::moveCamera(QPointF at)
         m_drag.started = true;
         setCursor(Qt::ClosedHandCursor);
     }
-    const QPointF centre = m_drag.startFrame.center() + (at - m_drag.start);
-    const double half = 0.5;
-    const double centerX = std::clamp(centre.x() / canvas.width(), m_drag.startFrame.width() / canvas.width() * half,
-                                      1 - m_drag.startFrame.width() / canvas.width() * half);
-    const double centerY = std::clamp(centre.y() / canvas.height(), m_drag.startFrame.height() / canvas.height() * half,
-                                      1 - m_drag.startFrame.height() / canvas.height() * half);
+    // The bubble stays on the canvas and snaps to the guides of the canvas and the overlays shown.
+    const QRectF start = m_drag.startFrame;
+    QRectF moved = start.translated(at - m_drag.start);
+    moved.moveLeft(std::clamp(moved.left(), 0.0, std::max(0.0, canvas.width() - start.width())));
+    moved.moveTop(std::clamp(moved.top(), 0.0, std::max(0.0, canvas.height() - start.height())));
+    std::vector<QRectF> others;
+    for (const ShownOverlay& overlay : shownOverlays())
+        others.push_back(overlay.frame);
+    const QRectF bounds(QPointF(), canvas);
+    const auto snapped = SmartGuideEngine::snapMove(moved, SmartGuideEngine::snapTargets(bounds, {}, others), bounds,
+                                                    SmartGuideEngine::threshold);
+    m_guides = snapped.guides;
+    const double centerX = snapped.frame.center().x() / canvas.width();
+    const double centerY = snapped.frame.center().y() / canvas.height();
 
     // The piece under the playhead gets a style of its own: the look it showed, at the new place.
     auto& model = m_context.viewModel;
@@ -719,6 +739,11 @@ void StageView::paste()
     const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                                .filePath(QStringLiteral("PallastromePasteboard"));
     QDir().mkpath(folder);
+    // Pictures pasted more than an hour ago have long been copied into their packages.
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo& old : QDir(folder).entryInfoList({QStringLiteral("pasted-*.png")}, QDir::Files))
+        if (old.lastModified() < anHourAgo)
+            QFile::remove(old.absoluteFilePath());
     const QString path =
         QDir(folder).filePath(QStringLiteral("pasted-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
     QSaveFile file(path);

@@ -94,6 +94,7 @@ private:
     void takeFrame(StageFrame frame);
     void watchPlayers();
     void unwatchPlayers();
+    void askForOverlayPlayers();
     StageOptions options() const;
     double playhead() const;
     QPointF toCanvas(QPointF widgetPoint) const;

@@ -5,6 +5,8 @@
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -184,7 +186,8 @@ TEST_F(StageViewTest, DraggingTheBubbleGivesAPieceWithoutAStyleACopyOfItsLookAtT
     const ClipSegment& piece = project.cameraSegments.items().front();
     ASSERT_TRUE(piece.cameraStyle.has_value());
     EXPECT_NEAR(piece.cameraStyle->centerX, camera.centerX - 0.25, 1e-9);
-    EXPECT_NEAR(piece.cameraStyle->centerY, camera.centerY - 0.25, 1e-9);
+    // 5.2 points from the canvas's middle line, the bubble snapped onto it.
+    EXPECT_EQ(piece.cameraStyle->centerY, 0.5);
     EXPECT_EQ(piece.cameraStyle->shape, camera.shape);
     EXPECT_EQ(piece.cameraStyle->sizeFraction, camera.sizeFraction);
     EXPECT_EQ(piece.cameraStyle->cornerRadius, camera.cornerRadius);
@@ -374,6 +377,24 @@ TEST_F(StageDropTest, AFileThatIsNoPictureAddsNothingAndSaysWhy)
     EXPECT_FALSE(std::filesystem::exists(stage.package / "media" / "notes.png"));
     EXPECT_TRUE(stage.stage->mediaError().contains("notes.png")) << stage.stage->mediaError().toStdString();
     EXPECT_TRUE(stage.stage->mediaError().contains("couldn't be added")) << stage.stage->mediaError().toStdString();
+}
+
+TEST_F(StageDropTest, APastedPictureIsKeptAsAFileAndBecomesAnOverlay)
+{
+    stage.open(StageFixture::stageProject());
+    QImage picture(120, 120, QImage::Format_ARGB32);
+    picture.fill(Qt::cyan);
+    QApplication::clipboard()->setImage(picture);
+
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(stage.stage.get(), &paste);
+
+    const auto& overlays = stage.session->document().project().mediaOverlays.items();
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_TRUE(overlays.front().mediaPath.starts_with("media/pasted-")) << overlays.front().mediaPath;
+    EXPECT_TRUE(overlays.front().mediaPath.ends_with(".png"));
+    const QImage stored(QString::fromStdString((stage.package / overlays.front().mediaPath).string()));
+    EXPECT_EQ(stored.pixelColor(60, 60), QColor(Qt::cyan));
 }
 
 } // namespace

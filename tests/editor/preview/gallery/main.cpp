@@ -110,6 +110,19 @@ int main(int argc, char** argv)
     QTest::qWait(50);
     write("stage-drop-refused");
 
+    // A zoom on one spot, selected: its ring and handle, where a click aims it.
+    stage.session->document().modify([&](RecordingProject& p) {
+        std::vector<ZoomEvent> zooms = p.zoomEvents.items();
+        zooms.front().trackingMode = ZoomTrackingMode::region;
+        zooms.front().centerSpace = ZoomCenterSpace::canvas;
+        zooms.front().centerX = 0.62;
+        zooms.front().centerY = 0.4;
+        p.zoomEvents = zooms;
+    });
+    stage.session->selection().setSelected(EditorSelection::Slot::zoom, zoom.id);
+    QTest::qWait(50);
+    write("stage-zoom-region");
+
     stage.session->selection().clearSelections();
     (void)stage.fixture.previewPerformance.setMode(PreviewPerformanceMode::performance);
     seekTo(1.2);
