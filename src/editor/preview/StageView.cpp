@@ -21,7 +21,8 @@
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImageWriter>
+#include <QPointer>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -340,7 +341,9 @@ void StageView::mousePressEvent(QMouseEvent* event)
     if (m_context.selection.drawingZoomLineID()) {
         m_drag.gesture = Gesture::zoomLine;
         m_drag.id = *m_context.selection.drawingZoomLineID();
-        m_zoomLineDraft = {clampedTo(at, canvas)};
+        m_zoomLineDraft.clear();
+        m_segment.reset();
+        drawZoomLine(at, event->modifiers().testFlag(Qt::ShiftModifier));
         update();
         return;
     }
@@ -399,7 +402,7 @@ void StageView::mouseMoveEvent(QMouseEvent* event)
         moveCamera(at);
         return;
     case Gesture::zoomLine:
-        drawZoomLine(at);
+        drawZoomLine(at, event->modifiers().testFlag(Qt::ShiftModifier));
         return;
     case Gesture::zoomRegion:
         aimZoom(at);
@@ -435,8 +438,14 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
     m_drag = {};
     if (drag.gesture == Gesture::zoomLine) {
         m_drag = drag;
-        drawZoomLine(toCanvas(event->position()));
+        const QPointF at = toCanvas(event->position());
+        const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+        drawZoomLine(at, shift);
+        // Free hand, the stroke ends where the pointer was let go.
+        if (!shift && !m_zoomLineDraft.empty() && m_zoomLineDraft.back() != clampedTo(at, canvasSize()))
+            m_zoomLineDraft.push_back(clampedTo(at, canvasSize()));
         m_drag = {};
+        m_segment.reset();
         finishZoomLine();
         return;
     }
@@ -585,13 +594,51 @@ void StageView::moveCamera(QPointF at)
     });
 }
 
-void StageView::drawZoomLine(QPointF at)
+void StageView::drawZoomLine(QPointF at, bool shift)
 {
-    const QPointF loc = clampedTo(at, canvasSize());
-    if (m_zoomLineDraft.empty())
-        m_zoomLineDraft.push_back(clampedTo(m_drag.start, canvasSize()));
-    if (distance(m_zoomLineDraft.back(), loc) >= ZoomLinePath::minimumPointDistance)
-        m_zoomLineDraft.push_back(loc);
+    const QSizeF canvas = canvasSize();
+    const QPointF loc = clampedTo(at, canvas);
+    auto& draft = m_zoomLineDraft;
+    const auto beginSegment = [&](QPointF anchor) {
+        m_segment = StraightSegment{anchor, std::nullopt, std::nullopt};
+    };
+    if (draft.empty()) {
+        draft.push_back(clampedTo(m_drag.start, canvas));
+        m_shiftHeld = shift;
+        if (shift)
+            beginSegment(draft.back());
+    } else if (shift != m_shiftHeld) {
+        // Shift pressed: a straight segment from the last point; released: free hand from there.
+        m_shiftHeld = shift;
+        if (shift)
+            beginSegment(draft.back());
+        else
+            m_segment.reset();
+    }
+    if (m_shiftHeld) {
+        if (!m_segment)
+            beginSegment(draft.back());
+        const QPointF anchor = m_segment->anchor;
+        if (!m_segment->axis && distance(loc, anchor) >= ZoomLinePath::minimumStrokeLength)
+            m_segment->axis = int(std::abs(loc.y() - anchor.y()) > std::abs(loc.x() - anchor.x())
+                                      ? ZoomLinePath::Axis::vertical
+                                      : ZoomLinePath::Axis::horizontal);
+        if (!m_segment->axis) {
+            update();
+            return;
+        }
+        const QPointF point = clampedTo(*m_segment->axis == int(ZoomLinePath::Axis::vertical) ? QPointF(anchor.x(), loc.y())
+                                                                                         : QPointF(loc.x(), anchor.y()),
+                                        canvas);
+        if (m_segment->end && *m_segment->end < draft.size()) {
+            draft[*m_segment->end] = point;
+        } else if (point != anchor) {
+            draft.push_back(point);
+            m_segment->end = draft.size() - 1;
+        }
+    } else if (distance(draft.back(), loc) >= ZoomLinePath::minimumPointDistance) {
+        draft.push_back(loc);
+    }
     update();
 }
 

@@ -18,9 +18,7 @@
 #include "ui/guides/SmartGuideEngine.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QTransform>
-#include <QUrl>
 #include <QWidget>
 
 #include <filesystem>
@@ -115,7 +113,7 @@ private:
     void moveOverlay(QPointF at);
     void resizeOverlay(QPointF at);
     void moveCamera(QPointF at);
-    void drawZoomLine(QPointF at);
+    void drawZoomLine(QPointF at, bool shift);
     void finishZoomLine();
     void aimZoom(QPointF at);
     void writeOverlayFrame(const Uuid& id, const QRectF& frame, bool keepSize);
@@ -135,6 +133,15 @@ private:
     Drag m_drag;
     std::vector<SmartGuideEngine::Guide> m_guides;
     std::vector<QPointF> m_zoomLineDraft;
+    // A Shift-drawn straight piece of the zoom line: where it starts, the draft point that follows
+    // the pointer along its axis, and the axis once the pointer has moved far enough to choose.
+    struct StraightSegment {
+        QPointF anchor;
+        std::optional<std::size_t> end;
+        std::optional<int> axis; // a ZoomLinePath::Axis
+    };
+    std::optional<StraightSegment> m_segment;
+    bool m_shiftHeld = false;
     bool m_dropTargeted = false;
     QString m_mediaError;
     QTimer* m_mediaErrorTimer = nullptr;

@@ -72,21 +72,21 @@ public:
     {
         send(QEvent::MouseButtonPress, canvasPoint, Qt::LeftButton, Qt::LeftButton, modifiers);
     }
-    void moveTo(QPointF canvasPoint)
+    void moveTo(QPointF canvasPoint, Qt::KeyboardModifiers modifiers = {})
     {
-        send(QEvent::MouseMove, canvasPoint, Qt::NoButton, Qt::LeftButton, {});
+        send(QEvent::MouseMove, canvasPoint, Qt::NoButton, Qt::LeftButton, modifiers);
     }
-    void release(QPointF canvasPoint)
+    void release(QPointF canvasPoint, Qt::KeyboardModifiers modifiers = {})
     {
-        send(QEvent::MouseButtonRelease, canvasPoint, Qt::LeftButton, Qt::NoButton, {});
+        send(QEvent::MouseButtonRelease, canvasPoint, Qt::LeftButton, Qt::NoButton, modifiers);
     }
     // A drag from one canvas point to another in `steps` equal moves.
-    void drag(QPointF from, QPointF to, int steps = 8)
+    void drag(QPointF from, QPointF to, int steps = 8, Qt::KeyboardModifiers modifiers = {})
     {
-        press(from);
+        press(from, modifiers);
         for (int i = 1; i <= steps; ++i)
-            moveTo(from + (to - from) * (double(i) / steps));
-        release(to);
+            moveTo(from + (to - from) * (double(i) / steps), modifiers);
+        release(to, modifiers);
     }
 
     EditorScreenFixture fixture;

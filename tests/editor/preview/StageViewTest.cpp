@@ -314,6 +314,43 @@ TEST_F(StageViewTest, ASelectedZoomOnOneSpotIsAimedAnywhereOnTheCanvasInOneUndoS
     EXPECT_FALSE(document.canUndo());
 }
 
+TEST_F(StageViewTest, ShiftDrawsStraightPiecesOfTheZoomLineAlongTheAxisFirstMovedOn)
+{
+    ZoomEvent zoom;
+    zoom.id = Uuid::random();
+    zoom.start = 0;
+    zoom.end = 2;
+    zoom.scale = 2;
+    RecordingProject project = StageFixture::stageProject();
+    project.zoomEvents = std::vector{zoom};
+    stage.open(project);
+    EditorSelection& selection = stage.session->selection();
+    selection.setDrawingZoomLineID(zoom.id);
+
+    // Three points sideways choose nothing yet; then mostly sideways: a horizontal piece whose end
+    // follows the pointer. Shift let go: free hand from the piece's end, down to (400, 300).
+    stage.press({100, 90}, Qt::ShiftModifier);
+    stage.moveTo({103, 90}, Qt::ShiftModifier);
+    EXPECT_EQ(stage.stage->zoomLineDraft().size(), 1u);
+    stage.moveTo({250, 120}, Qt::ShiftModifier);
+    stage.moveTo({400, 150}, Qt::ShiftModifier);
+    ASSERT_EQ(stage.stage->zoomLineDraft().size(), 2u);
+    EXPECT_EQ(stage.stage->zoomLineDraft().back(), QPointF(400, 90));
+    stage.moveTo({400, 200});
+    stage.moveTo({400, 300});
+    stage.release({400, 300});
+
+    const auto& line = stage.session->document().project().zoomEvents.items().front().linePoints;
+    ASSERT_TRUE(line.has_value());
+    // The corner between the two pieces stays sharp: the stored line passes through (400, 90).
+    const bool throughCorner = std::ranges::any_of(*line, [](const ZoomLinePoint& p) {
+        return std::abs(p.x - 400.0 / 640) < 1e-9 && std::abs(p.y - 90.0 / 360) < 1e-9;
+    });
+    EXPECT_TRUE(throughCorner);
+    for (const ZoomLinePoint& p : *line)
+        EXPECT_TRUE(std::abs(p.y - 0.25) < 1e-9 || std::abs(p.x - 400.0 / 640) < 1e-9) << p.x << "," << p.y;
+}
+
 class StageDropTest : public StageViewTest {
 protected:
     void drop(const std::filesystem::path& file)
