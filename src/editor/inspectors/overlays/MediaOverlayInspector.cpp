@@ -205,6 +205,33 @@ private:
     QMenu* m_menu;
 };
 
+// The file work of imports and captures runs on the pool. The coroutines await these futures by
+// name: a future made inside the co_await expression is not a form the compiler handles safely.
+QFuture<std::expected<std::string, MediaOverlayStore::StoreError>> copyIntoPackage(fs::path file, fs::path package)
+{
+    return QtConcurrent::run([file = std::move(file), package = std::move(package)] {
+        return MediaOverlayStore::importMedia(file, package);
+    });
+}
+
+QFuture<std::optional<double>> movieLength(fs::path path)
+{
+    return QtConcurrent::run([path = std::move(path)]() -> std::optional<double> {
+        const auto info = probeMedia(path);
+        if (!info || !info->duration)
+            return std::nullopt;
+        const double seconds = info->duration->seconds();
+        return std::isfinite(seconds) && seconds > 0 ? std::optional(seconds) : std::nullopt;
+    });
+}
+
+QFuture<std::expected<QByteArray, FrameImageRenderer::Error>> renderFrame(RecordingProject project, fs::path package, double at)
+{
+    return QtConcurrent::run([project = std::move(project), package = std::move(package), at] {
+        return FrameImageRenderer::renderPNGData(project, package, ExportResolutionPreset::native, at);
+    });
+}
+
 } // namespace
 
 // What decides the controls of the Layers section; while it stays the same they stay.
@@ -788,7 +815,8 @@ QCoro::Task<> MediaOverlayInspector::runImports(std::vector<fs::path> files)
 {
     const QPointer<MediaOverlayInspector> self(this);
     for (const fs::path& file : files) {
-        std::optional<QString> message = co_await importFile(file, playhead());
+        QCoro::Task<std::optional<QString>> importing = importFile(file, playhead());
+        std::optional<QString> message = co_await importing;
         if (!self)
             co_return;
         if (message) {
@@ -805,7 +833,8 @@ QCoro::Task<std::optional<QString>> MediaOverlayInspector::importFile(fs::path f
     const QPointer<MediaOverlayInspector> self(this);
     const fs::path package = m_context.document.packagePath();
     // Copying and reading the movie's header are file work: off the main thread.
-    auto copied = co_await QtConcurrent::run([file, package] { return MediaOverlayStore::importMedia(file, package); });
+    QFuture<std::expected<std::string, MediaOverlayStore::StoreError>> copying = copyIntoPackage(file, package);
+    const std::expected<std::string, MediaOverlayStore::StoreError> copied = co_await copying;
     if (!self)
         co_return std::nullopt;
     if (!copied) {
@@ -816,13 +845,8 @@ QCoro::Task<std::optional<QString>> MediaOverlayInspector::importFile(fs::path f
     if (MediaOverlayEngine::isVideoPath(*copied)) {
         const auto inside = resolvePackagePath(package, *copied);
         if (inside) {
-            length = co_await QtConcurrent::run([path = *inside]() -> std::optional<double> {
-                const auto info = probeMedia(path);
-                if (!info || !info->duration)
-                    return std::nullopt;
-                const double seconds = info->duration->seconds();
-                return std::isfinite(seconds) && seconds > 0 ? std::optional(seconds) : std::nullopt;
-            });
+            QFuture<std::optional<double>> probing = movieLength(*inside);
+            length = co_await probing;
             if (!self)
                 co_return std::nullopt;
         }
@@ -844,12 +868,10 @@ QCoro::Task<> MediaOverlayInspector::runCapture()
 {
     const QPointer<MediaOverlayInspector> self(this);
     // The capture works on the project as it is now; later edits don't reach it.
-    const RecordingProject project = m_context.document.project();
-    const fs::path package = m_context.document.packagePath();
     const double at = playhead();
-    auto png = co_await QtConcurrent::run([project, package, at] {
-        return FrameImageRenderer::renderPNGData(project, package, ExportResolutionPreset::native, at);
-    });
+    QFuture<std::expected<QByteArray, FrameImageRenderer::Error>> rendering =
+        renderFrame(m_context.document.project(), m_context.document.packagePath(), at);
+    const std::expected<QByteArray, FrameImageRenderer::Error> png = co_await rendering;
     if (!self)
         co_return;
     if (!png) {

@@ -90,7 +90,7 @@ TEST_F(MediaOverlayInspectorTest, AddedOverlaysLieAtThePlayheadAboveTheOthersAnd
 {
     const struct {
         double playhead, start, duration;
-    } cases[] = {{5, 5, 3}, {19.2, 19.2, 0.8}, {20, 19.5, 0.5}};
+    } cases[] = {{5, 5, 3}, {19.2, 19.2, 20 - 19.2}, {20, 19.5, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.playhead);
         inspect();

@@ -86,7 +86,7 @@ TEST(OverlayEditsTest, NewOverlaysStartAtThePlayheadAndEndBeforeTheTimelineDoes)
         double start, duration;
     } cases[] = {
         {20, 5, "", {}, 5, 3},
-        {20, 19.2, "", {}, 19.2, 0.8},
+        {20, 19.2, "", {}, 19.2, 20 - 19.2}, // 0.8 as the timeline arithmetic has it
         {20, 20, "", {}, 19.5, 0.5},
         {20, 25, "media/a.png", {}, 19.5, 0.5},
         {0.3, 0.2, "", {}, 0, 0.3},
