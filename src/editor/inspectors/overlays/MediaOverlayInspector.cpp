@@ -153,6 +153,17 @@ SettingSlider* slider(const QString& title, SliderRange range, SettingSlider::Fo
     return bindSlider(new SettingSlider(title, range, std::move(format)), std::move(binding));
 }
 
+// A menu item's symbol in the menu's text colours; dimmed while the item is disabled.
+QIcon menuSymbol(const QString& symbol)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(tintedSymbol(symbol, 16, Theme::textPrimary(), ratio), QIcon::Normal);
+        icon.addPixmap(tintedSymbol(symbol, 16, Theme::textTertiary(), ratio), QIcon::Disabled);
+    }
+    return icon;
+}
+
 // The "Add" chip of the Layers heading: opens the menu of what can be added.
 class AddMenuChip : public QAbstractButton {
 public:
@@ -271,16 +282,16 @@ MediaOverlayInspector::MediaOverlayInspector(EditorContext& context, QWidget* pa
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(sectionSpacing);
 
-    m_importAction = m_addMenu->addAction(symbolIcon(QStringLiteral("photo.on.rectangle")), QStringLiteral("Import Media…"));
+    m_importAction = m_addMenu->addAction(menuSymbol(QStringLiteral("photo.on.rectangle")), QStringLiteral("Import Media…"));
     connect(m_importAction, &QAction::triggered, this, &MediaOverlayInspector::openImporter);
-    m_captureAction = m_addMenu->addAction(symbolIcon(QStringLiteral("camera.viewfinder")), QStringLiteral("Current Frame"));
+    m_captureAction = m_addMenu->addAction(menuSymbol(QStringLiteral("camera.viewfinder")), QStringLiteral("Current Frame"));
     connect(m_captureAction, &QAction::triggered, this, &MediaOverlayInspector::captureCurrentFrame);
     m_addMenu->addSeparator();
-    connect(m_addMenu->addAction(symbolIcon(QStringLiteral("textformat")), QStringLiteral("Text")), &QAction::triggered, this,
+    connect(m_addMenu->addAction(menuSymbol(QStringLiteral("textformat")), QStringLiteral("Text")), &QAction::triggered, this,
             [this] { addOverlay(OverlayEffect{OverlayEffect::Text{overlayedits::defaultTextStyle()}}); });
-    connect(m_addMenu->addAction(symbolIcon(QStringLiteral("highlighter")), QStringLiteral("Highlight")), &QAction::triggered,
+    connect(m_addMenu->addAction(menuSymbol(QStringLiteral("highlighter")), QStringLiteral("Highlight")), &QAction::triggered,
             this, [this] { addOverlay(OverlayEffect{OverlayEffect::Highlight{}}); });
-    connect(m_addMenu->addAction(symbolIcon(QStringLiteral("eye.slash")), QStringLiteral("Blur Mask")), &QAction::triggered,
+    connect(m_addMenu->addAction(menuSymbol(QStringLiteral("eye.slash")), QStringLiteral("Blur Mask")), &QAction::triggered,
             this, [this] { addOverlay(OverlayEffect{OverlayEffect::Blur{overlayedits::defaultBlurStrength}}); });
 
     m_layout->addWidget(new PanelSection(QStringLiteral("Layers"), m_layersBody, new AddMenuChip(m_addMenu)));
