@@ -4,7 +4,6 @@
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
-#include <QAccessible>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,6 +52,9 @@ PickerTile::PickerTile(const PickerChoice& choice, QWidget* parent) : QAbstractB
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Checkable so that screen readers hear the chosen tile as checked; a click doesn't check it, the
+    // picker does.
+    setCheckable(true);
 }
 
 void PickerTile::setChosen(bool chosen)
@@ -60,11 +62,7 @@ void PickerTile::setChosen(bool chosen)
     if (chosen == m_chosen)
         return;
     m_chosen = chosen;
-    // Screen readers hear the chosen tile as selected.
-    QAccessible::State state;
-    state.selected = true;
-    QAccessibleStateChangeEvent event(this, state);
-    QAccessible::updateAccessibility(&event);
+    setChecked(chosen);
     update();
 }
 

@@ -82,6 +82,8 @@ TEST_F(OverlayAnimationSectionTest, ASlideEntranceShowsItsDurationAndDirection)
     choose("Entrance", "Slide");
     EXPECT_EQ(phase(true), (OverlayAnimationPhase{Kind::slide, 0.4, Direction::bottomTrailing}));
     EXPECT_EQ(visibleSlider("Duration")->formattedValue(), "0.4s") << "the slider shows the reset";
+    EXPECT_TRUE(kinds("Entrance")->tile("Slide")->isChecked()) << "a click on the chosen tile keeps it checked for screen readers";
+    EXPECT_FALSE(kinds("Entrance")->tile("None")->isChecked());
     EXPECT_TRUE(directions()->cell("From Bottom Right")->isChosen());
 
     choose("Entrance", "Scale");
