@@ -6,6 +6,7 @@
 #include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/crop/CropWindowFactory.h"
 
 namespace pal {
 
@@ -28,6 +29,7 @@ EditorPlugIns editorPlugIns()
     plugIns.timelinePanel = timeline::makeTimelinePanel;
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
+    plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }
 
