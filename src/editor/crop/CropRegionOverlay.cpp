@@ -80,11 +80,12 @@ void CropRegionOverlay::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF f = m_sourceFrame;
     const QRectF s = selectionRect();
-    const QColor dim(0, 0, 0, int(255 * 0.66));
-    painter.fillRect(QRectF(f.left(), f.top(), f.width(), std::max(0.0, s.top() - f.top())), dim);
-    painter.fillRect(QRectF(f.left(), s.bottom(), f.width(), std::max(0.0, f.bottom() - s.bottom())), dim);
-    painter.fillRect(QRectF(f.left(), s.top(), std::max(0.0, s.left() - f.left()), s.height()), dim);
-    painter.fillRect(QRectF(s.right(), s.top(), std::max(0.0, f.right() - s.right()), s.height()), dim);
+    // One shape for the four darkened sides, so no seam shows where they meet.
+    QPainterPath dimmed;
+    dimmed.setFillRule(Qt::OddEvenFill);
+    dimmed.addRect(f);
+    dimmed.addRect(s.intersected(f));
+    painter.fillPath(dimmed, QColor(0, 0, 0, int(255 * 0.66)));
 
     // The border sits inside the selection's edges.
     constexpr qreal borderWidth = 1.5;
