@@ -188,35 +188,57 @@ void CropPreviewArea::resizeEvent(QResizeEvent*)
     watchFrames();
 }
 
-void CropPreviewArea::paintEvent(QPaintEvent*)
+QPixmap CropPreviewArea::backdrop(const QRectF& frame)
 {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (m_backdrop.size() == size() * ratio && m_backdropFrame == frame)
+        return m_backdrop;
+    // The gradient, the shadow and the plate change only with the size and the zoom: drawn once for
+    // them, not on every step of a drag.
+    QPixmap pixmap(size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QLinearGradient background(0, 0, 0, height());
     background.setColorAt(0, deepestBackground);
     background.setColorAt(1, Theme::withOpacity(nearBlack, 0.95));
     painter.fillRect(rect(), background);
-
-    const QRectF frame = displayedFrame();
-    if (frame.isEmpty())
-        return;
-    // A soft drop shadow under a dark plate one point larger than the picture on every side.
-    const QRectF plate = frame.adjusted(-1, -1, 1, 1);
-    for (int ring = 4; ring >= 1; --ring) {
-        QPainterPath shadow;
-        const qreal grow = ring * 5.5;
-        shadow.addRoundedRect(plate.translated(0, 8).adjusted(-grow, -grow, grow, grow), 20 + grow, 20 + grow);
-        painter.fillPath(shadow, QColor(0, 0, 0, int(255 * 0.55 / 8)));
+    if (!frame.isEmpty()) {
+        // A soft drop shadow under a dark plate one point larger than the picture on every side.
+        const QRectF plate = frame.adjusted(-1, -1, 1, 1);
+        for (int ring = 4; ring >= 1; --ring) {
+            QPainterPath shadow;
+            const qreal grow = ring * 5.5;
+            shadow.addRoundedRect(plate.translated(0, 8).adjusted(-grow, -grow, grow, grow), 20 + grow, 20 + grow);
+            painter.fillPath(shadow, QColor(0, 0, 0, int(255 * 0.55 / 8)));
+        }
+        QPainterPath plateShape;
+        plateShape.addRoundedRect(plate, 20, 20);
+        painter.fillPath(plateShape, QColor(0, 0, 0, int(255 * 0.34)));
     }
-    QPainterPath plateShape;
-    plateShape.addRoundedRect(plate, 20, 20);
-    painter.fillPath(plateShape, QColor(0, 0, 0, int(255 * 0.34)));
+    painter.end();
+    m_backdrop = pixmap;
+    m_backdropFrame = frame;
+    return m_backdrop;
+}
 
-    if (m_player) {
-        const QImage picture = m_player->currentFrame().image;
-        if (!picture.isNull())
-            painter.drawImage(frame, picture);
+void CropPreviewArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF frame = displayedFrame();
+    painter.drawPixmap(0, 0, backdrop(frame));
+    if (frame.isEmpty() || !m_player)
+        return;
+    const QImage picture = m_player->currentFrame().image;
+    if (picture.isNull())
+        return;
+    // The player delivers pictures at the fitted size; only a zoomed view scales them.
+    const QRect pixels = frame.toAlignedRect();
+    if (QSizeF(picture.size()) / picture.devicePixelRatio() == QSizeF(pixels.size()) * 1.0)
+        painter.drawImage(pixels.topLeft(), picture);
+    else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(frame, picture);
     }
 }
 

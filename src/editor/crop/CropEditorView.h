@@ -8,6 +8,7 @@
 #include "editor/crop/CropViewport.h"
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,7 @@ protected:
 
 private:
     QRectF availableRect() const;
+    QPixmap backdrop(const QRectF& frame);
     void layOutOverlay();
     void watchFrames();
 
@@ -82,6 +84,8 @@ private:
     std::uint64_t m_frameConsumer = 0;
     bool m_hasFrameConsumer = false;
     std::optional<QPointF> m_panFrom;
+    QPixmap m_backdrop;
+    QRectF m_backdropFrame;
 };
 
 class CropEditorView : public QWidget {

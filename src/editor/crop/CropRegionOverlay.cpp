@@ -100,15 +100,37 @@ void CropRegionOverlay::paintEvent(QPaintEvent*)
     painter.strokePath(borderPath, pen);
 
     for (CropResizeHandle handle : allCropResizeHandles) {
-        const QSizeF size = handleSize(handle);
-        const QPointF at = cropHandlePosition(handle, s);
-        const QRectF rect(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
-        QPainterPath shape;
-        shape.addRoundedRect(rect, std::min(4.0, size.height() / 2), std::min(4.0, size.width() / 2));
-        paintSoftShadow(painter, shape, 3, 0.5);
-        painter.fillPath(shape, Qt::white);
-        painter.strokePath(shape, QPen(QColor(0, 0, 0, int(255 * 0.3)), 0.5));
+        const QPixmap& sprite = handleSprite(handle);
+        const QSizeF spriteSize = QSizeF(sprite.size()) / sprite.devicePixelRatio();
+        painter.drawPixmap(QRectF(cropHandlePosition(handle, s) - QPointF(spriteSize.width(), spriteSize.height()) / 2,
+                                  spriteSize),
+                           sprite, QRectF(QPointF(), QSizeF(sprite.size())));
     }
+}
+
+const QPixmap& CropRegionOverlay::handleSprite(CropResizeHandle handle)
+{
+    // Three shapes of handle, each drawn once with its shadow and then copied on every paint.
+    const int kind = isCornerHandle(handle) ? 0 : (handle == CropResizeHandle::top || handle == CropResizeHandle::bottom) ? 1 : 2;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap& sprite = m_handleSprites[std::size_t(kind)];
+    if (!sprite.isNull() && sprite.devicePixelRatio() == ratio)
+        return sprite;
+    constexpr qreal shadowRoom = 4;
+    const QSizeF size = handleSize(handle);
+    const QSizeF whole = size + QSizeF(2 * shadowRoom, 2 * shadowRoom);
+    sprite = QPixmap((whole * ratio).toSize());
+    sprite.setDevicePixelRatio(ratio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(shadowRoom, shadowRoom), size);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, std::min(4.0, size.height() / 2), std::min(4.0, size.width() / 2));
+    paintSoftShadow(painter, shape, 3, 0.5);
+    painter.fillPath(shape, Qt::white);
+    painter.strokePath(shape, QPen(QColor(0, 0, 0, int(255 * 0.3)), 0.5));
+    return sprite;
 }
 
 void CropRegionOverlay::mousePressEvent(QMouseEvent* event)

@@ -6,9 +6,11 @@
 
 #include "editor/crop/CropGeometry.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 namespace pal {
@@ -36,6 +38,7 @@ protected:
 private:
     void dragTo(QPointF point);
     void showHoverCursor(QPointF point);
+    const QPixmap& handleSprite(CropResizeHandle handle);
 
     CropDraftSession& m_session;
     const double m_edgeHitTolerance;
@@ -43,6 +46,7 @@ private:
     std::optional<QPointF> m_dragStartPoint;
     std::optional<CropRegion> m_dragStartRegion;
     std::optional<CropDragInteraction> m_dragInteraction;
+    std::array<QPixmap, 3> m_handleSprites;
 };
 
 } // namespace pal

@@ -50,8 +50,11 @@ QWidget* makeCropWindow(EditorContext& context)
             pieceCrop = found->cropRegion;
         }
     }
-    auto* session = new CropDraftSession(QSizeF(double(width), double(height)),
-                                         ratio(project.canvas.aspectRatio, width, height), project.screenCrop, pieceID,
+    // An "Auto" canvas takes the ratio of the picture it shows: the recording's crop.
+    const double canvasRatio = project.canvas.aspectRatio == CanvasAspectRatio::automatic
+        ? project.screenCrop.shownAspectRatio(width, height)
+        : ratio(project.canvas.aspectRatio, width, height);
+    auto* session = new CropDraftSession(QSizeF(double(width), double(height)), canvasRatio, project.screenCrop, pieceID,
                                          pieceCrop, pieceID ? CropTarget::selectedPiece : CropTarget::recording);
     auto* controller = new CropWindowController;
     session->setParent(controller);
