@@ -7,6 +7,7 @@
 #include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/crop/CropWindowFactory.h"
 
 namespace pal {
 
@@ -30,6 +31,7 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
+    plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }
 
