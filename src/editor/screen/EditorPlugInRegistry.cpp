@@ -8,6 +8,7 @@
 #include "editor/preview/StageView.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/crop/CropWindowFactory.h"
 
 namespace pal {
 
@@ -32,6 +33,7 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
     plugIns.stage = makePreviewStage;
+    plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }
 
