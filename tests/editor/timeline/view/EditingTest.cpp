@@ -46,7 +46,8 @@ struct EditingPanel : OpenPanel {
     TimelineEditor& editor() { return *panel->findChild<TimelineEditor*>(); }
     void setPlayhead(double t)
     {
-        model().playbackClock().setCurrentTime(t);
+        model().seek(t);
+        EXPECT_TRUE(waitUntil([&] { return model().currentTime() == t; }));
         settle();
     }
     QAbstractButton* button(const QString& toolTip)
@@ -207,7 +208,7 @@ TEST(TimelineEditingTest, APickedPictureIsCopiedInAndAddedAtThePlayheadOnTheTopR
     const MediaOverlay added = panel.project().mediaOverlays[2];
     EXPECT_EQ(added.mediaPath, "media/Shot.png");
     EXPECT_TRUE(std::filesystem::exists(panel.package / "media" / "Shot.png"));
-    EXPECT_DOUBLE_EQ(added.startTime, 4);
+    EXPECT_DOUBLE_EQ(added.startTime, 4) << "the playhead when the import began";
     EXPECT_DOUBLE_EQ(added.duration, 3);
     EXPECT_EQ(added.zIndex, 5);
     EXPECT_EQ(panel.selection().selectedOverlayID(), added.id);
