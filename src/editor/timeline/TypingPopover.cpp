@@ -79,7 +79,7 @@ TypingPopover::TypingPopover(int pendingCount, QWidget* parent)
                            QColor::fromRgbF(0.96, 0.96, 0.96), this));
     QLabel* description = label(
         QStringLiteral("Typing was detected in this part of the recording. Shorten it without changing the source media."),
-        Theme::font(11, QFont::Normal), QColor::fromRgbF(0.42, 0.42, 0.42), this);
+        Theme::font(11, QFont::Normal), Theme::textSecondary(), this);
     description->setWordWrap(true);
     words->addWidget(description);
     header->addLayout(words, 1);

@@ -15,6 +15,7 @@
 #include "editor/timeline/TypingPopover.h"
 #include "ui/tokens/DarkLook.h"
 #include "support/GalleryArguments.h"
+#include "support/GalleryShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,15 +32,6 @@ using namespace pal::timeline;
 using namespace pal::timeline::testing;
 
 void settle(std::chrono::milliseconds span = 300ms) { QTest::qWait(int(span.count())); }
-
-bool save(const QImage& picture, const QString& path)
-{
-    if (picture.isNull() || !picture.save(path)) {
-        qWarning("could not write %s", qPrintable(path));
-        return false;
-    }
-    return true;
-}
 
 void mouse(QWidget& widget, QEvent::Type type, QPointF at)
 {
@@ -65,14 +57,11 @@ int main(int argc, char** argv)
     const auto arguments = test::readGalleryArguments(argc, argv);
     if (!arguments)
         return 2;
-    const QString folder = arguments->folder;
-    const QString suffix = arguments->suffix;
     QApplication app(argc, argv);
     applyDarkLook(app);
-    QDir().mkpath(folder);
-    const auto path = [&](const char* name) { return folder + "/" + name + suffix + ".png"; };
+    test::GalleryShots shots(arguments->folder);
     int failures = 0;
-    const auto write = [&](const QImage& picture, const char* name) { failures += save(picture, path(name)) ? 0 : 1; };
+    const auto write = [&](QWidget& widget, const char* name) { shots.take(widget, QString::fromUtf8(name)); };
 
     RecordingProject project = EditorScreenFixture::recordingProject(12);
     project.trimRange = {0, 12};
@@ -112,10 +101,10 @@ int main(int argc, char** argv)
         editor->selectTypingBlock(typing.blocks()[2].block);
     settle();
     if (TypingPopover* popover = editor->typingPopover())
-        write(popover->grab().toImage(), "timeline-typing-popover");
+        write(*popover, "timeline-typing-popover");
     else
         ++failures;
-    write(panel.grab().toImage(), "timeline-editing-rows");
+    write(panel, "timeline-editing-rows");
     if (TypingPopover* popover = editor->typingPopover())
         popover->close();
     settle();
@@ -128,10 +117,10 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 8; ++i)
         mouse(lanes, QEvent::MouseMove, from + (to - from) * (i / 8.0));
     settle();
-    write(panel.grab().toImage(), "timeline-zoom-drawing");
+    write(panel, "timeline-zoom-drawing");
     mouse(lanes, QEvent::MouseButtonRelease, to);
     settle();
-    write(panel.grab().toImage(), "timeline-zoom-drawn");
+    write(panel, "timeline-zoom-drawn");
 
     // A zoom's menu.
     {
@@ -142,7 +131,7 @@ int main(int argc, char** argv)
         menu.adjustSize();
         menu.show();
         settle(200ms);
-        write(menu.grab().toImage(), "timeline-zoom-menu");
+        write(menu, "timeline-zoom-menu");
         menu.hide();
     }
 
@@ -154,8 +143,8 @@ int main(int argc, char** argv)
         settle(50ms);
     settle();
     if (QMessageBox* box = editor->importErrorMessage())
-        write(box->grab().toImage(), "timeline-import-error");
+        write(*box, "timeline-import-error");
     else
         ++failures;
-    return failures == 0 ? 0 : 1;
+    return failures == 0 ? shots.exitCode() : 1;
 }
