@@ -3,9 +3,12 @@
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/look/LookInspectors.h"
+#include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
+#include "editor/preview/StageView.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/crop/CropWindowFactory.h"
 
 namespace pal {
 
@@ -28,6 +31,9 @@ EditorPlugIns editorPlugIns()
     plugIns.timelinePanel = timeline::makeTimelinePanel;
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
+    plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
+    plugIns.stage = makePreviewStage;
+    plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }
 
