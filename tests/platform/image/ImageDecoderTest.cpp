@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
+#include "support/HeicPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -118,7 +118,7 @@ QByteArray webpWithExifOrientation(const QByteArray& simpleWebp, QSize size, int
     return "RIFF" + le(quint32(body.size()), 4) + body;
 }
 
-class ImageDecoderTest : public testing::Test {
+class ImageDecoderTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -151,6 +151,46 @@ TEST_F(ImageDecoderTest, JpegWithExifOrientationSixDecodesUpright)
     // Orientation 6: the stored picture is shown turned a quarter clockwise, so the stored top
     // row becomes the right-hand column.
     const QString path = write("turned.jpg", withExifOrientation(encoded(quadrants(QSize(64, 48)), "JPEG"), 6));
+    expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
+
+    const auto small = decodeImage(path, DecodeOptions{.maxPixelSize = 32});
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->size(), QSize(24, 32));
+    expectQuadrants(*small, blue, red, white, green);
+}
+
+TEST_F(ImageDecoderTest, WebpWithExifOrientationDecodesUpright)
+{
+    const QByteArray simple = encoded(quadrants(QSize(64, 48)), "WEBP");
+    struct Case {
+        const char* name;
+        int orientation;
+        bool exifPrefix;
+        QSize size;
+        std::array<QRgb, 4> corners; // top-left, top-right, bottom-left, bottom-right as shown
+    };
+    const Case cases[] = {
+        {"quarter turn clockwise", 6, false, {48, 64}, {blue, red, white, green}},
+        {"quarter turn, Exif prefix", 6, true, {48, 64}, {blue, red, white, green}},
+        {"half turn", 3, false, {64, 48}, {white, blue, green, red}},
+        {"mirrored", 2, false, {64, 48}, {green, red, white, blue}},
+        {"upright", 1, false, {64, 48}, {red, green, blue, white}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write("turned.webp", webpWithExifOrientation(simple, QSize(64, 48), c.orientation, c.exifPrefix));
+        expectUprightDecode(path, c.size, c.corners[0], c.corners[1], c.corners[2], c.corners[3]);
+    }
+}
+
+TEST_F(ImageDecoderTest, HeicWithARotationDecodesUpright)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        GTEST_SKIP() << "this libheif has no HEVC encoder to make the HEIC fixture";
+    const QImage source = quadrants(QSize(64, 48));
+    const QString path = dir.filePath("turned.heic");
+    // Written as rotation boxes.
+    ASSERT_EQ(testing::writeHeicPicture(source, path, heif_orientation_rotate_90_cw), "");
     expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
 
     const auto small = decodeImage(path, DecodeOptions{.maxPixelSize = 32});
