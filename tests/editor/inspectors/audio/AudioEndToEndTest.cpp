@@ -60,7 +60,13 @@ TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhea
         if (button->accessibleName().startsWith("Add ") && !add)
             add = button;
     ASSERT_NE(add, nullptr);
-    QTest::mouseClick(add, Qt::LeftButton);
+    // From the keyboard: Space on the focused button adds the music rather than starting playback.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    add->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(add->hasFocus());
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_FALSE(session.viewModel().isPlaying());
     ASSERT_TRUE(testing::waitFor([&] { return audio->pendingCopies() == 0 && !session.document().project().audioTracks.empty(); }, 60s))
         << audio->importError().value_or("no error").toStdString();
     const AudioTrack music = session.document().project().audioTracks[0];
