@@ -110,7 +110,7 @@ TEST(KeyboardActivation, AFocusedButtonTakesSpaceAndEnterBeforeTheWindowsShortcu
     }
     auto* plain = new PlainTextButton("Add", &window);
     auto* secondary = new SecondaryButton("Preview", false, &window);
-    auto* row = new SelectableRow("display", "Built-in Display", std::nullopt, false, &window);
+    auto* row = new SelectableRow("display", "Built-in Display", std::nullopt, false, nullptr, &window);
     auto* tiles = new OptionTileGrid(threeOptions(), 3, QString("fit"), &window);
     auto* other = new QWidget(&window);
     other->setFocusPolicy(Qt::StrongFocus);
