@@ -9,6 +9,7 @@
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
 #include "support/EventLoopWait.h"
+#include "ui/controls/SettingSlider.h"
 
 #include "AudioInspectorFixture.h"
 
@@ -56,7 +57,8 @@ TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhea
     auto* audio = qobject_cast<AudioInspector*>(column.inspector(InspectorTab::audio));
     ASSERT_NE(audio, nullptr);
     QAbstractButton* add = nullptr;
-    for (QAbstractButton* button : audio->findChildren<QAbstractButton*>())
+    // A library row's "Add" (the drop zone above the library is named "Add an audio file").
+    for (PlainTextButton* button : audio->findChildren<PlainTextButton*>())
         if (button->accessibleName().startsWith("Add ") && !add)
             add = button;
     ASSERT_NE(add, nullptr);
