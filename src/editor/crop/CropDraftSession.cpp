@@ -297,33 +297,19 @@ CropPixelRect CropDraftSession::pixelRect() const
     return pixelRectOf(m_cropRegion, m_sourceSize);
 }
 
-void CropDraftSession::setPixelWidth(long long n)
-{
-    const CropPixelGrid g(m_sourceSize);
-    const CropPixelRect p = pixelRect();
-    const double maxWidth = g.width - double(p.x);
-    const double maxHeight = g.height - double(p.y);
-    double w = double(n), h = double(p.height);
-    if (const auto r = lockingRatio(m_aspectConstraint, m_sourceSize, m_canvasAspectRatio)) {
-        const QSizeF size = fittedCropSize(double(n), std::nullopt, *r, maxWidth, maxHeight, m_sourceSize);
-        w = size.width();
-        h = size.height();
-    } else {
-        w = std::min(maxWidth, std::max(g.minimumWidth, w));
-        h = std::min(maxHeight, std::max(g.minimumHeight, h));
-    }
-    writeRegion(regionFromPixelRect(double(p.x), double(p.y), w, h, m_sourceSize));
-}
+void CropDraftSession::setPixelWidth(long long n) { setPixelSize(double(n), std::nullopt); }
 
-void CropDraftSession::setPixelHeight(long long n)
+void CropDraftSession::setPixelHeight(long long n) { setPixelSize(std::nullopt, double(n)); }
+
+void CropDraftSession::setPixelSize(std::optional<double> width, std::optional<double> height)
 {
     const CropPixelGrid g(m_sourceSize);
     const CropPixelRect p = pixelRect();
     const double maxWidth = g.width - double(p.x);
     const double maxHeight = g.height - double(p.y);
-    double w = double(p.width), h = double(n);
+    double w = width.value_or(double(p.width)), h = height.value_or(double(p.height));
     if (const auto r = lockingRatio(m_aspectConstraint, m_sourceSize, m_canvasAspectRatio)) {
-        const QSizeF size = fittedCropSize(std::nullopt, double(n), *r, maxWidth, maxHeight, m_sourceSize);
+        const QSizeF size = fittedCropSize(width, height, *r, maxWidth, maxHeight, m_sourceSize);
         w = size.width();
         h = size.height();
     } else {

@@ -121,6 +121,8 @@ signals:
     void draftChanged();
 
 private:
+    // A typed width or height (the other kept, or following the locked aspect).
+    void setPixelSize(std::optional<double> width, std::optional<double> height);
     void load(CropTarget target);
     void writeRegion(const CropRegion& region);
     void markEdited();
