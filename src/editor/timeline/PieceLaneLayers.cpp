@@ -285,9 +285,10 @@ void AudioLaneLayer::render(QPainter& painter, double from, double to) const
             continue;
         std::vector<BlockBar> bars = AudioBlock::waveformBars(track, block.piece.clip, block.piece.waveformClip, peaks,
                                                               assetDuration, p.width, h);
-        std::erase_if(bars, [&](const BlockBar& bar) { return !overlaps(p.x + bar.x, bar.width, from, to); });
         AudioBlockPicture picture;
         picture.rect = QRectF(p.x, 0, p.width, h);
+        if (!audioBlockFitsSprite(painter, picture.rect))
+            std::erase_if(bars, [&](const BlockBar& bar) { return !overlaps(p.x + bar.x, bar.width, from, to); });
         picture.shown = visiblePart(picture.rect, from, to);
         picture.selected = block.isSelected;
         picture.waveform = bars;
