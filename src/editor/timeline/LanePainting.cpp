@@ -402,9 +402,16 @@ void paintLaneError(QPainter& painter, const QRectF& lane, const QString& text)
     painter.restore();
 }
 
-// Blocks are kept as pictures with this much room around them: click glows, grips and the shadow
-// of a selected block reach beyond the block.
-constexpr double blockSpriteMargin = 16;
+// The room a block's picture keeps around the block for what reaches beyond it: the glow of a
+// click at its edge and under its foot, the shadows of trim grips, the shadow of a selected block.
+static QRectF clipSpriteArea(const QRectF& block) { return block.adjusted(-9, -1, 9, 2); }
+static QRectF audioSpriteArea(const QRectF& block) { return block.adjusted(-1, -1, 1, 1); }
+static QRectF timedSpriteArea(const QRectF& block, bool selected)
+{
+    const double side = selected ? 14 : 8;
+    const double above = selected ? 14 : 4;
+    return block.adjusted(-side, -above, side, above);
+}
 
 void paintLaneWell(QPainter& painter, const QRectF& rect)
 {
@@ -415,7 +422,7 @@ void paintLaneWell(QPainter& painter, const QRectF& rect)
 
 void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
 {
-    const QRectF area = block.rect.adjusted(-blockSpriteMargin, -blockSpriteMargin, blockSpriteMargin, blockSpriteMargin);
+    const QRectF area = clipSpriteArea(block.rect);
     if (!fitsSprite(painter, area)) {
         drawClipBlock(painter, block);
         return;
@@ -435,7 +442,7 @@ void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
 
 void paintAudioBlock(QPainter& painter, const AudioBlockPicture& block)
 {
-    const QRectF area = block.rect.adjusted(-blockSpriteMargin, -blockSpriteMargin, blockSpriteMargin, blockSpriteMargin);
+    const QRectF area = audioSpriteArea(block.rect);
     if (!fitsSprite(painter, area)) {
         drawAudioBlock(painter, block);
         return;
@@ -450,15 +457,14 @@ void paintAudioBlock(QPainter& painter, const AudioBlockPicture& block)
 
 bool audioBlockFitsSprite(const QPainter& painter, const QRectF& rect)
 {
-    return fitsSprite(painter,
-                      rect.adjusted(-blockSpriteMargin, -blockSpriteMargin, blockSpriteMargin, blockSpriteMargin));
+    return fitsSprite(painter, audioSpriteArea(rect));
 }
 
 void paintOverlayBlock(QPainter& painter, const MediaOverlay& overlay, const TimedBlock::Placement& placement,
                        double trackHeight, bool selected, double from, double to)
 {
     const QRectF r(placement.x, (trackHeight - placement.height) / 2, placement.width, placement.height);
-    const QRectF area = r.adjusted(-blockSpriteMargin, -blockSpriteMargin, blockSpriteMargin, blockSpriteMargin);
+    const QRectF area = timedSpriteArea(r, selected);
     if (!fitsSprite(painter, area)) {
         drawOverlayBlock(painter, overlay, placement, trackHeight, selected, from, to);
         return;
@@ -477,7 +483,7 @@ void paintZoomBlock(QPainter& painter, const ZoomEvent& zoom, const TimedBlock::
                     double trackHeight, bool selected, double from, double to)
 {
     const QRectF r(placement.x, (trackHeight - placement.height) / 2, placement.width, placement.height);
-    const QRectF area = r.adjusted(-blockSpriteMargin, -blockSpriteMargin, blockSpriteMargin, blockSpriteMargin);
+    const QRectF area = timedSpriteArea(r, selected);
     if (!fitsSprite(painter, area)) {
         drawZoomBlock(painter, zoom, placement, trackHeight, selected, from, to);
         return;
@@ -492,7 +498,8 @@ void paintZoomBlock(QPainter& painter, const ZoomEvent& zoom, const TimedBlock::
                               graph.rampOutControl1,
                               graph.rampOutControl2};
     SpriteKey key(u"zoom");
-    key.add(r.width()).add(r.height()).add(r.top()).add(selected).add(placement.showsLabel()).add(points);
+    key.add(r.width()).add(r.height()).add(r.top()).add(selected).add(placement.showsLabel());
+    key.add(std::span<const QPointF>(points));
     key.add(std::string_view(ZoomBlock::symbol(zoom))).add(std::string_view(ZoomBlock::label(zoom)));
     const double all = std::numeric_limits<double>::infinity();
     paintThroughSprite(painter, area, key, [&](QPainter& p) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace pal::timeline {
 namespace {
@@ -18,6 +19,32 @@ constexpr qint64 spriteBudgetBytes = qint64(64) << 20;
 constexpr int largestSpriteSide = 4096;
 // The place within a device pixel is kept to 1/64, as fine as the rasterizer places edges.
 constexpr double spritePhaseSteps = 64;
+
+bool spritesEnabled = true;
+
+// Items drawn once (by a hash of their key): a picture is made the second time an item is drawn the
+// same way, so that what changes on every drawing (the block being dragged, every block while the
+// zoom changes) never pays for pictures it won't use. A clash of hashes only makes a picture early.
+class SeenSprites {
+public:
+    // Whether the key was seen before; remembers it.
+    bool seenBefore(std::size_t hash)
+    {
+        if (m_hashes.size() > 16384)
+            m_hashes.clear();
+        return !m_hashes.insert(hash).second;
+    }
+    void clear() { m_hashes.clear(); }
+
+private:
+    std::unordered_set<std::size_t> m_hashes;
+};
+
+SeenSprites& seenSprites()
+{
+    static SeenSprites seen;
+    return seen;
+}
 
 ImageCache& spriteCache()
 {
@@ -36,7 +63,7 @@ struct SpritePlace {
 // scales beyond its pixel ratio, or when the area is too large to keep.
 std::optional<SpritePlace> spritePlace(const QPainter& painter, const QRectF& area)
 {
-    if (!painter.device() || !area.isValid())
+    if (!spritesEnabled || !painter.device() || !area.isValid())
         return std::nullopt;
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QTransform t = painter.deviceTransform();
@@ -161,10 +188,14 @@ void paintThroughSprite(QPainter& painter, const QRectF& area, const SpriteKey& 
     QImage sprite;
     if (auto kept = spriteCache().find(fullKey)) {
         sprite = std::move(*kept);
+    } else if (!seenSprites().seenBefore(qHash(fullKey))) {
+        paint(painter);
+        return;
     } else {
         sprite = QImage(place->pixels, QImage::Format_ARGB32_Premultiplied);
         sprite.setDevicePixelRatio(place->ratio);
-        sprite.fill(Qt::transparent);
+        // Cleared by hand: QImage::fill hands large images to a thread pool, which costs more here.
+        std::memset(sprite.bits(), 0, std::size_t(sprite.sizeInBytes()));
         QPainter p(&sprite);
         // Strip coordinates, with the area's corner where it falls within its device pixel.
         p.translate(place->phase.x() / place->ratio - area.left(), place->phase.y() / place->ratio - area.top());
@@ -179,6 +210,12 @@ void paintThroughSprite(QPainter& painter, const QRectF& area, const SpriteKey& 
     painter.drawImage(QRectF(corner, size), sprite, QRectF(sprite.rect()));
 }
 
-void forgetLaneSprites() { spriteCache().clear(); }
+void forgetLaneSprites()
+{
+    spriteCache().clear();
+    seenSprites().clear();
+}
+
+void setLaneSpritesEnabled(bool enabled) { spritesEnabled = enabled; }
 
 } // namespace pal::timeline

@@ -30,6 +30,8 @@ public:
     SpriteKey& add(const QString& text);
     SpriteKey& add(std::span<const BlockBar> bars);
     SpriteKey& add(std::span<const QPointF> points);
+    // A pointer would be taken for a bool.
+    SpriteKey& add(const void*) = delete;
     const QString& text() const { return m_text; }
 
 private:
@@ -38,9 +40,9 @@ private:
 };
 
 // Paints what `paint` draws within `area` (strip coordinates; nothing may reach outside it) from
-// the picture kept under `key`, drawing it first when there is none. Items too large for a picture,
-// or a painter that turns, are painted in place. Pictures are kept under a byte budget, least
-// recently used leaving first.
+// the picture kept under `key`. An item drawn for the first time is painted in place; the second
+// time, its picture is made. Items too large for a picture, or a painter that turns, are painted in
+// place. Pictures are kept under a byte budget, least recently used leaving first.
 void paintThroughSprite(QPainter& painter, const QRectF& area, const SpriteKey& key,
                         const std::function<void(QPainter&)>& paint);
 
@@ -49,5 +51,7 @@ bool fitsSprite(const QPainter& painter, const QRectF& area);
 
 // Forgets every kept picture (benchmarks time the first drawing with it).
 void forgetLaneSprites();
+// Off, every item is painted in place: what the pictures must look like, and the cost without them.
+void setLaneSpritesEnabled(bool enabled);
 
 } // namespace pal::timeline
