@@ -14,7 +14,7 @@
 //    (prepared again).
 // Pin it: taskset -c 2 for the compose lines, taskset -c 2,3 for playback, e.g.
 //   scripts/test-session taskset -c 2,3 build/bench/preview/bench_preview [playback seconds, default 20]
-//   [compose|derive|playback: only those lines]
+//   [compose|derive|playback: only those lines] [compose: only the scenarios whose name holds this]
 #include "editor/preview/StageRenderer.h"
 #include "editor/preview/StageView.h"
 #include "editor/screen/EditorScreenFixture.h"
@@ -141,7 +141,7 @@ RecordingProject benchProject(const Scenario& scenario)
     return project;
 }
 
-void composeLines()
+void composeLines(const std::string& only)
 {
     imageops::setThreadLimit(1);
     QTemporaryDir folder;
@@ -165,6 +165,8 @@ void composeLines()
     };
     for (const QSize size : {QSize(960, 540), QSize(1920, 1080)}) {
         for (const Scenario& scenario : scenarios) {
+            if (!only.empty() && std::string(scenario.name).find(only) == std::string::npos)
+                continue;
             StageRenderer renderer;
             EditorRenderSnapshot snapshot;
             snapshot.project = std::make_shared<const RecordingProject>(benchProject(scenario));
@@ -389,7 +391,7 @@ int main(int argc, char** argv)
     const bool only = argc > 2;
     const std::string part = only ? argv[2] : "";
     if (!only || part == "compose")
-        composeLines();
+        composeLines(argc > 3 ? argv[3] : "");
     if (!only || part == "derive")
         deriveLines();
     if (!only || part == "playback")
