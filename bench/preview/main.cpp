@@ -20,6 +20,7 @@
 #include "editor/screen/EditorScreenFixture.h"
 #include "platform/media/MediaTime.h"
 #include "project/RecordedEventFiles.h"
+#include "platform/system/PictureMemory.h"
 #include "render/imageops/ParallelRows.h"
 #include "support/EventLoopWait.h"
 
@@ -28,6 +29,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -361,7 +363,12 @@ void playbackLines(double seconds)
                         static_cast<long long>(after.framesDropped - before.framesDropped), guiMs / std::max(shown, 1.0));
 
             if (mode == PreviewPerformanceMode::quality) {
-                // Paused: from a write to the frame that shows it.
+                // Paused: from a write to the frame that shows it, once the end of playback has settled
+                // (no frame for a second).
+                for (std::uint64_t seen = ~0ULL; seen != stage.framesShown();) {
+                    seen = stage.framesShown();
+                    QTest::qWait(1000);
+                }
                 std::vector<double> latencies;
                 for (int i = 0; i < 20; ++i) {
                     QElapsedTimer timer;
@@ -384,6 +391,8 @@ void playbackLines(double seconds)
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    keepPictureMemoryMapped();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
