@@ -5,16 +5,16 @@
 namespace pal {
 namespace {
 
-double mixed(double a, double b, double p)
+double blendedValue(double a, double b, double p)
 {
     return a + (b - a) * p;
 }
 
-CameraGeometry::Rect mixedRect(const CameraGeometry::Rect& a, const CameraGeometry::Rect& b, double p)
+CameraGeometry::Rect blendedCameraRect(const CameraGeometry::Rect& a, const CameraGeometry::Rect& b, double p)
 {
-    return {mixed(a.widthFraction, b.widthFraction, p), mixed(a.heightFraction, b.heightFraction, p),
-            mixed(a.centerX, b.centerX, p), mixed(a.centerY, b.centerY, p),
-            mixed(a.cornerRadiusPoints, b.cornerRadiusPoints, p)};
+    return {blendedValue(a.widthFraction, b.widthFraction, p), blendedValue(a.heightFraction, b.heightFraction, p),
+            blendedValue(a.centerX, b.centerX, p), blendedValue(a.centerY, b.centerY, p),
+            blendedValue(a.cornerRadiusPoints, b.cornerRadiusPoints, p)};
 }
 
 } // namespace
@@ -24,7 +24,7 @@ std::vector<CameraStyleInterpolator::Layer> CameraStyleAnimation::shownAt(double
     const double p = std::clamp((time - m_start) / durationSeconds, 0.0, 1.0);
     std::vector<CameraStyleInterpolator::Layer> shown = m_to;
     for (std::size_t i = 0; i < shown.size(); ++i)
-        shown[i].rect = mixedRect(m_from[i].rect, m_to[i].rect, p);
+        shown[i].rect = blendedCameraRect(m_from[i].rect, m_to[i].rect, p);
     return shown;
 }
 

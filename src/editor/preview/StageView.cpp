@@ -81,7 +81,7 @@ QPointF linePointOnCanvas(const ZoomEvent& zoom, QPointF point, QSizeF canvas, c
 }
 
 // A round mark of `diameter` points whose border lies inside its edge.
-void drawMark(QPainter& painter, QPointF centre, double diameter, const QColor& fill, const QPen& border)
+void drawZoomLineMark(QPainter& painter, QPointF centre, double diameter, const QColor& fill, const QPen& border)
 {
     const double r = (diameter - border.widthF()) / 2;
     painter.setPen(border);
@@ -934,18 +934,18 @@ void StageView::paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QR
     if (!zoom.linePoints || zoom.linePoints->size() < 2)
         return;
     const auto place = [&](QPointF p) { return linePointOnCanvas(zoom, p, canvas, frame, crop); };
+    const QPointF first(zoom.linePoints->front().x, zoom.linePoints->front().y);
+    const QPointF last(zoom.linePoints->back().x, zoom.linePoints->back().y);
     QPainterPath stored;
-    stored.moveTo(place({zoom.linePoints->front().x, zoom.linePoints->front().y}));
+    stored.moveTo(place(first));
     for (const auto& point : *zoom.linePoints)
         stored.lineTo(place({point.x, point.y}));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Theme::withOpacity(Theme::accent(), drawing ? 0.28 : 0.8), 2, Qt::SolidLine, Qt::RoundCap,
                         Qt::RoundJoin));
     painter.drawPath(stored);
-    drawMark(painter, place({zoom.linePoints->front().x, zoom.linePoints->front().y}), 9, Theme::accentHighlight(),
-             QPen(QColor(255, 255, 255, 230), 1.5));
-    drawMark(painter, place({zoom.linePoints->back().x, zoom.linePoints->back().y}), 13, Theme::accent(),
-             QPen(Qt::white, 2));
+    drawZoomLineMark(painter, place(first), 9, Theme::accentHighlight(), QPen(QColor(255, 255, 255, 230), 1.5));
+    drawZoomLineMark(painter, place(last), 13, Theme::accent(), QPen(Qt::white, 2));
     // Where the zoom is on its line at the moment shown, while it plays or stands within the zoom.
     const auto sourceTime = m_frame.clocks.screenSourceTime;
     if (drawing || !sourceTime || *sourceTime < zoom.start || *sourceTime > zoom.end)
@@ -956,7 +956,7 @@ void StageView::paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QR
         painter.setBrush(QColor(0, 0, 0, int(0.45 * 255 / 3)));
         painter.drawEllipse(now, 8 + spread, 8 + spread);
     }
-    drawMark(painter, now, 16, Qt::white, QPen(Theme::accent(), 2));
+    drawZoomLineMark(painter, now, 16, Qt::white, QPen(Theme::accent(), 2));
 }
 
 QRectF StageView::screenFrame() const

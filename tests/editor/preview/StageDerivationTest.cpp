@@ -242,5 +242,44 @@ TEST_F(StageDerivationTest, WhilePlayingInQualityTheBubbleEasesIntoANewPlaceOver
     }
 }
 
+TEST_F(StageDerivationTest, TheBubbleShrinksWithTheZoomByItsFactor)
+{
+    RecordingProject project = stageProject();
+    project.media.camera = "camera.mp4";
+    project.camera.enabled = true;
+    ZoomEvent zoom = zoomOver(0.5, 3.5, 1.75);
+    zoom.trackingMode = ZoomTrackingMode::region;
+    zoom.holdDuration = 1;
+    project.zoomEvents = std::vector{zoom};
+    struct Case {
+        const char* name;
+        bool shrinks;
+        double factor;
+        double k; // share of the bubble's size kept at zoom 1.75
+    };
+    // p = (1.75 - 1) / 1.5 = 0.5, k = 1 - p (1 - factor).
+    const Case cases[] = {
+        {"half", true, 0.5, 0.75},
+        {"a factor above 1 is 1", true, 1.4, 1.0},
+        {"a factor below 0 is 0", true, -1.0, 0.5},
+        {"shrinking off", false, 0.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.camera.shrinksDuringZoom = c.shrinks;
+        project.camera.zoomShrinkFactor = c.factor;
+        auto snap = snapshot(project, 2.0, pictureAt(2.0, 2.0));
+        snap.camera = pictureAt(2.0, 2.0, Qt::magenta);
+        const FrameInputs in = inputs(snap);
+        ASSERT_NEAR(in.zoom.scale, 1.75, 1e-9);
+        ASSERT_EQ(in.cameraLayers.size(), 1u);
+        const CameraGeometry::Rect& rect = in.cameraLayers[0].rect;
+        EXPECT_NEAR(rect.widthFraction, project.camera.sizeFraction * c.k, 1e-9);
+        // Only the size: the centre stays.
+        EXPECT_NEAR(rect.centerX, project.camera.centerX, 1e-9);
+        EXPECT_NEAR(rect.centerY, project.camera.centerY, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace pal

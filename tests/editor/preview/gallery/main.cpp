@@ -1,7 +1,7 @@
 // Writes pictures of the editor's stage in its states into the folder given on the command line:
 // the edited frame, an overlay selected, an overlay dragged onto the guides, a zoom line being drawn,
-// stored, and followed with its position mark, files dragged over it, a refused file, and performance mode. Exits non-zero when a picture is
-// missing.
+// stored, and followed with its position mark, files dragged over it, a refused file, and
+// performance mode. Exits non-zero when a picture is missing.
 
 #include "../StageFixture.h"
 

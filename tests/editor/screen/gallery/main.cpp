@@ -111,7 +111,8 @@ int main(int argc, char** argv)
         project.clipSegments = {};
         project.trimRange = {0, 0};
         const auto package = fixture.package("Empty Project", project, 0);
-        Window window(fixture.view(EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns()));
+        Window window(
+            fixture.view(EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns()));
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the window was not shown");
