@@ -43,10 +43,12 @@ public:
         if (project.media.camera)
             std::filesystem::copy_file(fixture.media.patternVideo("stage-camera.mp4", 30, 4, {160, 160}),
                                        package / *project.media.camera);
-        // With followers, as the program opens it: video overlays and audio tracks play along.
+        // With followers, as the program opens it: video overlays play along. The stage's projects
+        // have no audio tracks, so no sound output is opened for them.
         EditorPlaybackFollowerFactory followers;
         if (playsAlong)
-            followers = editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory());
+            followers = editorPlaybackFollowers([](const std::filesystem::path&) { return nullptr; },
+                                                OverlayMoviePlayer::factory());
         EditorSessionServices services{fixture.settings(),  fixture.notifications, mainThreadScheduler(), nullptr,
                                        followers,           nullptr,               std::chrono::hours(1),
                                        std::chrono::hours(1)};
