@@ -1,12 +1,14 @@
 #include "editor/preview/StageView.h"
 
 #include "app/state/PreviewPerformanceSettings.h"
+#include "editor/audio/OverlayVideoPlayer.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/preview/StageMediaImport.h"
 #include "editor/preview/StageRenderWorker.h"
 #include "features/decorations/camera/CameraStyleInterpolator.h"
 #include "features/overlays/MediaOverlayEngine.h"
+#include "features/zoomcursor/zoom/ZoomEngine.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/CanvasSettings.h"
 #include "project/ProjectDocument.h"
@@ -66,28 +68,25 @@ QPointF clampedTo(QPointF p, QSizeF size)
 }
 
 // Where a zoom's stored line point lies on the canvas: canvas fractions as they are; source
-// fractions through the crop onto the screen card, held to its edges.
-QPointF linePointOnCanvas(const ZoomEvent& zoom, const ZoomLinePoint& point, QSizeF canvas,
-                          const RecordingProject& project, const CropRegion& crop)
+// fractions through the crop onto the screen frame, held to its edges.
+QPointF linePointOnCanvas(const ZoomEvent& zoom, QPointF point, QSizeF canvas, const QRectF& screenFrame,
+                          const CropRegion& crop)
 {
     if (zoom.effectiveCenterSpace() == ZoomCenterSpace::canvas)
-        return {point.x * canvas.width(), point.y * canvas.height()};
+        return {point.x() * canvas.width(), point.y() * canvas.height()};
     const CropRegion c = crop.clamped(1e-6, 1e-6);
-    const QRectF card = CanvasSettings::contentRect(canvas, project.canvas.padding * canvas.height() / referenceCanvasHeight,
-                                                    c.shownAspectRatio(project.source.width, project.source.height));
-    const double u = std::clamp((point.x - c.x) / c.width, 0.0, 1.0);
-    const double v = std::clamp((point.y - c.y) / c.height, 0.0, 1.0);
-    return {card.x() + card.width() * u, card.y() + card.height() * v};
+    const double u = std::clamp((point.x() - c.x) / c.width, 0.0, 1.0);
+    const double v = std::clamp((point.y() - c.y) / c.height, 0.0, 1.0);
+    return {screenFrame.x() + screenFrame.width() * u, screenFrame.y() + screenFrame.height() * v};
 }
 
-QPainterPath zoomLinePath(const ZoomEvent& zoom, QSizeF canvas, const RecordingProject& project, const CropRegion& crop)
+// A round mark of `diameter` points whose border lies inside its edge.
+void drawZoomLineMark(QPainter& painter, QPointF centre, double diameter, const QColor& fill, const QPen& border)
 {
-    QPainterPath path;
-    const auto& points = *zoom.linePoints;
-    path.moveTo(linePointOnCanvas(zoom, points.front(), canvas, project, crop));
-    for (const auto& point : points)
-        path.lineTo(linePointOnCanvas(zoom, point, canvas, project, crop));
-    return path;
+    const double r = (diameter - border.widthF()) / 2;
+    painter.setPen(border);
+    painter.setBrush(fill);
+    painter.drawEllipse(centre, r, r);
 }
 
 } // namespace
@@ -171,9 +170,12 @@ void StageView::askForOverlayPlayers()
 {
     // The model makes a video overlay's player the first time it is asked; from then on its
     // pictures are in every render snapshot.
+    // Its pictures may come after the screen's (a seek while paused): each one asks for a frame.
     for (const MediaOverlay& overlay : m_context.document.project().mediaOverlays.items())
         if (!overlay.effect && MediaOverlayEngine::isVideoPath(overlay.mediaPath))
-            (void)m_context.viewModel.overlayPlayer(overlay);
+            if (const auto player = m_context.viewModel.overlayPlayer(overlay))
+                connect(player.get(), &OverlayVideoPlayer::frameChanged, this, &StageView::requestFrame,
+                        Qt::UniqueConnection);
 }
 
 void StageView::unwatchPlayers()
@@ -232,6 +234,7 @@ StageOptions StageView::options() const
                           ? RenderQuality::performance
                           : RenderQuality::full;
     options.withoutZoom = m_context.selection.drawingZoomLineID().has_value();
+    options.animatesStyleChanges = m_context.viewModel.isPlaying() && options.quality == RenderQuality::full;
     return options;
 }
 
@@ -862,6 +865,7 @@ void StageView::paintChrome(QPainter& painter)
     const RecordingProject& project = m_context.document.project();
     const CropRegion crop =
         FrameTimeLookups::effectiveCrop(project, m_context.viewModel.screenMapper().runs(), playhead());
+    const QRectF card = screenFrame();
     // The selected overlay: its frame and the resize handle at its bottom-right corner.
     if (const auto frame = selectedOverlayFrame()) {
         painter.setPen(QPen(Theme::accent(), 1.5));
@@ -880,13 +884,9 @@ void StageView::paintChrome(QPainter& painter)
     painter.setBrush(Qt::NoBrush);
     if (const auto id = m_context.selection.drawingZoomLineID()) {
         painter.fillRect(QRectF(QPointF(), canvas), QColor(0, 0, 0, 40));
-        for (const ZoomEvent& zoom : project.zoomEvents.items()) {
-            if (zoom.id != *id || !zoom.linePoints || zoom.linePoints->size() < 2)
-                continue;
-            const QPainterPath stored = zoomLinePath(zoom, canvas, project, crop);
-            painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.28), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(stored);
-        }
+        for (const ZoomEvent& zoom : project.zoomEvents.items())
+            if (zoom.id == *id)
+                paintZoomLine(painter, zoom, card, crop, true);
         if (!m_zoomLineDraft.empty()) {
             QPainterPath draft;
             draft.moveTo(m_zoomLineDraft.front());
@@ -908,7 +908,7 @@ void StageView::paintChrome(QPainter& painter)
     // The selected zoom that stays on one spot: a ring the size of the zoomed view around its centre.
     if (const ZoomEvent* zoom = aimedZoom()) {
         const QPointF centre =
-            linePointOnCanvas(*zoom, ZoomLinePoint{zoom->centerX, zoom->centerY, 0}, canvas, project, crop);
+            linePointOnCanvas(*zoom, QPointF(zoom->centerX, zoom->centerY), canvas, card, crop);
         const double diameter = std::min(canvas.width(), canvas.height()) / std::max(zoom->scale, 1.0001);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::withOpacity(Theme::accentStroke(), 0.5), 1.5));
@@ -921,23 +921,60 @@ void StageView::paintChrome(QPainter& painter)
         painter.setBrush(Qt::NoBrush);
     }
     // The selected follow-line zoom's stored line with its start and end marks.
-    if (const auto& zoomID = m_context.selection.selectedZoomID()) {
-        for (const ZoomEvent& zoom : project.zoomEvents.items()) {
-            if (zoom.id != *zoomID || zoom.effectiveTrackingMode() != ZoomTrackingMode::followLine || !zoom.linePoints
-                || zoom.linePoints->size() < 2)
-                continue;
-            const QPainterPath stored = zoomLinePath(zoom, canvas, project, crop);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.8), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(stored);
-            painter.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
-            painter.setBrush(Theme::accentHighlight());
-            painter.drawEllipse(linePointOnCanvas(zoom, zoom.linePoints->front(), canvas, project, crop), 4.5, 4.5);
-            painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(Theme::accent());
-            painter.drawEllipse(linePointOnCanvas(zoom, zoom.linePoints->back(), canvas, project, crop), 6.5, 6.5);
-        }
+    if (const auto& zoomID = m_context.selection.selectedZoomID())
+        for (const ZoomEvent& zoom : project.zoomEvents.items())
+            if (zoom.id == *zoomID && zoom.effectiveTrackingMode() == ZoomTrackingMode::followLine)
+                paintZoomLine(painter, zoom, card, crop, false);
+}
+
+void StageView::paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QRectF& frame, const CropRegion& crop,
+                              bool drawing) const
+{
+    const QSizeF canvas = canvasSize();
+    if (!zoom.linePoints || zoom.linePoints->size() < 2)
+        return;
+    const auto place = [&](QPointF p) { return linePointOnCanvas(zoom, p, canvas, frame, crop); };
+    const QPointF first(zoom.linePoints->front().x, zoom.linePoints->front().y);
+    const QPointF last(zoom.linePoints->back().x, zoom.linePoints->back().y);
+    QPainterPath stored;
+    stored.moveTo(place(first));
+    for (const auto& point : *zoom.linePoints)
+        stored.lineTo(place({point.x, point.y}));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Theme::withOpacity(Theme::accent(), drawing ? 0.28 : 0.8), 2, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    painter.drawPath(stored);
+    drawZoomLineMark(painter, place(first), 9, Theme::accentHighlight(), QPen(QColor(255, 255, 255, 230), 1.5));
+    drawZoomLineMark(painter, place(last), 13, Theme::accent(), QPen(Qt::white, 2));
+    // Where the zoom is on its line at the moment shown, while it plays or stands within the zoom.
+    const auto sourceTime = m_frame.clocks.screenSourceTime;
+    if (drawing || !sourceTime || *sourceTime < zoom.start || *sourceTime > zoom.end)
+        return;
+    const QPointF now = place(ZoomEngine::followLineCenter(zoom, *sourceTime));
+    painter.setPen(Qt::NoPen);
+    for (const double spread : {3.0, 2.0, 1.0}) {
+        painter.setBrush(QColor(0, 0, 0, int(0.45 * 255 / 3)));
+        painter.drawEllipse(now, 8 + spread, 8 + spread);
     }
+    drawZoomLineMark(painter, now, 16, Qt::white, QPen(Theme::accent(), 2));
+}
+
+QRectF StageView::screenFrame() const
+{
+    const QSizeF canvas = canvasSize();
+    // The frame shown says where its card went, edge snap and all.
+    if (!m_frame.image.isNull() && !m_frame.screenFrame.isEmpty()) {
+        const double sx = canvas.width() / m_frame.image.width();
+        const double sy = canvas.height() / m_frame.image.height();
+        const QRectF f = m_frame.screenFrame;
+        return {f.x() * sx, f.y() * sy, f.width() * sx, f.height() * sy};
+    }
+    const RecordingProject& project = m_context.document.project();
+    const CropRegion crop = FrameTimeLookups::effectiveCrop(project, m_context.viewModel.screenMapper().runs(),
+                                                            playhead())
+                                .clamped(1e-6, 1e-6);
+    return CanvasSettings::contentRect(canvas, project.canvas.padding * canvas.height() / referenceCanvasHeight,
+                                       crop.shownAspectRatio(project.source.width, project.source.height));
 }
 
 QWidget* makePreviewStage(EditorContext& context)

@@ -33,6 +33,7 @@ namespace pal {
 struct EditorContext;
 class StageRenderWorker;
 struct ZoomEvent;
+struct CropRegion;
 class CompositionPlayer;
 
 class StageView : public QWidget {
@@ -120,6 +121,10 @@ private:
     void showMediaError(QString error);
 
     void paintChrome(QPainter& painter);
+    void paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QRectF& frame, const CropRegion& crop,
+                       bool drawing) const;
+    // Where the screen card lies on the canvas, in canvas points.
+    QRectF screenFrame() const;
 
     EditorContext& m_context;
     std::unique_ptr<StageRenderWorker> m_worker;

@@ -1,7 +1,7 @@
 // Writes pictures of the editor's stage in its states into the folder given on the command line:
 // the edited frame, an overlay selected, an overlay dragged onto the guides, a zoom line being drawn,
-// files dragged over it, a refused file, and performance mode. Exits non-zero when a picture is
-// missing.
+// stored, and followed with its position mark, files dragged over it, a refused file, and
+// performance mode. Exits non-zero when a picture is missing.
 
 #include "../StageFixture.h"
 
@@ -97,6 +97,12 @@ int main(int argc, char** argv)
     stage.session->selection().setSelected(EditorSelection::Slot::zoom, zoom.id);
     settled();
     write("stage-zoom-line-stored");
+    // Within the zoom: the canvas zoomed along the line, and the mark of where the zoom is on it.
+    seekTo(2.6);
+    settled();
+    write("stage-zoom-line-position");
+    seekTo(1.0);
+    settled();
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(
