@@ -168,8 +168,6 @@ std::expected<void, MediaTrackWriterError> finishAndWait(MediaTrackWriter& write
     return done.get_future().get();
 }
 
-// Feeds frames at their real rate from now on, the way a capture would, until `frames` or forever,
-// counting them in `appended` when given.
 // What a writing child process tells the test as it goes: how many samples it has appended, and
 // which of them its writer dropped because the encoder was still busy (a loaded machine can leave
 // it behind; such a frame never reaches the file).
@@ -179,6 +177,8 @@ struct ChildProgress {
     std::array<std::atomic<bool>, maxSamples> dropped{};
 };
 
+// Feeds `frames` frames at their real rate from now on, the way a capture would, telling `progress`
+// about each when given.
 void writeScreenFrames(MediaTrackWriter& writer, int frames, ChildProgress* progress = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
