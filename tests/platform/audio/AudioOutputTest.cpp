@@ -1,5 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PulseAudioOutput.h"
+#include "platform/media/MediaClock.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,9 +10,13 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -181,6 +186,41 @@ TEST(AudioOutput, TheSoundServerKeepsTheWholeQueueWaitingAfterEachWrite)
     EXPECT_GE(output.queueSeconds(), 0.1);
     EXPECT_GE(median, 0.9 * output.queueSeconds()) << "granted queue " << output.queueSeconds() << " s";
     EXPECT_GE(median, 0.1);
+}
+
+// Run by exit() after the clock's static object is gone and before the output's is: the freed
+// memory is taken and overwritten, as any later allocation would, then the mix must go on twice.
+void overwriteFreedMemoryAndWaitForTheMix()
+{
+    static std::vector<void*> taken;
+    for (const std::size_t size : {16, 24, 32, 40, 48, 64})
+        for (int i = 0; i < 4; ++i) {
+            void* block = std::malloc(size);
+            taken.push_back(std::memset(block, 0xA5, malloc_usable_size(block)));
+        }
+    const AudioOutput& output = AudioOutput::shared();
+    const std::int64_t before = output.framesRendered();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (output.framesRendered() < before + 2 * audioOutputSampleRate / 100 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The program's sound output is made on first use and keeps mixing until the process ends, after
+// main has returned and while the static objects made after it are destroyed (the players' clock
+// is one). Nothing it reads may be among them.
+TEST(AudioOutputAtExit, TheSharedOutputMixesOnWhileTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Static objects end in the reverse order of their making, each exit handler among them.
+            AudioOutput& output = AudioOutput::shared();
+            std::atexit(overwriteFreedMemoryAndWaitForTheMix);
+            (void)steadyMediaClock(); // first asked for by the editor's players, after the output
+            waitForTheMixToFlow(output);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
