@@ -1,7 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PulseAudioOutput.h"
+#include "support/SpawnedProgram.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,8 +194,9 @@ TEST(AudioOutput, SoundFilesDecodeOnceIntoClips)
 {
     QTemporaryDir dir;
     const auto wav = dir.filePath("click.wav");
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=0.25",
-                                           "-ar", "44100", "-ac", "1", wav}),
+    ASSERT_EQ(test::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=0.25",
+                                          "-ar", "44100", "-ac", "1", wav})
+                  .exitCode,
               0);
     const auto clip = loadSoundClip(wav.toStdString());
     ASSERT_TRUE(clip.has_value()) << clip.error();
