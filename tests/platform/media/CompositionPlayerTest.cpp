@@ -220,8 +220,8 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
             shown.push_back(number);
     });
     m_player->setRate(8);
-    // Three key frames are 4 s of the file, half a second at this rate on a machine that keeps up.
-    ASSERT_TRUE(waitFor([&] { return shown.size() >= 3; }, 10s));
+    // Three key frames and the end of the 8-s file: a second at this rate on a machine that keeps up.
+    ASSERT_TRUE(waitFor([&] { return shown.size() >= 3 && m_player->currentTime() >= 7.0; }, 10s));
     m_player->pause();
     for (const int number : shown)
         EXPECT_EQ(number % (2 * fixtureFps), 0) << number;
