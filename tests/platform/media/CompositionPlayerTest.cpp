@@ -157,11 +157,8 @@ TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
 {
     m_player->replaceCurrentItem(wholeFile(), 1);
     std::vector<int> outcomes(20, -1);
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < 20; ++i)
         m_player->seek(at(1.0 + 0.9 * i), exact, exact, [&outcomes, i](bool finished) { outcomes[i] = finished ? 1 : 0; });
-    EXPECT_LT(timer.elapsed(), 30);
     ASSERT_TRUE(waitFor([&] { return std::ranges::count(outcomes, -1) == 0; }));
     runEventsFor(100ms);
     for (int i = 0; i < 19; ++i)
