@@ -33,6 +33,11 @@ public:
         return project;
     }
 
+    // The document's step timing: an hour away on the program's timers unless a test sets a clock
+    // of its own and the editor's delay before open().
+    Scheduler* scheduler = &mainThreadScheduler();
+    std::chrono::milliseconds checkpointDelay = std::chrono::hours(1);
+
     void open(RecordingProject project, RecordingExtras extras = {})
     {
         package = fixture.package("Stage", project, 0);
@@ -41,8 +46,8 @@ public:
         if (project.media.camera)
             std::filesystem::copy_file(fixture.media.patternVideo("stage-camera.mp4", 30, 4, {160, 160}),
                                        package / *project.media.camera);
-        EditorSessionServices services{fixture.settings(),  fixture.notifications, mainThreadScheduler(), nullptr, {},
-                                       nullptr,             std::chrono::hours(1), std::chrono::hours(1)};
+        EditorSessionServices services{fixture.settings(),  fixture.notifications, *scheduler, nullptr, {},
+                                       nullptr,             std::chrono::hours(1), checkpointDelay};
         session = std::make_unique<EditorSession>(EditorScreenFixture::loaded(project, extras), package,
                                                   std::move(services));
         stage = std::make_unique<StageView>(session->context());
