@@ -211,7 +211,11 @@ int main(int argc, char** argv)
     write("canvas-image-drop-refused", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
           [&](CanvasInspector& c) {
               c.background()->selectCategory(BackgroundCategory::image);
-              auto* zone = c.background()->sectionWidget()->findChild<MediaDropZone*>();
+              pal::testing::runEventsFor(std::chrono::milliseconds(200));
+              MediaDropZone* zone = nullptr;
+              for (MediaDropZone* shown : c.background()->sectionWidget()->findChildren<MediaDropZone*>())
+                  if (shown->isVisibleTo(&c))
+                      zone = shown;
               QMimeData data;
               data.setUrls({QUrl::fromLocalFile(QString::fromStdString((pictures / "drop-notes.txt").string()))});
               QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -225,7 +229,7 @@ int main(int argc, char** argv)
         QTest::keyClick(from, Qt::Key_Right);
     };
     write("canvas-solid-keyboard-focus", CanvasBackground{CanvasBackground::Solid{{0.18, 0.42, 0.78, 1}}},
-          [&](CanvasInspector& c) { focusAndStep(c, c.background()->presetTiles()[2]); });
+          [&](CanvasInspector& c) { focusAndStep(c, c.background()->presetTiles()[0]); });
     write("canvas-wallpaper-chips-keyboard-focus", CanvasBackground{CanvasBackground::Wallpaper{"user/Dusk.png"}},
           [&](CanvasInspector& c) {
               for (QAbstractButton* chip : c.background()->sectionWidget()->findChildren<QAbstractButton*>())
