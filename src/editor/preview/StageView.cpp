@@ -341,6 +341,7 @@ void StageView::mousePressEvent(QMouseEvent* event)
     const QSizeF canvas = canvasSize();
     m_drag = {};
     m_drag.start = at;
+    m_dragHold = std::make_unique<ProjectGestureHold>(m_context.document);
     if (m_context.selection.drawingZoomLineID()) {
         m_drag.gesture = Gesture::zoomLine;
         m_drag.id = *m_context.selection.drawingZoomLineID();
@@ -450,6 +451,7 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
         m_drag = {};
         m_segment.reset();
         finishZoomLine();
+        m_dragHold.reset();
         return;
     }
     if (drag.started) {
@@ -457,6 +459,7 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
         m_context.document.commitCheckpoint();
         update();
     }
+    m_dragHold.reset();
     const bool hand =
         drag.gesture == Gesture::overlayMove || drag.gesture == Gesture::camera || drag.gesture == Gesture::zoomRegion;
     setCursor(hand ? Qt::OpenHandCursor : Qt::ArrowCursor);

@@ -31,6 +31,7 @@ class QTimer;
 namespace pal {
 
 struct EditorContext;
+class ProjectGestureHold;
 class StageRenderWorker;
 struct ZoomEvent;
 struct CropRegion;
@@ -136,6 +137,8 @@ private:
     std::optional<std::uint64_t> m_cameraConsumer;
     QSize m_consumerSize;
     Drag m_drag;
+    // Keeps the document's undo step open from press to release, so a drag that rests is one step.
+    std::unique_ptr<ProjectGestureHold> m_dragHold;
     std::vector<SmartGuideEngine::Guide> m_guides;
     std::vector<QPointF> m_zoomLineDraft;
     // A Shift-drawn straight piece of the zoom line: where it starts, the draft point that follows

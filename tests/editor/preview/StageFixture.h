@@ -35,6 +35,11 @@ public:
         return project;
     }
 
+    // The document's step timing: an hour away on the program's timers unless a test sets a clock
+    // of its own and the editor's delay before open().
+    Scheduler* scheduler = &mainThreadScheduler();
+    std::chrono::milliseconds checkpointDelay = std::chrono::hours(1);
+
     void open(RecordingProject project, RecordingExtras extras = {})
     {
         package = fixture.package("Stage", project, 0);
@@ -49,9 +54,9 @@ public:
         if (playsAlong)
             followers = editorPlaybackFollowers([](const std::filesystem::path&) { return nullptr; },
                                                 OverlayMoviePlayer::factory());
-        EditorSessionServices services{fixture.settings(),  fixture.notifications, mainThreadScheduler(), nullptr,
+        EditorSessionServices services{fixture.settings(),  fixture.notifications, *scheduler, nullptr,
                                        followers,           nullptr,               std::chrono::hours(1),
-                                       std::chrono::hours(1)};
+                                       checkpointDelay};
         session = std::make_unique<EditorSession>(EditorScreenFixture::loaded(project, extras), package,
                                                   std::move(services));
         stage = std::make_unique<StageView>(session->context());

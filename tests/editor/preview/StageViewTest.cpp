@@ -4,6 +4,7 @@
 
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
+#include "support/ManualScheduler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 namespace pal {
 namespace {
 
+using testing::ManualScheduler;
 using testing::StageFixture;
 using testing::waitFor;
 
@@ -115,6 +117,9 @@ TEST_F(StageViewTest, DraggingAnOverlayShowsGuidesWritesEveryStepAndIsOneUndoSte
     const MediaOverlay overlay = highlightOverlay({0.1, 0.1, 0.25, 0.2});
     RecordingProject project = StageFixture::stageProject();
     project.mediaOverlays = std::vector{overlay};
+    ManualScheduler clock;
+    stage.scheduler = &clock;
+    stage.checkpointDelay = ProjectDocument::editorCheckpointDelay;
     stage.open(project);
     ProjectDocument& document = stage.session->document();
     int writes = 0;
@@ -124,9 +129,13 @@ TEST_F(StageViewTest, DraggingAnOverlayShowsGuidesWritesEveryStepAndIsOneUndoSte
     const QPointF from = centreOf(overlay.frame);
     const QPointF to(canvas.width() / 2 + 3, canvas.height() / 2 - 2);
     stage.press(from);
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
         stage.moveTo(from + (to - from) * (i / 6.0));
+        if (i == 3)
+            clock.advance(std::chrono::seconds(2)); // the pointer rests far longer than the step delay
+    }
     EXPECT_EQ(writes, 6);
+    EXPECT_FALSE(document.canUndo()) << "no step closes while the drag lasts";
     EXPECT_FALSE(stage.stage->guides().empty());
     const NormalizedRect moved = overlayOf(*stage.session, overlay.id).frame;
     EXPECT_DOUBLE_EQ(moved.x + moved.width / 2, 0.5);
