@@ -5,6 +5,7 @@
 #include "editor/context/EditorContext.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/model/EditorViewModel.h"
+#include "editor/model/PlaybackSpeed.h"
 #include "editor/preview/StageView.h"
 #include "editor/timeline/TimelineTransportBar.h"
 #include "project/ProjectDocument.h"
@@ -100,14 +101,6 @@ QLabel* makeModeTimeLabel(QFont::Weight weight, double whiteness, Qt::Alignment 
     return label;
 }
 
-PlaybackSpeed nextPlaybackSpeed(PlaybackSpeed speed)
-{
-    const auto at = std::ranges::find(allPlaybackSpeeds, speed);
-    const auto next = at == allPlaybackSpeeds.end() || at + 1 == allPlaybackSpeeds.end() ? allPlaybackSpeeds.begin()
-                                                                                            : at + 1;
-    return *next;
-}
-
 } // namespace
 
 PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> onExit, QWidget* parent)
@@ -119,6 +112,8 @@ PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> o
     setAccessibleName(QStringLiteral("Preview Mode"));
     setMouseTracking(true);
     setAutoFillBackground(false);
+    // It holds the keyboard while it is up, so no field of the hidden editor keeps it.
+    setFocusPolicy(Qt::StrongFocus);
 
     m_stage = new StageView(context, this, StageView::Role::watching);
 

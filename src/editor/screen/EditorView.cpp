@@ -308,6 +308,8 @@ void EditorView::previewModeChanged(bool active)
     } else {
         // The mode may end from inside its own view's key or button handler: the view goes once that is over.
         if (m_previewModeView) {
+            // Off at once: until it is gone its keys must not answer any more.
+            m_previewModeView->setEnabled(false);
             m_previewModeView->hide();
             m_previewModeView->deleteLater();
             m_leftPreviewModeView = m_previewModeView;
@@ -316,6 +318,8 @@ void EditorView::previewModeChanged(bool active)
         m_body->setEnabled(true);
         m_body->show();
         refreshHistory();
+        // The keys go to the editor again, not to whatever field Qt would pick next.
+        m_stage->setFocus(Qt::OtherFocusReason);
     }
     emit previewFullScreenChanged(active);
 }

@@ -88,8 +88,9 @@ TEST(PreviewViewportControllerTest, ScrollZoomStepsAndLimits)
         c.setFocus({0.6, 0.4});
         c.scrollZoom(test.delta, test.precise, {800, 450}, base169, viewport169);
         EXPECT_NEAR(c.scale(), test.expectedScale, 1e-12);
-        if (!c.isZoomed())
+        if (!c.isZoomed()) {
             EXPECT_EQ(c.focus(), QPointF(0.5, 0.5)) << "an unzoomed picture is centred again";
+        }
     }
 }
 
@@ -105,13 +106,18 @@ TEST(PreviewViewportControllerTest, ScrollZoomKeepsThePointUnderThePointerUntilA
         EXPECT_NEAR(at.y(), pointer.y(), 1e-9);
     }
 
-    // Near the corner the picture's edge stays at the viewport's edge and the point drifts.
+    // Zoomed out at the middle of a picture pushed into its corner: the edges stay at the viewport's
+    // edges and the point that was under the pointer drifts away from it.
     PreviewViewportController corner;
-    const QPointF nearCorner(10, 10);
-    corner.scrollZoom(20, false, nearCorner, base169, viewport169);
-    const QRectF shown = corner.displayedContentFrame(base169, viewport169);
-    EXPECT_EQ(shown.topLeft(), QPointF(0, 0));
-    EXPECT_GT(placed(corner, {10 / 1600.0, 10 / 900.0}, base169, viewport169).x(), nearCorner.x() + 1);
+    corner.setScale(3);
+    corner.setFocus({0, 0});
+    const QPointF middle = viewport169.center();
+    const QPointF underMiddle(1 / 6.0, 1 / 6.0);
+    ASSERT_NEAR(placed(corner, underMiddle, base169, viewport169).x(), middle.x(), 1e-9);
+    corner.scrollZoom(100 * std::log(2 / 3.0), true, middle, base169, viewport169);
+    EXPECT_NEAR(corner.scale(), 2, 1e-12);
+    EXPECT_EQ(corner.displayedContentFrame(base169, viewport169).topLeft(), QPointF(0, 0));
+    EXPECT_LT(placed(corner, underMiddle, base169, viewport169).x(), middle.x() - 100);
 
     // A short picture's y stays centred in every anchored zoom.
     PreviewViewportController shortPicture;
@@ -152,8 +158,9 @@ TEST(PreviewViewportControllerTest, APinchMultipliesTheScaleItBeganWith)
             c.magnify(step.phase, step.magnification, {800, 450}, base169, viewport169);
         EXPECT_NEAR(c.scale(), test.expectedScale, 1e-12);
         EXPECT_EQ(c.isMagnifying(), test.pinching);
-        if (!c.isZoomed())
+        if (!c.isZoomed()) {
             EXPECT_EQ(c.focus(), QPointF(0.5, 0.5));
+        }
     }
 }
 

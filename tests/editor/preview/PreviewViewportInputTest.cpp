@@ -108,27 +108,28 @@ TEST_F(PreviewViewportInputTest, ScrollsZoomWithTheBoundKeysPanWithoutKeysAndPas
 TEST_F(PreviewViewportInputTest, AMiddleDragThatStartsInsidePansOutsideAndEndsOnReleaseOutside)
 {
     controller.setScale(3);
-    const QPoint inside = surfaceGeometry.center();
-    const QPoint outside(surfaceGeometry.right() + 60, surfaceGeometry.bottom() + 50);
+    // In the surface's own points: the press inside, the moves and the release beyond its edges.
+    const QPoint inside(160, 90);
+    const QPoint outside(surfaceGeometry.width() + 60, surfaceGeometry.height() + 50);
 
-    QTest::mousePress(window.get(), Qt::MiddleButton, {}, inside);
+    QTest::mousePress(surface, Qt::MiddleButton, {}, inside);
     EXPECT_TRUE(input->isPanning());
-    QTest::mouseMove(window.get(), outside);
+    QTest::mouseMove(surface, outside);
     const QPointF afterOutsideMove = controller.focus();
     EXPECT_LT(afterOutsideMove.x(), 0.5) << "the picture follows the pointer out of the surface";
     EXPECT_LT(afterOutsideMove.y(), 0.5);
-    QTest::mouseRelease(window.get(), Qt::MiddleButton, {}, outside);
+    QTest::mouseRelease(surface, Qt::MiddleButton, {}, outside);
     EXPECT_FALSE(input->isPanning());
-    QTest::mouseMove(window.get(), inside);
+    QTest::mouseMove(surface, inside);
     EXPECT_EQ(controller.focus(), afterOutsideMove) << "the release ended the drag";
 
     // A press outside the surface, or of another button, starts nothing.
     QTest::mousePress(window.get(), Qt::MiddleButton, {}, QPoint(10, 10));
     EXPECT_FALSE(input->isPanning());
     QTest::mouseRelease(window.get(), Qt::MiddleButton, {}, QPoint(10, 10));
-    QTest::mousePress(window.get(), Qt::BackButton, {}, inside);
+    QTest::mousePress(surface, Qt::BackButton, {}, inside);
     EXPECT_FALSE(input->isPanning());
-    QTest::mouseRelease(window.get(), Qt::BackButton, {}, inside);
+    QTest::mouseRelease(surface, Qt::BackButton, {}, inside);
 }
 
 TEST_F(PreviewViewportInputTest, APinchReportsItsTotalSinceItBegan)

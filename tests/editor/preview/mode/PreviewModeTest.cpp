@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -135,6 +136,13 @@ protected:
     }
 
     PreviewModeView& mode() const { return *qobject_cast<PreviewModeView*>(view->previewModeView()); }
+    // The pointer moving over the picture, as the window system reports it.
+    void pointerMove(QPoint at)
+    {
+        QMouseEvent event(QEvent::MouseMove, at, mode().stage().mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&mode().stage(), &event);
+    }
     EditorViewModel& model() const { return view->session().viewModel(); }
     void keys(int key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -159,11 +167,13 @@ TEST_F(PreviewModeViewTest, WatchingPlaysTheControlsFollowThePointerAndTheKeysLe
     view->fullScreenButton().click();
     ASSERT_TRUE(view->isPreviewFullScreen());
     ASSERT_NE(view->previewModeView(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return isFullScreenOnScreen(*view); }, 20s));
     EXPECT_TRUE(model().isPlaying()) << "entering plays";
     EXPECT_TRUE(mode().areControlsVisible());
+    EXPECT_TRUE(waitFor([&] { return isFullScreenOnScreen(*view); }, 20s));
 
-    // The pointer rests: 2.5 s later the bar and the pointer go.
+    // The pointer rests: 2.5 s after it last moved the bar and the pointer go.
+    pointerMove(QPoint(300, 200));
+    ASSERT_TRUE(mode().areControlsVisible());
     scheduler.advance(2499ms);
     EXPECT_TRUE(mode().areControlsVisible());
     scheduler.advance(1ms);
@@ -173,7 +183,7 @@ TEST_F(PreviewModeViewTest, WatchingPlaysTheControlsFollowThePointerAndTheKeysLe
 
     // A move brings them back; a move every second keeps them.
     for (int second = 0; second < 6; ++second) {
-        QTest::mouseMove(&mode(), QPoint(300 + 10 * second, 200));
+        pointerMove(QPoint(300 + 10 * second, 200));
         EXPECT_TRUE(mode().areControlsVisible()) << second;
         EXPECT_NE(mode().cursor().shape(), Qt::BlankCursor);
         scheduler.advance(1000ms);
