@@ -138,7 +138,8 @@ PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> o
     m_scrubber = new GlassSlider(SliderRange{0, modeEmptyScrubberEnd}, 4, 14, m_bar);
     m_scrubber->setFixedWidth(modeScrubberWidth);
     m_scrubber->setAccessibleName(QStringLiteral("Playback position"));
-    m_duration = makeModeTimeLabel(QFont::Medium, 0.42, Qt::AlignLeft, m_bar);
+    // Dimmer than the playhead, yet still readable on the dark glass.
+    m_duration = makeModeTimeLabel(QFont::Medium, 0.56, Qt::AlignLeft, m_bar);
     m_duration->setObjectName(QStringLiteral("previewModeDuration"));
     auto* divider = new QWidget(m_bar);
     divider->setFixedSize(1, 20);
@@ -160,6 +161,11 @@ PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> o
     m_fadeAnimation = new QPropertyAnimation(m_fade, "opacity", this);
     m_fadeAnimation->setDuration(modeFadeMilliseconds);
     m_fadeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Faded out, the bar is gone for screen readers and the keyboard too.
+    connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (!m_controlsVisible)
+            m_bar->hide();
+    });
 
     EditorViewModel& model = context.viewModel;
     connect(m_back, &QAbstractButton::clicked, this, [this] { seekBy(-modeSeekStepSeconds); });
@@ -263,6 +269,7 @@ void PreviewModeView::showControls()
     if (!m_controlsVisible) {
         m_controlsVisible = true;
         m_bar->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_bar->show();
         m_fadeAnimation->stop();
         m_fadeAnimation->setStartValue(m_fade->opacity());
         m_fadeAnimation->setEndValue(1.0);
