@@ -297,6 +297,9 @@ void PreviewModeView::hideControls()
 
 bool PreviewModeView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Laid over the whole window, the view follows the window's size.
+    if (event->type() == QEvent::Resize && watched == parentWidget() && parentWidget()->isWindow())
+        setGeometry(parentWidget()->rect());
     if (event->type() == QEvent::MouseMove && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget)) && widget->isWindow() == false) {

@@ -8,7 +8,8 @@
 //
 // Keys (the user's bindings): play and pause, the frame, one-second and five-second steps, and the
 // preview-mode key and Escape to leave. While the recording can't be played the bar and the keys are
-// off; the controls still come and go with the pointer. Main thread only.
+// off; the controls still come and go with the pointer. Laid directly on a window, it covers the
+// window and follows its size. Main thread only.
 
 #include <QWidget>
 

@@ -118,6 +118,9 @@ StageView::StageView(EditorContext& context, QWidget* parent, Role role)
         });
         connect(m_viewport, &PreviewViewportController::focusChanged, this, &StageView::viewportChanged);
         connect(m_viewport, &PreviewViewportController::scaleChanged, this, &StageView::viewportChanged);
+    } else {
+        // Pointer moves pass through to the view around it (which shows its controls on them).
+        setMouseTracking(true);
     }
 
     QPointer<StageView> self(this);

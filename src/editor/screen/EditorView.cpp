@@ -299,11 +299,15 @@ void EditorView::previewModeChanged(bool active)
                                           : nullptr;
         if (!view)
             view = makeStagePlaceholder();
-        view->setParent(this);
+        // The mode covers the whole window, the shell's own parts around the editor included.
+        QWidget* host = window();
+        view->setParent(host);
+        view->setGeometry(host->rect());
         m_body->setEnabled(false);
         m_body->hide();
-        layout()->addWidget(view);
+        view->raise();
         view->show();
+        view->setFocus(Qt::OtherFocusReason);
         m_previewModeView = view;
     } else {
         // The mode may end from inside its own view's key or button handler: the view goes once that is over.

@@ -189,6 +189,13 @@ TEST_F(PreviewModeViewTest, WatchingPlaysTheControlsFollowThePointerAndTheKeysLe
         scheduler.advance(1000ms);
     }
 
+    // The pointer leaving the view hides them at once.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&mode(), &leave);
+    EXPECT_FALSE(mode().areControlsVisible());
+    pointerMove(QPoint(400, 300));
+    EXPECT_EQ(mode().geometry(), view->window()->rect()) << "the mode covers the whole window";
+
     // The speed cycles 1×, 2×, 4×, 8× and back to 1×.
     for (const PlaybackSpeed expected : {PlaybackSpeed::x2, PlaybackSpeed::x4, PlaybackSpeed::x8, PlaybackSpeed::x1}) {
         mode().speedButton().click();
