@@ -17,6 +17,7 @@
 #include "ui/tokens/Theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -329,6 +330,10 @@ void PreviewModeView::hideEvent(QHideEvent* event)
 void PreviewModeView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    // The window manager's change to full screen reports a leave while the pointer stays over the
+    // picture; only a pointer that really left hides the controls at once.
+    if (event->spontaneous() && rect().contains(mapFromGlobal(QCursor::pos())))
+        return;
     hideControls();
 }
 

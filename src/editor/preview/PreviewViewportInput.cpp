@@ -75,7 +75,6 @@ bool PreviewViewportInput::eventFilter(QObject* watched, QEvent* event)
         const Frames frames = m_frames();
         if (pressed == zoomKeys) {
             m_controller.scrollZoom(step->delta.y(), step->isPrecise, step->position, frames.content, frames.viewport);
-            emit zoomStepped();
             return true;
         }
         if (pressed != 0)
@@ -117,7 +116,6 @@ bool PreviewViewportInput::eventFilter(QObject* watched, QEvent* event)
                                  frames.viewport);
             m_accumulatedMagnification = 0;
             m_isMagnifying = false;
-            emit zoomStepped();
             return true;
         default:
             return false;

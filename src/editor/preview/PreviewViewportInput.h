@@ -35,10 +35,6 @@ public:
 
     bool isPanning() const { return m_previousPanLocation.has_value(); }
 
-signals:
-    // A zoom gesture ended (a pinch's end, or a zoom scroll, which has no end of its own).
-    void zoomStepped();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
