@@ -4,6 +4,8 @@
 #include "editor/audio/OverlayVideoPlayer.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
+#include "editor/preview/PreviewViewportController.h"
+#include "editor/preview/PreviewViewportInput.h"
 #include "editor/preview/StageMediaImport.h"
 #include "editor/preview/StageRenderWorker.h"
 #include "features/decorations/camera/CameraStyleInterpolator.h"
@@ -12,6 +14,7 @@
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/CanvasSettings.h"
 #include "project/ProjectDocument.h"
+#include "project/Scheduler.h"
 #include "render/FrameTimeLookups.h"
 #include "ui/guides/SmartGuideOverlay.h"
 #include "ui/tokens/Theme.h"
@@ -40,8 +43,12 @@
 namespace pal {
 namespace {
 
-// Room around the canvas inside the widget, in widget points.
-constexpr double stageMargin = 12;
+// Room around the canvas inside the widget, in widget points; a watching stage has none.
+constexpr double editingStageMargin = 12;
+// A zoom rests once no step came for this long; then the frame is rendered at the new size.
+constexpr auto zoomRestsAfter = std::chrono::milliseconds(180);
+// A zoomed frame is rendered at most this large (a 4K picture); beyond it the frame is scaled.
+constexpr double largestRenderPixels = 3840.0 * 2160.0;
 // A move starts past this distance; a resize at once.
 constexpr double moveStartDistance = 2;
 constexpr double minimumOverlayFraction = 0.05;
@@ -91,17 +98,29 @@ void drawZoomLineMark(QPainter& painter, QPointF centre, double diameter, const 
 
 } // namespace
 
-StageView::StageView(EditorContext& context, QWidget* parent)
+StageView::StageView(EditorContext& context, QWidget* parent, Role role)
     : QWidget(parent)
     , m_context(context)
+    , m_role(role)
 {
     setObjectName("previewStage");
-    setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
-    setMouseTracking(true);
-    setMinimumSize(240, 135);
     setAccessibleName(tr("Preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (role == Role::editing) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setMouseTracking(true);
+        setMinimumSize(240, 135);
+        m_viewport = new PreviewViewportController(this);
+        m_viewportInput = new PreviewViewportInput(this, *m_viewport, context.settings.shortcuts, [this] {
+            return PreviewViewportInput::Frames{baseCanvasRect(), viewportRect()};
+        });
+        connect(m_viewport, &PreviewViewportController::focusChanged, this, &StageView::viewportChanged);
+        connect(m_viewport, &PreviewViewportController::scaleChanged, this, &StageView::viewportChanged);
+    } else {
+        // Pointer moves pass through to the view around it (which shows its controls on them).
+        setMouseTracking(true);
+    }
 
     QPointer<StageView> self(this);
     m_worker = std::make_unique<StageRenderWorker>(
@@ -137,7 +156,8 @@ StageView::StageView(EditorContext& context, QWidget* parent)
     });
     connect(&context.selection, &EditorSelection::drawingZoomLineIDChanged, this, [this] {
         m_zoomLineDraft.clear();
-        setCursor(m_context.selection.drawingZoomLineID() ? Qt::CrossCursor : Qt::ArrowCursor);
+        if (m_role == Role::editing)
+            setCursor(m_context.selection.drawingZoomLineID() ? Qt::CrossCursor : Qt::ArrowCursor);
         requestFrame();
         update();
     });
@@ -155,7 +175,7 @@ StageView::~StageView()
 
 void StageView::watchPlayers()
 {
-    const QSize size = renderSize() * pictureOversampling;
+    const QSize size = baseRenderSize() * pictureOversampling;
     if (size.isEmpty())
         return;
     m_consumerSize = size;
@@ -194,7 +214,8 @@ QSizeF StageView::canvasSize() const
 {
     const RecordingProject& project = m_context.document.project();
     const double aspect = ratio(project.canvas.aspectRatio, project.source.width, project.source.height);
-    const QSizeF room(std::max(0.0, width() - 2 * stageMargin), std::max(0.0, height() - 2 * stageMargin));
+    const double margin = m_role == Role::editing ? editingStageMargin : 0;
+    const QSizeF room(std::max(0.0, width() - 2 * margin), std::max(0.0, height() - 2 * margin));
     if (room.isEmpty() || !(aspect > 0))
         return {};
     QSizeF size(room.width(), room.width() / aspect);
@@ -203,11 +224,25 @@ QSizeF StageView::canvasSize() const
     return QSizeF(std::floor(size.width()), std::floor(size.height()));
 }
 
-QTransform StageView::canvasToWidget() const
+QRectF StageView::baseCanvasRect() const
 {
     const QSizeF canvas = canvasSize();
-    return QTransform::fromTranslate(std::round((width() - canvas.width()) / 2),
-                                     std::round((height() - canvas.height()) / 2));
+    return {QPointF(std::round((width() - canvas.width()) / 2), std::round((height() - canvas.height()) / 2)), canvas};
+}
+
+QRectF StageView::viewportRect() const
+{
+    return QRectF(rect());
+}
+
+QTransform StageView::canvasToWidget() const
+{
+    const QRectF base = baseCanvasRect();
+    if (!m_viewport || !m_viewport->isZoomed() || base.isEmpty())
+        return QTransform::fromTranslate(base.x(), base.y());
+    const QRectF shown = m_viewport->displayedContentFrame(base, viewportRect());
+    const double k = shown.width() / base.width();
+    return QTransform(k, 0, 0, k, shown.x(), shown.y());
 }
 
 QRectF StageView::canvasRectInWidget() const
@@ -215,10 +250,39 @@ QRectF StageView::canvasRectInWidget() const
     return canvasToWidget().mapRect(QRectF(QPointF(), canvasSize()));
 }
 
-QSize StageView::renderSize() const
+QSize StageView::baseRenderSize() const
 {
     const QSizeF canvas = canvasSize() * devicePixelRatioF();
     return QSize(int(std::lround(canvas.width())), int(std::lround(canvas.height())));
+}
+
+QSize StageView::renderSize() const
+{
+    if (m_renderScale == 1)
+        return baseRenderSize();
+    const QSizeF canvas = canvasSize() * (devicePixelRatioF() * m_renderScale);
+    return QSize(int(std::lround(canvas.width())), int(std::lround(canvas.height())));
+}
+
+void StageView::viewportChanged()
+{
+    update();
+    // A zoom scales the last frame until it rests; only then is one frame rendered at the new size.
+    m_settle = m_context.scheduler.schedule(zoomRestsAfter, [this] { settleRenderScale(); });
+}
+
+void StageView::settleRenderScale()
+{
+    m_settle.reset();
+    const QSize base = baseRenderSize();
+    double scale = m_viewport && m_viewport->isZoomed() ? m_viewport->scale() : 1.0;
+    const double pixels = double(base.width()) * base.height();
+    if (pixels > 0)
+        scale = std::max(1.0, std::min(scale, std::sqrt(largestRenderPixels / pixels)));
+    if (scale == m_renderScale)
+        return;
+    m_renderScale = scale;
+    requestFrame();
 }
 
 QPointF StageView::toCanvas(QPointF widgetPoint) const
@@ -233,7 +297,8 @@ StageOptions StageView::options() const
     options.quality = m_context.settings.previewPerformance.mode() == PreviewPerformanceMode::performance
                           ? RenderQuality::performance
                           : RenderQuality::full;
-    options.withoutZoom = m_context.selection.drawingZoomLineID().has_value();
+    // The zoom being drawn shows unzoomed while it is drawn, on the editing stage only.
+    options.withoutZoom = m_role == Role::editing && m_context.selection.drawingZoomLineID().has_value();
     options.animatesStyleChanges = m_context.viewModel.isPlaying() && options.quality == RenderQuality::full;
     return options;
 }
@@ -261,7 +326,7 @@ void StageView::takeFrame(StageFrame frame)
 void StageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize wanted = renderSize() * pictureOversampling;
+    const QSize wanted = baseRenderSize() * pictureOversampling;
     if (wanted != m_consumerSize) {
         unwatchPlayers();
         watchPlayers();
@@ -333,6 +398,10 @@ std::optional<QRectF> StageView::cameraBubble() const
 
 void StageView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_role == Role::watching) {
+        event->ignore();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -394,6 +463,10 @@ void StageView::mousePressEvent(QMouseEvent* event)
 
 void StageView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_role == Role::watching) {
+        event->ignore();
+        return;
+    }
     const QPointF at = toCanvas(event->position());
     switch (m_drag.gesture) {
     case Gesture::overlayMove:
@@ -436,8 +509,10 @@ void StageView::mouseMoveEvent(QMouseEvent* event)
 
 void StageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (m_role == Role::watching || event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
     const Drag drag = m_drag;
     m_drag = {};
     if (drag.gesture == Gesture::zoomLine) {
@@ -707,6 +782,10 @@ void StageView::aimZoom(QPointF at)
 
 void StageView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_role == Role::watching) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_context.selection.drawingZoomLineID()) {
         m_zoomLineDraft.clear();
         m_drag = {};
@@ -820,7 +899,7 @@ void StageView::showMediaError(QString error)
 void StageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::backdrop());
+    painter.fillRect(rect(), m_role == Role::editing ? Theme::backdrop() : QColor(Qt::black));
     const QRectF canvas = canvasRectInWidget();
     if (!m_frame.image.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform,
@@ -829,15 +908,19 @@ void StageView::paintEvent(QPaintEvent*)
     } else {
         painter.fillRect(canvas, Theme::surface());
     }
+    if (m_role == Role::watching)
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
     painter.setTransform(canvasToWidget());
     paintChrome(painter);
     painter.restore();
 
+    // What is said over the canvas stays on the part of it that is in view.
+    const QRectF visible = canvas.intersected(rect());
     if (m_dropTargeted) {
         QPainterPath zone;
-        zone.addRoundedRect(canvas.adjusted(1, 1, -1, -1), Theme::radiusM, Theme::radiusM);
+        zone.addRoundedRect(visible.adjusted(1, 1, -1, -1), Theme::radiusM, Theme::radiusM);
         painter.fillPath(zone, Theme::withOpacity(Theme::accent(), 0.18));
         QPen pen(Theme::withOpacity(Theme::accent(), 0.85), 1.6, Qt::DashLine);
         painter.setPen(pen);
@@ -845,15 +928,15 @@ void StageView::paintEvent(QPaintEvent*)
         painter.drawPath(zone);
         painter.setPen(Theme::textPrimary());
         painter.setFont(Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded));
-        painter.drawText(canvas, Qt::AlignCenter, tr("Release to add as an overlay"));
+        painter.drawText(visible, Qt::AlignCenter, tr("Release to add as an overlay"));
     }
     if (!m_mediaError.isEmpty()) {
         painter.setFont(Theme::font(11.5, QFont::Medium));
         const QFontMetricsF metrics(painter.font());
-        const QRectF text = metrics.boundingRect(QRectF(0, 0, canvas.width() - 40, 1000),
+        const QRectF text = metrics.boundingRect(QRectF(0, 0, visible.width() - 40, 1000),
                                                  Qt::AlignCenter | Qt::TextWordWrap, m_mediaError);
         QRectF pill(QPointF(), text.size() + QSizeF(24, 12));
-        pill.moveCenter(QPointF(canvas.center().x(), canvas.bottom() - pill.height() / 2 - 10));
+        pill.moveCenter(QPointF(visible.center().x(), visible.bottom() - pill.height() / 2 - 10));
         QPainterPath path;
         path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         painter.fillPath(path, Theme::withOpacity(Theme::surfaceRaised(), 0.94));
