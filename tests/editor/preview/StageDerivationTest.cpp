@@ -230,7 +230,7 @@ TEST_F(StageDerivationTest, WhilePlayingInQualityTheBubbleEasesIntoANewPlaceOver
     for (const bool animates : {true, false}) {
         StageRenderer renderer;
         for (const Step& step : steps) {
-            SCOPED_TRACE(testing::Message() << "animates " << animates << " at " << step.time);
+            SCOPED_TRACE(::testing::Message() << "animates " << animates << " at " << step.time);
             const auto in = renderer.inputs(bubbleAt(step.centerX, step.time), package(),
                                             {{640, 360}, RenderQuality::full, false, animates});
             ASSERT_TRUE(in.has_value());
