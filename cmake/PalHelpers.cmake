@@ -1,4 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PalPrecompiledHeaders.cmake)
 # pal_add_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [EXCLUDE <regex>])
 # One static library per subsystem folder, built from every .cpp file of that folder
 # (subfolders included, files matching EXCLUDE left out). Headers are included as
