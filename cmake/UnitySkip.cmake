@@ -1,6 +1,11 @@
-# Test files that compile on their own, outside their executable's batches: their file-local names
-# (constants, aliases, helpers) clash with those of another file of the same executable.
+# Files that compile on their own, outside their library's or test executable's batches: their
+# file-local names (constants, aliases, helpers) clash with those of another file of the same target.
 set(PAL_UNITY_SKIP
+  src/platform/media/AudioTempoFilter.cpp
+  src/platform/media/VideoFrameReader.cpp
+  src/project/RecordedEventFiles.cpp
+  src/project/ZoomEvent.cpp
+  src/ui/controls/GlassMenu.cpp
   tests/app/state/NavigationRailTest.cpp
   tests/audio/AudioMixerTest.cpp
   tests/audio/AudioSampleLoaderTest.cpp
