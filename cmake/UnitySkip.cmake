@@ -27,8 +27,6 @@ set(PAL_UNITY_SKIP
   tests/features/zoomcursor/ZoomFollowingTest.cpp
   tests/platform/media/AudioTempoFilterTest.cpp
   tests/platform/media/LeadingVideoSampleTest.cpp
-  tests/platform/media/MediaFixtures.cpp
-  tests/platform/media/TimedMediaFixtures.cpp
   tests/project/CanvasSettingsTest.cpp
   tests/project/ClipSegmentEditsTest.cpp
   tests/project/DeviceFrameSettingsTest.cpp
