@@ -87,7 +87,9 @@ TEST(AreaSelectionDesktop, FromTheFirstFrameTheScreenShowsDimmedWithNothingOfThe
     int dimmed = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1500) {
+    // Frames for a second and a half at least, and on until the picker shows: a busy machine may take
+    // much longer to put it up, and no frame before it may show the accent either.
+    while ((clock.elapsed() < 1500 || dimmed == 0) && clock.elapsed() < 60000) {
         const QImage frame = screen->grabWindow(0, 0, 0, 900, 700).toImage();
         ++frames;
         int accent = 0;

@@ -179,13 +179,14 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
     EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
 
-    // The camera's frames run on without the pause: at most 30 a recorded second (a second more of
-    // them had it recorded the pause; its time is left out of the duration above). A busy machine
+    // The camera's frames run on without the pause: at most 30 a second of its movie (a second more
+    // of them had it recorded the pause; its time is left out of the duration above). The movie may
+    // run a little past `recorded`, as the stop lands a moment after it was read. A busy machine
     // drops some as the writer falls behind, so there is no lower count.
     int cameraFrames = 0;
     test::forEachFrame(package / "camera.mov", [&](const VideoFrame&) { ++cameraFrames; });
     EXPECT_GT(cameraFrames, 0);
-    EXPECT_LE(cameraFrames, recorded * 30 + 3);
+    EXPECT_LE(cameraFrames, durations[1] * 30 + 3);
 
     // The pointer's path, its one click in the middle of the display, the typed word and the flag.
     const auto clicks = std::ranges::count(snapshot.cursorEvents, CursorEventKind::leftClick, &CursorEvent::event);

@@ -75,7 +75,7 @@ TEST(Program, ANewHomeRecordsTheDisplayWithTheDefaultHotKeyKeepingEveryPictureTi
     test::XTestInput input;
     input.movePointer(900, 600);
     Program program(environment);
-    ASSERT_TRUE(waitFor([&] { return shows("Pallastrome"); }, 60s)) << "no main window";
+    ASSERT_TRUE(waitFor([&] { return shows("Pallastrome"); }, 60s)) << "no main window: " << program.log().toStdString();
 
     // The compact bar of a new home, as it opens: the hot key records the display.
     test::pressDefaultHotKey(input);
@@ -139,7 +139,11 @@ public:
         int pipe[2];
         if (::pipe(pipe) != 0)
             return;
-        m_server.start("Xvfb", {"-displayfd", QString::number(pipe[1]), "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        // -noreset: without it the server resets when its last client leaves (the check below), and a
+        // launch that connects during the reset is turned away.
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(m_log.filePath("xvfb.log"));
+        m_server.start("Xvfb", {"-displayfd", QString::number(pipe[1]), "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
         m_server.waitForStarted(10000);
         ::close(pipe[1]);
         char number[32] = {};
@@ -165,8 +169,14 @@ public:
         m_server.waitForFinished(10000);
     }
     const QString& name() const { return m_name; }
+    std::string log() const
+    {
+        std::ifstream file(m_log.filePath("xvfb.log").toStdString());
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
 
 private:
+    QTemporaryDir m_log;
     QProcess m_server;
     QString m_name;
 };
@@ -189,23 +199,23 @@ TEST(Program, LaterLaunchesReachOnlyTheProgramOfTheirOwnSession)
     ASSERT_TRUE(test::leaveStaleSocket(home.runtime() / ("app.pallastrome." + display.mid(1).prepend('_').toStdString())));
 
     Program first(home.environment());
-    ASSERT_TRUE(waitFor([&] { return shows("Pallastrome"); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return shows("Pallastrome"); }, 60s)) << "no main window: " << first.log().toStdString();
     // A later launch on this display hands its folder over (not a project: the running one says so).
     fs::create_directories(home.path() / "Not a project");
     QProcess second;
     second.setProcessEnvironment(home.environment());
     second.start(PAL_APP_BINARY, {QString::fromStdString((home.path() / "Not a project").string())});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(120000)) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitFor([&] { return shows("Couldn't Open Project"); }, 20s)) << test::shownWindowTitles().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return shows("Couldn't Open Project"); }, 60s)) << test::shownWindowTitles().join(", ").toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running);
 
     // The same user on another display gets a program of its own there.
     SecondDisplay other;
-    ASSERT_FALSE(other.name().isEmpty());
+    ASSERT_FALSE(other.name().isEmpty()) << other.log();
     Program elsewhere(home.environment(other.name()));
     EXPECT_TRUE(waitFor([&] { return shows("Pallastrome", other.name().toLatin1().constData()); }, 60s))
-        << "exit code " << elsewhere.process().exitCode() << ": " << elsewhere.log().toStdString();
+        << "exit code " << elsewhere.process().exitCode() << ": " << elsewhere.log().toStdString() << "\nXvfb: " << other.log();
     EXPECT_EQ(elsewhere.process().state(), QProcess::Running);
     testing::runEventsFor(200ms);
     EXPECT_EQ(strangerConnections, 0) << "a launch's request went to another user's socket";
@@ -369,10 +379,16 @@ TEST_F(Desktop, TheMainWindowStaysOnTheWorkAreaWhenTheRecorderGrowsOrShrinks)
         ASSERT_NE(view->compactBar(), nullptr);
         static_cast<QAbstractButton*>(view->compactBar()->reviewButton())->click();
         ASSERT_TRUE(waitFor([&] { return window.size().width() > bar.width(); }, 10s));
-        testing::runEventsFor(200ms); // the window manager's answer to the move
+        // Its middle where the bar's was, as far as the work area allows, once the window manager
+        // has answered the move (a busy machine answers late).
+        const bool centredFits = area.contains(QRect(barCentre - QPoint(window.width() / 2, window.height() / 2), window.size()));
+        const auto fullPlaced = [&] {
+            return area.contains(window.frameGeometry()) &&
+                   (!centredFits || (window.frameGeometry().center() - barCentre).manhattanLength() <= 2);
+        };
+        waitFor(fullPlaced, 10s);
         EXPECT_TRUE(area.contains(window.frameGeometry())) << "full window at " << window.frameGeometry().y();
-        // Its middle where the bar's was, as far as the work area allows.
-        if (area.contains(QRect(barCentre - QPoint(window.width() / 2, window.height() / 2), window.size())))
+        if (centredFits)
             EXPECT_LE((window.frameGeometry().center() - barCentre).manhattanLength(), 2);
         const QPoint fullCentre = window.frameGeometry().center();
 
@@ -380,7 +396,9 @@ TEST_F(Desktop, TheMainWindowStaysOnTheWorkAreaWhenTheRecorderGrowsOrShrinks)
         ASSERT_NE(view->fullLayout(), nullptr);
         static_cast<QAbstractButton*>(view->fullLayout()->compactButton())->click();
         ASSERT_TRUE(waitFor([&] { return window.size() == bar; }, 10s));
-        testing::runEventsFor(200ms);
+        waitFor([&] {
+            return area.contains(window.frameGeometry()) && (window.frameGeometry().center() - fullCentre).manhattanLength() <= 2;
+        }, 10s);
         EXPECT_TRUE(area.contains(window.frameGeometry()));
         EXPECT_LE((window.frameGeometry().center() - fullCentre).manhattanLength(), 2) << "the bar keeps the full window's middle";
     }
