@@ -1,10 +1,20 @@
 # Files that compile on their own, outside their library's or test executable's batches: their
-# file-local names (constants, aliases, helpers) clash with those of another file of the same target.
+# file-local names (constants, aliases, helpers) clash with those of another file of the same target,
+# or a `using namespace` of theirs at file level would reach the files batched after them.
 set(PAL_UNITY_SKIP
+  src/editor/inspectors/look/CameraInspector.cpp
+  src/editor/inspectors/look/CameraStyleControls.cpp
+  src/editor/inspectors/look/CursorInspector.cpp
+  src/editor/inspectors/look/DeviceFrameInspector.cpp
+  src/editor/inspectors/look/ScreenMotion3DInspector.cpp
+  src/editor/inspectors/look/ZoomInspector.cpp
+  src/library/RelativeAge.cpp
   src/platform/media/AudioTempoFilter.cpp
+  src/platform/media/CameraPictureConverter.cpp
   src/platform/media/VideoFrameReader.cpp
   src/project/RecordedEventFiles.cpp
   src/project/ZoomEvent.cpp
+  src/recording/IdleStretchSegmentation.cpp
   src/ui/controls/GlassMenu.cpp
   tests/app/state/NavigationRailTest.cpp
   tests/audio/AudioMixerTest.cpp
