@@ -140,8 +140,9 @@ void ApplicationShell::start()
     if (m_started)
         return;
     m_started = true;
-    showMainWindow();
+    // The keys are taken before the window shows: a press the moment it appears already starts.
     registerHotKeys();
+    showMainWindow();
     applyDockIconPolicy();
     pruneQuickExports(std::filesystem::file_time_type::clock::now());
     removeDeadExportLeftovers();
