@@ -3,6 +3,7 @@
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/look/LookInspectors.h"
+#include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
@@ -28,6 +29,7 @@ EditorPlugIns editorPlugIns()
     plugIns.timelinePanel = timeline::makeTimelinePanel;
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
+    plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
     return plugIns;
 }
 

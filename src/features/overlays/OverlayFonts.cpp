@@ -96,6 +96,18 @@ QFont resolveFont(const std::optional<std::string>& family, OverlayTextWeight we
     return familyFont(QString::fromLatin1(overlaySystemFontFamily), qtWeight(weight), size);
 }
 
+} // namespace
+
+bool isOverlayFontInstalled(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    const QString family = QString::fromStdString(name);
+    return installedFamily(family) || namedFace(family, 12);
+}
+
+namespace {
+
 struct FontCache {
     std::mutex mutex;
     std::unordered_map<std::string, QFont> fonts;

@@ -29,6 +29,10 @@ inline constexpr int overlayFontCacheLimit = 64;
 // bold for semibold and bold; when neither is found, the system font of that weight. Cached; safe
 // from any thread.
 QFont overlayFont(const std::optional<std::string>& family, OverlayTextWeight weight, double size);
+// Whether a stored family name draws in its own font: an installed family of that name, or the full
+// or PostScript-style name of an installed face. Asks the font database each time, so a family
+// installed while the program runs counts at once.
+bool isOverlayFontInstalled(const std::string& name);
 // The cache key: family, weight and size as the shortest text that reads back the same, e.g.
 // "|bold|1.0".
 std::string overlayFontCacheKey(const std::optional<std::string>& family, OverlayTextWeight weight, double size);

@@ -22,13 +22,10 @@ struct SymbolEntry {
 
 // Sorted by symbol for the binary search below.
 constexpr std::array symbolTable{
-    SymbolEntry{"arrow.left", "go-previous-symbolic"},
     SymbolEntry{"arrow.left.and.right", "object-flip-horizontal-symbolic"},
     SymbolEntry{"arrow.left.and.right.righttriangle.left.righttriangle.right", "object-flip-horizontal-symbolic"},
     SymbolEntry{"arrow.left.to.line", "edit-clear-symbolic"},
-    SymbolEntry{"arrow.right", "go-next-symbolic"},
     SymbolEntry{"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
-    SymbolEntry{"arrow.up.right", "go-jump-symbolic"},
     SymbolEntry{"arrow.uturn.backward", "edit-undo-symbolic"},
     SymbolEntry{"arrow.uturn.forward", "edit-redo-symbolic"},
     SymbolEntry{"cable.connector", "network-wired-symbolic"},

@@ -57,7 +57,8 @@ void ColorWell::openPicker()
     }
     const QColor original = m_color;
     auto* picker = new QColorDialog(original, window());
-    picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+    picker->setOptions(m_opacity == ColorWellOpacity::shown ? QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog
+                                                            : QColorDialog::DontUseNativeDialog);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setWindowTitle(accessibleName().isEmpty() ? QStringLiteral("Colour") : accessibleName());
     connect(picker, &QColorDialog::currentColorChanged, this, [this](const QColor& color) { pick(color); });
@@ -86,7 +87,8 @@ void ColorWell::paintEvent(QPaintEvent*)
                          hasFocus() ? 2.0 : 1.0);
 }
 
-QWidget* inspectorColorRow(const QString& title, DocumentBinding<ColorComponents> binding, QWidget* parent)
+QWidget* inspectorColorRow(const QString& title, DocumentBinding<ColorComponents> binding, QWidget* parent,
+                           ColorWellOpacity opacity)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -97,6 +99,7 @@ QWidget* inspectorColorRow(const QString& title, DocumentBinding<ColorComponents
     layout->addStretch(1);
     auto* well = new ColorWell(qColor(binding.get()), row);
     well->setAccessibleName(title);
+    well->setOpacityChoice(opacity);
     layout->addWidget(well);
     const BoundValue<ColorComponents> bound(well, std::move(binding),
                                             [well](const ColorComponents& color) { well->setColor(qColor(color)); });

@@ -14,6 +14,10 @@
 
 namespace pal {
 
+// Whether the picker of a well offers an opacity channel. A colour without one ("Background" of a
+// text box, whose opacity has a slider of its own) is picked opaque.
+enum class ColorWellOpacity { shown, hidden };
+
 // A swatch of the colour over a checkerboard, so that its opacity shows. A click opens the picker
 // (with an opacity channel); `colorEdited` reports each colour the user picks. `setColor` shows
 // the caller's colour without a report.
@@ -27,6 +31,8 @@ public:
     // The picker while it is open; null otherwise.
     QColorDialog* picker() const { return m_picker; }
     void openPicker();
+    void setOpacityChoice(ColorWellOpacity choice) { m_opacity = choice; }
+    ColorWellOpacity opacityChoice() const { return m_opacity; }
 
     QSize sizeHint() const override;
 
@@ -41,9 +47,11 @@ private:
 
     QColor m_color;
     QPointer<QColorDialog> m_picker;
+    ColorWellOpacity m_opacity = ColorWellOpacity::shown;
 };
 
 // A row titled `title` whose well shows and writes `binding`.
-QWidget* inspectorColorRow(const QString& title, DocumentBinding<ColorComponents> binding, QWidget* parent = nullptr);
+QWidget* inspectorColorRow(const QString& title, DocumentBinding<ColorComponents> binding, QWidget* parent = nullptr,
+                           ColorWellOpacity opacity = ColorWellOpacity::shown);
 
 } // namespace pal
