@@ -5,10 +5,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
 #include "UiTestSupport.h"
+#include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassMenu.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/OptionPickers.h"
+#include "ui/controls/SettingSlider.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"
 
@@ -92,6 +96,48 @@ TEST(KeyboardActivation, AFocusedSliderOrSegmentedControlTakesTheArrowsBeforeThe
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Right);
     EXPECT_EQ(stepped, 1);
+}
+
+// The editor plays and pauses on Space and has a default action on Enter: a focused button takes
+// both before the window does, as every button of a desktop program is clicked from the keyboard.
+TEST(KeyboardActivation, AFocusedButtonTakesSpaceAndEnterBeforeTheWindowsShortcuts)
+{
+    QWidget window;
+    std::map<int, int> shortcutRuns;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), &window);
+        QObject::connect(shortcut, &QShortcut::activated, [&shortcutRuns, key] { ++shortcutRuns[key]; });
+    }
+    auto* plain = new PlainTextButton("Add", &window);
+    auto* secondary = new SecondaryButton("Preview", false, &window);
+    auto* row = new SelectableRow("display", "Built-in Display", std::nullopt, false, nullptr, &window);
+    auto* tiles = new OptionTileGrid(threeOptions(), 3, QString("fit"), &window);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    int y = 0;
+    for (QWidget* child : std::initializer_list<QWidget*>{plain, secondary, row, tiles, other}) {
+        child->setGeometry(0, y, 300, std::max(24, child->sizeHint().height()));
+        y += child->height() + 4;
+    }
+    window.resize(320, y);
+    ASSERT_TRUE(test::showActive(window));
+
+    const std::pair<const char*, QAbstractButton*> buttons[] = {
+        {"plain text button", plain}, {"secondary button", secondary}, {"selectable row", row}, {"option tile", tiles->tiles()[1]}};
+    for (const auto& [name, button] : buttons) {
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            SCOPED_TRACE(std::string(name) + " " + QTest::toString(key));
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            QTest::keyClick(button, key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 5000));
+            EXPECT_EQ(shortcutRuns[key], 0) << "the window's shortcut stays quiet";
+        }
+    }
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(shortcutRuns[Qt::Key_Space], 1) << "elsewhere Space is the window's";
 }
 
 TEST(KeyboardActivation, SpaceAndEnterActivateTilesAndRows)

@@ -1,6 +1,8 @@
 #include "editor/audio/AudioTrackAnalysis.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "platform/system/ThreadHandOver.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -64,11 +66,14 @@ void AudioTrackAnalysis::start(const AudioAnalysisRequest& request, const std::f
         options.peakCount = peakCount;
     options.includesActivity = request.includesActivity;
     options.stopToken = stop->get_token();
-    // The continuation runs on this object's thread, and not at all once this object is gone.
-    QtConcurrent::run([analyzer = m_analyzer, file, options] { return analyzer(file, options); })
-        .then(this, [this, request, serial](const std::expected<AudioFileAnalysis, MediaError>& result) {
-            finish(request, serial, result);
+    // The result is taken on the main thread (this object's), and not at all once this object is gone.
+    startOnThreadPool([analyzer = m_analyzer, file, options, self = QPointer(this), request, serial] {
+        auto result = std::make_shared<std::expected<AudioFileAnalysis, MediaError>>(analyzer(file, options));
+        postToMainThread([self, request, serial, result] {
+            if (self)
+                self->finish(request, serial, *result);
         });
+    });
 }
 
 void AudioTrackAnalysis::finish(const AudioAnalysisRequest& request, std::uint64_t serial,

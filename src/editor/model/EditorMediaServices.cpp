@@ -1,9 +1,7 @@
 #include "editor/model/EditorMediaServices.h"
 
 #include "platform/media/MediaProbe.h"
-
-#include <QCoreApplication>
-#include <QThreadPool>
+#include "platform/system/ThreadHandOver.h"
 
 #include <cmath>
 
@@ -49,15 +47,12 @@ private:
     template <class Work, class Result>
     void run(Work work, std::function<void(Result)> done)
     {
-        QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done), alive = m_alive]() mutable {
+        startOnThreadPool([work = std::move(work), done = std::move(done), alive = m_alive]() mutable {
             auto result = std::make_shared<Result>(work());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [done = std::move(done), result, alive] {
-                    if (*alive)
-                        done(std::move(*result));
-                },
-                Qt::QueuedConnection);
+            postToMainThread([done = std::move(done), result, alive] {
+                if (*alive)
+                    done(std::move(*result));
+            });
         });
     }
 

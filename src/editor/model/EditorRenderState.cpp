@@ -28,7 +28,7 @@ EditorRenderSnapshot EditorRenderState::snapshot() const
         taken.camera = camera->currentFrame();
     taken.overlays.reserve(overlays.size());
     for (const auto& [id, player] : overlays)
-        taken.overlays.push_back(OverlayFrame{id, player->currentFrame()});
+        taken.overlays.push_back(OverlayPlayerFrame{id, player->currentFrame()});
     return taken;
 }
 

@@ -28,7 +28,7 @@ namespace pal {
 
 class OverlayVideoPlayer;
 
-struct OverlayFrame {
+struct OverlayPlayerFrame {
     Uuid overlayID;
     // Null until the overlay's player has a picture.
     QImage image;
@@ -49,7 +49,7 @@ struct EditorRenderSnapshot {
     // Absent without a camera player.
     std::optional<PlayerFrame> camera;
     // The video overlays that have a player, by overlay.
-    std::vector<OverlayFrame> overlays;
+    std::vector<OverlayPlayerFrame> overlays;
 };
 
 class EditorRenderState {

@@ -5,8 +5,10 @@
 #include "editor/inspectors/look/LookInspectors.h"
 #include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
+#include "editor/preview/StageView.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/crop/CropWindowFactory.h"
 
 namespace pal {
 
@@ -30,6 +32,8 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::pieces) = makeSpeedInspector;
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
+    plugIns.stage = makePreviewStage;
+    plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }
 

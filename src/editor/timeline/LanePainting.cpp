@@ -33,14 +33,6 @@ qreal pixelRatio(const QPainter& painter)
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
-// A symbol in one colour with its top-left corner at `at`, `size` points square.
-void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color)
-{
-    const QPixmap glyph = tintedSymbol(symbol, size, color, pixelRatio(painter));
-    if (!glyph.isNull())
-        painter.drawPixmap(QRectF(at, QSizeF(size, size)), glyph, QRectF(glyph.rect()));
-}
-
 // The bars of a waveform. A rounding of one point hardly shows on bars under four points wide, and
 // tracing hundreds of them costs more than the rest of the lane: those are plain rectangles.
 void fillBars(QPainter& painter, std::span<const BlockBar> bars, QPointF origin)
@@ -137,6 +129,13 @@ void paintGrips(QPainter& painter, const QRectF& block, const QColor& tint)
 }
 
 } // namespace
+
+void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color)
+{
+    const QPixmap glyph = tintedSymbol(symbol, size, color, pixelRatio(painter));
+    if (!glyph.isNull())
+        painter.drawPixmap(QRectF(at, QSizeF(size, size)), glyph, QRectF(glyph.rect()));
+}
 
 void paintLaneWell(QPainter& painter, const QRectF& rect)
 {

@@ -36,6 +36,9 @@ inline constexpr double gripInset = 10;   // a block's trim grip is this much sh
 inline constexpr double gapChipHeight = 18;
 } // namespace LaneLook
 
+// A symbol in one colour with its top-left corner at `at`, `size` points square.
+void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color);
+
 // The rounded, nearly black ground of a lane with its faint edge.
 void paintLaneWell(QPainter& painter, const QRectF& rect);
 

@@ -283,6 +283,9 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_gesture && m_gestureRow) {
         apply(m_gesture->moveTo(inRow(event->position(), *m_gestureRow)));
+        // What the gesture draws over its row (a zoom being drawn) follows the pointer.
+        if (m_gestureRow && *m_gestureRow < m_lanes.size())
+            update(rowRect(*m_gestureRow));
         return;
     }
     hoverAt(event->position());

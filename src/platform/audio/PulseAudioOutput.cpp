@@ -9,17 +9,34 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace pal {
 
 namespace {
 
-// The sound queued at the server: long enough that a busy machine (a sound server that gets the
-// processor late) keeps it fed. Everything that plays is placed by when it will be heard, so the
-// length costs only how soon a change is heard, not where sound falls.
-constexpr std::uint32_t targetBufferMicroseconds = 80'000;
+// The sound queued at the server. A loaded machine (a virtual one above all) now and then gives
+// neither this process nor the server the processor for about a tenth of a second; the server then
+// catches up at once with what the sink missed, so the queue must outlast such a pause or the stream
+// runs dry. Everything that plays is placed by when it will be heard, so the length costs only how
+// soon a change is heard, not where sound falls.
+constexpr std::uint32_t targetBufferMicroseconds = 150'000;
+// After an underrun the machine pauses longer than the queue covers: it grows by this much, up to the
+// longest queue worth keeping.
+constexpr std::uint32_t growthMicroseconds = 50'000;
+constexpr std::uint32_t longestBufferMicroseconds = 400'000;
+// The server asks for sound in pieces this long, as soon as the queue has room for one.
 constexpr std::uint32_t requestMicroseconds = 10'000;
+
+double streamLatencySeconds(pa_stream* stream)
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0)
+        return -1;
+    return negative ? 0.0 : double(latency) / 1e6;
+}
 
 } // namespace
 
@@ -79,25 +96,51 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
             if (frames == 0)
                 return;
             // What is queued ahead of this write, and the server's own delay: when it will be heard.
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-                out->m_latency.store(negative ? 0.0 : double(latency) / 1e6);
+            if (const double latency = streamLatencySeconds(stream); latency >= 0)
+                out->m_latency.store(latency);
             auto& scratch = out->m_impl->scratch;
             scratch.resize(frames * audioOutputChannels);
             out->pull(scratch.data(), frames, out->clockSeconds() + out->m_latency.load());
+            // The whole request is answered at once: the server asked for what its queue misses.
             pa_stream_write(stream, scratch.data(), frames * sizeof(float) * audioOutputChannels, nullptr, 0, PA_SEEK_RELATIVE);
+            // The write's last frame waits behind what was queued and the write itself. (The stream
+            // can't say right after a write: its write index is unsure until the server answers.)
+            out->m_latencyAfterWrite.store(out->m_latency.load() + double(frames) / audioOutputSampleRate);
+            if (const auto* granted = pa_stream_get_buffer_attr(stream))
+                out->m_queue.store(double(pa_bytes_to_usec(granted->tlength, pa_stream_get_sample_spec(stream))) / 1e6);
         },
         self);
     pa_stream_set_underflow_callback(
-        impl.stream, [](pa_stream*, void* user) { ++static_cast<PulseAudioOutput*>(user)->m_underruns; }, self);
+        impl.stream,
+        [](pa_stream* stream, void* user) {
+            auto* out = static_cast<PulseAudioOutput*>(user);
+            ++out->m_underruns;
+            // The stream's first moments don't count: an idle sink wakes on its own long block.
+            if (out->framesRendered() < audioOutputSampleRate)
+                return;
+            const auto* granted = pa_stream_get_buffer_attr(stream);
+            if (!granted)
+                return;
+            const auto* format = pa_stream_get_sample_spec(stream);
+            const auto longest = std::uint32_t(pa_usec_to_bytes(longestBufferMicroseconds, format));
+            if (granted->tlength >= longest)
+                return;
+            pa_buffer_attr grown = *granted;
+            grown.tlength = std::min(longest, granted->tlength + std::uint32_t(pa_usec_to_bytes(growthMicroseconds, format)));
+            if (auto* operation = pa_stream_set_buffer_attr(stream, &grown, nullptr, nullptr))
+                pa_operation_unref(operation);
+        },
+        self);
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
     attributes.tlength = std::uint32_t(pa_usec_to_bytes(targetBufferMicroseconds, &sampleFormat));
     attributes.prebuf = 0; // start at the first data: the mix is always written, silence included
     attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestMicroseconds, &sampleFormat));
     attributes.fragsize = std::uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Early requests: the sink runs one request behind and the whole target waits in the stream's
+    // queue. (Adjusting the latency instead would split the target between the two, leaving the
+    // queue barely more than two requests longer than the sink's block.)
+    const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return std::unexpected(std::string("The sound server refused a playback stream."));
     return output;

@@ -16,6 +16,13 @@ public:
     double latencySeconds() const override { return m_latency.load(); }
     std::int64_t underruns() const override { return m_underruns.load(); }
 
+    // The queue the server granted the stream, in seconds: what it keeps waiting ahead of the sink.
+    // It grows after an underrun. Any thread.
+    double queueSeconds() const { return m_queue.load(); }
+    // How long the last frame of the latest write waits before it is heard: with the queue kept full,
+    // about queueSeconds() plus the sink's own short delay.
+    double latencyAfterWriteSeconds() const { return m_latencyAfterWrite.load(); }
+
 private:
     PulseAudioOutput();
     struct Impl;
@@ -23,6 +30,8 @@ private:
     std::atomic<std::int64_t> m_underruns{0};
     // Measured at each write: how long the sound written now waits before it is heard.
     std::atomic<double> m_latency{0};
+    std::atomic<double> m_latencyAfterWrite{0};
+    std::atomic<double> m_queue{0};
 };
 
 } // namespace pal

@@ -210,6 +210,7 @@ struct FrameCompositor::Impl {
     std::unique_ptr<PosedDeviceModel> deviceModel;
     Sources sources;
     std::optional<Background> background;
+    RenderQuality quality = RenderQuality::full;
 
     BackgroundRenderer& backgrounds()
     {
@@ -287,6 +288,19 @@ FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, Cursor
 FrameCompositor::~FrameCompositor() = default;
 FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;
 FrameCompositor& FrameCompositor::operator=(FrameCompositor&&) noexcept = default;
+
+RenderQuality FrameCompositor::quality() const
+{
+    return m_impl->quality;
+}
+
+void FrameCompositor::setQuality(RenderQuality quality)
+{
+    if (quality == m_impl->quality)
+        return;
+    m_impl->quality = quality;
+    m_impl->background.reset();
+}
 
 double FrameCompositor::canvasScale() const
 {
@@ -437,7 +451,8 @@ private:
 
 void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
 {
-    const Background& picture = d.canvasBackground(frame.size());
+    const bool halfSize = d.quality == RenderQuality::performance;
+    const Background& picture = d.canvasBackground(halfSize ? (frame.size() + QSize(1, 1)) / 2 : frame.size());
     const bool zoomed = zoom.scale != 1;
     const bool fitsFrame = !picture.flat && picture.image.size() == frame.size() && picture.image.format() == imageFormat;
     if (!zoomed && (picture.flat || fitsFrame)) {
@@ -820,6 +835,7 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
     const QSizeF canvas(size);
     const double s = canvasScale();
     const ZoomState zoom = drawableZoom(inputs.zoom);
+    const bool full = d.quality == RenderQuality::full;
 
     // Where the card lies: a rendered device stays where it was drawn; a flat card moves with the
     // zoom's edge snap.
@@ -841,9 +857,10 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
                    placement,
                    zoom.scale != 1 ? zoomAbout(placement.zoomCenter(), zoom.scale) : QTransform(),
                    {cardShadowSigmaPoints * s, cardShadowOffsetPoints * s,
-                    d.canvas.shadowEnabled ? d.canvas.shadowOpacity : 0.0}};
+                    d.canvas.shadowEnabled && full ? d.canvas.shadowOpacity : 0.0}};
     const ZoomMotionBlurEffect zoomBlur =
-        ZoomMotionBlurEffect::forZoom(zoom, inputs.zoomBlurSample, inputs.screenPose, card, canvas, inputs.crop);
+        full ? ZoomMotionBlurEffect::forZoom(zoom, inputs.zoomBlurSample, inputs.screenPose, card, canvas, inputs.crop)
+             : ZoomMotionBlurEffect::none();
 
     FrameCanvas target(frame);
     // The lower layers, under the zoom, then its motion blur over them.

@@ -28,6 +28,7 @@
 #include "render/OverlayFrame.h"
 #include "render/compositor/CursorOverlay.h"
 #include "render/compositor/PosedDeviceModel.h"
+#include "render/compositor/RenderQuality.h"
 
 #include <QImage>
 #include <QSize>
@@ -101,6 +102,8 @@ public:
     FrameCompositor& operator=(FrameCompositor&&) noexcept;
 
     QSize canvasSize() const { return m_canvasSize; }
+    RenderQuality quality() const;
+    void setQuality(RenderQuality quality);
     // s: pixels per stored point.
     double canvasScale() const;
 

@@ -25,9 +25,16 @@ bool isPlainEnter(const QKeyEvent& key)
            && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+bool isButtonActivationKey(const QKeyEvent& key)
+{
+    if (isPlainEnter(key))
+        return true;
+    return key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier;
+}
+
 bool takeEnterBeforeShortcuts(QEvent& event)
 {
-    if (event.type() != QEvent::ShortcutOverride || !isPlainEnter(static_cast<const QKeyEvent&>(event)))
+    if (event.type() != QEvent::ShortcutOverride || !isButtonActivationKey(static_cast<const QKeyEvent&>(event)))
         return false;
     event.accept();
     return true;

@@ -19,9 +19,12 @@ bool clickOnEnter(QAbstractButton& button, const QKeyEvent& event);
 
 // Return or Enter, from either part of the keyboard, without other modifiers.
 bool isPlainEnter(const QKeyEvent& key);
+// The keys that click a focused button: a plain Enter, or Space without modifiers.
+bool isButtonActivationKey(const QKeyEvent& key);
 
-// Claims Enter and Return for a focused control that acts on them, before the window's shortcuts
-// see them: Enter on a focused button clicks that button, not the window's default action.
+// Claims the keys that click a focused button (Enter, Return, Space) before the window's shortcuts
+// see them: Enter on a focused button clicks that button, not the window's default action, and
+// Space clicks it rather than, in the editor, starting playback.
 // Called from the control's event(); reports whether it claimed the event.
 bool takeEnterBeforeShortcuts(QEvent& event);
 

@@ -101,7 +101,7 @@ bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key)
 {
     if (control.property(claimsArrowsProperty).toBool() && ClaimsArrows::claims(key))
         return true;
-    return isPlainEnter(key) && control.property(claimsEnterProperty).toBool();
+    return isButtonActivationKey(key) && control.property(claimsEnterProperty).toBool();
 }
 
 bool isContextMenuKey(const QKeyEvent& event)

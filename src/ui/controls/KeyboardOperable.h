@@ -15,9 +15,9 @@ namespace pal {
 // Return and Enter click it as Space does.
 void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape()> shape);
 
-// Lets `control`, while focused, take Enter and Return before the window's shortcuts see them, for a
-// control that acts on them itself: Enter on a focused button clicks that button, not the window's
-// default action.
+// Lets `control`, while focused, take Enter, Return and Space before the window's shortcuts see
+// them, for a button that acts on them itself: Enter on a focused button clicks that button, not the
+// window's default action, and Space clicks it rather than running a window's Space shortcut.
 void claimEnterBeforeShortcuts(QWidget& control);
 // The same for the arrow keys (without modifiers), for a control they move: a focused slider or
 // segmented control changes its value instead of the window stepping its playhead.

@@ -1,4 +1,5 @@
 #include "app/state/ShortcutKeyCatcher.h"
+#include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassSlider.h"
 
 #include <QAction>
@@ -96,6 +97,25 @@ TEST_F(ShortcutKeyCatcherTest, AFocusedSliderKeepsTheArrowsItMovesBy)
     host->setFocus();
     QTest::keyClick(host, Qt::Key_Right);
     EXPECT_EQ(stepped, 1);
+}
+
+// Playback runs on Space; a focused button is clicked by it instead, as by Enter.
+TEST_F(ShortcutKeyCatcherTest, AFocusedButtonKeepsSpaceAndEnter)
+{
+    int played = 0;
+    ShortcutKeyCatcher playing(host, &store, {{ShortcutAction::togglePlayback, [&] { ++played; }}});
+    auto* button = new SecondaryButton("Add", false, &window);
+    window.layout()->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 2; }, 5000));
+    EXPECT_EQ(played, 0);
+    host->setFocus();
+    QTest::keyClick(host, Qt::Key_Space);
+    EXPECT_EQ(played, 1);
 }
 
 TEST_F(ShortcutKeyCatcherTest, EscapeGoesToTheCancelHandlerOnlyWhenThereIsOne)

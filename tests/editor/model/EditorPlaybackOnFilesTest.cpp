@@ -21,6 +21,10 @@ using namespace std::chrono_literals;
 using fixtures::piece;
 using testing::waitFor;
 
+// Opening real files and building their timeline: a limit that holds on a slow machine (a loaded one,
+// or a build under a sanitiser); a passing run waits only as long as the work takes.
+constexpr auto fileWork = 60s;
+
 class EditorPlaybackOnFilesTest : public ::testing::Test {
 protected:
     std::unique_ptr<EditorViewModel> open(RecordingProject project)
@@ -49,7 +53,7 @@ TEST_F(EditorPlaybackOnFilesTest, OpeningPlaysTheEditedTimelineOfTheRecording)
 
     int swaps = 0;
     QObject::connect(model.get(), &EditorViewModel::compositionSwapped, [&] { ++swaps; });
-    ASSERT_TRUE(waitFor([&] { return swaps == 1; }));
+    ASSERT_TRUE(waitFor([&] { return swaps == 1; }, fileWork));
     EXPECT_NEAR(model->duration(), 3.0, 0.05);
     EXPECT_FALSE(model->loadError().has_value());
     // The missing camera was found out by its build and dropped.
@@ -65,7 +69,7 @@ TEST_F(EditorPlaybackOnFilesTest, OpeningPlaysTheEditedTimelineOfTheRecording)
     // Plays to the end of the edited timeline and rests there.
     model->seek(2.5);
     model->play();
-    ASSERT_TRUE(waitFor([&] { return !model->isPlaying(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return !model->isPlaying(); }, fileWork));
     EXPECT_EQ(model->currentTime(), 3.0);
 
     model->tearDown();
@@ -86,7 +90,7 @@ TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopp
     auto model = open(project);
     int swaps = 0;
     QObject::connect(model.get(), &EditorViewModel::compositionSwapped, [&] { ++swaps; });
-    ASSERT_TRUE(waitFor([&] { return swaps == 1; }));
+    ASSERT_TRUE(waitFor([&] { return swaps == 1; }, fileWork));
 
     struct Seen {
         PlayerFrame frame;
@@ -106,17 +110,17 @@ TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopp
     int pausedTicks = 0;
     QObject::connect(&model->playbackClock(), &EditorPlaybackClock::currentTimeChanged,
                      [&] { pausedTicks += model->player().rate() == 0.0f; });
-    ASSERT_TRUE(waitFor([&] { return model->currentTime() > 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return model->currentTime() > 1.0; }, fileWork));
 
     // The piece under the playhead now starts half a second later in the recording.
     const std::uint64_t before = model->compositionRebuildGeneration();
     document->modify([](RecordingProject& p) { p.clipSegments.edit()[0].sourceStart = 0.5; });
-    ASSERT_TRUE(waitFor([&] { return swaps == 2; }));
+    ASSERT_TRUE(waitFor([&] { return swaps == 2; }, fileWork));
     const std::uint64_t after = model->compositionRebuildGeneration();
     ASSERT_GT(after, before);
     ASSERT_TRUE(waitFor([&] {
         return std::ranges::count_if(seen, [&](const Seen& s) { return s.frame.generation == after; }) >= 10;
-    }));
+    }, fileWork));
     EXPECT_EQ(stops, 0);
     EXPECT_EQ(pausedTicks, 0);
     EXPECT_TRUE(model->isPlaying());
@@ -150,7 +154,7 @@ TEST_F(EditorPlaybackOnFilesTest, AFileThatIsNotMediaIsReportedAndOpeningStillSu
     RecordingProject project = testing::sampleProject();
     project.media.screen = "screen.mov";
     auto model = open(project);
-    ASSERT_TRUE(waitFor([&] { return model->loadError().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return model->loadError().has_value(); }, fileWork));
     EXPECT_EQ(model->loadError(), std::string(EditorViewModel::screenLoadFailedText));
     EXPECT_EQ(model->duration(), 0.0);
     model->play();

@@ -1,4 +1,5 @@
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -37,6 +39,17 @@ std::vector<float> pull(AudioOutput& output, std::size_t frames)
     for (std::size_t at = 0; at < frames; at += 256)
         output.pull(mix.data() + at * audioOutputChannels, std::min<std::size_t>(256, frames - at));
     return mix;
+}
+
+// An idle null sink finishes its long idle block before it runs at the stream's latency.
+void waitForTheMixToFlow(const AudioOutput& output)
+{
+    for (int i = 0; i < 500; ++i) {
+        const auto before = output.framesRendered();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (output.framesRendered() - before >= audioOutputSampleRate / 100)
+            break;
+    }
 }
 
 TEST(AudioOutput, AVoiceIsMixedAtItsGainAndRestartsFromTheBeginning)
@@ -119,13 +132,7 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
                                        "monitor", &sampleFormat, nullptr, &attributes, &error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
 
-    // An idle null sink finishes its long idle block before it runs at our latency: wait for the mix to flow.
-    for (int i = 0; i < 500; ++i) {
-        const auto before = output->framesRendered();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (output->framesRendered() - before >= audioOutputSampleRate / 100)
-            break;
-    }
+    waitForTheMixToFlow(*output);
 
     // Read the monitor in 10 ms pieces, noting when each arrives, until the click shows up.
     auto voice = output->makeVoice(sine(1000, 0.05, 0.8f, true));
@@ -152,6 +159,28 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
     ASSERT_TRUE(heardAfter.has_value()) << "the click never reached the sink";
     std::printf("click heard on the monitor %.1f ms after play(); output latency %.1f ms\n",
                 std::chrono::duration<double, std::milli>(*heardAfter).count(), 1000.0 * output->latencySeconds());
+}
+
+// The server must keep the whole queue waiting ahead of the sink, so that a pause of the machine
+// longer than the sink's block doesn't run the stream dry: right after each write the sound written
+// waits the granted queue, and that queue outlasts a tenth of a second.
+TEST(AudioOutput, TheSoundServerKeepsTheWholeQueueWaitingAfterEachWrite)
+{
+    auto opened = PulseAudioOutput::open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto& output = **opened;
+    waitForTheMixToFlow(output);
+
+    std::vector<double> afterWrite;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        afterWrite.push_back(output.latencyAfterWriteSeconds());
+    }
+    std::ranges::sort(afterWrite);
+    const double median = afterWrite[afterWrite.size() / 2];
+    EXPECT_GE(output.queueSeconds(), 0.1);
+    EXPECT_GE(median, 0.9 * output.queueSeconds()) << "granted queue " << output.queueSeconds() << " s";
+    EXPECT_GE(median, 0.1);
 }
 
 } // namespace

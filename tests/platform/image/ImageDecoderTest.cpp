@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
+#include "support/HeicPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -118,7 +118,7 @@ QByteArray webpWithExifOrientation(const QByteArray& simpleWebp, QSize size, int
     return "RIFF" + le(quint32(body.size()), 4) + body;
 }
 
-class ImageDecoderTest : public testing::Test {
+class ImageDecoderTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -189,32 +189,8 @@ TEST_F(ImageDecoderTest, HeicWithARotationDecodesUpright)
         GTEST_SKIP() << "this libheif has no HEVC encoder to make the HEIC fixture";
     const QImage source = quadrants(QSize(64, 48));
     const QString path = dir.filePath("turned.heic");
-    {
-        std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-        heif_encoder* encoder = nullptr;
-        ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code, heif_error_Ok);
-        std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder, heif_encoder_release);
-        heif_encoder_set_lossy_quality(encoder, 95);
-        heif_image* raw = nullptr;
-        ASSERT_EQ(heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code, heif_error_Ok);
-        std::unique_ptr<heif_image, decltype(&heif_image_release)> picture(raw, heif_image_release);
-        ASSERT_EQ(heif_image_add_plane(raw, heif_channel_interleaved, 64, 48, 8).code, heif_error_Ok);
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const QRgb p = source.pixel(x, y);
-                uint8_t* q = plane + y * stride + 3 * x;
-                q[0] = uint8_t(qRed(p));
-                q[1] = uint8_t(qGreen(p));
-                q[2] = uint8_t(qBlue(p));
-            }
-        std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
-            heif_encoding_options_alloc(), heif_encoding_options_free);
-        options->image_orientation = heif_orientation_rotate_90_cw; // written as rotation boxes
-        ASSERT_EQ(heif_context_encode_image(context.get(), raw, encoder, options.get(), nullptr).code, heif_error_Ok);
-        ASSERT_EQ(heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code, heif_error_Ok);
-    }
+    // Written as rotation boxes.
+    ASSERT_EQ(testing::writeHeicPicture(source, path, heif_orientation_rotate_90_cw), "");
     expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
 }
 

@@ -263,6 +263,8 @@ TEST_F(CompositionPlayerTest, ALongSeekShowsWhereItGotToWhenNothingWasShownForAW
     bool done = false;
     player->seek(at(0), exact, exact, [&](bool) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
+    // The seek may report before its picture is counted as shown.
+    ASSERT_TRUE(waitFor([&] { return player->statistics().framesPresented >= 1; }));
     const auto before = player->statistics().framesPresented;
 
     // A second without a new picture, then a seek far from its key frame (3.9 s: 114 frames after the

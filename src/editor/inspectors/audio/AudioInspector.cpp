@@ -3,11 +3,11 @@
 #include "audio/AudioTimelineEngine.h"
 #include "editor/inspectors/audio/AudioBindings.h"
 #include "editor/inspectors/audio/PanelStack.h"
-#include "editor/inspectors/audio/AudioDropZone.h"
 #include "editor/inspectors/audio/KeyboardInspector.h"
 #include "editor/inspectors/audio/AudioInspectorRules.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorChrome.h"
+#include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/model/EditorViewModel.h"
 #include "platform/audio/AudioFilePlayer.h"
@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QVBoxLayout>
 
 #include <system_error>
@@ -433,8 +434,8 @@ void AudioInspector::removeCut(bool after)
 
 QWidget* AudioInspector::yourAudioSection()
 {
-    auto* zone = new AudioDropZone;
-    connect(zone, &AudioDropZone::filesPicked, this, &AudioInspector::importPickedFiles);
+    auto* zone = new MediaDropZone(QStringLiteral("Add an audio file"), QStringLiteral("waveform"), importableAudioFiles(), false, false);
+    connect(zone, &MediaDropZone::picked, this, &AudioInspector::importPickedFiles);
     return new PanelSection(QStringLiteral("Your Audio"), zone);
 }
 
@@ -587,6 +588,17 @@ void AudioInspector::appendAudioTrack(const AudioMediaStore::ImportedAudio& copy
 QWidget* makeAudioInspector(EditorContext& context)
 {
     return new AudioInspector(context, AudioLibraryItem::all(), AudioOutput::shared());
+}
+
+MediaFileRule importableAudioFiles()
+{
+    return {[](const std::filesystem::path& file) {
+                static const QMimeDatabase types;
+                const QMimeType type = types.mimeTypeForFile(QString::fromStdString(file.string()));
+                return type.name().startsWith(QLatin1String("audio/")) || type.inherits(QStringLiteral("video/mp4"))
+                       || type.inherits(QStringLiteral("video/quicktime"));
+            },
+            QStringLiteral("Audio and movies (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.aif *.aiff *.mp4 *.m4v *.mov)")};
 }
 
 } // namespace pal

@@ -104,4 +104,9 @@ private:
 // The factory the editor's inspector column calls for the Audio tab.
 QWidget* makeAudioInspector(EditorContext& context);
 
+// What the "Your Audio" zone takes: audio of any kind, MP4 movies and QuickTime movies, told by the
+// file's content (its name when the content says nothing).
+struct MediaFileRule;
+MediaFileRule importableAudioFiles();
+
 } // namespace pal

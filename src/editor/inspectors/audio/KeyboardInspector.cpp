@@ -3,6 +3,7 @@
 #include "audio/LiveSoundPlayers.h"
 #include "editor/inspectors/audio/AudioBindings.h"
 #include "editor/inspectors/audio/PanelStack.h"
+#include "editor/inspectors/pieces/PieceInspectorControls.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
@@ -122,6 +123,7 @@ void KeyboardInspector::refresh()
 void KeyboardInspector::projectChanged(const RecordingProject& previous)
 {
     refresh();
+    followBaseVolume();
     // The upkeep runs when a pack is chosen, when the key sounds get their own track and when the
     // pieces come or go; it sees the values already stored.
     const RecordingProject& project = m_context.document.project();
@@ -194,9 +196,12 @@ void KeyboardInspector::rebuild(const Shape& shape)
     add(m_content, new PanelSection(QStringLiteral("Keyboard Shortcuts"), shortcutsSection(shape)));
     add(m_content, new InspectorSectionDivider);
     add(m_content, new PanelSection(QStringLiteral("Key Sound"), keySoundSection(shape)));
+    m_pieceArea = nullptr;
+    m_pieceBaseVolume.reset();
     if (shape.pack != KeySoundPack::none && shape.detached) {
         add(m_content, new InspectorSectionDivider);
-        add(m_content, pieceArea(shape));
+        m_pieceArea = pieceArea(shape);
+        add(m_content, m_pieceArea);
     }
     static_cast<QVBoxLayout*>(m_content->layout())->addStretch(1);
     m_layout->addWidget(m_content);
@@ -276,46 +281,42 @@ QWidget* KeyboardInspector::keySoundSection(const Shape& shape)
 
 QWidget* KeyboardInspector::pieceArea(const Shape& shape)
 {
+    m_pieceBaseVolume.reset();
     if (!shape.selectedPiece)
         return new InspectorEmptyState(QStringLiteral("keyboard"),
                                        QStringLiteral("Select a Key Sound piece on the timeline to mute it or change its volume."));
     ProjectDocument& document = m_context.document;
-    const Uuid id = *shape.selectedPiece;
-    const auto piece = DocumentBinding<ClipSegment>::storing(
-        document,
-        [id](const RecordingProject& project) {
-            const auto found = std::ranges::find(project.keySoundSegments, id, &ClipSegment::id);
-            return found != project.keySoundSegments.end() ? *found : ClipSegment{};
-        },
-        [id](ProjectDocument& d, const ClipSegment& changed) {
-            const auto& pieces = d.project().keySoundSegments;
-            const auto found = std::ranges::find(pieces, id, &ClipSegment::id);
-            if (found == pieces.end())
-                return;
-            const auto index = std::size_t(found - pieces.begin());
-            d.modify([&](RecordingProject& p) { p.keySoundSegments[index] = changed; });
-        });
-    QWidget* content = stack(sectionSpacing);
-    add(content, bindSlider(new SettingSlider(QStringLiteral("Volume"), {0, 1}, truncatingPercentLabel),
-                            DocumentBinding<double>::storing(
-                                document,
-                                [piece](const RecordingProject& p) {
-                                    return piece.read(p).keySoundVolume.value_or(shownKeySoundVolume(p));
-                                },
-                                [piece](ProjectDocument&, const double& volume) {
-                                    ClipSegment changed = piece.get();
-                                    changed.keySoundVolume = volume;
-                                    piece.set(changed);
-                                })));
-    add(content, bindToggle(new SettingToggle(QStringLiteral("Mute"), false, QStringLiteral("speaker.slash")),
-                            DocumentBinding<bool>::storing(
-                                document, [piece](const RecordingProject& p) { return piece.read(p).keySoundIsMuted.value_or(false); },
-                                [piece](ProjectDocument&, const bool& muted) {
-                                    ClipSegment changed = piece.get();
-                                    changed.keySoundIsMuted = muted;
-                                    piece.set(changed);
-                                })));
-    return new PanelSection(QStringLiteral("Selected Key Sound Piece"), content);
+    EditorSelection& selection = m_context.selection;
+    PieceInspectorConfiguration configuration;
+    configuration.segments = &RecordingProject::keySoundSegments;
+    configuration.trimRange = [this](const RecordingProject&) {
+        const auto [start, end] = keySoundRange();
+        return TrimRange{start, end};
+    };
+    configuration.sectionTitle = QStringLiteral("Selected Key Sound Piece");
+    configuration.clearSelection = [&selection] { selection.setSelected(EditorSelection::Slot::keySoundPiece, std::nullopt); };
+    configuration.selectSegment = [&selection](const Uuid& id) { selection.setSelected(EditorSelection::Slot::keySoundPiece, id); };
+    m_pieceBaseVolume = shownKeySoundVolume(document.project());
+    configuration.keySoundBaseVolume = m_pieceBaseVolume;
+    configuration.preferredSliceDeleteMode = [] { return SliceDeleteMode::ripple; };
+    configuration.onDragEnd = [&document] { document.commitCheckpoint(); };
+    return new PieceInspectorControls(document, *shape.selectedPiece, std::move(configuration));
+}
+
+void KeyboardInspector::followBaseVolume()
+{
+    // The piece controls show the pack's volume for a piece without its own; only they are made
+    // again, so a drag of the pack's slider keeps its slider.
+    if (!m_pieceArea || !m_pieceBaseVolume || *m_pieceBaseVolume == shownKeySoundVolume(m_context.document.project()))
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
+    const int index = layout->indexOf(m_pieceArea);
+    QWidget* replaced = m_pieceArea;
+    m_pieceArea = pieceArea(*m_shape);
+    layout->insertWidget(index, m_pieceArea);
+    replaced->hide();
+    layout->removeWidget(replaced);
+    replaced->deleteLater();
 }
 
 QWidget* makeKeyboardInspector(EditorContext& context) { return new KeyboardInspector(context, AudioOutput::shared()); }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QVBoxLayout;
@@ -47,13 +48,18 @@ private:
     void rebuild(const Shape& shape);
     QWidget* shortcutsSection(const Shape& shape);
     QWidget* keySoundSection(const Shape& shape);
+    // The selected key-sound piece's controls (the shared piece controls), or the empty state.
     QWidget* pieceArea(const Shape& shape);
+    void followBaseVolume();
 
     EditorContext& m_context;
     AudioOutput& m_output;
     std::unique_ptr<LiveKeySoundPlayer> m_previewPlayer;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
+    QWidget* m_pieceArea = nullptr;
+    // The pack volume the piece controls were made with; none while they are not shown.
+    std::optional<double> m_pieceBaseVolume;
     std::unique_ptr<Shape> m_shape;
 };
 

@@ -9,6 +9,7 @@
 #include "features/decorations/background/AsyncImageViews.h"
 #include "features/decorations/wallpaper/WallpaperFavoritesStore.h"
 #include "features/overlays/MediaOverlayStore.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
 #include "project/ColorComponentsQt.h"
 #include "project/PackagePath.h"
@@ -22,7 +23,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -248,11 +248,12 @@ void BackgroundInspector::setMeshColor(std::size_t index, const ColorComponents&
 
 void BackgroundInspector::importBackgroundImage(const fs::path& file)
 {
-    QImageReader reader(QString::fromStdString(file.string()));
-    if (!reader.canRead() || !reader.size().isValid() || reader.size().isEmpty()) {
+    // The program's own reader, which the preview and the export use too (HEIC included).
+    const auto size = readImageSize(QString::fromStdString(file.string()));
+    if (!size || size->isEmpty()) {
         m_importError = tr("Couldn't read that file as a picture. Choose a PNG, JPEG, HEIC or WebP image.");
         AppLog::error(LogCategory::editor, "Background image import failed: %{public}s",
-                      {reader.errorString()});
+                      {size ? QStringLiteral("the picture is empty") : describe(size.error())});
         refresh();
         return;
     }
@@ -745,6 +746,7 @@ QWidget* BackgroundInspector::buildCurrentImageSection()
     row->setSpacing(12);
     auto* thumbnail = new AsyncBackgroundThumbnail(m_images, section);
     thumbnail->setFixedSize(64, 40);
+    thumbnail->setFrame(8, Theme::hairline());
     // Only a file inside the package is shown; a name that leads elsewhere shows no picture.
     if (const auto file = resolvePackagePath(m_document.packagePath(), path))
         thumbnail->setBackground(background(), *file);

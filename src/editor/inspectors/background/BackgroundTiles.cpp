@@ -2,15 +2,19 @@
 
 #include "features/decorations/background/AsyncImageViews.h"
 #include "project/ColorComponentsQt.h"
+#include "ui/controls/KeyboardOperable.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/surfaces/SelectionBadge.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
@@ -61,10 +65,12 @@ protected:
 CategoryTile::CategoryTile(const QString& title, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol)
 {
+    announceAs(*this, AnnouncedRole::choice);
     setText(title);
     setAccessibleName(title);
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()), chipRadius}; });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -73,6 +79,7 @@ void CategoryTile::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    setChecked(selected);
     update();
 }
 
@@ -99,9 +106,11 @@ SwatchTile::SwatchTile(const CanvasBackground& background, const QString& name, 
                        const std::optional<std::filesystem::path>& file, QWidget* parent)
     : QAbstractButton(parent), m_background(background)
 {
+    announceAs(*this, AnnouncedRole::choice);
+    setCheckable(true);
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), swatchRadius}; });
     setToolTip(name);
     setAccessibleName(name);
     const bool drawnHere = std::holds_alternative<CanvasBackground::Solid>(background.value) ||
@@ -120,6 +129,7 @@ void SwatchTile::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    setChecked(selected);
     update();
 }
 
@@ -166,10 +176,6 @@ void SwatchTile::paintEvent(QPaintEvent*)
     } else {
         painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.08)), 1));
         painter.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), swatchRadius - 0.5));
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 1));
-        painter.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), swatchRadius + 1));
     }
 }
 
@@ -285,6 +291,9 @@ TileFlow::TileFlow(int tileSide, int spacing, QWidget* parent) : QWidget(parent)
 void TileFlow::addTile(QWidget* tile)
 {
     tile->setParent(this);
+    // The arrows move between tiles here, not the editor's playhead.
+    claimArrowsBeforeShortcuts(*tile);
+    tile->installEventFilter(this);
     m_tiles.push_back(tile);
     tile->show();
     place();
@@ -306,6 +315,44 @@ QSize TileFlow::sizeHint() const { return {6 * m_side + 5 * m_spacing, heightFor
 QSize TileFlow::minimumSizeHint() const { return {m_side, m_tiles.empty() ? 0 : m_side}; }
 
 void TileFlow::resizeEvent(QResizeEvent*) { place(); }
+
+bool TileFlow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto found = std::ranges::find(m_tiles, watched);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (found == m_tiles.end() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return moveFocus(std::size_t(found - m_tiles.begin()), key.key());
+}
+
+bool TileFlow::moveFocus(std::size_t from, int key)
+{
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int columns = columnsFor(width());
+    const auto usable = [&](std::ptrdiff_t i) { return m_tiles[std::size_t(i)]->isEnabled(); };
+    const auto count = std::ptrdiff_t(m_tiles.size());
+    std::ptrdiff_t step = 0;
+    std::ptrdiff_t start = std::ptrdiff_t(from);
+    switch (key) {
+    case Qt::Key_Right: step = rightToLeft ? -1 : 1; break;
+    case Qt::Key_Left: step = rightToLeft ? 1 : -1; break;
+    case Qt::Key_Down: step = columns; break;
+    case Qt::Key_Up: step = -columns; break;
+    case Qt::Key_Home: start = -1, step = 1; break;
+    case Qt::Key_End: start = count, step = -1; break;
+    default: return false;
+    }
+    for (std::ptrdiff_t i = start + step; i >= 0 && i < count; i += step) {
+        if (usable(i)) {
+            m_tiles[std::size_t(i)]->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    // At an edge the key does nothing, and goes nowhere else either.
+    return true;
+}
 
 void TileFlow::place()
 {

@@ -18,6 +18,8 @@ class AsyncBackgroundThumbnail;
 class EditorImageCache;
 
 // A kind tile: a symbol over a title on a glass chip that is lit while the kind is selected.
+// Like every tile here it is one choice of its group to a screen reader, checked while selected,
+// and Space or Enter chooses it while it has focus.
 class CategoryTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The inspector decides the selection, not the click.
+    void nextCheckState() override {}
 
 private:
     QString m_symbol;
@@ -54,6 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
     // Drawn over the swatch, inside its ring.
     virtual void paintOverlay(QPainter&, const QRectF&) {}
 
@@ -97,7 +102,10 @@ private:
     int m_spinStep = 0;
 };
 
-// Lays out equal tiles left to right, `spacing` apart, wrapping to as many rows as needed.
+// Lays out equal tiles left to right, `spacing` apart, wrapping to as many rows as needed. The
+// arrow keys move the focus between its tiles as they lie on screen (left and right along the
+// reading order, up and down a row), Home and End to the first and the last; tiles that are
+// disabled are passed over.
 class TileFlow : public QWidget {
     Q_OBJECT
 public:
@@ -111,9 +119,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int columnsFor(int width) const;
+    // Gives the focus to the tile `step` places from `from` (passing over disabled ones), or to the
+    // first or last enabled tile; reports whether the key was one the grid moves with.
+    bool moveFocus(std::size_t from, int key);
     void place();
 
     int m_side;

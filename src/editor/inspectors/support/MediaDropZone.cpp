@@ -1,5 +1,6 @@
 #include "editor/inspectors/support/MediaDropZone.h"
 
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
@@ -14,32 +15,60 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace pal {
 
 namespace {
 
-constexpr int fullHeight = 92;
 constexpr int compactHeight = 40;
 constexpr qreal cornerRadius = 12;
+constexpr qreal lineSpacing = 5;
+constexpr qreal fullPadding = 18;
+
+QFont titleFont(bool compact) { return Theme::font(compact ? 11 : 12, QFont::DemiBold, Theme::FontDesign::rounded); }
+QFont hintFont() { return Theme::font(10.5, QFont::Normal); }
 
 } // namespace
 
-MediaDropZone::MediaDropZone(const QString& title, const QString& symbol, QStringList suffixes, bool allowsMultiple,
+MediaFileRule MediaFileRule::bySuffix(QStringList suffixes)
+{
+    QStringList patterns;
+    for (const QString& suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    QString filter = QObject::tr("Supported files (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return {[suffixes = std::move(suffixes)](const std::filesystem::path& file) {
+                return suffixes.contains(QFileInfo(QString::fromStdString(file.string())).suffix().toLower());
+            },
+            std::move(filter)};
+}
+
+MediaDropZone::MediaDropZone(const QString& title, const QString& symbol, MediaFileRule rule, bool allowsMultiple,
                              bool compact, QWidget* parent)
     : QAbstractButton(parent)
     , m_title(title)
     , m_symbol(symbol)
-    , m_suffixes(std::move(suffixes))
+    , m_rule(std::move(rule))
     , m_allowsMultiple(allowsMultiple)
     , m_compact(compact)
 {
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Space or Enter browses, before the editor's own keys.
+    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius}; });
     setAccessibleName(title);
+    setToolTip(tr("Click to browse, drop a file, or press Ctrl+V to paste"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &MediaDropZone::browse);
 }
+
+MediaDropZone::MediaDropZone(const QString& title, const QString& symbol, QStringList suffixes, bool allowsMultiple,
+                             bool compact, QWidget* parent)
+    : MediaDropZone(title, symbol, MediaFileRule::bySuffix(std::move(suffixes)), allowsMultiple, compact, parent)
+{
+}
+
+QString MediaDropZone::hint() { return tr("Click to browse \u00B7 drop \u00B7 Ctrl+V"); }
 
 std::vector<std::filesystem::path> MediaDropZone::acceptedFiles(const QList<QUrl>& urls) const
 {
@@ -47,10 +76,10 @@ std::vector<std::filesystem::path> MediaDropZone::acceptedFiles(const QList<QUrl
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString file = url.toLocalFile();
-        if (!m_suffixes.contains(QFileInfo(file).suffix().toLower()))
+        const std::filesystem::path file = url.toLocalFile().toStdString();
+        if (!m_rule.allows || !m_rule.allows(file))
             continue;
-        files.emplace_back(file.toStdString());
+        files.push_back(file);
         if (!m_allowsMultiple)
             break;
     }
@@ -64,14 +93,6 @@ void MediaDropZone::takeUrls(const QList<QUrl>& urls)
         emit picked(files);
 }
 
-QString MediaDropZone::nameFilter() const
-{
-    QStringList patterns;
-    for (const QString& suffix : m_suffixes)
-        patterns << QStringLiteral("*.") + suffix;
-    return tr("Supported files (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
 void MediaDropZone::browse()
 {
     QFileDialog dialog(window(), m_title);
@@ -81,7 +102,13 @@ void MediaDropZone::browse()
         takeUrls(dialog.selectedUrls());
 }
 
-QSize MediaDropZone::sizeHint() const { return {200, m_compact ? compactHeight : fullHeight}; }
+QSize MediaDropZone::sizeHint() const
+{
+    if (m_compact)
+        return {200, compactHeight};
+    const qreal lines = 20 + lineSpacing + QFontMetricsF(titleFont(false)).height() + lineSpacing + QFontMetricsF(hintFont()).height();
+    return {200, int(std::ceil(lines + 2 * fullPadding))};
+}
 
 void MediaDropZone::paintEvent(QPaintEvent*)
 {
@@ -96,7 +123,7 @@ void MediaDropZone::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
 
     const QColor ink = isEnabled() ? (lit ? Theme::textPrimary() : Theme::textSecondary()) : Theme::textTertiary();
-    const QFont font = Theme::font(m_compact ? 11 : 12, QFont::DemiBold, Theme::FontDesign::rounded);
+    const QFont font = titleFont(m_compact);
     const qreal symbolSize = m_compact ? 13 : 20;
     const QPixmap symbol = tintedSymbol(m_symbol, symbolSize, ink, devicePixelRatioF());
     painter.setFont(font);
@@ -109,11 +136,19 @@ void MediaDropZone::paintEvent(QPaintEvent*)
         painter.drawPixmap(QPointF(x, (height() - symbolSize) / 2), symbol);
         painter.drawText(QRectF(x + symbolSize + Theme::spaceS, 0, textWidth + 1, height()), Qt::AlignVCenter, m_title);
     } else {
-        const qreal top = (height() - symbolSize - Theme::spaceS - metrics.height()) / 2;
+        const QFont small = hintFont();
+        const QFontMetricsF hintMetrics(small);
+        const qreal top = (height() - symbolSize - lineSpacing - metrics.height() - lineSpacing - hintMetrics.height()) / 2;
+        const qreal textWidth = width() - 2 * Theme::spaceS;
         painter.drawPixmap(QPointF((width() - symbolSize) / 2, top), symbol);
-        painter.drawText(QRectF(Theme::spaceS, top + symbolSize + Theme::spaceS, width() - 2 * Theme::spaceS, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignVCenter,
-                         metrics.elidedText(m_title, Qt::ElideRight, width() - 2 * Theme::spaceS));
+        const qreal titleTop = top + symbolSize + lineSpacing;
+        painter.drawText(QRectF(Theme::spaceS, titleTop, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                         metrics.elidedText(m_title, Qt::ElideRight, textWidth));
+        painter.setFont(small);
+        painter.setPen(isEnabled() ? Theme::textTertiary() : Theme::withOpacity(Theme::textTertiary(), 0.6));
+        const QString line = m_targeted ? tr("Release to add") : hint();
+        painter.drawText(QRectF(Theme::spaceS, titleTop + metrics.height() + lineSpacing, textWidth, hintMetrics.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter, hintMetrics.elidedText(line, Qt::ElideRight, textWidth));
     }
 }
 

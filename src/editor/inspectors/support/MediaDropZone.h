@@ -1,22 +1,35 @@
 #pragma once
-// The place of a panel where the user hands over files: a click browses for them, and files
-// dropped on it or pasted (Ctrl+V) while the pointer is over it count the same. Only local files of
-// the allowed kinds are passed on; a hand-over with none of them is dropped.
+// The place of a panel where the user hands over files: a click (or Space or Enter) browses for
+// them, and files dropped on it or pasted (Ctrl+V) while the pointer is over it count the same.
+// Only local files that the zone's rule allows are passed on; a hand-over with none is dropped.
 
 #include <QAbstractButton>
 #include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace pal {
 
+// Which files a zone takes, and how its file chooser offers them.
+struct MediaFileRule {
+    std::function<bool(const std::filesystem::path&)> allows;
+    // The file chooser's name filters, ";;" between them ("Images (*.png *.jpg)").
+    QString nameFilter;
+
+    // By the file name's extension, compared lower case ("png").
+    static MediaFileRule bySuffix(QStringList suffixes);
+};
+
 class MediaDropZone : public QAbstractButton {
     Q_OBJECT
 public:
-    // `suffixes` are the allowed file name extensions, lower case ("png"); `compact` is the small,
-    // one-line look.
+    // `compact` is the small, one-line look.
+    MediaDropZone(const QString& title, const QString& symbol, MediaFileRule rule, bool allowsMultiple, bool compact,
+                  QWidget* parent = nullptr);
+    // `suffixes` are the allowed file name extensions, lower case ("png").
     MediaDropZone(const QString& title, const QString& symbol, QStringList suffixes, bool allowsMultiple, bool compact,
                   QWidget* parent = nullptr);
 
@@ -28,7 +41,9 @@ public:
     // Hands the accepted files on, as a drop of `urls` does.
     void takeUrls(const QList<QUrl>& urls);
     // The file dialog's name filter, "Images (*.png *.jpg)".
-    QString nameFilter() const;
+    QString nameFilter() const { return m_rule.nameFilter; }
+    // The line under the title of the full zone.
+    static QString hint();
 
     QSize sizeHint() const override;
 
@@ -49,7 +64,7 @@ private:
 
     QString m_title;
     QString m_symbol;
-    QStringList m_suffixes;
+    MediaFileRule m_rule;
     bool m_allowsMultiple;
     bool m_compact;
     bool m_targeted = false;

@@ -80,16 +80,50 @@ void AsyncImageView::present(const QString& key, const std::function<QFuture<Edi
     picture_->request(key, startLoad);
 }
 
+void AsyncImageView::setFrame(qreal radius, QColor border)
+{
+    radius_ = radius;
+    border_ = border;
+    update();
+}
+
 void AsyncImageView::paintEvent(QPaintEvent*)
 {
+    const auto paintContent = [this](QPainter& painter) {
+        const QImage& image = picture_->image();
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+            painter.fillRect(rect(), placeholder_);
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), image, coveringSource(image.size(), size()));
+    };
     QPainter painter(this);
-    const QImage& image = picture_->image();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        painter.fillRect(rect(), placeholder_);
-        return;
+    if (radius_ <= 0) {
+        paintContent(painter);
+    } else {
+        // Drawn through an antialiased mask: a clip path would leave the corners jagged.
+        const qreal scale = devicePixelRatioF();
+        QImage layer((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(scale);
+        layer.fill(Qt::transparent);
+        QPainter masked(&layer);
+        masked.setRenderHint(QPainter::Antialiasing);
+        masked.setPen(Qt::NoPen);
+        masked.setBrush(Qt::white);
+        masked.drawRoundedRect(QRectF(rect()), radius_, radius_);
+        masked.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        paintContent(masked);
+        masked.end();
+        painter.drawImage(QPointF(0, 0), layer);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), image, coveringSource(image.size(), size()));
+    if (border_.isValid() && border_.alpha() > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(border_, 1));
+        const qreal corner = std::max(0.0, radius_ - 0.5);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
+    }
 }
 
 AsyncEditorFileImage::AsyncEditorFileImage(EditorImageCache& cache, QWidget* parent)

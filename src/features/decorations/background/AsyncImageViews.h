@@ -55,6 +55,9 @@ public:
     const QImage& image() const { return picture_->image(); }
     // Whether a load for the current identity is still running.
     bool isLoading() const { return picture_->isLoading(); }
+    // Rounds the view's corners (the picture and the placeholder are cut to them) and draws a
+    // 1-point border of `border` just inside the edge; radius 0 and no border by default.
+    void setFrame(qreal radius, QColor border);
 
 signals:
     void imageChanged();
@@ -74,6 +77,8 @@ private:
     QColor placeholder_;
     EditorImageCache& cache_;
     AsyncPicture* picture_;
+    qreal radius_ = 0;
+    QColor border_;
 };
 
 // The picture of an image-overlay file.

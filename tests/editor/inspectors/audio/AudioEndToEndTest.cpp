@@ -9,6 +9,7 @@
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
 #include "support/EventLoopWait.h"
+#include "ui/controls/SettingSlider.h"
 
 #include "AudioInspectorFixture.h"
 
@@ -56,11 +57,18 @@ TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhea
     auto* audio = qobject_cast<AudioInspector*>(column.inspector(InspectorTab::audio));
     ASSERT_NE(audio, nullptr);
     QAbstractButton* add = nullptr;
-    for (QAbstractButton* button : audio->findChildren<QAbstractButton*>())
+    // A library row's "Add" (the drop zone above the library is named "Add an audio file").
+    for (PlainTextButton* button : audio->findChildren<PlainTextButton*>())
         if (button->accessibleName().startsWith("Add ") && !add)
             add = button;
     ASSERT_NE(add, nullptr);
-    QTest::mouseClick(add, Qt::LeftButton);
+    // From the keyboard: Space on the focused button adds the music rather than starting playback.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    add->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(add->hasFocus());
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_FALSE(session.viewModel().isPlaying());
     ASSERT_TRUE(testing::waitFor([&] { return audio->pendingCopies() == 0 && !session.document().project().audioTracks.empty(); }, 60s))
         << audio->importError().value_or("no error").toStdString();
     const AudioTrack music = session.document().project().audioTracks[0];

@@ -4,6 +4,7 @@
 // library's previews play one at a time and stop when the tab goes.
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/inspectors/support/InspectorChrome.h"
+#include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/model/EditorViewModel.h"
 #include "platform/audio/AudioOutput.h"
 #include "support/EventLoopWait.h"
@@ -115,6 +116,45 @@ TEST_F(AudioImportTest, AnImportedFilePlaysOnceFromThePlayheadCutAtTheEnd)
         panel.reset();
         session.reset();
     }
+}
+
+TEST_F(AudioImportTest, TheZoneTakesSoundAndMoviesByWhatTheyHoldAndHandsOnTheFirstOnly)
+{
+    const struct {
+        const char* name;
+        std::function<fs::path(test::MediaFixtures&)> file;
+        bool taken;
+    } cases[] = {
+        {"a sound file", [](test::MediaFixtures& m) { return m.sineTone("Tone.wav", 1, 48000, 440, 0.3, 0.3); }, true},
+        {"a sound file with a name that says nothing", [](test::MediaFixtures& m) {
+             const fs::path tone = m.sineTone("Unnamed.wav", 1, 48000, 440, 0.3, 0.3);
+             fs::rename(tone, tone.parent_path() / "Unnamed.take");
+             return tone.parent_path() / "Unnamed.take";
+         }, true},
+        {"an MP4 movie", [](test::MediaFixtures& m) { return m.patternVideo("Clip.mp4", 30, 0.5); }, true},
+        {"a QuickTime movie", [](test::MediaFixtures& m) { return m.patternVideo("Clip.mov", 30, 0.5); }, true},
+        {"a text file", [](test::MediaFixtures& m) { return m.textFile("Notes.txt", "not a sound"); }, false},
+    };
+    inspect();
+    auto* zone = panel->findChild<MediaDropZone*>();
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->title(), "Add an audio file");
+    std::vector<fs::path> files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.push_back(c.file(fixture.media));
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(files.back().string()));
+        EXPECT_EQ(zone->acceptedFiles({url}).size(), c.taken ? 1u : 0u);
+    }
+
+    // A drop of the text file and two sounds imports the first sound alone.
+    playheadAt(5);
+    zone->takeUrls({QUrl::fromLocalFile(QString::fromStdString(files[4].string())),
+                    QUrl::fromLocalFile(QString::fromStdString(files[0].string())),
+                    QUrl::fromLocalFile(QString::fromStdString(files[1].string()))});
+    finishCopies();
+    ASSERT_EQ(current().audioTracks.size(), 1u);
+    EXPECT_EQ(current().audioTracks[0].name, "Tone");
 }
 
 TEST_F(AudioImportTest, ARefusedImportSaysWhyAndLeavesNoTrackAndNoCopy)

@@ -7,6 +7,9 @@
 
 #include "AudioInspectorFixture.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <cmath>
 
 namespace pal {
@@ -258,6 +261,63 @@ TEST_F(KeyboardInspectorTest, TheKeySoundsOwnTrackKeepsOnePieceSelected)
     document().modify([](RecordingProject& project) { project.keySoundSegments = {}; });
     ASSERT_EQ(current().keySoundSegments.size(), 1u);
     EXPECT_EQ(selection().selectedKeySoundSegmentID(), current().keySoundSegments[0].id);
+}
+
+TEST_F(KeyboardInspectorTest, TheSelectedPieceGetsTheSharedPieceControlsOverTheKeySoundRange)
+{
+    RecordingProject p = project(60);
+    p.keyboardOverlaySettings.keySoundPack = KeySoundPack::brown;
+    p.keyboardOverlaySettings.keySoundIsDetached = true;
+    // One stretch cut in two: the cut between them can be removed again.
+    ClipSegment first, second;
+    first.id = Uuid::random();
+    first.sourceStart = 0;
+    first.sourceEnd = 25;
+    first.timelineStart = 0;
+    second.id = Uuid::random();
+    second.sourceStart = 25;
+    second.sourceEnd = 60;
+    second.timelineStart = 25;
+    p.keySoundSegments = {first, second};
+    inspect(p);
+    EXPECT_EQ(selection().selectedKeySoundSegmentID(), std::nullopt) << "two pieces: the timeline chooses";
+    selection().setSelected(Slot::keySoundPiece, first.id);
+
+    const QStringList shown = sections(*panel);
+    EXPECT_TRUE(shown.contains("Selected Key Sound Piece"));
+    EXPECT_TRUE(shown.contains("Piece Boundaries"));
+    EXPECT_EQ(slider(*panel, "Speed"), nullptr);
+    EXPECT_EQ(toggle(*panel, "Hide Mouse Cursor"), nullptr);
+    EXPECT_EQ(button(*panel, "Remove Cut Before"), nullptr) << "nothing before the first piece";
+
+    // A piece without its own level shows the pack's, and follows it while the pack's slider moves.
+    QPointer<SettingSlider> packVolume = slider(*panel, "Volume");
+    ASSERT_NE(pieceVolume(), packVolume.data());
+    EXPECT_EQ(pieceVolume()->formattedValue(), "80%");
+    move(packVolume, 0.5);
+    ASSERT_FALSE(packVolume.isNull()) << "the pack's slider stays under the pointer";
+    // Controls that were replaced go, so the look-ups below find only what shows.
+    const auto dropReplaced = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    dropReplaced();
+    EXPECT_EQ(pieceVolume()->formattedValue(), "50%");
+    emit packVolume->dragEnded();
+    EXPECT_FALSE(current().keySoundSegments[0].keySoundVolume.has_value());
+    const std::size_t steps = undoSteps();
+
+    // Removing the cut joins the pieces, selects the joined one and is its own undo step.
+    QAbstractButton* joinAfter = button(*panel, "Remove Cut After");
+    ASSERT_NE(joinAfter, nullptr);
+    ASSERT_TRUE(joinAfter->isEnabled()) << joinAfter->toolTip().toStdString();
+    joinAfter->click();
+    ASSERT_EQ(current().keySoundSegments.size(), 1u);
+    EXPECT_DOUBLE_EQ(current().keySoundSegments[0].sourceStart, 0);
+    EXPECT_DOUBLE_EQ(current().keySoundSegments[0].sourceEnd, 60);
+    EXPECT_EQ(selection().selectedKeySoundSegmentID(), current().keySoundSegments[0].id);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    dropReplaced();
+    QAbstractButton* remove = button(*panel, "Delete This Piece");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled()) << "the only piece stays";
 }
 
 TEST_F(KeyboardInspectorTest, SeveralPiecesOrAStaleSelectionAreLeftToTheTimeline)

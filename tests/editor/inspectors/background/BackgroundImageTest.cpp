@@ -6,7 +6,9 @@
 
 #include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/inspectors/support/RetiredMedia.h"
+#include "features/decorations/background/AsyncImageViews.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeicPictures.h"
 #include "ui/controls/SettingSlider.h"
 
 #include <QLabel>
@@ -136,6 +138,32 @@ TEST_F(BackgroundImage, AFileThatIsNoPictureIsRefusedWithAMessageAndNothingChang
     inspector().importBackgroundImage(picture("fine.png"));
     EXPECT_FALSE(inspector().importError().has_value());
     EXPECT_EQ(background(), image("media/fine.png"));
+}
+
+TEST_F(BackgroundImage, AHeicPictureIsTakenAndShownInTheRoundedThumbnail)
+{
+    open(solid(0.3, 0.3, 0.3));
+    fs::create_directories(folder() / "pictures");
+    const fs::path heic = folder() / "pictures/sunset.heic";
+    QImage orange(96, 60, QImage::Format_RGB32);
+    orange.fill(QColor(240, 140, 30));
+    ASSERT_EQ(writeHeicPicture(orange, QString::fromStdString(heic.string())), "");
+    tapCategory(BackgroundCategory::image);
+    dropZone()->takeUrls({url(heic)});
+    EXPECT_FALSE(inspector().importError().has_value()) << inspector().importError()->toStdString();
+    EXPECT_EQ(background(), image("media/sunset.heic"));
+    ASSERT_EQ(inspector().section(), Section::currentImage);
+
+    auto* thumbnail = inspector().sectionWidget()->findChild<AsyncBackgroundThumbnail*>();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !thumbnail->image().isNull(); }, std::chrono::seconds(60)));
+    const QImage shown = thumbnail->grab().toImage();
+    const auto near = [](QRgb a, QColor b) {
+        return std::abs(qRed(a) - b.red()) < 16 && std::abs(qGreen(a) - b.green()) < 16 && std::abs(qBlue(a) - b.blue()) < 16;
+    };
+    EXPECT_TRUE(near(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(240, 140, 30))) << "the picture decoded";
+    for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1)})
+        EXPECT_FALSE(near(shown.pixel(corner), QColor(240, 140, 30))) << "the corners are rounded off";
 }
 
 TEST_F(BackgroundImage, ACopyThatFailsKeepsTheBackgroundAndItsFile)

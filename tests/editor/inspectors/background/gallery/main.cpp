@@ -21,6 +21,9 @@
 #include "ui/tokens/Theme.h"
 #include "support/GalleryArguments.h"
 
+#include "editor/inspectors/support/MediaDropZone.h"
+#include "support/HeicPictures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -172,6 +175,14 @@ int main(int argc, char** argv)
     write("canvas-solid", CanvasBackground{CanvasBackground::Solid{{0.18, 0.42, 0.78, 1}}});
     write("canvas-mesh", meshes.front().background);
     write("canvas-gradient", BackgroundPreset::gradientPresets()[1].background);
+    // The preset grid from the keyboard: the focus moved one tile on with the arrow key.
+    write("canvas-mesh-keyboard-focus", meshes.front().background, [](CanvasInspector& c) {
+        c.activateWindow();
+        QTest::qWaitForWindowActive(&c);
+        const auto tiles = c.background()->presetTiles();
+        tiles[5]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tiles[5], Qt::Key_Right);
+    });
     write("canvas-wallpapers", CanvasBackground{CanvasBackground::Wallpaper{"user/Dusk.png"}},
           [](CanvasInspector& c) { c.background()->setWallpaperCategory(WallpaperCategory::studio); });
     write("canvas-wallpaper-downloading", CanvasBackground{CanvasBackground::Wallpaper{"user/Dusk.png"}},
@@ -227,8 +238,34 @@ int main(int argc, char** argv)
         auto* padding = canvas.padding()->slider();
         QTest::mouseClick(padding, Qt::LeftButton, {}, QPoint(padding->width() * 3 / 4, padding->height() / 2));
         frame("export-frame-mesh");
+        // From the keyboard: the focus moves along the preset grid and Space chooses.
+        canvas.activateWindow();
+        QTest::qWaitForWindowActive(&canvas);
+        SwatchTile* start = canvas.background()->presetTiles()[6];
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key_Right);
+        if (QWidget* next = QApplication::focusWidget(); next && next != start) {
+            QTest::keyClick(next, Qt::Key_Space);
+        } else {
+            qWarning("the arrow key did not move the focus along the preset grid");
+            ++failures;
+        }
+        frame("export-frame-keyboard-preset");
         canvas.background()->importBackgroundImage(blend(pictures, "export-backdrop", {250, 170, 90}, {40, 70, 150}));
         frame("export-frame-image");
+        // A HEIC picture, handed to the zone as a drop would.
+        const QImage source(QString::fromStdString(blend(pictures, "heic-source", {120, 200, 120}, {200, 60, 140}).string()));
+        const QString heic = QString::fromStdString((pictures / "meadow.heic").string());
+        if (const std::string error = pal::testing::writeHeicPicture(source, heic); !error.empty()) {
+            qWarning("could not write the HEIC picture: %s", error.c_str());
+            ++failures;
+        }
+        canvas.background()->sectionWidget()->findChild<MediaDropZone*>()->takeUrls({QUrl::fromLocalFile(heic)});
+        if (canvas.background()->importError()) {
+            qWarning("the HEIC picture was refused: %s", qPrintable(*canvas.background()->importError()));
+            ++failures;
+        }
+        frame("export-frame-heic");
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,148 @@
+#include "editor/preview/StageRenderer.h"
+
+#include "platform/image/ImageDecoder.h"
+#include "project/PackagePath.h"
+
+#include <algorithm>
+
+namespace pal {
+namespace {
+
+std::optional<double> seconds(const std::optional<MediaTime>& time)
+{
+    if (!time)
+        return std::nullopt;
+    return time->seconds();
+}
+
+// The players' latest pictures as the pictures of the frame.
+class PlayerPictures final : public FramePictures {
+public:
+    PlayerPictures(const EditorRenderSnapshot& snapshot, std::function<std::optional<QImage>(const MediaOverlay&)> still)
+        : m_snapshot(snapshot)
+        , m_still(std::move(still))
+    {
+    }
+
+    std::expected<QImage, MediaError> screen(double) override
+    {
+        if (m_snapshot.screen.image.isNull())
+            return std::unexpected(MediaError::decodingFailed);
+        return m_snapshot.screen.image;
+    }
+
+    std::optional<QImage> camera(double) override
+    {
+        if (!m_snapshot.camera || m_snapshot.camera->image.isNull())
+            return std::nullopt;
+        return m_snapshot.camera->image;
+    }
+
+    std::vector<OverlayFrame> overlays(std::span<const OverlayRenderState> states, double) override
+    {
+        std::vector<OverlayFrame> frames;
+        frames.reserve(states.size());
+        for (const OverlayRenderState& state : states) {
+            if (state.overlay.effect) {
+                frames.push_back(OverlayFrame{std::nullopt, state});
+                continue;
+            }
+            if (MediaOverlayEngine::isVideoPath(state.overlay.mediaPath)) {
+                const auto found = std::ranges::find(m_snapshot.overlays, state.overlay.id, &OverlayPlayerFrame::overlayID);
+                if (found != m_snapshot.overlays.end() && !found->image.isNull())
+                    frames.push_back(OverlayFrame{found->image, state});
+                continue;
+            }
+            if (auto image = m_still(state.overlay))
+                frames.push_back(OverlayFrame{std::move(*image), state});
+        }
+        return frames;
+    }
+
+private:
+    const EditorRenderSnapshot& m_snapshot;
+    std::function<std::optional<QImage>(const MediaOverlay&)> m_still;
+};
+
+} // namespace
+
+StageClocks stageClocks(const EditorRenderSnapshot& snapshot, const PreparedRenderProject& prepared)
+{
+    StageClocks clocks;
+    const bool screenPicture = !snapshot.screen.image.isNull() && snapshot.screen.sourceTime.has_value();
+    clocks.timelineTime = screenPicture ? snapshot.screen.timelineTime : snapshot.playheadTime;
+    const auto mapped = prepared.sourceTimes(clocks.timelineTime);
+    if (mapped.screen)
+        clocks.screenSourceTime = screenPicture ? seconds(snapshot.screen.sourceTime) : mapped.screen;
+    const RecordingProject& project = prepared.project();
+    if (mapped.camera && project.camera.enabled && project.media.camera) {
+        const bool cameraPicture = snapshot.camera && !snapshot.camera->image.isNull() && snapshot.camera->sourceTime;
+        clocks.cameraSourceTime = cameraPicture ? seconds(snapshot.camera->sourceTime) : mapped.camera;
+    }
+    return clocks;
+}
+
+StageRenderer::StageRenderer(CompositorSources sources)
+    : m_sources(sources)
+{
+}
+
+StageRenderer::~StageRenderer() = default;
+
+const PreparedRenderProject& StageRenderer::prepare(const EditorRenderSnapshot& snapshot,
+                                                    const std::filesystem::path& package, QSize size)
+{
+    // A new revision or size makes the mappings, engines and compositor again; the pointer and key
+    // recordings are read once whatever the revision.
+    if (!m_prepared || m_preparedFor != snapshot.project || m_prepared->canvasSize() != size
+        || m_prepared->package() != package) {
+        m_prepared = PreparedRenderProject::prepare(*snapshot.project, package, size);
+        m_preparedFor = snapshot.project;
+        m_compositor.emplace(makeFrameCompositor(*m_prepared, m_sources));
+    }
+    return *m_prepared;
+}
+
+std::optional<QImage> StageRenderer::stillPicture(const MediaOverlay& overlay)
+{
+    if (const auto found = m_stills.find(overlay.mediaPath); found != m_stills.end()) {
+        if (found->second.isNull())
+            return std::nullopt;
+        return found->second;
+    }
+    QImage image;
+    if (const auto path = resolvePackagePath(m_prepared->package(), overlay.mediaPath))
+        if (auto decoded = decodeImage(QString::fromStdString(path->string())))
+            image = std::move(*decoded);
+    m_stills.emplace(overlay.mediaPath, image);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+std::expected<FrameInputs, MediaError> StageRenderer::inputs(const EditorRenderSnapshot& snapshot,
+                                                             const std::filesystem::path& package,
+                                                             const StageOptions& options)
+{
+    if (!snapshot.project || options.size.isEmpty())
+        return std::unexpected(MediaError::invalidRequest);
+    const PreparedRenderProject& prepared = prepare(snapshot, package, options.size);
+    m_lastClocks = stageClocks(snapshot, prepared);
+    PlayerPictures pictures(snapshot, [this](const MediaOverlay& overlay) { return stillPicture(overlay); });
+    return gatherFrameInputs(prepared, {m_lastClocks.screenSourceTime, m_lastClocks.cameraSourceTime},
+                             m_lastClocks.timelineTime, pictures, FrameGatherOptions{options.withoutZoom});
+}
+
+std::optional<QImage> StageRenderer::render(const EditorRenderSnapshot& snapshot, const std::filesystem::path& package,
+                                            const StageOptions& options)
+{
+    auto in = inputs(snapshot, package, options);
+    if (!in)
+        return std::nullopt;
+    m_compositor->setQuality(options.quality);
+    QImage frame;
+    m_compositor->composeInto(frame, *in);
+    return frame;
+}
+
+} // namespace pal

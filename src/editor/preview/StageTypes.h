@@ -1,0 +1,43 @@
+#pragma once
+// What the stage asks of a frame and what it gets back; light enough for any header.
+
+#include "render/compositor/RenderQuality.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
+namespace pal {
+
+struct StageOptions {
+    // The canvas in device pixels.
+    QSize size;
+    RenderQuality quality = RenderQuality::full;
+    // A zoom's follow line is being drawn: the canvas shows unzoomed.
+    bool withoutZoom = false;
+    bool operator==(const StageOptions&) const = default;
+};
+
+// Timeline time t, the screen recording's file time s and the camera's file time (each absent in a
+// gap of its track).
+struct StageClocks {
+    double timelineTime = 0;
+    std::optional<double> screenSourceTime;
+    std::optional<double> cameraSourceTime;
+    bool operator==(const StageClocks&) const = default;
+};
+
+struct StageFrame {
+    QImage image;
+    StageClocks clocks;
+    std::uint64_t projectRevision = 0;
+    // The screen player's picture drawn (its serial; 0 before the first).
+    std::uint64_t screenSerial = 0;
+    StageOptions options;
+    // Thread CPU time the frame took, gathering and composing.
+    double cpuMilliseconds = 0;
+};
+
+} // namespace pal
