@@ -112,3 +112,20 @@ function(pal_add_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# pal_add_library_part(<name> EXCLUDE_VAR <var> FILES <stems...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# A library of a few named files of the current folder (<stem>.cpp and <stem>.h), for a part that
+# others need without the rest of the folder's library (whose dependencies may be far larger). Sets
+# <var> to the regex with which the folder's pal_add_library leaves those files out (EXCLUDE).
+function(pal_add_library_part name)
+  cmake_parse_arguments(ARG "" "EXCLUDE_VAR" "FILES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources)
+  foreach(stem IN LISTS ARG_FILES)
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.h)
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  list(JOIN ARG_FILES "|" stems)
+  set(${ARG_EXCLUDE_VAR} "/(${stems})\\.(cpp|h)$" PARENT_SCOPE)
+endfunction()

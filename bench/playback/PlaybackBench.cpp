@@ -9,6 +9,7 @@
 //    1x, 2x and 0.5x with a gap, and its recorded sound with a short tone every half second, at preview
 //    speeds 1x, 2x and 4x; for every tone heard on the monitor, when it was heard against when the
 //    playhead reached it in the pictures the player handed over. Per piece: mean and largest offset;
+//    tones where the pictures stalled for more than 50 ms are listed on their own;
 //  - underruns of the output while 8 track players (stretched at rate 8 as well) and 10 sound voices
 //    play for N seconds.
 #include "editor/audio/EditorPlaybackFollowers.h"
@@ -458,6 +459,16 @@ std::optional<double> pictureClockAt(const std::vector<Presented>& seen, double 
     return std::nullopt;
 }
 
+// The longest time without a new picture around a moment of the clock.
+double longestPictureGap(const std::vector<Presented>& seen, double from, double to)
+{
+    double longest = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        if (seen[i].clock >= from && seen[i - 1].clock <= to)
+            longest = std::max(longest, seen[i].clock - seen[i - 1].clock);
+    return longest;
+}
+
 void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
 {
     const std::filesystem::path package = folder.path().toStdString();
@@ -536,6 +547,7 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
         // Each tone heard: which one it is, from where the pictures were then; its offset against when
         // the pictures reached it.
         std::map<int, std::vector<double>> offsets; // by piece
+        std::vector<std::pair<double, double>> stalled; // offset and the pictures' stall, in ms
         for (const double heard : monitor.onsets(start, end + 0.2, 0.2f, 0.15 / playbackSpeedPlayerRate(speed))) {
             std::optional<double> pictureTimeline;
             for (std::size_t i = 1; i < seen.size() && !pictureTimeline; ++i)
@@ -564,6 +576,13 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
             if (centre < 0 || !reachedMiddle)
                 continue;
             const int pieceIndex = tone < 3 ? 0 : tone < 7 ? 1 : 2;
+            // Where the pictures themselves stalled (the machine gave the player no time), the
+            // moment they reached the tone is late by the stall: such tones are told apart.
+            const double gap = longestPictureGap(seen, *reachedMiddle - 0.1, *reachedMiddle + 0.1);
+            if (gap > 0.05) {
+                stalled.push_back({(centre - *reachedMiddle) * 1000, gap * 1000});
+                continue;
+            }
             offsets[pieceIndex].push_back((centre - *reachedMiddle) * 1000);
         }
         std::printf("A/V offset at %s (middle of each tone heard minus when the pictures reached it), %d busy threads:",
@@ -579,6 +598,8 @@ void avOffset(AudioOutput& output, const QTemporaryDir& folder, int load)
             std::printf(" %s: mean %+.1f ms, largest %+.1f ms (%zu tones);", pieceNames[index], sum / double(values.size()),
                         largest, values.size());
         }
+        for (const auto& [offset, gap] : stalled)
+            std::printf(" beside a %.0f ms stall of the pictures: %+.1f ms;", gap, offset);
         std::printf(" underruns %lld\n", (long long)(output.underruns() - underrunsBefore));
     }
     model.tearDown();

@@ -7,14 +7,20 @@
 //    quality and once in performance mode: frames delivered to the screen per second, the screen
 //    player's dropped pictures, and the GUI thread's CPU time per frame shown;
 //  - latency: paused, from a write to the project to the frame that shows it on the stage (median
-//    and largest of 20).
+//    and largest of 20);
+//  - derive: µs of one thread's CPU time to gather what a frame shows (clocks, zoom, crop, pose,
+//    camera layers, overlays, cursor) in a large project: 500 pieces, 200 zooms, 100 overlays and
+//    36,000 pointer samples, at a moving playhead (the project prepared once) and after an edit
+//    (prepared again).
 // Pin it: taskset -c 2 for the compose lines, taskset -c 2,3 for playback, e.g.
 //   scripts/test-session taskset -c 2,3 build/bench/preview/bench_preview [playback seconds, default 20]
+//   [compose|derive|playback: only those lines] [compose: only the scenarios whose name holds this]
 #include "editor/preview/StageRenderer.h"
 #include "editor/preview/StageView.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "platform/media/MediaTime.h"
 #include "project/RecordedEventFiles.h"
+#include "platform/system/PictureMemory.h"
 #include "render/imageops/ParallelRows.h"
 #include "support/EventLoopWait.h"
 
@@ -23,11 +29,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,7 +143,7 @@ RecordingProject benchProject(const Scenario& scenario)
     return project;
 }
 
-void composeLines()
+void composeLines(const std::string& only)
 {
     imageops::setThreadLimit(1);
     QTemporaryDir folder;
@@ -159,6 +167,8 @@ void composeLines()
     };
     for (const QSize size : {QSize(960, 540), QSize(1920, 1080)}) {
         for (const Scenario& scenario : scenarios) {
+            if (!only.empty() && std::string(scenario.name).find(only) == std::string::npos)
+                continue;
             StageRenderer renderer;
             EditorRenderSnapshot snapshot;
             snapshot.project = std::make_shared<const RecordingProject>(benchProject(scenario));
@@ -193,6 +203,109 @@ void composeLines()
         }
     }
     imageops::setThreadLimit(0);
+}
+
+// A long, busy project: ten minutes in 500 pieces, a zoom every three seconds, 100 overlays and a
+// pointer recorded at 60 Hz.
+void deriveLines()
+{
+    QTemporaryDir folder;
+    const std::filesystem::path package = folder.path().toStdString();
+    constexpr int pieces = 500, zooms = 200, overlays = 100, samples = 36000;
+    constexpr double pieceSeconds = 1.2;
+    RecordingProject project;
+    project.source = {1920, 1080, 60};
+    project.trimRange = {0, pieces * pieceSeconds};
+    project.media.cursorEvents = "cursor-events.json";
+    project.media.camera = "camera.mp4";
+    project.camera.enabled = true;
+    std::vector<ClipSegment> clip;
+    for (int i = 0; i < pieces; ++i) {
+        ClipSegment piece;
+        piece.id = Uuid::random();
+        piece.sourceStart = i * pieceSeconds;
+        piece.sourceEnd = (i + 1) * pieceSeconds;
+        if (i % 7 == 0)
+            piece.cropRegion = CropRegion{0.05, 0.05, 0.9, 0.9};
+        clip.push_back(piece);
+    }
+    project.clipSegments = clip;
+    std::vector<ZoomEvent> zoomEvents;
+    for (int i = 0; i < zooms; ++i) {
+        ZoomEvent zoom;
+        zoom.id = Uuid::random();
+        zoom.start = i * 3.0;
+        zoom.peak = zoom.start + 1;
+        zoom.end = zoom.start + 2.5;
+        zoom.scale = 2;
+        zoom.motionBlurIntensity = 1;
+        zoom.trackingMode = i % 2 ? ZoomTrackingMode::threshold : ZoomTrackingMode::cursor;
+        zoomEvents.push_back(zoom);
+    }
+    project.zoomEvents = zoomEvents;
+    std::vector<MediaOverlay> overlayList;
+    for (int i = 0; i < overlays; ++i) {
+        MediaOverlay overlay;
+        overlay.id = Uuid::random();
+        overlay.startTime = i * 6.0;
+        overlay.duration = 8;
+        overlay.frame = {0.1, 0.1, 0.3, 0.3};
+        overlay.zIndex = i;
+        overlay.effect = i % 2 ? OverlayEffect{OverlayEffect::Blur{1.0}} : OverlayEffect{};
+        overlayList.push_back(overlay);
+    }
+    project.mediaOverlays = overlayList;
+    std::vector<CursorEvent> pointer;
+    for (int i = 0; i < samples; ++i) {
+        const double t = i / 60.0;
+        pointer.push_back({t, 0.5 + 0.4 * std::sin(t * 0.9), 0.5 + 0.3 * std::cos(t * 1.3), CursorType::arrow,
+                           i % 90 == 0 ? CursorEventKind::leftClick : CursorEventKind::move});
+    }
+    if (!writeCursorEventsFile(package / "cursor-events.json", pointer))
+        std::printf("the pointer file couldn't be written\n");
+
+    StageRenderer renderer;
+    EditorRenderSnapshot snapshot;
+    snapshot.project = std::make_shared<const RecordingProject>(project);
+    snapshot.screen.image = QImage(64, 36, QImage::Format_RGB32);
+    snapshot.screen.image.fill(Qt::gray);
+    PlayerFrame camera;
+    camera.image = snapshot.screen.image;
+    snapshot.camera = camera;
+    const StageOptions options{{960, 540}, RenderQuality::full, false};
+    const auto at = [&](double t) {
+        snapshot.playheadTime = t;
+        snapshot.screen.timelineTime = t;
+        snapshot.screen.sourceTime = MediaTime::fromSeconds(t);
+        snapshot.camera->timelineTime = t;
+        snapshot.camera->sourceTime = MediaTime::fromSeconds(t);
+    };
+    at(0.5);
+    (void)renderer.inputs(snapshot, package, options); // reads the pointer recording once
+    std::vector<double> moving;
+    for (int i = 0; i < 2000; ++i) {
+        // Playing through the whole project, a sixtieth of a second at a time from spread-out places.
+        at(std::fmod(i * 0.3 + (i % 60) / 60.0, pieces * pieceSeconds - 1));
+        const double start = threadCpuMs();
+        const auto in = renderer.inputs(snapshot, package, options);
+        moving.push_back((threadCpuMs() - start) * 1e3);
+        if (!in)
+            std::printf("  derive: nothing at %.2f s\n", snapshot.playheadTime);
+    }
+    std::vector<double> edited;
+    for (int i = 0; i < 40; ++i) {
+        RecordingProject changed = project;
+        changed.canvas.padding = 40.0 + i;
+        snapshot.project = std::make_shared<const RecordingProject>(std::move(changed));
+        at(100 + i);
+        const double start = threadCpuMs();
+        (void)renderer.inputs(snapshot, package, options);
+        edited.push_back((threadCpuMs() - start) * 1e3);
+    }
+    std::printf("derive %d pieces, %d zooms, %d overlays, %d pointer samples: %8.1f µs per frame at a moving "
+                "playhead (median of %zu; largest %.1f), %8.1f µs after an edit (median of %zu; target 1000)\n",
+                pieces, zooms, overlays, samples, median(moving), moving.size(),
+                *std::max_element(moving.begin(), moving.end()), median(edited), edited.size());
 }
 
 void playbackLines(double seconds)
@@ -250,7 +363,12 @@ void playbackLines(double seconds)
                         static_cast<long long>(after.framesDropped - before.framesDropped), guiMs / std::max(shown, 1.0));
 
             if (mode == PreviewPerformanceMode::quality) {
-                // Paused: from a write to the frame that shows it.
+                // Paused: from a write to the frame that shows it, once the end of playback has settled
+                // (no frame for a second).
+                for (std::uint64_t seen = ~0ULL; seen != stage.framesShown();) {
+                    seen = stage.framesShown();
+                    QTest::qWait(1000);
+                }
                 std::vector<double> latencies;
                 for (int i = 0; i < 20; ++i) {
                     QElapsedTimer timer;
@@ -273,11 +391,19 @@ void playbackLines(double seconds)
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    keepPictureMemoryMapped();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    composeLines();
-    playbackLines(seconds);
+    const bool only = argc > 2;
+    const std::string part = only ? argv[2] : "";
+    if (!only || part == "compose")
+        composeLines(argc > 3 ? argv[3] : "");
+    if (!only || part == "derive")
+        deriveLines();
+    if (!only || part == "playback")
+        playbackLines(seconds);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Timing of the timeline panel as it draws and edits, on the real lanes, panel and document:
 //  1. drawing the Clip lane of an hour-long recording (its blocks, waveform and clicks) over a strip
 //     1,600 points wide, at zoom 1 and at the greatest zoom, with the waveform the program makes (400
-//     peaks a file) and with a dense one (100 peaks a second), once after a change (the waveform's
-//     bars worked out) and again (the bars kept per run and width);
+//     peaks a file) and with a dense one (100 peaks a second): every block drawn in place (no kept
+//     pictures), the first drawing (pictures made), after a change (the waveform's bars worked out
+//     again, unchanged blocks placed from their pictures) and again (the bars kept per run and width);
 //  2. one step of a Clip piece's drag in the panel with 500 pieces, 100 zooms, 50 overlays and 4
 //     audio tracks: the pointer moves, the piece moves, the project is written, the rows lay out
 //     again and the lanes are drawn;
@@ -15,6 +16,7 @@
 #include "app/state/PreviewPerformanceSettings.h"
 #include "app/state/ShortcutSettings.h"
 #include "editor/screen/EditorSession.h"
+#include "editor/timeline/LaneSprites.h"
 #include "editor/timeline/PieceLaneLayers.h"
 #include "editor/timeline/TimelineLanesView.h"
 #include "editor/timeline/TimelinePanel.h"
@@ -58,11 +60,13 @@ struct Figure {
     double fastestMs = 0;
 };
 
-template <class F>
-Figure measure(int repeats, F&& work)
+// `prepare` runs before each repeat, untimed.
+template <class F, class P = void (*)()>
+Figure measure(int repeats, F&& work, P prepare = [] {})
 {
     std::vector<double> wall, cpu;
     for (int i = 0; i < repeats; ++i) {
+        prepare();
         const double c0 = threadCpuSeconds();
         const auto t0 = Clock::now();
         work(i);
@@ -164,12 +168,27 @@ void clipLanePaint()
                     lane.render(painter, scrollX, scrollX + stripWidth);
                 };
                 char what[128];
-                std::snprintf(what, sizeof what, "Clip lane, 1 h, %6d peaks, zoom %-5s %.0fx, after a change",
-                              peaksPerFile, greatest ? "max" : "1", ratio);
-                print(what, measure(41, [&](int) { draw(true); }));
-                std::snprintf(what, sizeof what, "Clip lane, 1 h, %6d peaks, zoom %-5s %.0fx, drawn again", peaksPerFile,
-                              greatest ? "max" : "1", ratio);
-                print(what, measure(41, [&](int) { draw(false); }));
+                const auto name = [&](const char* how) {
+                    std::snprintf(what, sizeof what, "Clip lane, 1 h, %6d peaks, zoom %-5s %.0fx, %s", peaksPerFile,
+                                  greatest ? "max" : "1", ratio, how);
+                    return what;
+                };
+                // Every block drawn in place, as before blocks were kept as pictures.
+                setLaneSpritesEnabled(false);
+                print(name("in place"), measure(41, [&](int) { draw(true); }));
+                setLaneSpritesEnabled(true);
+                // Nothing seen yet: after a zoom, or the first time the lane shows.
+                print(name("first drawing"), measure(41, [&](int) {
+                          forgetLaneSprites();
+                          draw(true);
+                      }));
+                // Seen once: the pictures are made.
+                print(name("second drawing"), measure(41, [&](int) { draw(true); }, [&] {
+                          forgetLaneSprites();
+                          draw(true);
+                      }));
+                print(name("after a change"), measure(41, [&](int) { draw(true); }));
+                print(name("drawn again"), measure(41, [&](int) { draw(false); }));
             }
         }
     }
@@ -301,33 +320,41 @@ void panel()
     QApplication::processEvents();
     const double pps = timeline->geometry().pointsPerSecond();
     const QPointF press(timeline->geometry().xForTime(mid) - lanes.scrollX(), lanes.laneTop(0) + 25);
-    send(lanes, QEvent::MouseButtonPress, press);
     const Uuid moved = *run.segmentID;
-    const int rendersBefore = lanes.laneRenderCount();
-    std::vector<double> layoutCpu, drawCpu;
-    const Figure step = measure(301, [&](int i) {
-        const double along = 2 + (i % 7) * 2;
-        const double c0 = threadCpuSeconds();
-        send(lanes, QEvent::MouseMove, press + QPointF(along * pps, 0));
-        const double c1 = threadCpuSeconds();
-        lanes.repaint();
-        layoutCpu.push_back((c1 - c0) * 1000);
-        drawCpu.push_back((threadCpuSeconds() - c1) * 1000);
-    });
-    std::sort(layoutCpu.begin(), layoutCpu.end());
-    std::sort(drawCpu.begin(), drawCpu.end());
-    send(lanes, QEvent::MouseButtonRelease, press);
-    const auto& pieces = session.document().project().clipSegments;
-    const auto found = std::find_if(pieces.begin(), pieces.end(), [&](const ClipSegment& s) { return s.id == moved; });
-    print("drag step: move, write, lay out, draw the lanes (500 pieces)", step);
-    std::printf("  of which on the processor: move, write and lay out %.3f ms, draw %.3f ms (medians)\n",
-                layoutCpu[layoutCpu.size() / 2], drawCpu[drawCpu.size() / 2]);
-    std::printf("  rows drawn during the drag: %d (per step %.1f); the piece ended at %.2f s (from %.2f s)\n",
-                lanes.laneRenderCount() - rendersBefore, double(lanes.laneRenderCount() - rendersBefore) / 301,
-                found != pieces.end() ? *found->timelineStart : -1.0, run.timelineStart);
+    const auto dragSteps = [&](const char* what) {
+        send(lanes, QEvent::MouseButtonPress, press);
+        const int rendersBefore = lanes.laneRenderCount();
+        std::vector<double> layoutCpu, drawCpu;
+        const Figure step = measure(301, [&](int i) {
+            const double along = 2 + (i % 7) * 2;
+            const double c0 = threadCpuSeconds();
+            send(lanes, QEvent::MouseMove, press + QPointF(along * pps, 0));
+            const double c1 = threadCpuSeconds();
+            lanes.repaint();
+            layoutCpu.push_back((c1 - c0) * 1000);
+            drawCpu.push_back((threadCpuSeconds() - c1) * 1000);
+        });
+        std::sort(layoutCpu.begin(), layoutCpu.end());
+        std::sort(drawCpu.begin(), drawCpu.end());
+        send(lanes, QEvent::MouseButtonRelease, press);
+        const auto& pieces = session.document().project().clipSegments;
+        const auto found =
+            std::find_if(pieces.begin(), pieces.end(), [&](const ClipSegment& s) { return s.id == moved; });
+        print(what, step);
+        std::printf("  of which on the processor: move, write and lay out %.3f ms, draw %.3f ms (medians)\n",
+                    layoutCpu[layoutCpu.size() / 2], drawCpu[drawCpu.size() / 2]);
+        std::printf("  rows drawn during the drag: %d (per step %.1f); the piece ended at %.2f s (from %.2f s)\n",
+                    lanes.laneRenderCount() - rendersBefore, double(lanes.laneRenderCount() - rendersBefore) / 301,
+                    found != pieces.end() ? *found->timelineStart : -1.0, run.timelineStart);
+        session.document().undo();
+        QApplication::processEvents();
+    };
+    setLaneSpritesEnabled(false);
+    dragSteps("drag step, every block drawn in place");
+    setLaneSpritesEnabled(true);
+    dragSteps("drag step: move, write, lay out, draw the lanes (500 pieces)");
 
     // 3. Ten seconds of playback at 30 ticks a second, the strip still.
-    session.document().undo();
     timeline->zoom().setZoomLevel(1);
     QApplication::processEvents();
     lanes.repaint();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <utility>
+
 namespace pal {
 
 ProjectDocument::ProjectDocument(RecordingProject project, std::filesystem::path packagePath, Scheduler& scheduler,
@@ -50,7 +52,12 @@ void ProjectDocument::projectDidChange(RecordingProject previous)
     if (!m_isApplyingHistory) {
         if (!m_pendingBaseline)
             m_pendingBaseline = before;
-        scheduleCheckpoint();
+        if (m_gestureDepth > 0) {
+            m_checkpointTask.reset();
+            m_stepHeldByGesture = true;
+        } else {
+            scheduleCheckpoint();
+        }
     }
     emit projectChanged(*before);
 }
@@ -143,9 +150,20 @@ bool ProjectDocument::save()
     return saved.has_value();
 }
 
+void ProjectDocument::beginGesture() { ++m_gestureDepth; }
+
+void ProjectDocument::endGesture()
+{
+    if (m_gestureDepth == 0 || --m_gestureDepth > 0)
+        return;
+    if (std::exchange(m_stepHeldByGesture, false) && m_pendingBaseline)
+        scheduleCheckpoint();
+}
+
 void ProjectDocument::commitCheckpoint()
 {
     m_checkpointTask.reset();
+    m_stepHeldByGesture = false;
     if (!m_pendingBaseline)
         return;
     const std::shared_ptr<const RecordingProject> baseline = std::move(m_pendingBaseline);

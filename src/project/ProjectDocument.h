@@ -4,7 +4,8 @@
 //
 // Everything here runs on the main thread. Edits write `project` (setProject or modify); a
 // discrete edit then calls commitCheckpoint() so it becomes one step by itself, while a drag just
-// keeps writing and the step closes `checkpointDelay` after the last write.
+// keeps writing and the step closes `checkpointDelay` after the last write. A drag that may pause
+// longer than that holds a ProjectGestureHold from press to release, so its writes stay one step.
 //
 // An automatic save encodes and writes a copy of the project on the document's own save thread,
 // so a large project doesn't stall the interface; saves reach the disk in the order they were
@@ -15,6 +16,7 @@
 #include "project/UndoHistory.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QThread;
 
@@ -69,6 +71,12 @@ public:
     void finishSaves();
     // Closes the undo step being made.
     void commitCheckpoint();
+    // While a gesture lasts, a step its writes opened doesn't close on the timer, however long the
+    // pointer rests; it closes `checkpointDelay` after the last gesture ends (or at once when an
+    // edit commits). Gestures nest; use ProjectGestureHold rather than these two.
+    void beginGesture();
+    void endGesture();
+    bool isInGesture() const { return m_gestureDepth > 0; }
     void undo();
     void redo();
 
@@ -101,6 +109,9 @@ private:
     // Destroying a handle cancels its task, so a released document neither saves nor checkpoints.
     std::unique_ptr<ScheduledTask> m_autosaveTask;
     std::unique_ptr<ScheduledTask> m_checkpointTask;
+    int m_gestureDepth = 0;
+    // A write during a gesture left the step open for the gesture's end to schedule.
+    bool m_stepHeldByGesture = false;
     // Counts every write of the project, so a finished save knows whether it wrote the latest one.
     std::uint64_t m_changeCount = 0;
     // Saves are numbered as they start; a result older than one already taken in is ignored.
@@ -109,6 +120,23 @@ private:
     // One thread whose event queue runs the saves in order, and the object its work is queued on.
     std::unique_ptr<QThread> m_saveThread;
     std::unique_ptr<QObject> m_saveContext;
+};
+
+// One gesture on the document for as long as it lives: a drag holds one from press to release.
+// Outliving the document is harmless.
+class ProjectGestureHold {
+public:
+    explicit ProjectGestureHold(ProjectDocument& document) : m_document(&document) { document.beginGesture(); }
+    ~ProjectGestureHold()
+    {
+        if (m_document)
+            m_document->endGesture();
+    }
+    ProjectGestureHold(const ProjectGestureHold&) = delete;
+    ProjectGestureHold& operator=(const ProjectGestureHold&) = delete;
+
+private:
+    QPointer<ProjectDocument> m_document;
 };
 
 } // namespace pal

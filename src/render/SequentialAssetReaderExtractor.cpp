@@ -42,48 +42,34 @@ SequentialAssetReaderExtractor::open(const std::filesystem::path& path, const Vi
     return SequentialAssetReaderExtractor(path, options);
 }
 
+std::int64_t SequentialAssetReaderExtractor::decodedSampleCount() const
+{
+    return m_closedDecodedCount + (m_reader ? m_reader->framesDecoded() : 0);
+}
+
+std::int64_t SequentialAssetReaderExtractor::convertedSampleCount() const
+{
+    return m_closedConvertedCount + (m_reader ? m_reader->framesConverted() : 0);
+}
+
 std::expected<void, SequentialAssetReaderExtractor::Error> SequentialAssetReaderExtractor::restart(bool backward)
 {
     const Clock::time_point start = Clock::now();
+    if (m_reader) {
+        m_closedDecodedCount += m_reader->framesDecoded();
+        m_closedConvertedCount += m_reader->framesConverted();
+    }
     m_reader.reset();
-    m_current.reset();
-    m_next.reset();
     auto reader = VideoFrameReader::open(m_path, m_options);
     if (!reader)
         return std::unexpected(Error{reader.error()});
     m_reader = std::move(*reader);
-
-    auto current = readNextFrame();
-    if (!current)
-        return std::unexpected(current.error());
-    m_current = std::move(*current);
-    auto next = readNextFrame();
-    if (!next)
-        return std::unexpected(next.error());
-    m_next = std::move(*next);
-
     m_hasStarted = true;
     if (backward) {
         ++m_restartCount;
         m_pendingRestartStart = start;
     }
     return {};
-}
-
-std::expected<std::optional<SequentialAssetReaderExtractor::BufferedFrame>, SequentialAssetReaderExtractor::Error>
-SequentialAssetReaderExtractor::readNextFrame()
-{
-    if (!m_reader)
-        return std::nullopt;
-    auto frame = m_reader->readNext();
-    if (!frame)
-        return std::unexpected(Error{frame.error()});
-    if (!*frame)
-        return std::nullopt;
-    if ((*frame)->image.isNull())
-        return std::unexpected(Error{ReaderError::missingPixelBuffer});
-    ++m_decodedSampleCount;
-    return BufferedFrame{std::move((*frame)->image), (*frame)->time};
 }
 
 std::expected<SequentialAssetReaderExtractor::BufferedFrame, SequentialAssetReaderExtractor::Error>
@@ -98,25 +84,22 @@ SequentialAssetReaderExtractor::frameAt(MediaTime time)
         if (auto restarted = restart(true); !restarted)
             return std::unexpected(restarted.error());
     }
-    m_lastRequestedTime = time;
-    if (!m_current)
+    if (!m_reader)
         return std::unexpected(Error{ReaderError::noVideoSample});
-
-    while (m_next && m_next->presentationTime <= time) {
-        m_current = std::move(m_next);
-        auto next = readNextFrame();
-        if (!next) {
-            m_next.reset();
-            return std::unexpected(next.error());
-        }
-        m_next = std::move(*next);
-    }
+    m_lastRequestedTime = time;
+    auto frame = m_reader->advanceTo(time);
+    if (!frame)
+        return std::unexpected(Error{frame.error()});
+    if (!*frame)
+        return std::unexpected(Error{ReaderError::noVideoSample});
+    if ((*frame)->image.isNull())
+        return std::unexpected(Error{ReaderError::missingPixelBuffer});
     if (m_pendingRestartStart) {
         m_restartMilliseconds +=
             std::chrono::duration<double, std::milli>(Clock::now() - *m_pendingRestartStart).count();
         m_pendingRestartStart.reset();
     }
-    return *m_current;
+    return BufferedFrame{std::move((*frame)->image), (*frame)->time};
 }
 
 } // namespace pal

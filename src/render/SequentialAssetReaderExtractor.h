@@ -4,6 +4,8 @@
 // time (the first frame when the time lies before it; the caller compares the frame's time with
 // its own). A request earlier than the one before it starts reading again from the start of the
 // file. Nothing is decoded before the first request, and no more than two decoded frames are held.
+// Only the frames handed out are converted to pictures: an export at a quarter of the movie's rate
+// converts a quarter of its frames.
 //
 // Rotated or flipped tracks are refused: frames are handed out as stored. Not for concurrent use;
 // one owner calls it from one thread at a time.
@@ -57,27 +59,27 @@ public:
     std::expected<BufferedFrame, Error> frameAt(MediaTime time);
 
     // Running statistics: restarts caused by going back, the time from each such restart until its
-    // request was answered, and frames decoded since opening.
+    // request was answered, frames decoded and frames converted to pictures since opening.
     int restartCount() const { return m_restartCount; }
     double restartMilliseconds() const { return m_restartMilliseconds; }
-    std::int64_t decodedSampleCount() const { return m_decodedSampleCount; }
+    std::int64_t decodedSampleCount() const;
+    std::int64_t convertedSampleCount() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     SequentialAssetReaderExtractor(std::filesystem::path path, VideoReadOptions options);
     std::expected<void, Error> restart(bool backward);
-    std::expected<std::optional<BufferedFrame>, Error> readNextFrame();
 
     std::filesystem::path m_path;
     VideoReadOptions m_options;
     std::optional<VideoFrameReader> m_reader;
-    std::optional<BufferedFrame> m_current;
-    std::optional<BufferedFrame> m_next;
     std::optional<MediaTime> m_lastRequestedTime;
     int m_restartCount = 0;
     double m_restartMilliseconds = 0;
-    std::int64_t m_decodedSampleCount = 0;
+    // Of the readers a restart closed.
+    std::int64_t m_closedDecodedCount = 0;
+    std::int64_t m_closedConvertedCount = 0;
     bool m_hasStarted = false;
     std::optional<Clock::time_point> m_pendingRestartStart;
 };

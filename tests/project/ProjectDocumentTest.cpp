@@ -112,6 +112,40 @@ TEST_F(ProjectDocumentTest, ADragBecomesOneSaveAndOneUndoStep)
     EXPECT_EQ(saves, 1);
 }
 
+TEST_F(ProjectDocumentTest, AGestureThatRestsLongerThanTheDelayIsStillOneStep)
+{
+    setPadding(5); // an earlier edit, whose step the press must not swallow
+    auto drag = std::make_unique<ProjectGestureHold>(*document);
+    advance(400ms); // nothing written in the gesture yet: the earlier step closes on its timer
+    ASSERT_EQ(document->history().undoEntries().size(), 1u);
+    const RecordingProject beforeDrag = document->project();
+    for (const double padding : {20.0, 30.0, 40.0}) {
+        setPadding(padding);
+        advance(2s); // the pointer rests far longer than the delay
+    }
+    { ProjectGestureHold nested(*document); } // holds nest: an inner end closes nothing
+    advance(2s);
+    EXPECT_EQ(document->history().undoEntries().size(), 1u);
+
+    drag.reset(); // the release: the step closes one delay later, as after any last write
+    advance(399ms);
+    EXPECT_EQ(document->history().undoEntries().size(), 1u);
+    advance(1ms);
+    ASSERT_EQ(document->history().undoEntries().size(), 2u);
+    document->undo();
+    EXPECT_EQ(document->project(), beforeDrag);
+
+    // An edit that commits inside a gesture closes its step at once; a hold that outlives its
+    // document ends quietly.
+    drag = std::make_unique<ProjectGestureHold>(*document);
+    setPadding(60);
+    document->commitCheckpoint();
+    EXPECT_EQ(document->history().undoEntries().size(), 2u);
+    EXPECT_FALSE(document->canRedo());
+    document.reset();
+    drag.reset();
+}
+
 TEST_F(ProjectDocumentTest, ChangesThatCancelOutMakeNoStepButStillSave)
 {
     const double padding = document->project().canvas.padding;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pal {
 namespace {
 
@@ -63,21 +66,31 @@ TEST(SequentialAssetReaderExtractor, HandsOutTheLastFrameAtOrBeforeEachTimeAndRe
     EXPECT_GT(reader->restartMilliseconds(), 0.0);
 }
 
-TEST(SequentialAssetReaderExtractor, AnExportInOrderDecodesTheFileOnce)
+// A 60-fps movie read in order at the export's rate: every frame is decoded once, and only the frames
+// handed out become pictures (a 15-fps GIF passes over three frames in four).
+TEST(SequentialAssetReaderExtractor, AnExportInOrderDecodesTheFileOnceAndConvertsOnlyTheFramesItShows)
 {
     MediaFixtures fixtures;
     const auto clip = fixtures.patternVideo("ten-seconds.mov", 60, 10.0, {64, 48});
     ASSERT_FALSE(clip.empty());
-    auto reader = Reader::open(clip);
-    ASSERT_TRUE(reader.has_value()) << describe(reader.error());
-    for (int i = 0; i < 600; ++i) {
-        const MediaTime time = *MediaTime::fromSeconds(i / 60.0);
-        const auto frame = reader->frameAt(time);
-        ASSERT_TRUE(frame.has_value()) << "frame " << i << ": " << describe(frame.error());
-        ASSERT_EQ(frame->presentationTime, time) << "frame " << i;
+    for (const int rate : {60, 15, 7}) {
+        auto reader = Reader::open(clip);
+        ASSERT_TRUE(reader.has_value()) << describe(reader.error());
+        const int requests = 10 * rate;
+        for (int i = 0; i < requests; ++i) {
+            const MediaTime time = *MediaTime::fromSeconds(double(i) / rate);
+            const auto frame = reader->frameAt(time);
+            ASSERT_TRUE(frame.has_value()) << rate << " fps, frame " << i << ": " << describe(frame.error());
+            // The frame on screen: the last of the movie's 1/60-s frames starting at or before the time.
+            ASSERT_EQ(frame->presentationTime, *MediaTime::fromSeconds(std::floor(i * 60.0 / rate + 1e-9) / 60.0))
+                << rate << " fps, frame " << i;
+        }
+        EXPECT_EQ(reader->restartCount(), 0) << rate << " fps";
+        // The frames up to the last one shown and the one after it, which ends it.
+        const std::int64_t lastShown = std::int64_t(std::floor((requests - 1) * 60.0 / rate + 1e-9));
+        EXPECT_EQ(reader->decodedSampleCount(), std::min<std::int64_t>(600, lastShown + 2)) << rate << " fps";
+        EXPECT_EQ(reader->convertedSampleCount(), requests) << rate << " fps";
     }
-    EXPECT_EQ(reader->restartCount(), 0);
-    EXPECT_EQ(reader->decodedSampleCount(), 600);
 }
 
 TEST(SequentialAssetReaderExtractor, RefusesWhatItCannotReadInOrder)

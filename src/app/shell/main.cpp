@@ -5,6 +5,7 @@
 #include "app/state/AppLinks.h"
 #include "platform/log/AppLog.h"
 #include "platform/system/NotificationCenter.h"
+#include "platform/system/PictureMemory.h"
 #include "platform/system/SingleInstance.h"
 #include "recording/RecordingCoordinator.h"
 #include "ui/tokens/DarkLook.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv)
 {
+    pal::keepPictureMemoryMapped();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pallastrome"));
     QApplication::setOrganizationDomain(QStringLiteral("pallastrome.app"));

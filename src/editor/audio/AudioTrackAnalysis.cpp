@@ -67,9 +67,10 @@ void AudioTrackAnalysis::start(const AudioAnalysisRequest& request, const std::f
     options.includesActivity = request.includesActivity;
     options.stopToken = stop->get_token();
     // The result is taken on the main thread (this object's), and not at all once this object is gone.
-    startOnThreadPool([analyzer = m_analyzer, file, options, self = QPointer(this), request, serial] {
+    // The guard moves on with the result: it is made, checked and let go on the main thread only.
+    startOnThreadPool([analyzer = m_analyzer, file, options, self = QPointer(this), request, serial]() mutable {
         auto result = std::make_shared<std::expected<AudioFileAnalysis, MediaError>>(analyzer(file, options));
-        postToMainThread([self, request, serial, result] {
+        postToMainThread([self = std::move(self), request, serial, result] {
             if (self)
                 self->finish(request, serial, *result);
         });

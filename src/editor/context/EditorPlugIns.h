@@ -15,6 +15,8 @@ namespace pal {
 
 // Makes the part's widget; the screen parents it.
 using EditorPartFactory = std::function<QWidget*(EditorContext&)>;
+// Makes the full-screen preview's view; it calls the given function to leave the mode.
+using PreviewModeFactory = std::function<QWidget*(EditorContext&, std::function<void()>)>;
 
 struct EditorPlugIns {
     EditorPartFactory stage;
@@ -22,6 +24,8 @@ struct EditorPlugIns {
     // The crop window: a top-level widget the screen shows and closes; while it is visible the
     // timeline's clear-selection does nothing.
     EditorPartFactory cropWindow;
+    // The full-screen preview shown in place of the whole screen while its mode is on.
+    PreviewModeFactory previewMode;
     std::array<EditorPartFactory, allInspectorTabs.size()> inspectors;
 
     EditorPartFactory& inspector(InspectorTab tab) { return inspectors[std::size_t(tab)]; }

@@ -76,7 +76,7 @@ void StageRenderWorker::run(std::stop_token stop)
         if (stop.stop_requested())
             return;
         m_deliver(StageFrame{std::move(*image), m_renderer.lastClocks(), snapshot.projectRevision, snapshot.screen.serial,
-                             options, threadCpuMilliseconds() - started});
+                             options, m_renderer.lastScreenFrame(), threadCpuMilliseconds() - started});
     }
 }
 

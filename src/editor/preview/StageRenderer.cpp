@@ -1,6 +1,7 @@
 #include "editor/preview/StageRenderer.h"
 
 #include "platform/image/ImageDecoder.h"
+#include "project/CanvasSettings.h"
 #include "project/PackagePath.h"
 
 #include <algorithm>
@@ -64,6 +65,17 @@ private:
     std::function<std::optional<QImage>(const MediaOverlay&)> m_still;
 };
 
+// Whether a compositor made for one prepared project draws the other's frames as its own would:
+// the same canvas, look, pointer, package and device.
+bool drawsAlike(const PreparedRenderProject& a, const PreparedRenderProject& b)
+{
+    const RecordingProject& p = a.project();
+    const RecordingProject& q = b.project();
+    return a.canvasSize() == b.canvasSize() && a.package() == b.package() && p.canvas == q.canvas
+           && p.cursor == q.cursor && a.showsDeviceModel3D() == b.showsDeviceModel3D()
+           && (!a.showsDeviceModel3D() || p.deviceFrame.scale == q.deviceFrame.scale);
+}
+
 } // namespace
 
 StageClocks stageClocks(const EditorRenderSnapshot& snapshot, const PreparedRenderProject& prepared)
@@ -96,9 +108,13 @@ const PreparedRenderProject& StageRenderer::prepare(const EditorRenderSnapshot& 
     // recordings are read once whatever the revision.
     if (!m_prepared || m_preparedFor != snapshot.project || m_prepared->canvasSize() != size
         || m_prepared->package() != package) {
+        const auto previous = std::move(m_prepared);
         m_prepared = PreparedRenderProject::prepare(*snapshot.project, package, size);
         m_preparedFor = snapshot.project;
-        m_compositor.emplace(makeFrameCompositor(*m_prepared, m_sources));
+        // Most edits (overlays, zooms, pieces) leave the look alone: the compositor keeps its
+        // backgrounds, masks and shadows then.
+        if (!m_compositor || !previous || !drawsAlike(*previous, *m_prepared))
+            m_compositor.emplace(makeFrameCompositor(*m_prepared, m_sources));
     }
     return *m_prepared;
 }
@@ -129,8 +145,12 @@ std::expected<FrameInputs, MediaError> StageRenderer::inputs(const EditorRenderS
     const PreparedRenderProject& prepared = prepare(snapshot, package, options.size);
     m_lastClocks = stageClocks(snapshot, prepared);
     PlayerPictures pictures(snapshot, [this](const MediaOverlay& overlay) { return stillPicture(overlay); });
-    return gatherFrameInputs(prepared, {m_lastClocks.screenSourceTime, m_lastClocks.cameraSourceTime},
-                             m_lastClocks.timelineTime, pictures, FrameGatherOptions{options.withoutZoom});
+    auto in = gatherFrameInputs(prepared, {m_lastClocks.screenSourceTime, m_lastClocks.cameraSourceTime},
+                                m_lastClocks.timelineTime, pictures, FrameGatherOptions{options.withoutZoom});
+    if (in)
+        in->cameraLayers = m_cameraAnimation.layersAt(std::move(in->cameraLayers), m_lastClocks.timelineTime,
+                                                      options.animatesStyleChanges);
+    return in;
 }
 
 std::optional<QImage> StageRenderer::render(const EditorRenderSnapshot& snapshot, const std::filesystem::path& package,
@@ -140,6 +160,13 @@ std::optional<QImage> StageRenderer::render(const EditorRenderSnapshot& snapshot
     if (!in)
         return std::nullopt;
     m_compositor->setQuality(options.quality);
+    if (m_prepared->showsDeviceModel3D())
+        m_lastScreenFrame = CanvasSettings::contentRect(QSizeF(options.size),
+                                                        m_prepared->project().canvas.padding * options.size.height()
+                                                            / referenceCanvasHeight,
+                                                        in->contentAspectRatio);
+    else
+        m_lastScreenFrame = m_compositor->contentRect(*in);
     QImage frame;
     m_compositor->composeInto(frame, *in);
     return frame;

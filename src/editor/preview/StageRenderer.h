@@ -6,6 +6,7 @@
 // Not thread-safe: one renderer serves one thread (the stage's render worker, a test, a bench).
 
 #include "editor/model/EditorRenderState.h"
+#include "editor/preview/CameraStyleAnimation.h"
 #include "editor/preview/StageTypes.h"
 #include "render/FrameInputsGathering.h"
 
@@ -43,6 +44,8 @@ public:
     // The project prepared for the last snapshot (null before the first).
     const PreparedRenderProject* prepared() const { return m_prepared.get(); }
     StageClocks lastClocks() const { return m_lastClocks; }
+    // Where render() put the screen card, in the frame's pixels.
+    QRectF lastScreenFrame() const { return m_lastScreenFrame; }
 
 private:
     const PreparedRenderProject& prepare(const EditorRenderSnapshot& snapshot, const std::filesystem::path& package,
@@ -54,6 +57,8 @@ private:
     std::shared_ptr<const PreparedRenderProject> m_prepared;
     std::optional<FrameCompositor> m_compositor;
     StageClocks m_lastClocks;
+    QRectF m_lastScreenFrame;
+    CameraStyleAnimation m_cameraAnimation;
     // Decoded still overlay pictures by package name; a name that can't be read is kept as null so
     // it is not read again every frame.
     std::map<std::string, QImage, std::less<>> m_stills;

@@ -4,6 +4,7 @@
 #include "render/compositor/RenderQuality.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct StageOptions {
     RenderQuality quality = RenderQuality::full;
     // A zoom's follow line is being drawn: the canvas shows unzoomed.
     bool withoutZoom = false;
+    // The editor plays in quality mode: the camera bubble eases into a new style.
+    bool animatesStyleChanges = false;
     bool operator==(const StageOptions&) const = default;
 };
 
@@ -36,6 +39,9 @@ struct StageFrame {
     // The screen player's picture drawn (its serial; 0 before the first).
     std::uint64_t screenSerial = 0;
     StageOptions options;
+    // Where the screen card lies in the frame, in its pixels: the content rect moved by the
+    // zoom's edge snap (a phone drawn in 3-D stays where it was drawn).
+    QRectF screenFrame;
     // Thread CPU time the frame took, gathering and composing.
     double cpuMilliseconds = 0;
 };

@@ -1,15 +1,20 @@
 #include "editor/preview/StageView.h"
 
 #include "app/state/PreviewPerformanceSettings.h"
+#include "editor/audio/OverlayVideoPlayer.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
+#include "editor/preview/PreviewViewportController.h"
+#include "editor/preview/PreviewViewportInput.h"
 #include "editor/preview/StageMediaImport.h"
 #include "editor/preview/StageRenderWorker.h"
 #include "features/decorations/camera/CameraStyleInterpolator.h"
 #include "features/overlays/MediaOverlayEngine.h"
+#include "features/zoomcursor/zoom/ZoomEngine.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/CanvasSettings.h"
 #include "project/ProjectDocument.h"
+#include "project/Scheduler.h"
 #include "render/FrameTimeLookups.h"
 #include "ui/guides/SmartGuideOverlay.h"
 #include "ui/tokens/Theme.h"
@@ -38,8 +43,12 @@
 namespace pal {
 namespace {
 
-// Room around the canvas inside the widget, in widget points.
-constexpr double stageMargin = 12;
+// Room around the canvas inside the widget, in widget points; a watching stage has none.
+constexpr double editingStageMargin = 12;
+// A zoom rests once no step came for this long; then the frame is rendered at the new size.
+constexpr auto zoomRestsAfter = std::chrono::milliseconds(180);
+// A zoomed frame is rendered at most this large (a 4K picture); beyond it the frame is scaled.
+constexpr double largestRenderPixels = 3840.0 * 2160.0;
 // A move starts past this distance; a resize at once.
 constexpr double moveStartDistance = 2;
 constexpr double minimumOverlayFraction = 0.05;
@@ -66,43 +75,52 @@ QPointF clampedTo(QPointF p, QSizeF size)
 }
 
 // Where a zoom's stored line point lies on the canvas: canvas fractions as they are; source
-// fractions through the crop onto the screen card, held to its edges.
-QPointF linePointOnCanvas(const ZoomEvent& zoom, const ZoomLinePoint& point, QSizeF canvas,
-                          const RecordingProject& project, const CropRegion& crop)
+// fractions through the crop onto the screen frame, held to its edges.
+QPointF linePointOnCanvas(const ZoomEvent& zoom, QPointF point, QSizeF canvas, const QRectF& screenFrame,
+                          const CropRegion& crop)
 {
     if (zoom.effectiveCenterSpace() == ZoomCenterSpace::canvas)
-        return {point.x * canvas.width(), point.y * canvas.height()};
+        return {point.x() * canvas.width(), point.y() * canvas.height()};
     const CropRegion c = crop.clamped(1e-6, 1e-6);
-    const QRectF card = CanvasSettings::contentRect(canvas, project.canvas.padding * canvas.height() / referenceCanvasHeight,
-                                                    c.shownAspectRatio(project.source.width, project.source.height));
-    const double u = std::clamp((point.x - c.x) / c.width, 0.0, 1.0);
-    const double v = std::clamp((point.y - c.y) / c.height, 0.0, 1.0);
-    return {card.x() + card.width() * u, card.y() + card.height() * v};
+    const double u = std::clamp((point.x() - c.x) / c.width, 0.0, 1.0);
+    const double v = std::clamp((point.y() - c.y) / c.height, 0.0, 1.0);
+    return {screenFrame.x() + screenFrame.width() * u, screenFrame.y() + screenFrame.height() * v};
 }
 
-QPainterPath zoomLinePath(const ZoomEvent& zoom, QSizeF canvas, const RecordingProject& project, const CropRegion& crop)
+// A round mark of `diameter` points whose border lies inside its edge.
+void drawZoomLineMark(QPainter& painter, QPointF centre, double diameter, const QColor& fill, const QPen& border)
 {
-    QPainterPath path;
-    const auto& points = *zoom.linePoints;
-    path.moveTo(linePointOnCanvas(zoom, points.front(), canvas, project, crop));
-    for (const auto& point : points)
-        path.lineTo(linePointOnCanvas(zoom, point, canvas, project, crop));
-    return path;
+    const double r = (diameter - border.widthF()) / 2;
+    painter.setPen(border);
+    painter.setBrush(fill);
+    painter.drawEllipse(centre, r, r);
 }
 
 } // namespace
 
-StageView::StageView(EditorContext& context, QWidget* parent)
+StageView::StageView(EditorContext& context, QWidget* parent, Role role)
     : QWidget(parent)
     , m_context(context)
+    , m_role(role)
 {
     setObjectName("previewStage");
-    setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
-    setMouseTracking(true);
-    setMinimumSize(240, 135);
     setAccessibleName(tr("Preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (role == Role::editing) {
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setMouseTracking(true);
+        setMinimumSize(240, 135);
+        m_viewport = new PreviewViewportController(this);
+        m_viewportInput = new PreviewViewportInput(this, *m_viewport, context.settings.shortcuts, [this] {
+            return PreviewViewportInput::Frames{baseCanvasRect(), viewportRect()};
+        });
+        connect(m_viewport, &PreviewViewportController::focusChanged, this, &StageView::viewportChanged);
+        connect(m_viewport, &PreviewViewportController::scaleChanged, this, &StageView::viewportChanged);
+    } else {
+        // Pointer moves pass through to the view around it (which shows its controls on them).
+        setMouseTracking(true);
+    }
 
     QPointer<StageView> self(this);
     m_worker = std::make_unique<StageRenderWorker>(
@@ -138,7 +156,8 @@ StageView::StageView(EditorContext& context, QWidget* parent)
     });
     connect(&context.selection, &EditorSelection::drawingZoomLineIDChanged, this, [this] {
         m_zoomLineDraft.clear();
-        setCursor(m_context.selection.drawingZoomLineID() ? Qt::CrossCursor : Qt::ArrowCursor);
+        if (m_role == Role::editing)
+            setCursor(m_context.selection.drawingZoomLineID() ? Qt::CrossCursor : Qt::ArrowCursor);
         requestFrame();
         update();
     });
@@ -156,7 +175,7 @@ StageView::~StageView()
 
 void StageView::watchPlayers()
 {
-    const QSize size = renderSize() * pictureOversampling;
+    const QSize size = baseRenderSize() * pictureOversampling;
     if (size.isEmpty())
         return;
     m_consumerSize = size;
@@ -171,9 +190,12 @@ void StageView::askForOverlayPlayers()
 {
     // The model makes a video overlay's player the first time it is asked; from then on its
     // pictures are in every render snapshot.
+    // Its pictures may come after the screen's (a seek while paused): each one asks for a frame.
     for (const MediaOverlay& overlay : m_context.document.project().mediaOverlays.items())
         if (!overlay.effect && MediaOverlayEngine::isVideoPath(overlay.mediaPath))
-            (void)m_context.viewModel.overlayPlayer(overlay);
+            if (const auto player = m_context.viewModel.overlayPlayer(overlay))
+                connect(player.get(), &OverlayVideoPlayer::frameChanged, this, &StageView::requestFrame,
+                        Qt::UniqueConnection);
 }
 
 void StageView::unwatchPlayers()
@@ -192,7 +214,8 @@ QSizeF StageView::canvasSize() const
 {
     const RecordingProject& project = m_context.document.project();
     const double aspect = ratio(project.canvas.aspectRatio, project.source.width, project.source.height);
-    const QSizeF room(std::max(0.0, width() - 2 * stageMargin), std::max(0.0, height() - 2 * stageMargin));
+    const double margin = m_role == Role::editing ? editingStageMargin : 0;
+    const QSizeF room(std::max(0.0, width() - 2 * margin), std::max(0.0, height() - 2 * margin));
     if (room.isEmpty() || !(aspect > 0))
         return {};
     QSizeF size(room.width(), room.width() / aspect);
@@ -201,11 +224,25 @@ QSizeF StageView::canvasSize() const
     return QSizeF(std::floor(size.width()), std::floor(size.height()));
 }
 
-QTransform StageView::canvasToWidget() const
+QRectF StageView::baseCanvasRect() const
 {
     const QSizeF canvas = canvasSize();
-    return QTransform::fromTranslate(std::round((width() - canvas.width()) / 2),
-                                     std::round((height() - canvas.height()) / 2));
+    return {QPointF(std::round((width() - canvas.width()) / 2), std::round((height() - canvas.height()) / 2)), canvas};
+}
+
+QRectF StageView::viewportRect() const
+{
+    return QRectF(rect());
+}
+
+QTransform StageView::canvasToWidget() const
+{
+    const QRectF base = baseCanvasRect();
+    if (!m_viewport || !m_viewport->isZoomed() || base.isEmpty())
+        return QTransform::fromTranslate(base.x(), base.y());
+    const QRectF shown = m_viewport->displayedContentFrame(base, viewportRect());
+    const double k = shown.width() / base.width();
+    return QTransform(k, 0, 0, k, shown.x(), shown.y());
 }
 
 QRectF StageView::canvasRectInWidget() const
@@ -213,10 +250,39 @@ QRectF StageView::canvasRectInWidget() const
     return canvasToWidget().mapRect(QRectF(QPointF(), canvasSize()));
 }
 
-QSize StageView::renderSize() const
+QSize StageView::baseRenderSize() const
 {
     const QSizeF canvas = canvasSize() * devicePixelRatioF();
     return QSize(int(std::lround(canvas.width())), int(std::lround(canvas.height())));
+}
+
+QSize StageView::renderSize() const
+{
+    if (m_renderScale == 1)
+        return baseRenderSize();
+    const QSizeF canvas = canvasSize() * (devicePixelRatioF() * m_renderScale);
+    return QSize(int(std::lround(canvas.width())), int(std::lround(canvas.height())));
+}
+
+void StageView::viewportChanged()
+{
+    update();
+    // A zoom scales the last frame until it rests; only then is one frame rendered at the new size.
+    m_settle = m_context.scheduler.schedule(zoomRestsAfter, [this] { settleRenderScale(); });
+}
+
+void StageView::settleRenderScale()
+{
+    m_settle.reset();
+    const QSize base = baseRenderSize();
+    double scale = m_viewport && m_viewport->isZoomed() ? m_viewport->scale() : 1.0;
+    const double pixels = double(base.width()) * base.height();
+    if (pixels > 0)
+        scale = std::max(1.0, std::min(scale, std::sqrt(largestRenderPixels / pixels)));
+    if (scale == m_renderScale)
+        return;
+    m_renderScale = scale;
+    requestFrame();
 }
 
 QPointF StageView::toCanvas(QPointF widgetPoint) const
@@ -231,7 +297,9 @@ StageOptions StageView::options() const
     options.quality = m_context.settings.previewPerformance.mode() == PreviewPerformanceMode::performance
                           ? RenderQuality::performance
                           : RenderQuality::full;
-    options.withoutZoom = m_context.selection.drawingZoomLineID().has_value();
+    // The zoom being drawn shows unzoomed while it is drawn, on the editing stage only.
+    options.withoutZoom = m_role == Role::editing && m_context.selection.drawingZoomLineID().has_value();
+    options.animatesStyleChanges = m_context.viewModel.isPlaying() && options.quality == RenderQuality::full;
     return options;
 }
 
@@ -258,7 +326,7 @@ void StageView::takeFrame(StageFrame frame)
 void StageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize wanted = renderSize() * pictureOversampling;
+    const QSize wanted = baseRenderSize() * pictureOversampling;
     if (wanted != m_consumerSize) {
         unwatchPlayers();
         watchPlayers();
@@ -330,6 +398,10 @@ std::optional<QRectF> StageView::cameraBubble() const
 
 void StageView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_role == Role::watching) {
+        event->ignore();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -338,6 +410,7 @@ void StageView::mousePressEvent(QMouseEvent* event)
     const QSizeF canvas = canvasSize();
     m_drag = {};
     m_drag.start = at;
+    m_dragHold = std::make_unique<ProjectGestureHold>(m_context.document);
     if (m_context.selection.drawingZoomLineID()) {
         m_drag.gesture = Gesture::zoomLine;
         m_drag.id = *m_context.selection.drawingZoomLineID();
@@ -390,6 +463,10 @@ void StageView::mousePressEvent(QMouseEvent* event)
 
 void StageView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_role == Role::watching) {
+        event->ignore();
+        return;
+    }
     const QPointF at = toCanvas(event->position());
     switch (m_drag.gesture) {
     case Gesture::overlayMove:
@@ -432,8 +509,10 @@ void StageView::mouseMoveEvent(QMouseEvent* event)
 
 void StageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (m_role == Role::watching || event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
     const Drag drag = m_drag;
     m_drag = {};
     if (drag.gesture == Gesture::zoomLine) {
@@ -447,6 +526,7 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
         m_drag = {};
         m_segment.reset();
         finishZoomLine();
+        m_dragHold.reset();
         return;
     }
     if (drag.started) {
@@ -454,6 +534,7 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
         m_context.document.commitCheckpoint();
         update();
     }
+    m_dragHold.reset();
     const bool hand =
         drag.gesture == Gesture::overlayMove || drag.gesture == Gesture::camera || drag.gesture == Gesture::zoomRegion;
     setCursor(hand ? Qt::OpenHandCursor : Qt::ArrowCursor);
@@ -701,6 +782,10 @@ void StageView::aimZoom(QPointF at)
 
 void StageView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_role == Role::watching) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_context.selection.drawingZoomLineID()) {
         m_zoomLineDraft.clear();
         m_drag = {};
@@ -814,7 +899,7 @@ void StageView::showMediaError(QString error)
 void StageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::backdrop());
+    painter.fillRect(rect(), m_role == Role::editing ? Theme::backdrop() : QColor(Qt::black));
     const QRectF canvas = canvasRectInWidget();
     if (!m_frame.image.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform,
@@ -823,15 +908,19 @@ void StageView::paintEvent(QPaintEvent*)
     } else {
         painter.fillRect(canvas, Theme::surface());
     }
+    if (m_role == Role::watching)
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
     painter.setTransform(canvasToWidget());
     paintChrome(painter);
     painter.restore();
 
+    // What is said over the canvas stays on the part of it that is in view.
+    const QRectF visible = canvas.intersected(rect());
     if (m_dropTargeted) {
         QPainterPath zone;
-        zone.addRoundedRect(canvas.adjusted(1, 1, -1, -1), Theme::radiusM, Theme::radiusM);
+        zone.addRoundedRect(visible.adjusted(1, 1, -1, -1), Theme::radiusM, Theme::radiusM);
         painter.fillPath(zone, Theme::withOpacity(Theme::accent(), 0.18));
         QPen pen(Theme::withOpacity(Theme::accent(), 0.85), 1.6, Qt::DashLine);
         painter.setPen(pen);
@@ -839,15 +928,15 @@ void StageView::paintEvent(QPaintEvent*)
         painter.drawPath(zone);
         painter.setPen(Theme::textPrimary());
         painter.setFont(Theme::font(13, QFont::DemiBold, Theme::FontDesign::rounded));
-        painter.drawText(canvas, Qt::AlignCenter, tr("Release to add as an overlay"));
+        painter.drawText(visible, Qt::AlignCenter, tr("Release to add as an overlay"));
     }
     if (!m_mediaError.isEmpty()) {
         painter.setFont(Theme::font(11.5, QFont::Medium));
         const QFontMetricsF metrics(painter.font());
-        const QRectF text = metrics.boundingRect(QRectF(0, 0, canvas.width() - 40, 1000),
+        const QRectF text = metrics.boundingRect(QRectF(0, 0, visible.width() - 40, 1000),
                                                  Qt::AlignCenter | Qt::TextWordWrap, m_mediaError);
         QRectF pill(QPointF(), text.size() + QSizeF(24, 12));
-        pill.moveCenter(QPointF(canvas.center().x(), canvas.bottom() - pill.height() / 2 - 10));
+        pill.moveCenter(QPointF(visible.center().x(), visible.bottom() - pill.height() / 2 - 10));
         QPainterPath path;
         path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         painter.fillPath(path, Theme::withOpacity(Theme::surfaceRaised(), 0.94));
@@ -862,6 +951,7 @@ void StageView::paintChrome(QPainter& painter)
     const RecordingProject& project = m_context.document.project();
     const CropRegion crop =
         FrameTimeLookups::effectiveCrop(project, m_context.viewModel.screenMapper().runs(), playhead());
+    const QRectF card = screenFrame();
     // The selected overlay: its frame and the resize handle at its bottom-right corner.
     if (const auto frame = selectedOverlayFrame()) {
         painter.setPen(QPen(Theme::accent(), 1.5));
@@ -880,13 +970,9 @@ void StageView::paintChrome(QPainter& painter)
     painter.setBrush(Qt::NoBrush);
     if (const auto id = m_context.selection.drawingZoomLineID()) {
         painter.fillRect(QRectF(QPointF(), canvas), QColor(0, 0, 0, 40));
-        for (const ZoomEvent& zoom : project.zoomEvents.items()) {
-            if (zoom.id != *id || !zoom.linePoints || zoom.linePoints->size() < 2)
-                continue;
-            const QPainterPath stored = zoomLinePath(zoom, canvas, project, crop);
-            painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.28), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(stored);
-        }
+        for (const ZoomEvent& zoom : project.zoomEvents.items())
+            if (zoom.id == *id)
+                paintZoomLine(painter, zoom, card, crop, true);
         if (!m_zoomLineDraft.empty()) {
             QPainterPath draft;
             draft.moveTo(m_zoomLineDraft.front());
@@ -908,7 +994,7 @@ void StageView::paintChrome(QPainter& painter)
     // The selected zoom that stays on one spot: a ring the size of the zoomed view around its centre.
     if (const ZoomEvent* zoom = aimedZoom()) {
         const QPointF centre =
-            linePointOnCanvas(*zoom, ZoomLinePoint{zoom->centerX, zoom->centerY, 0}, canvas, project, crop);
+            linePointOnCanvas(*zoom, QPointF(zoom->centerX, zoom->centerY), canvas, card, crop);
         const double diameter = std::min(canvas.width(), canvas.height()) / std::max(zoom->scale, 1.0001);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::withOpacity(Theme::accentStroke(), 0.5), 1.5));
@@ -921,23 +1007,60 @@ void StageView::paintChrome(QPainter& painter)
         painter.setBrush(Qt::NoBrush);
     }
     // The selected follow-line zoom's stored line with its start and end marks.
-    if (const auto& zoomID = m_context.selection.selectedZoomID()) {
-        for (const ZoomEvent& zoom : project.zoomEvents.items()) {
-            if (zoom.id != *zoomID || zoom.effectiveTrackingMode() != ZoomTrackingMode::followLine || !zoom.linePoints
-                || zoom.linePoints->size() < 2)
-                continue;
-            const QPainterPath stored = zoomLinePath(zoom, canvas, project, crop);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.8), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(stored);
-            painter.setPen(QPen(QColor(255, 255, 255, 230), 1.5));
-            painter.setBrush(Theme::accentHighlight());
-            painter.drawEllipse(linePointOnCanvas(zoom, zoom.linePoints->front(), canvas, project, crop), 4.5, 4.5);
-            painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(Theme::accent());
-            painter.drawEllipse(linePointOnCanvas(zoom, zoom.linePoints->back(), canvas, project, crop), 6.5, 6.5);
-        }
+    if (const auto& zoomID = m_context.selection.selectedZoomID())
+        for (const ZoomEvent& zoom : project.zoomEvents.items())
+            if (zoom.id == *zoomID && zoom.effectiveTrackingMode() == ZoomTrackingMode::followLine)
+                paintZoomLine(painter, zoom, card, crop, false);
+}
+
+void StageView::paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QRectF& frame, const CropRegion& crop,
+                              bool drawing) const
+{
+    const QSizeF canvas = canvasSize();
+    if (!zoom.linePoints || zoom.linePoints->size() < 2)
+        return;
+    const auto place = [&](QPointF p) { return linePointOnCanvas(zoom, p, canvas, frame, crop); };
+    const QPointF first(zoom.linePoints->front().x, zoom.linePoints->front().y);
+    const QPointF last(zoom.linePoints->back().x, zoom.linePoints->back().y);
+    QPainterPath stored;
+    stored.moveTo(place(first));
+    for (const auto& point : *zoom.linePoints)
+        stored.lineTo(place({point.x, point.y}));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Theme::withOpacity(Theme::accent(), drawing ? 0.28 : 0.8), 2, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    painter.drawPath(stored);
+    drawZoomLineMark(painter, place(first), 9, Theme::accentHighlight(), QPen(QColor(255, 255, 255, 230), 1.5));
+    drawZoomLineMark(painter, place(last), 13, Theme::accent(), QPen(Qt::white, 2));
+    // Where the zoom is on its line at the moment shown, while it plays or stands within the zoom.
+    const auto sourceTime = m_frame.clocks.screenSourceTime;
+    if (drawing || !sourceTime || *sourceTime < zoom.start || *sourceTime > zoom.end)
+        return;
+    const QPointF now = place(ZoomEngine::followLineCenter(zoom, *sourceTime));
+    painter.setPen(Qt::NoPen);
+    for (const double spread : {3.0, 2.0, 1.0}) {
+        painter.setBrush(QColor(0, 0, 0, int(0.45 * 255 / 3)));
+        painter.drawEllipse(now, 8 + spread, 8 + spread);
     }
+    drawZoomLineMark(painter, now, 16, Qt::white, QPen(Theme::accent(), 2));
+}
+
+QRectF StageView::screenFrame() const
+{
+    const QSizeF canvas = canvasSize();
+    // The frame shown says where its card went, edge snap and all.
+    if (!m_frame.image.isNull() && !m_frame.screenFrame.isEmpty()) {
+        const double sx = canvas.width() / m_frame.image.width();
+        const double sy = canvas.height() / m_frame.image.height();
+        const QRectF f = m_frame.screenFrame;
+        return {f.x() * sx, f.y() * sy, f.width() * sx, f.height() * sy};
+    }
+    const RecordingProject& project = m_context.document.project();
+    const CropRegion crop = FrameTimeLookups::effectiveCrop(project, m_context.viewModel.screenMapper().runs(),
+                                                            playhead())
+                                .clamped(1e-6, 1e-6);
+    return CanvasSettings::contentRect(canvas, project.canvas.padding * canvas.height() / referenceCanvasHeight,
+                                       crop.shownAspectRatio(project.source.width, project.source.height));
 }
 
 QWidget* makePreviewStage(EditorContext& context)

@@ -6,8 +6,16 @@
 // moves; a drag is one undo step.
 //
 // Coordinates: the canvas's own points (origin top left, the canvas as large as it is shown, before
-// any zoom of the view) map to widget points through canvasToWidget(), the one place a viewport's
+// any zoom of the view) map to widget points through canvasToWidget(), the one place the viewport's
 // scale and pan are applied.
+//
+// The view's zoom and pan (PreviewViewportController, driven by PreviewViewportInput) belong to
+// the editor alone: they change neither the project nor the export. While a zoom gesture runs the
+// last frame is scaled; once it rests the frame is rendered once at the new size. A pan never
+// renders.
+//
+// A watching stage (the full-screen preview) shows the frame on black, edge to edge, with no
+// editors, no zoom of its own and no drop target: nothing on it writes to the project.
 //
 // Rendering: one frame is asked for when a player has a new picture, the playhead moves, the
 // project or the canvas changes, or the zoom line starts or stops being drawn. While paused and
@@ -31,22 +39,37 @@ class QTimer;
 namespace pal {
 
 struct EditorContext;
+class ProjectGestureHold;
 class StageRenderWorker;
 struct ZoomEvent;
+struct CropRegion;
 class CompositionPlayer;
+
+class PreviewViewportController;
+class PreviewViewportInput;
+class ScheduledTask;
 
 class StageView : public QWidget {
     Q_OBJECT
 public:
-    explicit StageView(EditorContext& context, QWidget* parent = nullptr);
+    enum class Role { editing, watching };
+
+    explicit StageView(EditorContext& context, QWidget* parent = nullptr, Role role = Role::editing);
     ~StageView() override;
 
     // The canvas in its own points, and how those points lie in the widget.
     QSizeF canvasSize() const;
     QTransform canvasToWidget() const;
     QRectF canvasRectInWidget() const;
-    // The canvas in device pixels: the size frames are rendered at.
+    // The canvas in device pixels: the size frames are rendered at, the view's zoom included once
+    // it has come to rest.
     QSize renderSize() const;
+    // The zoom and pan of the view; null on a watching stage.
+    PreviewViewportController* viewport() const { return m_viewport; }
+    // The canvas's frame at scale 1 and the visible area the viewport works in, in widget points.
+    QRectF baseCanvasRect() const;
+    QRectF viewportRect() const;
+    Role role() const { return m_role; }
 
     // The last frame shown, and how many have been shown.
     const QImage& shownFrame() const { return m_frame.image; }
@@ -90,6 +113,9 @@ private:
     };
 
     void takeFrame(StageFrame frame);
+    QSize baseRenderSize() const;
+    void viewportChanged();
+    void settleRenderScale();
     void watchPlayers();
     void unwatchPlayers();
     void askForOverlayPlayers();
@@ -120,8 +146,18 @@ private:
     void showMediaError(QString error);
 
     void paintChrome(QPainter& painter);
+    void paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QRectF& frame, const CropRegion& crop,
+                       bool drawing) const;
+    // Where the screen card lies on the canvas, in canvas points.
+    QRectF screenFrame() const;
 
     EditorContext& m_context;
+    Role m_role;
+    PreviewViewportController* m_viewport = nullptr;
+    PreviewViewportInput* m_viewportInput = nullptr;
+    // The view's scale that frames are rendered at; it follows the viewport once a zoom rests.
+    double m_renderScale = 1;
+    std::unique_ptr<ScheduledTask> m_settle;
     std::unique_ptr<StageRenderWorker> m_worker;
     StageFrame m_frame;
     std::uint64_t m_framesShown = 0;
@@ -131,6 +167,8 @@ private:
     std::optional<std::uint64_t> m_cameraConsumer;
     QSize m_consumerSize;
     Drag m_drag;
+    // Keeps the document's undo step open from press to release, so a drag that rests is one step.
+    std::unique_ptr<ProjectGestureHold> m_dragHold;
     std::vector<SmartGuideEngine::Guide> m_guides;
     std::vector<QPointF> m_zoomLineDraft;
     // A Shift-drawn straight piece of the zoom line: where it starts, the draft point that follows

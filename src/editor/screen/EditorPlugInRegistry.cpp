@@ -5,6 +5,7 @@
 #include "editor/inspectors/look/LookInspectors.h"
 #include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/inspectors/pieces/SpeedInspector.h"
+#include "editor/preview/PreviewModeView.h"
 #include "editor/preview/StageView.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/inspectors/background/CanvasInspector.h"
@@ -33,6 +34,7 @@ EditorPlugIns editorPlugIns()
     plugIns.inspector(InspectorTab::canvas) = makeCanvasInspector;
     plugIns.inspector(InspectorTab::overlays) = makeMediaOverlayInspector;
     plugIns.stage = makePreviewStage;
+    plugIns.previewMode = makePreviewMode;
     plugIns.cropWindow = makeCropWindow;
     return plugIns;
 }

@@ -6,6 +6,9 @@
 #include "editor/screen/EditorPlaceholders.h"
 #include "editor/screen/EditorSession.h"
 #include "editor/screen/InspectorPanel.h"
+#include "editor/screen/PreviewModeController.h"
+#include "app/state/ShortcutKeyCatcher.h"
+#include "app/state/ShortcutSettings.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/CopyFrameButtonView.h"
 #include "export/ui/ExportButtonView.h"
@@ -70,8 +73,11 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     , m_session(std::move(session))
     , m_services(std::move(services))
     , m_makeCropWindow(plugIns.cropWindow)
+    , m_makePreviewMode(plugIns.previewMode)
     , m_report(std::move(report))
 {
+    m_previewMode = new PreviewModeController(this);
+    connect(m_previewMode, &PreviewModeController::isActiveChanged, this, &EditorView::previewModeChanged);
     setObjectName(QStringLiteral("editorScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +125,11 @@ EditorView::~EditorView()
     for (QObject* source : std::initializer_list<QObject*>{&m_session->document(), &m_session->viewModel(),
                                                            &m_session->viewModel().playbackClock()})
         disconnect(source, nullptr, this, nullptr);
+    // The full-screen preview's view uses the session too; the window goes back out of the full
+    // screen the preview put it in.
+    delete m_previewModeView;
+    delete m_leftPreviewModeView;
+    m_previewMode->exit();
     delete m_cropWindow;
     delete m_alert;
     delete m_body;
@@ -165,11 +176,7 @@ QWidget* EditorView::buildTopBar(const EditorPlugIns& plugIns)
     m_fullScreenButton->setToggle(true);
     // The preview's own mode follows this state; without a preview there is nothing to enlarge.
     m_fullScreenButton->setEnabled(bool(plugIns.stage));
-    connect(m_fullScreenButton, &QAbstractButton::clicked, this, [this] {
-        m_previewFullScreen = !m_previewFullScreen;
-        m_fullScreenButton->setActive(m_previewFullScreen);
-        emit previewFullScreenChanged(m_previewFullScreen);
-    });
+    connect(m_fullScreenButton, &QAbstractButton::clicked, this, &EditorView::enterPreviewMode);
     row->addWidget(m_fullScreenButton);
 
     EditorContext& context = m_session->context();
@@ -251,6 +258,10 @@ void EditorView::buildActions()
     add(QKeySequence(Qt::Key_Right), [this] { stepFrame(1); })->setText(QStringLiteral("Next Frame"));
     add(QKeySequence(Qt::Key_Escape), [this] { m_session->screenState().clearSelection(); })
         ->setText(QStringLiteral("Clear Selection"));
+    // The preview-mode key follows the user's binding; inside the mode its own view takes it to leave.
+    m_previewModeKey = new ShortcutKeyCatcher(
+        this, &m_session->context().settings.shortcuts,
+        {{ShortcutAction::enterPreviewMode, [this] { isPreviewFullScreen() ? exitPreviewMode() : enterPreviewMode(); }}});
     m_undo = add(QKeySequence(Qt::CTRL | Qt::Key_Z), [document] { document->undo(); });
     m_redo = add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [document] { document->redo(); });
     connect(m_undoButton, &QAbstractButton::clicked, m_undo, &QAction::trigger);
@@ -258,6 +269,64 @@ void EditorView::buildActions()
 }
 
 QMessageBox* EditorView::alert() const { return m_alert; }
+
+bool EditorView::isPreviewFullScreen() const { return m_previewMode->isActive(); }
+
+void EditorView::enterPreviewMode()
+{
+    if (!m_fullScreenButton->isEnabled())
+        return;
+    m_previewMode->enter(window());
+}
+
+void EditorView::exitPreviewMode()
+{
+    m_previewMode->exit();
+}
+
+void EditorView::previewModeChanged(bool active)
+{
+    m_fullScreenButton->setActive(active);
+    // Nothing of the editor reacts while the mode is on: its keys and controls are off with it.
+    for (QAction* action : actions())
+        action->setEnabled(!active);
+    if (active) {
+        QPointer<EditorView> self(this);
+        QWidget* view = m_makePreviewMode ? m_makePreviewMode(m_session->context(), [self] {
+            if (self)
+                self->exitPreviewMode();
+        })
+                                          : nullptr;
+        if (!view)
+            view = makeStagePlaceholder();
+        // The mode covers the whole window, the shell's own parts around the editor included.
+        QWidget* host = window();
+        view->setParent(host);
+        view->setGeometry(host->rect());
+        m_body->setEnabled(false);
+        m_body->hide();
+        view->raise();
+        view->show();
+        view->setFocus(Qt::OtherFocusReason);
+        m_previewModeView = view;
+    } else {
+        // The mode may end from inside its own view's key or button handler: the view goes once that is over.
+        if (m_previewModeView) {
+            // Off at once: until it is gone its keys must not answer any more.
+            m_previewModeView->setEnabled(false);
+            m_previewModeView->hide();
+            m_previewModeView->deleteLater();
+            m_leftPreviewModeView = m_previewModeView;
+            m_previewModeView = nullptr;
+        }
+        m_body->setEnabled(true);
+        m_body->show();
+        refreshHistory();
+        // The keys go to the editor again, not to whatever field Qt would pick next.
+        m_stage->setFocus(Qt::OtherFocusReason);
+    }
+    emit previewFullScreenChanged(active);
+}
 
 QAbstractButton& EditorView::closeButton() const { return *m_close; }
 QAbstractButton& EditorView::cropButton() const { return *m_cropButton; }

@@ -38,6 +38,8 @@ class ExportButtonView;
 class GhostIconButton;
 class GlassIconButton;
 class InspectorPanel;
+class PreviewModeController;
+class ShortcutKeyCatcher;
 
 struct EditorViewServices {
     // Where closing goes (the projects screen) and who hears of the open document.
@@ -86,8 +88,14 @@ public:
     // Saves and goes to the projects screen; false (with an alert) when the save failed.
     bool requestClose();
     void showCropWindow();
-    // Full-screen preview: a state the preview follows (the screen only keeps it).
-    bool isPreviewFullScreen() const { return m_previewFullScreen; }
+    // The full-screen preview: the window goes full screen and shows only the picture and its
+    // transport bar; leaving puts back what entering changed.
+    bool isPreviewFullScreen() const;
+    void enterPreviewMode();
+    void exitPreviewMode();
+    PreviewModeController& previewMode() const { return *m_previewMode; }
+    // The view shown while the full-screen preview is on.
+    QWidget* previewModeView() const { return m_previewModeView; }
 
 signals:
     void previewFullScreenChanged(bool fullScreen);
@@ -105,6 +113,7 @@ private:
     void refreshTime();
     void refreshSaveState();
     void refreshMediaWarnings();
+    void previewModeChanged(bool active);
     void updateMaximumPanelHeight();
     void stepFrame(int direction);
     void showLoadError();
@@ -116,6 +125,12 @@ private:
     std::unique_ptr<EditorSession> m_session;
     EditorViewServices m_services;
     EditorPartFactory m_makeCropWindow;
+    PreviewModeFactory m_makePreviewMode;
+    PreviewModeController* m_previewMode = nullptr;
+    QPointer<QWidget> m_previewModeView;
+    // A view whose mode ended, until its deferred deletion has run.
+    QPointer<QWidget> m_leftPreviewModeView;
+    ShortcutKeyCatcher* m_previewModeKey = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_saveWarning = nullptr;
@@ -136,7 +151,6 @@ private:
     QAction* m_redo = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<QWidget> m_cropWindow;
-    bool m_previewFullScreen = false;
     bool m_shownOnce = false;
     std::optional<RecordingCompletionReport> m_report;
 };

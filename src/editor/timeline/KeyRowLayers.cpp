@@ -1,6 +1,7 @@
 #include "editor/timeline/KeyRowLayers.h"
 
 #include "editor/timeline/LanePainting.h"
+#include "editor/timeline/model/TimelineLabels.h"
 #include "ui/tokens/Theme.h"
 
 #include <QFontMetricsF>
@@ -186,9 +187,25 @@ QCursor TypingLaneLayer::hover(std::optional<QPointF> at)
     return at && blockAt(*at) ? Qt::PointingHandCursor : Qt::ArrowCursor;
 }
 
-QString TypingLaneLayer::toolTip(QPointF at) const
+namespace {
+QString typingBlockHelp() { return QStringLiteral("Typing detected — review speed suggestion"); }
+} // namespace
+
+QString TypingLaneLayer::toolTip(QPointF at) const { return blockAt(at) ? typingBlockHelp() : QString(); }
+
+std::vector<LaneAccessibleItem> TypingLaneLayer::accessibleItems() const
 {
-    return blockAt(at) ? QStringLiteral("Typing detected — review speed suggestion") : QString();
+    std::vector<LaneAccessibleItem> items;
+    for (const Shown& shown : m_blocks) {
+        const typingrow::Block& block = shown.block;
+        items.push_back({blockRect(block), QStringLiteral("Typing speed suggestion"),
+                         QString::fromStdString(timelineSecondsLabel(block.end - block.start)), typingBlockHelp(),
+                         [select = m_hooks.select, block] {
+                             if (select)
+                                 select(block);
+                         }});
+    }
+    return items;
 }
 
 } // namespace pal::timeline

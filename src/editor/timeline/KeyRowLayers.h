@@ -80,6 +80,8 @@ public:
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF) override { return {}; }
     QString toolTip(QPointF at) const override;
+    // Each block: "Typing speed suggestion", its length as the value; pressing it selects it.
+    std::vector<LaneAccessibleItem> accessibleItems() const override;
 
 private:
     std::optional<std::size_t> blockAt(QPointF at) const;

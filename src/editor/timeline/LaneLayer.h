@@ -14,8 +14,10 @@
 
 #include <QCursor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +41,16 @@ public:
 struct LanePress {
     std::unique_ptr<LaneGesture> gesture;
     LaneFeedback feedback;
+};
+
+// Something a row draws that a screen reader hears as one item: where it lies (strip coordinates,
+// from the row's top), what it is, its value, and what its press action does (none without one).
+struct LaneAccessibleItem {
+    QRectF rect;
+    QString name;
+    QString value;
+    QString description;
+    std::function<void()> press;
 };
 
 // The strip every row is laid out in.
@@ -77,6 +89,8 @@ public:
     virtual QString toolTip(QPointF) const { return {}; }
     // Whether the row draws something under the pointer that moves with it.
     virtual bool followsPointer() const { return false; }
+    // What of the row a screen reader hears, one item each.
+    virtual std::vector<LaneAccessibleItem> accessibleItems() const { return {}; }
 
 private:
     double m_height;

@@ -1,5 +1,7 @@
 #include "editor/timeline/LanePainting.h"
 
+#include "editor/timeline/LaneSprites.h"
+
 #include "editor/timeline/model/OverlayBlock.h"
 #include "editor/timeline/model/ZoomBlock.h"
 #include "project/MediaOverlay.h"
@@ -18,6 +20,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -137,7 +140,7 @@ void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size
         painter.drawPixmap(QRectF(at, QSizeF(size, size)), glyph, QRectF(glyph.rect()));
 }
 
-void paintLaneWell(QPainter& painter, const QRectF& rect)
+static void drawLaneWell(QPainter& painter, const QRectF& rect)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -198,7 +201,7 @@ void paintBlockBody(QPainter& painter, const QRectF& rect, double radius, const 
         Shapes::strokeInside(painter, rect, radius, QColor::fromRgbF(0, 0, 0, 0.25), 1.0);
 }
 
-void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
+static void drawClipBlock(QPainter& painter, const ClipBlockPicture& block)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -254,7 +257,7 @@ void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
     painter.restore();
 }
 
-void paintAudioBlock(QPainter& painter, const AudioBlockPicture& block)
+static void drawAudioBlock(QPainter& painter, const AudioBlockPicture& block)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -281,8 +284,8 @@ QRectF visiblePart(const QRectF& rect, double from, double to, double margin)
     return QRectF(left, rect.top(), right - left, rect.height());
 }
 
-void paintOverlayBlock(QPainter& painter, const MediaOverlay& overlay, const TimedBlock::Placement& placement,
-                       double trackHeight, bool selected, double from, double to)
+static void drawOverlayBlock(QPainter& painter, const MediaOverlay& overlay, const TimedBlock::Placement& placement,
+                             double trackHeight, bool selected, double from, double to)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -300,8 +303,8 @@ void paintOverlayBlock(QPainter& painter, const MediaOverlay& overlay, const Tim
     painter.restore();
 }
 
-void paintZoomBlock(QPainter& painter, const ZoomEvent& zoom, const TimedBlock::Placement& placement,
-                    double trackHeight, bool selected, double from, double to)
+static void drawZoomBlock(QPainter& painter, const ZoomEvent& zoom, const TimedBlock::Placement& placement,
+                          double trackHeight, bool selected, double from, double to)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -397,6 +400,111 @@ void paintLaneError(QPainter& painter, const QRectF& lane, const QString& text)
     painter.drawText(QRectF(lane.left() + 8 + symbolSize + 4, lane.top(), lane.width() - 16 - symbolSize - 4, lane.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.restore();
+}
+
+// The room a block's picture keeps around the block for what reaches beyond it: the glow of a
+// click at its edge and under its foot, the shadows of trim grips, the shadow of a selected block.
+static QRectF clipSpriteArea(const QRectF& block) { return block.adjusted(-9, -1, 9, 2); }
+static QRectF audioSpriteArea(const QRectF& block) { return block.adjusted(-1, -1, 1, 1); }
+static QRectF timedSpriteArea(const QRectF& block, bool selected)
+{
+    const double side = selected ? 14 : 8;
+    const double above = selected ? 14 : 4;
+    return block.adjusted(-side, -above, side, above);
+}
+
+void paintLaneWell(QPainter& painter, const QRectF& rect)
+{
+    SpriteKey key(u"well");
+    key.add(rect.width()).add(rect.height());
+    paintThroughSprite(painter, rect.adjusted(-1, -1, 1, 1), key, [&](QPainter& p) { drawLaneWell(p, rect); });
+}
+
+void paintClipBlock(QPainter& painter, const ClipBlockPicture& block)
+{
+    const QRectF area = clipSpriteArea(block.rect);
+    if (!fitsSprite(painter, area)) {
+        drawClipBlock(painter, block);
+        return;
+    }
+    // A block kept as a picture is drawn whole, so that it can be placed again wherever it shows.
+    ClipBlockPicture whole = block;
+    whole.shown = QRectF();
+    SpriteKey key(u"clip");
+    key.add(block.rect.width()).add(block.rect.height()).add(block.color).add(block.selected);
+    key.add(block.waveform ? std::span<const BlockBar>(*block.waveform) : std::span<const BlockBar>());
+    key.add(block.clickMarkers).add(block.keyBars).add(block.badges.has_value()).add(block.showsTrailingSeam);
+    if (block.badges)
+        key.add(std::string_view(block.badges->speed.value_or("-"))).add(block.badges->speed.has_value())
+            .add(block.badges->hidesCursor).add(block.badges->hasScreenMotion);
+    paintThroughSprite(painter, area, key, [&](QPainter& p) { drawClipBlock(p, whole); });
+}
+
+void paintAudioBlock(QPainter& painter, const AudioBlockPicture& block)
+{
+    const QRectF area = audioSpriteArea(block.rect);
+    if (!fitsSprite(painter, area)) {
+        drawAudioBlock(painter, block);
+        return;
+    }
+    AudioBlockPicture whole = block;
+    whole.shown = QRectF();
+    SpriteKey key(u"audio");
+    key.add(block.rect.width()).add(block.rect.height()).add(block.selected).add(block.waveform);
+    key.add(block.badges.muted).add(block.badges.loops);
+    paintThroughSprite(painter, area, key, [&](QPainter& p) { drawAudioBlock(p, whole); });
+}
+
+bool audioBlockFitsSprite(const QPainter& painter, const QRectF& rect)
+{
+    return fitsSprite(painter, audioSpriteArea(rect));
+}
+
+void paintOverlayBlock(QPainter& painter, const MediaOverlay& overlay, const TimedBlock::Placement& placement,
+                       double trackHeight, bool selected, double from, double to)
+{
+    const QRectF r(placement.x, (trackHeight - placement.height) / 2, placement.width, placement.height);
+    const QRectF area = timedSpriteArea(r, selected);
+    if (!fitsSprite(painter, area)) {
+        drawOverlayBlock(painter, overlay, placement, trackHeight, selected, from, to);
+        return;
+    }
+    const OverlayBlock::Label label = OverlayBlock::label(overlay);
+    SpriteKey key(u"overlay");
+    key.add(r.width()).add(r.height()).add(r.top()).add(selected).add(placement.showsLabel());
+    key.add(std::string_view(label.symbol)).add(std::string_view(label.title));
+    const double all = std::numeric_limits<double>::infinity();
+    paintThroughSprite(painter, area, key, [&](QPainter& p) {
+        drawOverlayBlock(p, overlay, placement, trackHeight, selected, -all, all);
+    });
+}
+
+void paintZoomBlock(QPainter& painter, const ZoomEvent& zoom, const TimedBlock::Placement& placement,
+                    double trackHeight, bool selected, double from, double to)
+{
+    const QRectF r(placement.x, (trackHeight - placement.height) / 2, placement.width, placement.height);
+    const QRectF area = timedSpriteArea(r, selected);
+    if (!fitsSprite(painter, area)) {
+        drawZoomBlock(painter, zoom, placement, trackHeight, selected, from, to);
+        return;
+    }
+    const ZoomBlock::RampGraph graph = ZoomBlock::rampGraph(zoom, r.width(), r.height());
+    const QPointF points[] = {graph.a,
+                              graph.b,
+                              graph.c,
+                              graph.d,
+                              graph.rampInControl1,
+                              graph.rampInControl2,
+                              graph.rampOutControl1,
+                              graph.rampOutControl2};
+    SpriteKey key(u"zoom");
+    key.add(r.width()).add(r.height()).add(r.top()).add(selected).add(placement.showsLabel());
+    key.add(std::span<const QPointF>(points));
+    key.add(std::string_view(ZoomBlock::symbol(zoom))).add(std::string_view(ZoomBlock::label(zoom)));
+    const double all = std::numeric_limits<double>::infinity();
+    paintThroughSprite(painter, area, key, [&](QPainter& p) {
+        drawZoomBlock(p, zoom, placement, trackHeight, selected, -all, all);
+    });
 }
 
 QCursor laneCursor(LaneCursor cursor)

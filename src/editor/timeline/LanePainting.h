@@ -39,6 +39,9 @@ inline constexpr double gapChipHeight = 18;
 // A symbol in one colour with its top-left corner at `at`, `size` points square.
 void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color);
 
+// Blocks and wells small enough are drawn once into a picture and placed again while what they
+// show stays the same (LaneSprites.h).
+
 // The rounded, nearly black ground of a lane with its faint edge.
 void paintLaneWell(QPainter& painter, const QRectF& rect);
 
@@ -71,6 +74,9 @@ struct AudioBlockPicture {
     AudioBlock::Badges badges;
 };
 void paintAudioBlock(QPainter& painter, const AudioBlockPicture& block);
+// Whether an audio block of this rectangle is drawn whole and kept as a picture (then it wants
+// every bar, not only the visible ones).
+bool audioBlockFitsSprite(const QPainter& painter, const QRectF& rect);
 
 // An overlay's block and a zoom's block inside their lane of `trackHeight`, as far as [from, to]
 // of the strip shows them.

@@ -34,6 +34,55 @@ std::unique_ptr<LaneGesture> forwarded(std::unique_ptr<Gesture> gesture)
     return std::make_unique<ForwardedGesture<Gesture>>(std::move(gesture));
 }
 
+// What a press starts on a row of pieces, the same on the Clip and audio rows: the cut tool's click,
+// a handle's or a block's drag (the closed hand when `grabs` says the block is taken in hand), or a
+// click on an empty stretch.
+template <class Controller, class Layout, class Grabs>
+LanePress pressPieceRow(Controller& controller, const Layout& layout, QPointF at, Grabs grabs)
+{
+    const LaneHit hit = controller.hitTest(at, layout);
+    switch (hit.kind) {
+    case LaneHit::Kind::cutTool: {
+        const double x = at.x();
+        return {std::make_unique<ClickGesture>([&controller, x] { controller.cutToolClick(x); }), {}};
+    }
+    case LaneHit::Kind::handle: return {forwarded(controller.pressHandle(hit.index, at)), {}};
+    case LaneHit::Kind::block: {
+        LanePress pressed{forwarded(controller.pressBlock(hit.index, at)), {}};
+        if (grabs(hit.index))
+            pressed.feedback.cursor = LaneCursor::closedHand;
+        return pressed;
+    }
+    case LaneHit::Kind::gap:
+    case LaneHit::Kind::background:
+        return {std::make_unique<ClickGesture>([&controller] { controller.clickEmpty(); }), {}};
+    case LaneHit::Kind::nothing: break;
+    }
+    return {};
+}
+
+template <class Controller, class Layout>
+void doubleClickPieceRow(Controller& controller, const Layout& layout, QPointF at)
+{
+    const LaneHit hit = controller.hitTest(at, layout);
+    if (hit.kind == LaneHit::Kind::handle)
+        controller.doubleClickHandle(hit.index);
+}
+
+// The pointer over a row of pieces: the scissors (following the pointer) while the cut tool is on,
+// else what the controller says a press would do.
+template <class Controller, class Layout>
+QCursor hoverPieceRow(Controller& controller, const Layout& layout, bool cutToolActive,
+                      std::optional<double>& scissorsX, std::optional<QPointF> at)
+{
+    if (cutToolActive) {
+        scissorsX = at ? std::optional<double>(at->x()) : std::nullopt;
+        return at ? scissorsCursor() : QCursor(Qt::ArrowCursor);
+    }
+    const auto cursor = controller.hoverCursor(at ? std::optional<double>(at->x()) : std::nullopt, layout);
+    return laneCursor(cursor.value_or(LaneCursor::arrow));
+}
+
 bool overlaps(double x, double width, double from, double to) { return x + width >= from && x <= to; }
 
 qreal pixelRatio(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
@@ -173,43 +222,17 @@ void ClipLaneLayer::paintLive(QPainter& painter, double, double) const
 
 LanePress ClipLaneLayer::press(QPointF at)
 {
-    const LaneHit hit = m_controller.hitTest(at, m_layout);
-    switch (hit.kind) {
-    case LaneHit::Kind::cutTool: {
-        const double x = at.x();
-        return {std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); }), {}};
-    }
-    case LaneHit::Kind::handle: return {forwarded(m_controller.pressHandle(hit.index, at)), {}};
-    case LaneHit::Kind::block: {
-        // A movable piece with an id is taken in hand at the press.
-        const bool grabs = m_controller.row().canMove && m_layout.blocks[hit.index].sourceRun.segmentID.has_value();
-        LanePress pressed{forwarded(m_controller.pressBlock(hit.index, at)), {}};
-        if (grabs)
-            pressed.feedback.cursor = LaneCursor::closedHand;
-        return pressed;
-    }
-    case LaneHit::Kind::gap:
-    case LaneHit::Kind::background: return {std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); }), {}};
-    case LaneHit::Kind::nothing: break;
-    }
-    return {};
+    // A movable piece with an id is taken in hand at the press.
+    return pressPieceRow(m_controller, m_layout, at, [this](std::size_t block) {
+        return m_controller.row().canMove && m_layout.blocks[block].sourceRun.segmentID.has_value();
+    });
 }
 
-void ClipLaneLayer::doubleClick(QPointF at)
-{
-    const LaneHit hit = m_controller.hitTest(at, m_layout);
-    if (hit.kind == LaneHit::Kind::handle)
-        m_controller.doubleClickHandle(hit.index);
-}
+void ClipLaneLayer::doubleClick(QPointF at) { doubleClickPieceRow(m_controller, m_layout, at); }
 
 QCursor ClipLaneLayer::hover(std::optional<QPointF> at)
 {
-    if (m_frame.cutToolActive) {
-        m_hoverX = at ? std::optional<double>(at->x()) : std::nullopt;
-        return at ? scissorsCursor() : QCursor(Qt::ArrowCursor);
-    }
-    const auto cursor = m_controller.hoverCursor(at ? std::optional<double>(at->x()) : std::nullopt, m_layout);
-    return laneCursor(cursor.value_or(LaneCursor::arrow));
+    return hoverPieceRow(m_controller, m_layout, m_frame.cutToolActive, m_hoverX, at);
 }
 
 std::vector<PieceMenuEntry> ClipLaneLayer::contextMenu(QPointF at)
@@ -285,9 +308,10 @@ void AudioLaneLayer::render(QPainter& painter, double from, double to) const
             continue;
         std::vector<BlockBar> bars = AudioBlock::waveformBars(track, block.piece.clip, block.piece.waveformClip, peaks,
                                                               assetDuration, p.width, h);
-        std::erase_if(bars, [&](const BlockBar& bar) { return !overlaps(p.x + bar.x, bar.width, from, to); });
         AudioBlockPicture picture;
         picture.rect = QRectF(p.x, 0, p.width, h);
+        if (!audioBlockFitsSprite(painter, picture.rect))
+            std::erase_if(bars, [&](const BlockBar& bar) { return !overlaps(p.x + bar.x, bar.width, from, to); });
         picture.shown = visiblePart(picture.rect, from, to);
         picture.selected = block.isSelected;
         picture.waveform = bars;
@@ -310,41 +334,16 @@ void AudioLaneLayer::paintLive(QPainter& painter, double, double) const
 
 LanePress AudioLaneLayer::press(QPointF at)
 {
-    const LaneHit hit = m_controller.hitTest(at, m_layout);
-    switch (hit.kind) {
-    case LaneHit::Kind::cutTool: {
-        const double x = at.x();
-        return {std::make_unique<ClickGesture>([this, x] { m_controller.cutToolClick(x); }), {}};
-    }
-    case LaneHit::Kind::handle: return {forwarded(m_controller.pressHandle(hit.index, at)), {}};
-    case LaneHit::Kind::block: {
-        LanePress pressed{forwarded(m_controller.pressBlock(hit.index, at)), {}};
-        if (m_layout.track.timeBase == AudioTimeBase::outputLocked)
-            pressed.feedback.cursor = LaneCursor::closedHand;
-        return pressed;
-    }
-    case LaneHit::Kind::gap:
-    case LaneHit::Kind::background: return {std::make_unique<ClickGesture>([this] { m_controller.clickEmpty(); }), {}};
-    case LaneHit::Kind::nothing: break;
-    }
-    return {};
+    // The closed hand only on a track laid out in output time.
+    return pressPieceRow(m_controller, m_layout, at,
+                         [this](std::size_t) { return m_layout.track.timeBase == AudioTimeBase::outputLocked; });
 }
 
-void AudioLaneLayer::doubleClick(QPointF at)
-{
-    const LaneHit hit = m_controller.hitTest(at, m_layout);
-    if (hit.kind == LaneHit::Kind::handle)
-        m_controller.doubleClickHandle(hit.index);
-}
+void AudioLaneLayer::doubleClick(QPointF at) { doubleClickPieceRow(m_controller, m_layout, at); }
 
 QCursor AudioLaneLayer::hover(std::optional<QPointF> at)
 {
-    if (m_frame.cutToolActive) {
-        m_hoverX = at ? std::optional<double>(at->x()) : std::nullopt;
-        return at ? scissorsCursor() : QCursor(Qt::ArrowCursor);
-    }
-    const auto cursor = m_controller.hoverCursor(at ? std::optional<double>(at->x()) : std::nullopt, m_layout);
-    return laneCursor(cursor.value_or(LaneCursor::arrow));
+    return hoverPieceRow(m_controller, m_layout, m_frame.cutToolActive, m_hoverX, at);
 }
 
 std::vector<PieceMenuEntry> AudioLaneLayer::contextMenu(QPointF at)

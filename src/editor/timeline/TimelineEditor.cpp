@@ -1,10 +1,10 @@
 #include "editor/timeline/TimelineEditor.h"
 
 #include "editor/context/EditorContext.h"
+#include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/KeyRowLayers.h"
 #include "editor/timeline/LanePainting.h"
-#include "editor/timeline/OverlayImport.h"
 #include "editor/timeline/TimelineLanesView.h"
 #include "editor/timeline/TimelinePanel.h"
 #include "editor/timeline/TypingPopover.h"
@@ -312,7 +312,8 @@ void TimelineEditor::beginOverlayImport()
         m_fileDialog->raise();
         return;
     }
-    auto* dialog = new QFileDialog(m_panel.window(), QStringLiteral("Add Overlay"), QString(), overlayFileFilter());
+    auto* dialog = new QFileDialog(m_panel.window(), QStringLiteral("Add Overlay"), QString(),
+                                   MediaOverlayInspector::fileDialogFilter());
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -327,22 +328,17 @@ void TimelineEditor::importOverlay(const std::filesystem::path& file)
     // The playhead as the import starts places the overlay, whatever moves while the copy runs.
     const double playhead = m_context.viewModel.currentTime();
     ++m_importsRunning;
-    QCoro::connect(importOverlayMediaAsync(file, m_context.document.packagePath()), this,
-                   [this, playhead](const OverlayImportResult& result) {
+    const QPointer<TimelineEditor> self(this);
+    QCoro::connect(MediaOverlayInspector::importOverlay(m_context, file, playhead,
+                                                        [self](const Uuid& id) {
+                                                            if (self)
+                                                                self->selectOverlay(id);
+                                                        }),
+                   this, [this](const std::optional<QString>& failure) {
                        --m_importsRunning;
-                       if (!result) {
-                           const QString message = QString::fromStdString(result.error().message());
-                           showImportError(message);
-                           emit overlayImportFinished(message);
-                           return;
-                       }
-                       const RecordingProject& project = m_context.document.project();
-                       MediaOverlay overlay = overlaylane::importedOverlay(result->mediaPath, result->movieSeconds, playhead,
-                                                                          timelineDuration(), project.mediaOverlays);
-                       auto added = overlaylane::addingOverlay(project, std::move(overlay));
-                       write(std::move(added.project), false);
-                       selectOverlay(added.id);
-                       emit overlayImportFinished({});
+                       if (failure)
+                           showImportError(*failure);
+                       emit overlayImportFinished(failure.value_or(QString()));
                    });
 }
 

@@ -66,8 +66,8 @@ public:
     void beginOverlayImport();
     bool isImportingOverlay() const;
     QFileDialog* overlayFileDialog() const;
-    // Copies the file into the package and adds its overlay at the playhead as it is now; the
-    // overlay goes into the project as it is when the copy is done.
+    // Imports the file through the Overlays tab's import at the playhead as it is now, selects
+    // the new overlay and shows the Overlays tab; a failure shows its line.
     void importOverlay(const std::filesystem::path& file);
     int importsRunning() const { return m_importsRunning; }
     // The message shown when the last import failed (null once closed).

@@ -4,6 +4,7 @@
 #include "editor/timeline/PieceMenuBuilder.h"
 #include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/timeline/model/TimelineGeometry.h"
+#include "project/ProjectDocument.h"
 #include "ui/surfaces/PlayheadBeam.h"
 
 #include <QContextMenuEvent>
@@ -23,7 +24,7 @@ constexpr double trailingGap = 8;
 } // namespace
 
 TimelineLanesView::TimelineLanesView(QWidget* parent)
-    : QWidget(parent)
+    : AccessibleLanesWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -31,10 +32,25 @@ TimelineLanesView::TimelineLanesView(QWidget* parent)
 
 TimelineLanesView::~TimelineLanesView() = default;
 
+void TimelineLanesView::setDocument(ProjectDocument* document) { m_document = document; }
+
+std::vector<LaneAccessibleItem> TimelineLanesView::accessibleItems() const
+{
+    std::vector<LaneAccessibleItem> items;
+    const QRectF shown(rect());
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        for (LaneAccessibleItem item : m_lanes[i]->accessibleItems()) {
+            item.rect.translate(-m_scrollX, laneTop(i));
+            if (item.rect.intersects(shown))
+                items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
 void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
 {
-    m_gesture.reset();
-    m_gestureRow.reset();
+    endGesture();
     m_hoverRow.reset();
     for (Row& row : m_rows)
         delete row.accessory;
@@ -271,10 +287,12 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event)
     if (!row)
         return;
     m_gestureRow = row;
+    if (m_document)
+        m_gestureHold = std::make_unique<ProjectGestureHold>(*m_document);
     LanePress pressed = m_lanes[*row]->press(inRow(event->position(), *row));
     m_gesture = std::move(pressed.gesture);
     if (!m_gesture)
-        m_gestureRow.reset();
+        endGesture();
     apply(pressed.feedback);
     event->accept();
 }
@@ -303,9 +321,17 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event)
     m_gestureRow.reset();
     apply(gesture->finish());
     gesture.reset();
+    m_gestureHold.reset();
     if (row < m_lanes.size())
         updateRow(row);
     hoverAt(event->position());
+}
+
+void TimelineLanesView::endGesture()
+{
+    m_gesture.reset();
+    m_gestureRow.reset();
+    m_gestureHold.reset();
 }
 
 void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -9,6 +9,7 @@
 // stretch of the timeline it shows.
 
 #include "editor/timeline/LaneLayer.h"
+#include "editor/timeline/LanesAccessibility.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -18,11 +19,16 @@
 #include <optional>
 #include <vector>
 
+namespace pal {
+class ProjectDocument;
+class ProjectGestureHold;
+} // namespace pal
+
 namespace pal::timeline {
 
 class SurfaceSnapshot;
 
-class TimelineLanesView : public QWidget {
+class TimelineLanesView : public AccessibleLanesWidget {
 public:
     static constexpr double rowSpacing = 7;
 
@@ -55,7 +61,14 @@ public:
     // Paints the panel's surface under the lanes from a kept picture (the view is opaque then).
     void setSurface(SurfaceSnapshot* surface);
 
+    // The document whose undo step a gesture keeps open from press to release, so a drag that
+    // rests is still one step.
+    void setDocument(ProjectDocument* document);
+
     bool hasGesture() const { return m_gesture != nullptr; }
+    // What the rows' shown stretch holds for a screen reader, in widget coordinates (the view's
+    // accessible children after its own widgets).
+    std::vector<LaneAccessibleItem> accessibleItems() const;
     // How many times row content has been drawn (not shown again from its picture) since the start.
     int laneRenderCount() const { return m_renderCount; }
     int paintCount() const { return m_paintCount; }
@@ -87,6 +100,7 @@ private:
     void hoverAt(std::optional<QPointF> widgetPoint);
     QRect beamBand(double x) const;
     void placeAccessories();
+    void endGesture();
     const QPixmap& picture(std::size_t row);
 
     SurfaceSnapshot* m_surface = nullptr;
@@ -98,6 +112,8 @@ private:
     std::optional<double> m_guideTime;
     std::unique_ptr<LaneGesture> m_gesture;
     std::optional<std::size_t> m_gestureRow;
+    QPointer<ProjectDocument> m_document;
+    std::unique_ptr<ProjectGestureHold> m_gestureHold;
     std::optional<std::size_t> m_hoverRow;
     int m_renderCount = 0;
     int m_paintCount = 0;

@@ -253,6 +253,7 @@ void TimelinePanel::buildLayout()
     tracks->setSpacing(int(TimelineLayout::gutterGap));
     m_headers = new TimelineHeaderColumn(content);
     m_lanes = new TimelineLanesView(content);
+    m_lanes->setDocument(&m_context.document);
     m_lanes->installEventFilter(this);
     tracks->addWidget(m_headers, 0, Qt::AlignTop);
     tracks->addWidget(m_lanes, 1, Qt::AlignTop);

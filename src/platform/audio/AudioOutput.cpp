@@ -116,8 +116,9 @@ void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming& timing
 
 AudioOutput::AudioOutput(Backend backend)
     : m_backend(backend)
-    , m_sources(std::make_shared<const SourceList>())
 {
+    const std::scoped_lock guard(m_writers);
+    publish({});
 }
 
 AudioOutput::~AudioOutput() = default;
@@ -156,19 +157,29 @@ std::shared_ptr<AudioVoice> AudioOutput::makeVoice(std::shared_ptr<const SoundCl
 
 void AudioOutput::addSource(std::shared_ptr<AudioSource> source)
 {
-    // Writers take turns on a small lock; the mixing thread only ever loads the current list.
     const std::scoped_lock guard(m_writers);
-    auto next = std::make_shared<SourceList>(*m_sources.load());
-    next->push_back(std::move(source));
-    m_sources.store(std::move(next));
+    SourceList next = *m_lists.back();
+    next.push_back(std::move(source));
+    publish(std::move(next));
 }
 
 void AudioOutput::removeSource(const AudioSource* source)
 {
     const std::scoped_lock guard(m_writers);
-    auto next = std::make_shared<SourceList>(*m_sources.load());
-    std::erase_if(*next, [&](const auto& s) { return s.get() == source; });
-    m_sources.store(std::move(next));
+    SourceList next = *m_lists.back();
+    std::erase_if(next, [&](const auto& s) { return s.get() == source; });
+    publish(std::move(next));
+}
+
+void AudioOutput::publish(SourceList next)
+{
+    m_lists.push_back(std::make_unique<const SourceList>(std::move(next)));
+    const SourceList* current = m_lists.back().get();
+    m_sources.store(current);
+    // Sequentially consistent with the mixing thread's claim in pull(): a list it may still be reading
+    // shows here; any other old list is out of its reach for good.
+    const SourceList* held = m_mixing.load();
+    std::erase_if(m_lists, [&](const auto& list) { return list.get() != current && list.get() != held; });
 }
 
 double AudioOutput::clockSeconds() const
@@ -185,9 +196,19 @@ void AudioOutput::pull(float* out, std::size_t frames, double heardAt)
 {
     std::fill(out, out + frames * audioOutputChannels, 0.0f);
     const MixTiming timing{m_framesRendered.load(), heardAt};
-    const auto sources = m_sources.load();
+    // Claim the current list, then make sure it still is current: a writer that swapped in between
+    // may not have seen the claim. This never waits on a writer, only looks again.
+    const SourceList* sources = m_sources.load();
+    for (;;) {
+        m_mixing.store(sources);
+        const SourceList* now = m_sources.load();
+        if (now == sources)
+            break;
+        sources = now;
+    }
     for (const auto& source : *sources)
         source->mixInto(out, frames, timing);
+    m_mixing.store(nullptr, std::memory_order_release);
     m_limiter.process(out, frames);
     m_framesRendered.fetch_add(std::int64_t(frames));
 }

@@ -104,7 +104,7 @@ public:
     virtual std::int64_t underruns() const { return 0; }
 
     // Mixes the next frames into out (overwritten), to be heard after the latency. The mixing thread
-    // calls this; so do tests of the manual backend.
+    // calls this; so do tests of the manual backend. One thread at a time.
     void pull(float* out, std::size_t frames);
 
 protected:
@@ -114,9 +114,19 @@ protected:
 
 private:
     using SourceList = std::vector<std::shared_ptr<AudioSource>>;
+    // Makes `next` the list the mixing thread reads; frees the lists it can no longer be reading.
+    // Writers only, under m_writers.
+    void publish(SourceList next);
+
     Backend m_backend;
-    std::mutex m_writers; // taken by add and remove, never by the mixing thread
-    std::atomic<std::shared_ptr<const SourceList>> m_sources;
+    // The mixing thread never waits for a writer: it reads the current list through a plain atomic
+    // pointer and says which list it holds. Writers take turns on a small lock, swap in a new list
+    // and free old lists only once the mixing thread doesn't hold them, so a source is let go on the
+    // writer's side, never inside the real-time mix.
+    std::mutex m_writers;
+    std::atomic<const SourceList*> m_sources{nullptr};
+    std::atomic<const SourceList*> m_mixing{nullptr}; // the list a pull is reading, if any
+    std::vector<std::unique_ptr<const SourceList>> m_lists; // the current one last; under m_writers
     std::atomic<std::int64_t> m_framesRendered{0};
     PeakLimiter m_limiter{audioOutputChannels, audioOutputSampleRate}; // mixing thread only
 };

@@ -2,6 +2,7 @@
 
 #include "platform/media/detail/PictureScaler.h"
 #include "platform/media/detail/SourceFrames.h"
+#include "platform/system/ThreadHandOver.h"
 
 #include <QObject>
 #include <QThread>
@@ -217,14 +218,15 @@ struct Shared {
     }
 };
 
-// Calls for the GUI thread, which owns the player.
+// Calls for the GUI thread, which owns the player. They travel as events to a receiver the player
+// owns, so a call still on its way when the player goes is dropped.
 struct GuiCalls {
-    QObject* owner = nullptr;
+    handover::CallReceiver* receiver = nullptr;
     std::function<void(std::uint64_t)> seekDone;
     std::function<void(std::uint64_t, double)> changeDone;
     std::function<void()> frameReady;
 
-    void post(std::function<void()> call) const { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); }
+    void post(std::function<void()> call) const { postTo(receiver, std::move(call)); }
 };
 
 // The decoding thread: opens the item's file, answers seeks and decodes ahead of the playhead while
@@ -959,7 +961,9 @@ DecodingCompositionPlayer::DecodingCompositionPlayer(CompositionPlayerOptions op
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_endTimer, &QTimer::timeout, this, [this] { checkEnd(); });
-    GuiCalls gui{this, [this](std::uint64_t generation) { seekDone(generation); },
+    auto* receiver = new handover::CallReceiver;
+    receiver->setParent(this);
+    GuiCalls gui{receiver, [this](std::uint64_t generation) { seekDone(generation); },
                  [this](std::uint64_t serial, double time) { changeDone(serial, time); }, [this] { frameReady(); }};
     m_decoding = std::make_unique<Decoding>(m_shared, m_clock, options.decoderThreadCount, gui);
     m_presenting = std::make_unique<Presenting>(m_shared, m_clock, gui);

@@ -17,8 +17,10 @@ public:
 
 std::shared_ptr<MediaClock> steadyMediaClock()
 {
-    static const auto clock = std::make_shared<SteadyMediaClock>();
-    return clock;
+    // Never destroyed: threads that run until the process ends (the sound output's mixing) read it
+    // while static objects made before it are torn down.
+    static const auto* const clock = new std::shared_ptr<MediaClock>(std::make_shared<SteadyMediaClock>());
+    return *clock;
 }
 
 } // namespace pal

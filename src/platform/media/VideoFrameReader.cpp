@@ -4,6 +4,8 @@
 #include "platform/media/detail/PictureScaler.h"
 #include "platform/media/detail/StoppableWorker.h"
 
+#include <atomic>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -34,16 +36,25 @@ struct Decoding {
     // Decoded past an exact grab and not yet handed out.
     FramePtr pending;
     MediaTime lastTime{0, 1};
+    // The frame on screen for the last advanceTo, and its picture once one was asked for.
+    FramePtr shown;
+    MediaTime shownTime{0, 1};
+    std::optional<VideoFrame> shownPicture;
+    // Read by the owner's thread between jobs.
+    std::atomic<std::int64_t> framesTaken = 0;
+    std::atomic<std::int64_t> framesConverted = 0;
 
     std::expected<VideoFrame, MediaError> convert(const AVFrame* frame);
     std::expected<std::optional<VideoFrame>, MediaError> readNext();
     std::expected<VideoFrame, MediaError> frameAt(MediaTime time);
+    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time);
     // Packets went in and no picture ever came out.
     bool decodedNothing() const { return decoder.framesDecoded() == 0 && decoder.packetsSent() > 0; }
 };
 
 std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
 {
+    ++framesConverted;
     auto image = scaler.convert(frame, outputSize);
     if (!image)
         return std::unexpected(image.error());
@@ -98,6 +109,24 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
                                           [decoding = m_impl->decoding, time] { return decoding->frameAt(time); });
 }
 
+std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::advanceTo(MediaTime time)
+{
+    if (!time.isValid())
+        return std::unexpected(MediaError::invalidRequest);
+    return m_impl->worker.run<std::optional<VideoFrame>>(m_impl->stop,
+                                                         [decoding = m_impl->decoding, time] { return decoding->advanceTo(time); });
+}
+
+std::int64_t VideoFrameReader::framesDecoded() const
+{
+    return m_impl->decoding->framesTaken;
+}
+
+std::int64_t VideoFrameReader::framesConverted() const
+{
+    return m_impl->decoding->framesConverted;
+}
+
 std::expected<std::optional<VideoFrame>, MediaError> Decoding::readNext()
 {
     if (pending) {
@@ -112,7 +141,46 @@ std::expected<std::optional<VideoFrame>, MediaError> Decoding::readNext()
             return std::unexpected(MediaError::damaged);
         return std::nullopt;
     }
+    ++framesTaken;
     return convert(*frame);
+}
+
+std::expected<std::optional<VideoFrame>, MediaError> Decoding::advanceTo(MediaTime time)
+{
+    for (;;) {
+        if (!pending) {
+            const auto frame = decoder.next();
+            if (!frame)
+                return std::unexpected(frame.error());
+            if (!*frame)
+                break;
+            ++framesTaken;
+            if (auto kept = keepFrame(pending, *frame); !kept)
+                return std::unexpected(kept.error());
+        }
+        // A frame without a time shows at its predecessor's.
+        const MediaTime next = decoder.frameTime(pending.get()).value_or(shown ? shownTime : lastTime);
+        if (shown && next > time)
+            break;
+        std::swap(shown, pending);
+        pending.reset();
+        shownTime = next;
+        lastTime = next;
+        shownPicture.reset();
+    }
+    if (!shown) {
+        if (decodedNothing())
+            return std::unexpected(MediaError::damaged);
+        return std::nullopt;
+    }
+    if (!shownPicture) {
+        ++framesConverted;
+        auto image = scaler.convert(shown.get(), outputSize);
+        if (!image)
+            return std::unexpected(image.error());
+        shownPicture = VideoFrame{std::move(*image), shownTime};
+    }
+    return *shownPicture;
 }
 
 std::expected<VideoFrame, MediaError> Decoding::frameAt(MediaTime time)
@@ -131,6 +199,8 @@ std::expected<VideoFrame, MediaError> Decoding::frameAt(MediaTime time)
         if (auto sought = decoder.seekBefore(seekTime); !sought)
             return std::unexpected(sought.error());
         pending.reset();
+        shown.reset();
+        shownPicture.reset();
         FramePtr best;
         bool startedTooLate = false;
         for (;;) {
@@ -141,6 +211,7 @@ std::expected<VideoFrame, MediaError> Decoding::frameAt(MediaTime time)
                 startedTooLate = !best && seekTime > streamStart && attempt < maxSeekAttempts;
                 break;
             }
+            ++framesTaken;
             const auto frameTime = decoder.frameTime(*frame);
             if (!frameTime || *frameTime <= time) {
                 if (auto kept = keepFrame(best, *frame); !kept)

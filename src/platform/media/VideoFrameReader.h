@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,16 @@ public:
     // The frame on screen at the time: the last frame starting at or before it, decoded from the key
     // frame before it (the first frame for a time before the first). readNext continues after it.
     std::expected<VideoFrame, MediaError> frameAt(MediaTime time);
+
+    // The frame on screen at the time, reading on from the frames already read (the first frame for a
+    // time before the first; nothing when the file has no frame). For times that don't decrease, as an
+    // export at a lower rate than the movie's asks for them: the frames passed over are decoded but
+    // never converted, and asking again before a new frame starts converts nothing.
+    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time);
+
+    // Over the reader's life: frames taken from the decoder, and frames converted to pictures.
+    std::int64_t framesDecoded() const;
+    std::int64_t framesConverted() const;
 
 private:
     struct Impl;

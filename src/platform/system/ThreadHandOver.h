@@ -89,6 +89,14 @@ inline void startOnThreadPool(std::function<void()> work)
     QThreadPool::globalInstance()->start(job);
 }
 
+// Runs `call` later on the thread of `receiver`, unless the receiver is gone by then; any thread.
+inline void postTo(handover::CallReceiver* receiver, std::function<void()> call)
+{
+    auto* event = new handover::Call(std::move(call));
+    handover::markReleased(event);
+    QCoreApplication::postEvent(receiver, event);
+}
+
 // Runs `call` later on the main thread's event loop; any thread. A call made while the application
 // object is gone (a pool job that ends while the application is ending) or still waiting when it ends
 // is dropped.
@@ -102,9 +110,7 @@ inline void postToMainThread(std::function<void()> call)
         made->moveToThread(application->thread());
         return made;
     }();
-    auto* event = new handover::Call(std::move(call));
-    handover::markReleased(event);
-    QCoreApplication::postEvent(receiver, event);
+    postTo(receiver, std::move(call));
 }
 
 } // namespace pal

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 namespace pal {
@@ -23,6 +24,8 @@ constexpr double reachSigmas = 4.0;
 constexpr qint64 shadowCacheBudgetBytes = 192LL << 20;
 // Larger shadows would be pictures no canvas needs.
 constexpr double maxShadowSide = 16384;
+// Shadows asked for once are remembered by key this many deep: one asked for again is cached.
+constexpr std::size_t recentMissesKept = 8;
 
 ImageCache& shadowCache()
 {
@@ -107,7 +110,24 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         const QPoint corner(int(std::floor(coarse->target.left())), int(std::floor(coarse->target.top())));
         const QSize size(int(std::ceil(coarse->target.right())) - corner.x(),
                          int(std::ceil(coarse->target.bottom())) - corner.y());
-        QImage image = makeImage(size);
+        // A card that moves by fractions of a pixel (a zoom's edge snap) asks for a new shadow every
+        // frame: it is drawn in this thread's scratch picture, whose memory stays, and only a
+        // shadow asked for again soon after is kept.
+        thread_local QImage scratch;
+        thread_local std::deque<QString> recentlyMissed;
+        const bool again = std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
+        if (!again) {
+            recentlyMissed.push_back(key);
+            if (recentlyMissed.size() > recentMissesKept)
+                recentlyMissed.pop_front();
+        }
+        QImage image;
+        if (!again && scratch.size() == size && !scratch.isNull()) {
+            image = std::move(scratch);
+            image.fill(Qt::transparent);
+        } else {
+            image = makeImage(size);
+        }
         if (image.isNull())
             return std::nullopt;
         {
@@ -116,7 +136,10 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
             coarse->draw(p);
         }
         image.setOffset(corner);
-        shadowCache().insert(key, image);
+        if (again)
+            shadowCache().insert(key, image);
+        else
+            scratch = image;
         full = std::move(image);
     }
     return SoftShadow{*full, QRectF(whole + QPointF(full->offset()), QSizeF(full->size()))};

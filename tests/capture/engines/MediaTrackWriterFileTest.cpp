@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -167,27 +168,43 @@ std::expected<void, MediaTrackWriterError> finishAndWait(MediaTrackWriter& write
     return done.get_future().get();
 }
 
-// Feeds frames at their real rate from now on, the way a capture would, until `frames` or forever,
-// counting them in `appended` when given.
-void writeScreenFrames(MediaTrackWriter& writer, int frames, std::atomic<int>* appended = nullptr)
+// What a writing child process tells the test as it goes: how many samples it has appended, and
+// which of them its writer dropped because the encoder was still busy (a loaded machine can leave
+// it behind; such a frame never reaches the file).
+struct ChildProgress {
+    static constexpr int maxSamples = 1024;
+    std::atomic<int> appended{0};
+    std::array<std::atomic<bool>, maxSamples> dropped{};
+};
+
+// Feeds `frames` frames at their real rate from now on, the way a capture would, telling `progress`
+// about each when given.
+void writeScreenFrames(MediaTrackWriter& writer, int frames, ChildProgress* progress = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t base = monotonicNow().nanoseconds;
-    for (int i = 0; frames < 0 || i < frames; ++i) {
+    std::int64_t droppedSoFar = 0;
+    for (int i = 0; i < frames; ++i) {
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(std::int64_t(i) * 1'000'000'000 / framesPerSecond));
         const std::int64_t time = base + std::int64_t(i) * 1'000'000'000 / framesPerSecond;
         writer.append(MediaTrackWriterSample{time, time, true, syntheticFrame(i % 97)});
-        if (appended)
-            ++*appended;
+        if (progress) {
+            // The counters come back once the writer has handled this frame.
+            const WriterStatistics stats = writer.statistics();
+            const std::int64_t dropped = stats.receivedSamples - stats.appendedSamples;
+            progress->dropped[std::size_t(i)] = dropped > droppedSoFar;
+            droppedSoFar = dropped;
+            ++progress->appended;
+        }
     }
 }
 
 void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::int64_t skipFrom = -1, std::int64_t skipTo = -1,
-                     std::atomic<int>* appended = nullptr)
+                     ChildProgress* progress = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t base = monotonicNow().nanoseconds;
-    for (int i = 0; chunks < 0 || i < chunks; ++i) {
+    for (int i = 0; i < chunks; ++i) {
         const std::int64_t firstFrame = std::int64_t(i) * chunkFrames;
         const std::int64_t offset = firstFrame * 1'000'000'000 / sampleRate;
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(offset));
@@ -195,8 +212,8 @@ void writeToneChunks(MediaTrackWriter& writer, int chunks, int channels, std::in
             continue; // a stretch the capture never delivered
         const std::int64_t time = base + offset;
         writer.append(MediaTrackWriterSample{time, time, true, toneChunk(firstFrame, channels)});
-        if (appended)
-            ++*appended;
+        if (progress)
+            ++progress->appended;
     }
 }
 
@@ -424,29 +441,64 @@ TEST_F(MediaTrackWriterFile, PrepareRefusesBadSettingsAndNeverReplacesAFile)
     EXPECT_FALSE(std::filesystem::exists(path("a.mov")));
 }
 
-// Runs `write` in a child process and kills it with SIGKILL once it has appended `samples`; returns
-// when the child is gone. The child counts its appends in memory shared with this process.
-void killWriterAfter(int samples, const std::function<void(std::atomic<int>& appended)>& write)
+// Runs `write` in a child process, which appends `samples` and then holds its writer open without
+// finishing it. Once they are all appended and `readyToKill` holds (the file shows what it must), the
+// child is killed with SIGKILL; returns when it is gone.
+void killWriterAfter(int samples, const std::function<void(ChildProgress&)>& write,
+                     const std::function<bool(const ChildProgress&)>& readyToKill)
 {
-    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_LE(samples, ChildProgress::maxSamples);
+    void* shared = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
-    auto* appended = new (shared) std::atomic<int>(0);
+    auto* progress = new (shared) ChildProgress;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        write(*appended);
-        _exit(0);
+        write(*progress);
+        for (;;)
+            pause();
     }
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (appended->load() < samples && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_GE(appended->load(), samples) << "the writing child fell behind";
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        while (!condition() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    EXPECT_TRUE(waitFor([&] { return progress->appended.load() >= samples; })) << "the writing child fell behind";
+    EXPECT_TRUE(waitFor([&] { return readyToKill(*progress); })) << "the file never showed what was written before the kill";
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    munmap(shared, sizeof(std::atomic<int>));
+    munmap(shared, sizeof(ChildProgress));
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+// The frames of a movie whose fourth fragment is torn: fragments start at key frames, and the
+// encoder makes a key frame of the first frame it gets at least 2 s after the last one. Frames the
+// writer dropped never count. Empty when no fourth fragment began.
+struct KeptFrames {
+    std::vector<int> frames;
+    int fourthKeyFrame = -1;
+};
+KeptFrames framesBeforeTheFourthFragment(const ChildProgress& progress, int appended, int fragmentFrames)
+{
+    KeptFrames kept;
+    int keyFrames = 0;
+    int lastKeyFrame = 0;
+    for (int i = 0; i < appended; ++i) {
+        if (progress.dropped[std::size_t(i)])
+            continue;
+        if (keyFrames == 0 || i - lastKeyFrame >= fragmentFrames) {
+            if (++keyFrames == 4) {
+                kept.fourthKeyFrame = i;
+                return kept;
+            }
+            lastKeyFrame = i;
+        }
+        kept.frames.push_back(i);
+    }
+    return {};
 }
 
 // Killed half way through its fourth 2-second fragment, the movie keeps the first three whole: every
@@ -455,19 +507,29 @@ TEST_F(MediaTrackWriterFile, KilledScreenWriterKeepsEveryFragmentBeforeTheKill)
 {
     const auto movie = path("screen.mov");
     constexpr int fragmentFrames = 2 * framesPerSecond;
-    killWriterAfter(3 * fragmentFrames + fragmentFrames * 3 / 4, [&](std::atomic<int>& appended) {
-        MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.videoWriter", MediaTrackOriginMode::selfOriginating);
-        if (!writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
-                            h264OutputSettings(frameWidth, frameHeight, framesPerSecond)))
-            _exit(1);
-        writeScreenFrames(writer, -1, &appended);
-    });
+    constexpr int appended = 3 * fragmentFrames + fragmentFrames * 3 / 4;
+    KeptFrames kept;
+    killWriterAfter(
+        appended,
+        [&](ChildProgress& progress) {
+            MediaTrackWriter writer("app.pallastrome.ScreenCaptureSession.videoWriter", MediaTrackOriginMode::selfOriginating);
+            if (!writer.prepare(movie, MediaTrackFileType::quickTimeMovie, MediaTrackMediaType::video,
+                                h264OutputSettings(frameWidth, frameHeight, framesPerSecond)))
+                _exit(1);
+            writeScreenFrames(writer, appended, &progress);
+        },
+        [&](const ChildProgress& progress) {
+            kept = framesBeforeTheFourthFragment(progress, appended, fragmentFrames);
+            return !kept.frames.empty() && videoPackets(movie).size() >= kept.frames.size();
+        });
+    ASSERT_FALSE(kept.frames.empty()) << "the writer dropped so much that no fourth fragment began";
     const auto packets = videoPackets(movie);
-    ASSERT_EQ(packets.size(), std::size_t(3 * fragmentFrames));
+    ASSERT_EQ(packets.size(), kept.frames.size());
+    const int first = kept.frames.front();
     for (std::size_t i = 0; i < packets.size(); ++i)
-        ASSERT_NEAR(packets[i].first, double(i) / framesPerSecond, 1e-4) << i;
-    EXPECT_EQ(decodedVideoFrames(movie), 3 * fragmentFrames);
-    EXPECT_NEAR(probedDuration(movie), 6.0, 1e-3);
+        ASSERT_NEAR(packets[i].first, double(kept.frames[i] - first) / framesPerSecond, 1e-4) << i;
+    EXPECT_EQ(decodedVideoFrames(movie), int(kept.frames.size()));
+    EXPECT_NEAR(probedDuration(movie), double(kept.fourthKeyFrame - first) / framesPerSecond, 1e-3);
     EXPECT_TRUE(decodesCleanly(movie));
 }
 
@@ -476,13 +538,17 @@ TEST_F(MediaTrackWriterFile, KilledScreenWriterKeepsEveryFragmentBeforeTheKill)
 TEST_F(MediaTrackWriterFile, KilledSoundWriterKeepsEveryFragmentBeforeTheKill)
 {
     const auto sound = path("microphone.m4a");
-    killWriterAfter(7 * sampleRate / chunkFrames, [&](std::atomic<int>& appended) {
-        MediaTrackWriter writer("app.pallastrome.MicrophoneCapture.writer", MediaTrackOriginMode::externalOrigin);
-        if (!writer.prepare(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(1, sampleRate)))
-            _exit(1);
-        writer.setOrigin(monotonicNow());
-        writeToneChunks(writer, -1, 1, -1, -1, &appended);
-    });
+    killWriterAfter(
+        7 * sampleRate / chunkFrames,
+        [&](ChildProgress& progress) {
+            MediaTrackWriter writer("app.pallastrome.MicrophoneCapture.writer", MediaTrackOriginMode::externalOrigin);
+            if (!writer.prepare(sound, MediaTrackFileType::m4a, MediaTrackMediaType::audio, aacOutputSettings(1, sampleRate)))
+                _exit(1);
+            writer.setOrigin(monotonicNow());
+            writeToneChunks(writer, 7 * sampleRate / chunkFrames, 1, -1, -1, &progress);
+        },
+        // The fragment that ends at 6 s is on disk.
+        [&](const ChildProgress&) { return probedDuration(sound) > 5.9; });
     const std::vector<float> samples = firstChannel(sound, 1);
     EXPECT_GE(samples.size(), std::size_t(6 * sampleRate));
     EXPECT_LE(samples.size(), std::size_t(6 * sampleRate + chunkFrames));

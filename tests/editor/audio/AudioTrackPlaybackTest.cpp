@@ -87,6 +87,12 @@ struct AnalyzerStub {
             return result;
         };
     }
+    // Analyses of earlier requests may still be reading the durations.
+    void setDuration(const std::string& file, double seconds)
+    {
+        const std::scoped_lock guard(lock);
+        durations[file] = seconds;
+    }
     std::vector<Call> callsSoFar()
     {
         const std::scoped_lock guard(lock);
@@ -362,7 +368,7 @@ TEST_F(AudioTrackPlaybackTest, AnalysesAskOnlyForWhatIsStillUnknown)
 
     // Music becomes voice: only the envelope is missing, and the duration comes again.
     context.project_.audioTracks.edit()[0].role = AudioTrackRole::voice;
-    analyzer.durations["music.wav"] = 12;
+    analyzer.setDuration("music.wav", 12);
     syncAndSettle();
     const auto calls = analyzer.callsSoFar();
     ASSERT_EQ(calls.size(), 4u);
@@ -377,7 +383,7 @@ TEST_F(AudioTrackPlaybackTest, FailedAndLateAnalysesPublishOnlyWhatHolds)
 {
     addTrack(track("broken.wav", AudioTrackKind::microphone, AudioTrackRole::voice, AudioTimeBase::outputLocked, {}));
     addTrack(track("empty.wav", AudioTrackKind::imported, AudioTrackRole::music, AudioTimeBase::outputLocked, {}));
-    analyzer.durations["empty.wav"] = 0;
+    analyzer.setDuration("empty.wav", 0);
     syncAndSettle();
     const auto& results = playback.analysis();
     const Uuid broken = trackAt(0).id;
@@ -399,7 +405,7 @@ TEST_F(AudioTrackPlaybackTest, FailedAndLateAnalysesPublishOnlyWhatHolds)
     context.project_.audioTracks.edit()[2].mediaPath = "other.wav";
     const Uuid moved = trackAt(2).id;
     const int finishedBefore = analyzer.finished;
-    analyzer.durations["other.wav"] = 7;
+    analyzer.setDuration("other.wav", 7);
     playback.syncAudioTrackPlayers();
     analyzer.open = true;
     ASSERT_TRUE(processEventsUntil([&] { return analyzer.finished >= finishedBefore + 2 && results.runningTrackIDs().empty(); }));

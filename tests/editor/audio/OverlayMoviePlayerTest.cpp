@@ -57,8 +57,9 @@ TEST_F(OverlayMoviePlayerTest, RunsOnItsOwnClockUntilTheEnd)
     EXPECT_TRUE(processEventsUntil([&] { return !player.isPlaying(); }, std::chrono::seconds(2)));
     EXPECT_DOUBLE_EQ(player.currentTime(), 2.0);
 
-    player.seek(0.5, 0);
+    // Paused first: a seek while running would go on from 0.5 s for as long as the pause takes.
     player.pause();
+    player.seek(0.5, 0);
     const double pausedAt = player.currentTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(player.currentTime(), pausedAt);

@@ -6,6 +6,7 @@
 #include "editor/audio/EditorSoundEffects.h"
 #include "editor/audio/OverlayVideoPlayer.h"
 #include "editor/audio/PlaybackContext.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 
@@ -180,7 +181,7 @@ public:
 template <class Condition>
 bool processEventsUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * waitLimitScale;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -126,11 +126,13 @@ TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopp
     EXPECT_TRUE(model->isPlaying());
     EXPECT_EQ(model->player().rate(), 1.0f);
 
-    // Before the change a picture shows source = timeline, after it source = timeline + 0.5.
+    // Before the change a picture shows source = timeline. After it the first piece shows source 0.5–4
+    // over timeline 0–3.5, and the second piece still shows source = timeline from 4 s on (where a
+    // slow machine may be by the time the change is made).
     double lastTimeline = 0;
     for (const Seen& s : seen) {
         ASSERT_TRUE(s.frame.sourceTime.has_value());
-        const double offset = s.frame.generation == after ? 0.5 : 0.0;
+        const double offset = s.frame.generation == after && s.frame.timelineTime < 3.5 ? 0.5 : 0.0;
         EXPECT_NEAR(s.frame.sourceTime->seconds(), s.frame.timelineTime + offset, 1.0 / 60 + 1e-6);
         EXPECT_EQ(s.number, int(std::lround(s.frame.sourceTime->seconds() * 60)));
         EXPECT_GE(s.frame.timelineTime, lastTimeline) << "the picture never goes back";

@@ -200,5 +200,86 @@ TEST_F(StageDerivationTest, APhoneRecordingIn3DIsDrawnWholeWhateverTheCrop)
     EXPECT_EQ(flat.crop, (CropRegion{0.25, 0.25, 0.5, 0.5}));
 }
 
+TEST_F(StageDerivationTest, WhilePlayingInQualityTheBubbleEasesIntoANewPlaceOverOnePreviewFrame)
+{
+    RecordingProject project = stageProject();
+    project.media.camera = "camera.mp4";
+    project.camera.enabled = true;
+    const auto bubbleAt = [&](double centerX, double time) {
+        project.camera.centerX = centerX;
+        auto snap = snapshot(project, time, pictureAt(time, time));
+        snap.camera = pictureAt(time, time, Qt::magenta);
+        return snap;
+    };
+    const double frame = 1.0 / 60;
+    struct Step {
+        double time;
+        double centerX;        // the style's
+        double easedCenterX;   // drawn while playing in quality
+    };
+    // The style jumps at the second frame; drawn, the bubble sets off there and arrives one preview
+    // frame (two recording frames) later. A seek back shows the style where it is at once.
+    const Step steps[] = {
+        {1.0, 0.2, 0.2},
+        {1.0 + frame, 0.8, 0.2},
+        {1.0 + 2 * frame, 0.8, 0.5},
+        {1.0 + 3 * frame, 0.8, 0.8},
+        {1.0 + 4 * frame, 0.8, 0.8},
+        {0.5, 0.3, 0.3},
+    };
+    for (const bool animates : {true, false}) {
+        StageRenderer renderer;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(::testing::Message() << "animates " << animates << " at " << step.time);
+            const auto in = renderer.inputs(bubbleAt(step.centerX, step.time), package(),
+                                            {{640, 360}, RenderQuality::full, false, animates});
+            ASSERT_TRUE(in.has_value());
+            ASSERT_EQ(in->cameraLayers.size(), 1u);
+            EXPECT_NEAR(in->cameraLayers[0].rect.centerX, animates ? step.easedCenterX : step.centerX, 1e-9);
+            // Only the place eases; the size is the style's all along.
+            EXPECT_NEAR(in->cameraLayers[0].rect.widthFraction, project.camera.sizeFraction, 1e-9);
+        }
+    }
+}
+
+TEST_F(StageDerivationTest, TheBubbleShrinksWithTheZoomByItsFactor)
+{
+    RecordingProject project = stageProject();
+    project.media.camera = "camera.mp4";
+    project.camera.enabled = true;
+    ZoomEvent zoom = zoomOver(0.5, 3.5, 1.75);
+    zoom.trackingMode = ZoomTrackingMode::region;
+    zoom.holdDuration = 1;
+    project.zoomEvents = std::vector{zoom};
+    struct Case {
+        const char* name;
+        bool shrinks;
+        double factor;
+        double k; // share of the bubble's size kept at zoom 1.75
+    };
+    // p = (1.75 - 1) / 1.5 = 0.5, k = 1 - p (1 - factor).
+    const Case cases[] = {
+        {"half", true, 0.5, 0.75},
+        {"a factor above 1 is 1", true, 1.4, 1.0},
+        {"a factor below 0 is 0", true, -1.0, 0.5},
+        {"shrinking off", false, 0.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.camera.shrinksDuringZoom = c.shrinks;
+        project.camera.zoomShrinkFactor = c.factor;
+        auto snap = snapshot(project, 2.0, pictureAt(2.0, 2.0));
+        snap.camera = pictureAt(2.0, 2.0, Qt::magenta);
+        const FrameInputs in = inputs(snap);
+        ASSERT_NEAR(in.zoom.scale, 1.75, 1e-9);
+        ASSERT_EQ(in.cameraLayers.size(), 1u);
+        const CameraGeometry::Rect& rect = in.cameraLayers[0].rect;
+        EXPECT_NEAR(rect.widthFraction, project.camera.sizeFraction * c.k, 1e-9);
+        // Only the size: the centre stays.
+        EXPECT_NEAR(rect.centerX, project.camera.centerX, 1e-9);
+        EXPECT_NEAR(rect.centerY, project.camera.centerY, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace pal

@@ -5,6 +5,8 @@
 
 #include "editor/screen/EditorScreenFixture.h"
 
+#include "editor/audio/OverlayMoviePlayer.h"
+#include "editor/model/EditorFollowers.h"
 #include "editor/preview/StageRenderWorker.h"
 #include "editor/preview/StageView.h"
 #include "support/EventLoopWait.h"
@@ -33,6 +35,11 @@ public:
         return project;
     }
 
+    // The document's step timing: an hour away on the program's timers unless a test sets a clock
+    // of its own and the editor's delay before open().
+    Scheduler* scheduler = &mainThreadScheduler();
+    std::chrono::milliseconds checkpointDelay = std::chrono::hours(1);
+
     void open(RecordingProject project, RecordingExtras extras = {})
     {
         package = fixture.package("Stage", project, 0);
@@ -41,8 +48,15 @@ public:
         if (project.media.camera)
             std::filesystem::copy_file(fixture.media.patternVideo("stage-camera.mp4", 30, 4, {160, 160}),
                                        package / *project.media.camera);
-        EditorSessionServices services{fixture.settings(),  fixture.notifications, mainThreadScheduler(), nullptr, {},
-                                       nullptr,             std::chrono::hours(1), std::chrono::hours(1)};
+        // With followers, as the program opens it: video overlays play along. The stage's projects
+        // have no audio tracks, so no sound output is opened for them.
+        EditorPlaybackFollowerFactory followers;
+        if (playsAlong)
+            followers = editorPlaybackFollowers([](const std::filesystem::path&) { return nullptr; },
+                                                OverlayMoviePlayer::factory());
+        EditorSessionServices services{fixture.settings(),  fixture.notifications, *scheduler, nullptr,
+                                       followers,           nullptr,               std::chrono::hours(1),
+                                       checkpointDelay};
         session = std::make_unique<EditorSession>(EditorScreenFixture::loaded(project, extras), package,
                                                   std::move(services));
         stage = std::make_unique<StageView>(session->context());
@@ -63,6 +77,22 @@ public:
         const std::uint64_t revision = session->viewModel().renderState()->snapshot().projectRevision;
         return waitFor([&] { return stage->framesShown() > 0 && stage->lastFrame().projectRevision >= revision; },
                        limit);
+    }
+
+    // Waits until the recording has loaded and the compositions made at opening are in the screen
+    // player; a seek made while they change over may be lost.
+    bool waitForOpening(std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        EditorViewModel& model = session->viewModel();
+        const auto state = model.renderState();
+        return waitFor(
+            [&] {
+                const auto snap = state->snapshot();
+                return model.duration() > 0 && !snap.screen.image.isNull()
+                       && snap.compositionGeneration == model.compositionRebuildGeneration()
+                       && snap.screen.generation == snap.compositionGeneration;
+            },
+            limit);
     }
 
     // A canvas point in the stage's own coordinates.
@@ -90,6 +120,8 @@ public:
     }
 
     EditorScreenFixture fixture;
+    // Open with what plays along with the pictures (video overlays, audio tracks).
+    bool playsAlong = false;
     std::filesystem::path package;
     std::unique_ptr<EditorSession> session;
     std::unique_ptr<StageView> stage;

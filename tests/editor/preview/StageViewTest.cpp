@@ -4,6 +4,7 @@
 
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
+#include "support/ManualScheduler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +17,13 @@
 namespace pal {
 namespace {
 
+using testing::ManualScheduler;
 using testing::StageFixture;
 using testing::waitFor;
 
 constexpr QSizeF canvas{640, 360};
+// For pictures that come from a player: a loaded machine may take long to decode them.
+constexpr std::chrono::milliseconds generously = std::chrono::seconds(60);
 
 MediaOverlay highlightOverlay(NormalizedRect frame, std::int64_t zIndex = 0)
 {
@@ -113,6 +117,9 @@ TEST_F(StageViewTest, DraggingAnOverlayShowsGuidesWritesEveryStepAndIsOneUndoSte
     const MediaOverlay overlay = highlightOverlay({0.1, 0.1, 0.25, 0.2});
     RecordingProject project = StageFixture::stageProject();
     project.mediaOverlays = std::vector{overlay};
+    ManualScheduler clock;
+    stage.scheduler = &clock;
+    stage.checkpointDelay = ProjectDocument::editorCheckpointDelay;
     stage.open(project);
     ProjectDocument& document = stage.session->document();
     int writes = 0;
@@ -122,9 +129,13 @@ TEST_F(StageViewTest, DraggingAnOverlayShowsGuidesWritesEveryStepAndIsOneUndoSte
     const QPointF from = centreOf(overlay.frame);
     const QPointF to(canvas.width() / 2 + 3, canvas.height() / 2 - 2);
     stage.press(from);
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
         stage.moveTo(from + (to - from) * (i / 6.0));
+        if (i == 3)
+            clock.advance(std::chrono::seconds(2)); // the pointer rests far longer than the step delay
+    }
     EXPECT_EQ(writes, 6);
+    EXPECT_FALSE(document.canUndo()) << "no step closes while the drag lasts";
     EXPECT_FALSE(stage.stage->guides().empty());
     const NormalizedRect moved = overlayOf(*stage.session, overlay.id).frame;
     EXPECT_DOUBLE_EQ(moved.x + moved.width / 2, 0.5);
@@ -241,6 +252,99 @@ TEST_F(StageViewTest, AZoomLineDrawnEitherWayIsStoredAlongTheStrokeInCanvasSpace
     // Each stored line was one undo step.
     document.undo();
     EXPECT_EQ(document.project().zoomEvents.items().front().linePoints, lines[0]);
+}
+
+// Whether the stage shows the zoom's current-position mark centred on a canvas point: a white disc
+// inside a ring of the accent colour, 16 points across.
+bool showsPositionMark(StageFixture& stage, QPointF canvasPoint)
+{
+    const QImage shown = stage.stage->grab().toImage();
+    const QPoint at = stage.at(canvasPoint).toPoint();
+    const auto white = [&](QPoint p) { return QColor(shown.pixel(p)) == QColor(Qt::white); };
+    const auto ring = [&](QPoint p) {
+        const QColor c(shown.pixel(p));
+        return c.blue() > 200 && c.green() < 90 && c.red() < 130;
+    };
+    return white(at) && white(at + QPoint(0, 3)) && ring(at + QPoint(0, -7)) && ring(at + QPoint(0, 7));
+}
+
+TEST_F(StageViewTest, ASelectedLinesPositionMarkShowsWhereTheZoomIsOnItsLineThroughTheSnappedScreenFrame)
+{
+    const auto followLine = [](ZoomCenterSpace space, QPointF from, QPointF to) {
+        ZoomEvent zoom;
+        zoom.id = Uuid::random();
+        zoom.start = 1;
+        zoom.peak = 2;
+        zoom.end = 3;
+        zoom.holdDuration = 0;
+        zoom.scale = 2;
+        zoom.trackingMode = ZoomTrackingMode::followLine;
+        zoom.centerSpace = space;
+        zoom.centerX = from.x();
+        zoom.centerY = from.y();
+        zoom.linePoints = std::vector{ZoomLinePoint{from.x(), from.y(), 0}, ZoomLinePoint{to.x(), to.y(), 1}};
+        return zoom;
+    };
+    struct Case {
+        const char* name;
+        ZoomEvent zoom;
+        double time;
+        std::optional<QPointF> mark; // canvas points
+    };
+    // Along the top padding of a red canvas, so nothing of the recording lies under the mark.
+    const ZoomEvent top = followLine(ZoomCenterSpace::canvas, {0.2, 0.02}, {0.8, 0.02});
+    const Case cases[] = {
+        {"half way through the zoom", top, 2.0, QPointF(320, 7.2)},
+        {"three quarters through", top, 2.5, QPointF(416, 7.2)},
+        {"before the zoom starts", top, 0.5, std::nullopt},
+        // A line near the recording's left edge, in its own space: at the peak the edge snap moves the
+        // card so that the zoom's centre stays a quarter of the canvas from the edge, and the mark
+        // with it (without the snap it would be at x 41).
+        {"source space at the peak", followLine(ZoomCenterSpace::source, {0.02, 0.5}, {0.04, 0.5}), 2.0,
+         QPointF(160, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture fixture;
+        RecordingProject project = StageFixture::stageProject();
+        project.canvas.background.value = CanvasBackground::Solid{ColorComponents{0.9, 0.1, 0.1, 1}};
+        project.zoomEvents = std::vector{c.zoom};
+        fixture.open(project);
+        fixture.session->selection().setSelected(EditorSelection::Slot::zoom, c.zoom.id);
+        ASSERT_TRUE(fixture.waitForOpening());
+        fixture.session->viewModel().seek(c.time);
+        ASSERT_TRUE(waitFor([&] {
+            const auto shown = fixture.stage->lastFrame().clocks.screenSourceTime;
+            return shown && std::abs(*shown - c.time) < 0.02;
+        }, generously));
+        if (c.mark) {
+            EXPECT_TRUE(showsPositionMark(fixture, *c.mark));
+        } else {
+            // The line is there, its mark is not.
+            EXPECT_FALSE(showsPositionMark(fixture, {320, 7.2}));
+            EXPECT_FALSE(showsPositionMark(fixture, {128, 7.2}));
+        }
+    }
+
+    // Playing, the mark moves along with the pictures shown.
+    RecordingProject project = StageFixture::stageProject();
+    project.canvas.background.value = CanvasBackground::Solid{ColorComponents{0.9, 0.1, 0.1, 1}};
+    project.zoomEvents = std::vector{top};
+    stage.open(project);
+    stage.session->selection().setSelected(EditorSelection::Slot::zoom, top.id);
+    ASSERT_TRUE(stage.waitForOpening());
+    stage.session->viewModel().seek(1.2);
+    stage.session->viewModel().play();
+    ASSERT_TRUE(waitFor([&] {
+        const auto shown = stage.stage->lastFrame().clocks.screenSourceTime;
+        return shown && *shown > 1.8;
+    }, generously));
+    stage.session->viewModel().pause();
+    ASSERT_TRUE(waitFor([&] { return !stage.session->viewModel().isPlaying(); }, generously));
+    QCoreApplication::processEvents();
+    const double s = *stage.stage->lastFrame().clocks.screenSourceTime;
+    ASSERT_LT(s, 3.0);
+    EXPECT_TRUE(showsPositionMark(stage, {(0.2 + 0.6 * (s - 1) / 2) * canvas.width(), 7.2}));
 }
 
 TEST_F(StageViewTest, AClickWhileDrawingStoresNothingAndEscStopsDrawing)
@@ -399,6 +503,43 @@ TEST_F(StageDropTest, ADroppedPictureBecomesAThreeSecondOverlayOnTop)
     EXPECT_GT(middle.red(), 240);
     EXPECT_GT(middle.green(), 240);
     EXPECT_LT(middle.blue(), 20);
+}
+
+TEST_F(StageDropTest, ADroppedMoviePlaysOnTheStageWithThePlayhead)
+{
+    stage.playsAlong = true;
+    stage.open(StageFixture::stageProject());
+    ASSERT_TRUE(stage.waitForOpening());
+    // Green for a second, then blue.
+    const auto movie = stage.fixture.media.make(
+        "clip.mp4", {"-f", "lavfi", "-i", "color=c=0x00ff00:s=160x90:r=30:d=2,drawbox=c=blue:t=fill:enable='gte(t,1)'",
+                     "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(movie.empty());
+
+    drop(movie);
+
+    const auto& overlays = stage.session->document().project().mediaOverlays.items();
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays.front().mediaPath, "media/clip.mp4");
+    EXPECT_TRUE(stage.stage->mediaError().isEmpty()) << stage.stage->mediaError().toStdString();
+
+    // The middle of the canvas shows the movie's picture of the moment: green before 1 s, blue after.
+    const auto middle = [&] {
+        const QImage& frame = stage.stage->shownFrame();
+        return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    };
+    const auto green = [&] { return middle().green() > 200 && middle().blue() < 60 && middle().red() < 60; };
+    const auto blue = [&] { return middle().blue() > 200 && middle().green() < 60 && middle().red() < 60; };
+    EXPECT_TRUE(waitFor(green, generously)) << middle().name().toStdString();
+    stage.session->viewModel().seek(1.5);
+    EXPECT_TRUE(waitFor(blue, generously)) << middle().name().toStdString();
+    stage.session->viewModel().seek(0.4);
+    EXPECT_TRUE(waitFor(green, generously)) << middle().name().toStdString();
+    // Playing, the movie turns blue as the playhead passes 1 s.
+    stage.session->viewModel().play();
+    EXPECT_TRUE(waitFor(blue, generously)) << middle().name().toStdString();
+    EXPECT_GE(*stage.stage->lastFrame().clocks.screenSourceTime, 0.95);
+    stage.session->viewModel().pause();
 }
 
 TEST_F(StageDropTest, AFileThatIsNoPictureAddsNothingAndSaysWhy)

@@ -1,7 +1,8 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PulseAudioOutput.h"
+#include "platform/media/MediaClock.h"
+#include "support/SpawnedProgram.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,11 +10,17 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 namespace pal {
@@ -103,12 +110,98 @@ TEST(AudioOutput, OverlappingVoicesNeverLeaveTheRange)
         ASSERT_NEAR(after[i], quiet->samples[i], 1e-4);
 }
 
+// A source that can hold the mix inside itself until told to go on, and notes where it was let go.
+class HeldSource final : public AudioSource {
+public:
+    explicit HeldSource(std::atomic<std::thread::id>& releasedOn)
+        : m_releasedOn(releasedOn)
+    {
+    }
+    ~HeldSource() override { m_releasedOn = std::this_thread::get_id(); }
+
+    std::binary_semaphore entered{0};
+    std::binary_semaphore goOn{0};
+
+    void mixInto(float*, std::size_t, const MixTiming&) override
+    {
+        entered.release();
+        goOn.acquire();
+    }
+
+private:
+    std::atomic<std::thread::id>& m_releasedOn;
+};
+
+// Taking a source out while the mix is inside it: the mix finishes with it, and the source is let go
+// on the caller's side later, never by the real-time mixing thread.
+TEST(AudioOutput, ASourceTakenOutDuringTheMixIsNeverLetGoOnTheMixingThread)
+{
+    std::atomic<std::thread::id> releasedOn;
+    auto output = AudioOutput::create(AudioOutput::Backend::nullManual);
+    auto held = std::make_shared<HeldSource>(releasedOn);
+    output->addSource(held);
+    std::thread::id mixingThread;
+    std::thread mixer([&] {
+        mixingThread = std::this_thread::get_id();
+        std::vector<float> block(64 * audioOutputChannels);
+        output->pull(block.data(), 64);
+    });
+    held->entered.acquire();
+    output->removeSource(held.get());
+    auto& goOn = held->goOn;
+    held.reset(); // the output's lists hold the last reference now
+    goOn.release();
+    mixer.join();
+    EXPECT_NE(releasedOn.load(), mixingThread);
+
+    output->addSource(std::make_shared<HeldSource>(releasedOn)); // writers free what the mix let go of
+    EXPECT_EQ(releasedOn.load(), std::this_thread::get_id());
+}
+
+// Sources coming and going on other threads while the mix runs: the mix reads only lists that are
+// alive (a list freed under it shows here, or in a sanitiser build), each holding whole sources.
+TEST(AudioOutput, EveryMixSeesAWholeSourceListWhileSourcesComeAndGo)
+{
+    class Constant final : public AudioSource {
+    public:
+        void mixInto(float* mix, std::size_t frames, const MixTiming&) override
+        {
+            for (std::size_t i = 0; i < frames * audioOutputChannels; ++i)
+                mix[i] += 1.0f / 64;
+        }
+    };
+    auto output = AudioOutput::create(AudioOutput::Backend::nullManual);
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&] {
+            while (!stop) {
+                std::vector<std::shared_ptr<Constant>> mine(3);
+                for (auto& source : mine)
+                    output->addSource(source = std::make_shared<Constant>());
+                for (auto& source : mine)
+                    output->removeSource(source.get());
+            }
+        });
+    std::vector<float> block(32 * audioOutputChannels);
+    for (int i = 0; i < 20000; ++i) {
+        output->pull(block.data(), 32);
+        const float sources = block[0] * 64;
+        ASSERT_LE(sources, 6.0f);
+        ASSERT_EQ(sources, std::round(sources));
+    }
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
+}
+
 TEST(AudioOutput, SoundFilesDecodeOnceIntoClips)
 {
     QTemporaryDir dir;
     const auto wav = dir.filePath("click.wav");
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=0.25",
-                                           "-ar", "44100", "-ac", "1", wav}),
+    ASSERT_EQ(test::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=0.25",
+                                          "-ar", "44100", "-ac", "1", wav})
+                  .exitCode,
               0);
     const auto clip = loadSoundClip(wav.toStdString());
     ASSERT_TRUE(clip.has_value()) << clip.error();
@@ -181,6 +274,138 @@ TEST(AudioOutput, TheSoundServerKeepsTheWholeQueueWaitingAfterEachWrite)
     EXPECT_GE(output.queueSeconds(), 0.1);
     EXPECT_GE(median, 0.9 * output.queueSeconds()) << "granted queue " << output.queueSeconds() << " s";
     EXPECT_GE(median, 0.1);
+}
+
+// Run by exit() after the clock's static object is gone and before the output's is: the freed
+// memory is taken and overwritten, as any later allocation would, then the mix must go on twice.
+void overwriteFreedMemoryAndWaitForTheMix()
+{
+    static std::vector<void*> taken;
+    for (const std::size_t size : {16, 24, 32, 40, 48, 64})
+        for (int i = 0; i < 4; ++i) {
+            void* block = std::malloc(size);
+            taken.push_back(std::memset(block, 0xA5, malloc_usable_size(block)));
+        }
+    const AudioOutput& output = AudioOutput::shared();
+    const std::int64_t before = output.framesRendered();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (output.framesRendered() < before + 2 * audioOutputSampleRate / 100 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The program's sound output is made on first use and keeps mixing until the process ends, after
+// main has returned and while the static objects made after it are destroyed (the players' clock
+// is one). Nothing it reads may be among them.
+TEST(AudioOutputAtExit, TheSharedOutputMixesOnWhileTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Static objects end in the reverse order of their making, each exit handler among them.
+            AudioOutput& output = AudioOutput::shared();
+            std::atexit(overwriteFreedMemoryAndWaitForTheMix);
+            (void)steadyMediaClock(); // first asked for by the editor's players, after the output
+            waitForTheMixToFlow(output);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Clicks on the output's clock: one at every whole tenth of a second, each as loud as its number
+// (modulo 8) says, so that a click heard in the wrong place can't pass for a neighbour. Optionally it
+// holds the mixing thread once, long enough for the stream to run dry.
+class ClockClicks final : public AudioSource {
+public:
+    static constexpr double period = 0.1;
+    static constexpr double burstSeconds = 0.004;
+    static float level(std::int64_t index) { return 0.1f * float(1 + (index % 8 + 8) % 8); }
+
+    std::atomic<bool> stallOnce = false;
+
+    void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override
+    {
+        if (stallOnce.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double at = timing.heardAt + double(i) / audioOutputSampleRate;
+            const double index = std::floor(at / period);
+            const double into = at - index * period;
+            if (into < burstSeconds) {
+                const float v = level(std::int64_t(index)) * float(std::sin(2 * M_PI * 1000 * into));
+                mix[2 * i] += v;
+                mix[2 * i + 1] += v;
+            }
+        }
+    }
+};
+
+// After the stream ran dry, the server drops what is written behind the moment it has reached; the
+// next write must be placed knowing that, or everything in it is heard early.
+TEST(AudioOutput, SoundPlacedOnTheClockStaysInPlaceAcrossAnUnderrun)
+{
+    auto opened = PulseAudioOutput::open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto& output = **opened;
+    waitForTheMixToFlow(output);
+
+    // The sink's monitor, left channel: its samples follow one another at the real rate, whatever
+    // happens to the stream that plays into the sink or to this reader.
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 2};
+    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
+                              std::uint32_t(pa_usec_to_bytes(10000, &sampleFormat))};
+    int error = 0;
+    pa_simple* monitor = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor",
+                                       "monitor", &sampleFormat, nullptr, &attributes, &error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+
+    auto clicks = std::make_shared<ClockClicks>();
+    output.addSource(clicks);
+    const auto underrunsBefore = output.underruns();
+    std::vector<float> heard;
+    std::vector<float> piece(audioOutputSampleRate / 100 * 2);
+    for (int i = 0; i < 400; ++i) { // 4 s
+        ASSERT_GE(pa_simple_read(monitor, piece.data(), piece.size() * sizeof(float), &error), 0) << pa_strerror(error);
+        for (std::size_t k = 0; k < piece.size(); k += 2)
+            heard.push_back(piece[k]);
+        if (i == 150)
+            clicks->stallOnce = true;
+    }
+    pa_simple_free(monitor);
+    output.removeSource(clicks.get());
+    ASSERT_GT(output.underruns(), underrunsBefore) << "the mixing thread was held, yet the stream never ran dry";
+
+    // Each click's onset and loudness; the first one fixes where whole tenths fall in the recording.
+    struct Click {
+        std::size_t at;
+        int code;
+    };
+    std::vector<Click> found;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const std::size_t burst = std::size_t(ClockClicks::burstSeconds * audioOutputSampleRate);
+        if (i < burst || std::abs(heard[i]) < 0.03f || (!found.empty() && i - found.back().at < audioOutputSampleRate / 20))
+            continue;
+        float peak = 0;
+        for (std::size_t k = i; k < std::min(heard.size(), i + burst); ++k)
+            peak = std::max(peak, std::abs(heard[k]));
+        found.push_back({i, int(std::lround(peak / 0.1f)) - 1});
+    }
+    ASSERT_GE(found.size(), 20u);
+    const double periodFrames = ClockClicks::period * audioOutputSampleRate;
+    const Click first = found.front();
+    int misplaced = 0;
+    for (const Click& click : found) {
+        // The click with this loudness nearest to where it was heard, counted from the first.
+        const double steps = (double(click.at) - double(first.at)) / periodFrames;
+        const double cycles = std::round((steps - double(click.code - first.code)) / 8);
+        const double expected = double(first.at) + (cycles * 8 + click.code - first.code) * periodFrames;
+        const double offByMs = (double(click.at) - expected) / audioOutputSampleRate * 1000;
+        if (std::abs(offByMs) > 30) {
+            ++misplaced;
+            ADD_FAILURE() << "click " << click.code << " heard " << offByMs << " ms off its moment, at "
+                          << double(click.at) / audioOutputSampleRate << " s";
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
 }
 
 } // namespace

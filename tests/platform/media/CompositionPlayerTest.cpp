@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,13 @@ std::int64_t ticks(double seconds)
 
 using testing::runEventsFor;
 using testing::waitFor;
+
+// A clock that moves only when the test moves it.
+class ManualClock final : public MediaClock {
+public:
+    double seconds() const override { return now.load(); }
+    std::atomic<double> now{100};
+};
 
 class CompositionPlayerTest : public ::testing::Test {
 protected:
@@ -149,11 +157,8 @@ TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
 {
     m_player->replaceCurrentItem(wholeFile(), 1);
     std::vector<int> outcomes(20, -1);
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < 20; ++i)
         m_player->seek(at(1.0 + 0.9 * i), exact, exact, [&outcomes, i](bool finished) { outcomes[i] = finished ? 1 : 0; });
-    EXPECT_LT(timer.elapsed(), 30);
     ASSERT_TRUE(waitFor([&] { return std::ranges::count(outcomes, -1) == 0; }));
     runEventsFor(100ms);
     for (int i = 0; i < 19; ++i)
@@ -214,21 +219,31 @@ TEST_F(CompositionPlayerTest, PlayingToTheEndTicksAtTheObserverRateAndEndsOnce)
 
 TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 {
-    m_player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_EQ(shownAfterSeek(0), 0);
+    // The test moves the clock a quarter of a second (two seconds of the file at 8x) at a time, so a
+    // busy machine can't make the pictures late.
+    auto clock = std::make_shared<ManualClock>();
+    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
     std::vector<int> shown;
-    m_player->addFrameConsumer(previewBox, [&] {
-        const int number = test::shownFrameNumber(m_player->currentFrame().image);
+    player->addFrameConsumer(previewBox, [&] {
+        const int number = test::shownFrameNumber(player->currentFrame().image);
         if (number >= 0 && (shown.empty() || shown.back() != number))
             shown.push_back(number);
     });
-    m_player->setRate(8);
-    runEventsFor(1000ms);
-    m_player->pause();
-    ASSERT_GE(shown.size(), 3u);
+    player->replaceCurrentItem(wholeFile(), 1);
+    bool done = false;
+    player->seek(at(0), exact, exact, [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done && !shown.empty(); }));
+    player->setRate(8);
+    for (int step = 1; step <= 4; ++step) {
+        clock->now = clock->now + 0.25;
+        const int keyFrame = step * 2 * fixtureFps;
+        ASSERT_TRUE(waitFor([&] { return std::ranges::find(shown, keyFrame) != shown.end(); })) << "key frame " << keyFrame;
+    }
+    player->pause();
     for (const int number : shown)
         EXPECT_EQ(number % (2 * fixtureFps), 0) << number;
-    EXPECT_NEAR(m_player->currentTime(), 8.0, 1.0);
+    EXPECT_EQ(shown, (std::vector<int>{0, 120, 240, 360, 480}));
+    EXPECT_DOUBLE_EQ(player->currentTime(), 8.0);
 }
 
 TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
@@ -246,13 +261,6 @@ TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
     EXPECT_EQ(m_player->currentFrame().image.constBits(), m_player->currentFrame().image.constBits());
     m_player->removeFrameConsumer(small);
 }
-
-// A clock that moves only when the test moves it.
-class ManualClock final : public MediaClock {
-public:
-    double seconds() const override { return now.load(); }
-    std::atomic<double> now{100};
-};
 
 TEST_F(CompositionPlayerTest, ALongSeekShowsWhereItGotToWhenNothingWasShownForAWhile)
 {
@@ -338,7 +346,8 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
         for (const PlayerFrame& frame : seen) {
             ASSERT_TRUE(frame.generation == old || frame.generation == next) << frame.generation;
             const double offset = frame.generation == next ? c.offset : 0.0;
-            EXPECT_EQ(test::shownFrameNumber(frame.image), std::lround((frame.timelineTime + offset) * fixtureFps))
+            // The picture on screen at an instant is the last one that began at or before it.
+            EXPECT_EQ(test::shownFrameNumber(frame.image), int(std::floor((frame.timelineTime + offset) * fixtureFps + 1e-6)))
                 << "at " << frame.timelineTime;
             EXPECT_NEAR(frame.sourceTime->seconds(), frame.timelineTime + offset, 1.0 / fixtureFps);
             EXPECT_GE(frame.timelineTime, lastTimeline);

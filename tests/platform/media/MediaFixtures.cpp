@@ -1,7 +1,8 @@
 #include "platform/media/MediaFixtures.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -184,14 +185,11 @@ MediaFixtures::MediaFixtures()
 std::filesystem::path MediaFixtures::make(const std::string& name, const QStringList& arguments)
 {
     const std::filesystem::path output = m_folder / name;
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     QStringList all{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     all << arguments << QString::fromStdString(output.string());
-    ffmpeg.start(QStringLiteral("ffmpeg"), all);
-    const bool finished = ffmpeg.waitForFinished(120000);
-    if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg couldn't make " << name << ": " << ffmpeg.readAll().toStdString();
+    const ProgramResult ffmpeg = runProgram(QStringLiteral("ffmpeg"), all);
+    if (ffmpeg.exitCode != 0) {
+        ADD_FAILURE() << "ffmpeg couldn't make " << name << ": " << ffmpeg.output;
         return {};
     }
     return output;

@@ -81,5 +81,21 @@ TEST(SoftShadow, MovingByWholePixelsMovesTheSameShadow)
     EXPECT_EQ(here.copy(0, 0, 700, 500), there.copy(37, 11, 700, 500));
 }
 
+TEST(SoftShadow, AShadowKeptStaysWhileACardMovingByFractionsAsksForNewOnes)
+{
+    // A zoom's edge snap moves the card by fractions of a pixel each frame: every frame is a new
+    // shadow of the same size. One a caller still holds must not change under it.
+    const ShadowLook look{12, 8, 0.5};
+    const auto shadowAt = [&](double x) { return roundedRectShadow(QRectF(x, 80.5, 300, 150), 20, look); };
+    const std::optional<SoftShadow> kept = shadowAt(100.1);
+    ASSERT_TRUE(kept);
+    const QImage before = kept->image.copy();
+    for (int frame = 1; frame <= 12; ++frame)
+        ASSERT_TRUE(shadowAt(100.1 + frame * 0.03));
+    EXPECT_EQ(kept->image, before);
+    // Asked for again, the same shadow is drawn (now from the cache).
+    EXPECT_EQ(drawn(shadowAt(100.1)), drawn(kept));
+}
+
 } // namespace
 } // namespace pal

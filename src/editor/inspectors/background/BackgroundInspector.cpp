@@ -1,6 +1,7 @@
 #include "editor/inspectors/background/BackgroundInspector.h"
 
 #include "editor/inspectors/background/BackgroundTiles.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorColorRow.h"
 #include "editor/inspectors/support/MediaDropZone.h"
@@ -135,7 +136,7 @@ BackgroundInspector::BackgroundInspector(ProjectDocument& document, SettingsStor
     grid->setVerticalSpacing(6);
     int column = 0;
     for (const BackgroundCategoryInfo& info : backgroundCategories()) {
-        auto* tile = new CategoryTile(info.title, info.symbol, tiles);
+        auto* tile = makeCategoryTile(info.title, info.symbol, tiles);
         connect(tile, &QAbstractButton::clicked, this, [this, category = info.category] { selectCategory(category); });
         grid->addWidget(tile, 0, column);
         grid->setColumnStretch(column++, 1);
@@ -442,7 +443,7 @@ void BackgroundInspector::refresh()
 {
     const BackgroundCategory selected = selectedCategory();
     for (std::size_t i = 0; i < m_categoryTiles.size(); ++i)
-        m_categoryTiles[i]->setSelected(backgroundCategories()[i].category == selected);
+        m_categoryTiles[i]->setChosen(backgroundCategories()[i].category == selected);
     m_importErrorLabel->setText(m_importError.value_or(QString()));
     m_importErrorLabel->setVisible(m_importError.has_value());
 
@@ -537,16 +538,13 @@ QWidget* BackgroundInspector::buildSolidSection()
 {
     auto* section = new QWidget(this);
     auto* layout = column(section, 8);
-    auto* swatches = new QWidget(section);
-    auto* row = new QHBoxLayout(swatches);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // A grid like the presets', so the arrows move along the swatches too.
+    auto* swatches = new TileFlow(SwatchTile::side, 8, section);
     for (const BackgroundPreset& preset : BackgroundPreset::solidPresets()) {
-        auto* tile = new SwatchTile(preset.background, QString::fromStdString(preset.name), m_images, std::nullopt, swatches);
+        auto* tile = new SwatchTile(preset.background, QString::fromStdString(preset.name), m_images);
         connect(tile, &QAbstractButton::clicked, this, [this, preset] { applyPreset(preset); });
-        row->addWidget(tile);
+        swatches->addTile(tile);
     }
-    row->addStretch(1);
     layout->addWidget(swatches);
     layout->addWidget(inspectorColorRow(
         tr("Color"),
@@ -660,6 +658,7 @@ QWidget* BackgroundInspector::buildWallpaperBrowser()
     chipRow->addWidget(favoritesChip);
     chipRow->addWidget(desktopChip);
     chipRow->addStretch(1);
+    new ArrowKeyRow({favoritesChip, desktopChip}, chips);
     layout->addWidget(chips);
 
     const auto offered = offeredWallpaperCategories(m_wallpapers);

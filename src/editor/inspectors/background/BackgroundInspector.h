@@ -28,7 +28,7 @@ class QVBoxLayout;
 
 namespace pal {
 
-class CategoryTile;
+class SymbolChoiceTile;
 class EditorImageCache;
 class ProjectDocument;
 class SettingsStore;
@@ -96,7 +96,7 @@ public:
     std::vector<SystemWallpaper> shownWallpapers() const;
 
     // The views, for tests and pictures.
-    const std::vector<CategoryTile*>& categoryTiles() const { return m_categoryTiles; }
+    const std::vector<SymbolChoiceTile*>& categoryTiles() const { return m_categoryTiles; }
     QWidget* sectionWidget() const { return m_sectionWidget; }
     std::vector<SwatchTile*> presetTiles() const;
     std::vector<WallpaperTile*> wallpaperTiles() const;
@@ -145,7 +145,7 @@ private:
     Section m_section = Section::solid;
     QString m_sectionKey;
     QVBoxLayout* m_layout;
-    std::vector<CategoryTile*> m_categoryTiles;
+    std::vector<SymbolChoiceTile*> m_categoryTiles;
     QLabel* m_importErrorLabel;
     QWidget* m_sectionWidget = nullptr;
     QLabel* m_wallpaperErrorLabel = nullptr;

@@ -4,6 +4,7 @@
 #include "project/ColorComponentsQt.h"
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/surfaces/SelectionBadge.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -62,44 +63,18 @@ protected:
 
 } // namespace
 
-CategoryTile::CategoryTile(const QString& title, const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol)
+SymbolChoiceTile* makeCategoryTile(const QString& title, const QString& symbol, QWidget* parent)
 {
-    announceAs(*this, AnnouncedRole::choice);
-    setText(title);
-    setAccessibleName(title);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()), chipRadius}; });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void CategoryTile::setSelected(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    setChecked(selected);
-    update();
-}
-
-QSize CategoryTile::sizeHint() const { return {60, 8 + 13 + 4 + 14 + 8}; }
-QSize CategoryTile::minimumSizeHint() const { return {10, sizeHint().height()}; }
-
-void CategoryTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassChip(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), chipRadius, m_selected ? 1.0 : 0.0);
-    const QColor ink = m_selected ? Theme::textPrimary() : Theme::textSecondary();
-    const qreal symbolSize = 13;
-    painter.drawPixmap(QPointF((width() - symbolSize) / 2, 8), tintedSymbol(m_symbol, symbolSize, ink, devicePixelRatioF()));
-    const QFont font = Theme::font(10, QFont::DemiBold, Theme::FontDesign::rounded);
-    painter.setFont(font);
-    painter.setPen(ink);
-    const QFontMetricsF metrics(font);
-    painter.drawText(QRectF(0, 8 + symbolSize + 4, width(), metrics.height()), Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, width() - 4));
+    SymbolChoiceTile::Look look;
+    look.radius = chipRadius;
+    look.inset = 8;
+    look.symbolBox = 13;
+    look.symbolSize = 13;
+    look.titlePoints = 10;
+    look.preferredWidth = 60;
+    look.chosenInk = Theme::textPrimary();
+    look.idleInk = Theme::textSecondary();
+    return new SymbolChoiceTile(title, symbol, look, parent);
 }
 
 SwatchTile::SwatchTile(const CanvasBackground& background, const QString& name, EditorImageCache& images,
@@ -316,23 +291,16 @@ QSize TileFlow::minimumSizeHint() const { return {m_side, m_tiles.empty() ? 0 : 
 
 void TileFlow::resizeEvent(QResizeEvent*) { place(); }
 
-bool TileFlow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto found = std::ranges::find(m_tiles, watched);
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (found == m_tiles.end() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    return moveFocus(std::size_t(found - m_tiles.begin()), key.key());
-}
+namespace {
 
-bool TileFlow::moveFocus(std::size_t from, int key)
+// Arrow keys with no modifier but the keypad's.
+bool isPlainTileKey(const QKeyEvent& key) { return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+} // namespace
+
+bool moveTileFocus(const std::vector<QWidget*>& tiles, std::size_t from, int key, int columns, bool rightToLeft)
 {
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    const int columns = columnsFor(width());
-    const auto usable = [&](std::ptrdiff_t i) { return m_tiles[std::size_t(i)]->isEnabled(); };
-    const auto count = std::ptrdiff_t(m_tiles.size());
+    const auto count = std::ptrdiff_t(tiles.size());
     std::ptrdiff_t step = 0;
     std::ptrdiff_t start = std::ptrdiff_t(from);
     switch (key) {
@@ -345,13 +313,48 @@ bool TileFlow::moveFocus(std::size_t from, int key)
     default: return false;
     }
     for (std::ptrdiff_t i = start + step; i >= 0 && i < count; i += step) {
-        if (usable(i)) {
-            m_tiles[std::size_t(i)]->setFocus(Qt::TabFocusReason);
+        if (tiles[std::size_t(i)]->isEnabled()) {
+            tiles[std::size_t(i)]->setFocus(Qt::TabFocusReason);
             break;
         }
     }
     // At an edge the key does nothing, and goes nowhere else either.
     return true;
+}
+
+ArrowKeyRow::ArrowKeyRow(std::vector<QWidget*> widgets, QObject* parent)
+    : QObject(parent), m_widgets(std::move(widgets))
+{
+    for (QWidget* widget : m_widgets) {
+        claimArrowsBeforeShortcuts(*widget);
+        widget->installEventFilter(this);
+    }
+}
+
+bool ArrowKeyRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto found = std::ranges::find(m_widgets, watched);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    // Up and Down have no row to go to; they are left to the widget.
+    if (found == m_widgets.end() || !isPlainTileKey(key) || key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)
+        return false;
+    const QWidget* first = m_widgets.front();
+    return moveTileFocus(m_widgets, std::size_t(found - m_widgets.begin()), key.key(), int(m_widgets.size()),
+                         first->layoutDirection() == Qt::RightToLeft);
+}
+
+bool TileFlow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto found = std::ranges::find(m_tiles, watched);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (found == m_tiles.end() || !isPlainTileKey(key))
+        return false;
+    return moveTileFocus(m_tiles, std::size_t(found - m_tiles.begin()), key.key(), columnsFor(width()),
+                         layoutDirection() == Qt::RightToLeft);
 }
 
 void TileFlow::place()

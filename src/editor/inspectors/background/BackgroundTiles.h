@@ -17,27 +17,12 @@ namespace pal {
 class AsyncBackgroundThumbnail;
 class EditorImageCache;
 
-// A kind tile: a symbol over a title on a glass chip that is lit while the kind is selected.
-// Like every tile here it is one choice of its group to a screen reader, checked while selected,
-// and Space or Enter chooses it while it has focus.
-class CategoryTile : public QAbstractButton {
-    Q_OBJECT
-public:
-    CategoryTile(const QString& title, const QString& symbol, QWidget* parent = nullptr);
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+class SymbolChoiceTile;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    // The inspector decides the selection, not the click.
-    void nextCheckState() override {}
-
-private:
-    QString m_symbol;
-    bool m_selected = false;
-};
+// A kind tile: a symbol over a title on a glass chip that is lit while the kind is selected. Like
+// every tile here it is one choice of its group to a screen reader, checked while selected, and
+// Space or Enter chooses it while it has focus.
+SymbolChoiceTile* makeCategoryTile(const QString& title, const QString& symbol, QWidget* parent);
 
 // A 36-point rounded swatch showing a background: a solid colour, a gradient from the top-leading
 // to the bottom-trailing corner, or the background's thumbnail drawn off the main thread. A
@@ -102,6 +87,25 @@ private:
     int m_spinStep = 0;
 };
 
+// Gives the focus to the neighbour of `tiles[from]` that the arrow `key` points at, the tiles lying
+// `columns` to a row in reading order (mirrored right to left); Home and End go to the first and the
+// last. Disabled tiles are passed over. Says whether the key was one of those: at an edge it still
+// is, and does nothing.
+bool moveTileFocus(const std::vector<QWidget*>& tiles, std::size_t from, int key, int columns, bool rightToLeft);
+
+// The arrow keys, Home and End between the widgets of one row (the wallpaper browser's chips), as in
+// a TileFlow of one row; taken before the window's shortcuts.
+class ArrowKeyRow : public QObject {
+public:
+    ArrowKeyRow(std::vector<QWidget*> widgets, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<QWidget*> m_widgets;
+};
+
 // Lays out equal tiles left to right, `spacing` apart, wrapping to as many rows as needed. The
 // arrow keys move the focus between its tiles as they lie on screen (left and right along the
 // reading order, up and down a row), Home and End to the first and the last; tiles that are
@@ -123,9 +127,6 @@ protected:
 
 private:
     int columnsFor(int width) const;
-    // Gives the focus to the tile `step` places from `from` (passing over disabled ones), or to the
-    // first or last enabled tile; reports whether the key was one the grid moves with.
-    bool moveFocus(std::size_t from, int key);
     void place();
 
     int m_side;

@@ -13,6 +13,7 @@
 #include "features/overlays/MediaOverlayEngine.h"
 #include "features/overlays/MediaOverlayStore.h"
 #include "features/overlays/OverlayFonts.h"
+#include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/MediaProbe.h"
 #include "project/ColorComponentsQt.h"
@@ -216,24 +217,69 @@ private:
     QMenu* m_menu;
 };
 
+// A picked file as the package holds it once copied and checked.
+struct ImportedMedia {
+    std::string mediaPath;             // "media/<name of the copy>"
+    std::optional<double> movieSeconds; // a movie's length when it could be read
+};
+
+// Copies the file into the package and checks the copy: a movie must have a picture track, a
+// picture must decode with the reader the compositor uses. A copy that fails the check is removed.
+// The error is the line for the user; the log gets the reason.
+std::expected<ImportedMedia, QString> copyOverlayMedia(const fs::path& file, const fs::path& package)
+{
+    const auto copied = MediaOverlayStore::importMedia(file, package);
+    if (!copied) {
+        // The file system's words usually hold the user's path: kept out of the log.
+        AppLog::error(LogCategory::editor, "Overlay import failed: %{private}s", {copied.error().description()});
+        return std::unexpected(QStringLiteral("Couldn't copy that file into the project."));
+    }
+    const auto copy = resolvePackagePath(package, *copied);
+    const auto refuse = [&](const std::string& why) -> std::expected<ImportedMedia, QString> {
+        AppLog::error(LogCategory::editor, "Overlay import refused: %{public}s", {why});
+        std::error_code ignored;
+        if (copy)
+            fs::remove(*copy, ignored);
+        return std::unexpected(QStringLiteral("That file isn't a picture or movie that can be shown."));
+    };
+    if (!copy)
+        return refuse("the copy is outside the package");
+    ImportedMedia imported{*copied, std::nullopt};
+    if (MediaOverlayEngine::isVideoPath(*copied)) {
+        const auto info = probeMedia(*copy);
+        if (!info)
+            return refuse(std::string(mediaErrorDescription(info.error())));
+        if (!info->hasTrack(MediaType::video))
+            return refuse("no picture track");
+        if (info->duration) {
+            const double seconds = info->duration->seconds();
+            if (std::isfinite(seconds) && seconds > 0)
+                imported.movieSeconds = seconds;
+        }
+    } else if (const auto size = readImageSize(QString::fromStdString(copy->string())); !size) {
+        return refuse(describe(size.error()).toStdString());
+    }
+    return imported;
+}
+
 // The file work of imports and captures runs on the pool. The coroutines await these futures by
 // name: a future made inside the co_await expression is not a form the compiler handles safely.
-QFuture<std::expected<std::string, MediaOverlayStore::StoreError>> copyIntoPackage(fs::path file, fs::path package)
+QFuture<std::expected<ImportedMedia, QString>> copyingOverlayMedia(fs::path file, fs::path package)
 {
     return QtConcurrent::run([file = std::move(file), package = std::move(package)] {
-        return MediaOverlayStore::importMedia(file, package);
+        return copyOverlayMedia(file, package);
     });
 }
 
-QFuture<std::optional<double>> movieLength(fs::path path)
+// Appends the overlay of a file the package holds at timeline time `at`; its id.
+Uuid appendMediaOverlay(EditorContext& context, const std::string& mediaPath, std::optional<double> movieSeconds,
+                        double at)
 {
-    return QtConcurrent::run([path = std::move(path)]() -> std::optional<double> {
-        const auto info = probeMedia(path);
-        if (!info || !info->duration)
-            return std::nullopt;
-        const double seconds = info->duration->seconds();
-        return std::isfinite(seconds) && seconds > 0 ? std::optional(seconds) : std::nullopt;
-    });
+    const MediaOverlay overlay =
+        overlayedits::mediaOverlay(mediaPath, movieSeconds, context.document.project().mediaOverlays, at,
+                                   context.viewModel.screenMapper().timelineDuration());
+    context.document.modify([&](RecordingProject& project) { project.mediaOverlays.edit().push_back(overlay); });
+    return overlay.id;
 }
 
 QFuture<std::expected<QByteArray, FrameImageRenderer::Error>> renderFrame(RecordingProject project, fs::path package, double at)
@@ -322,6 +368,14 @@ const QStringList& MediaOverlayInspector::allowedSuffixes()
         return list;
     }();
     return suffixes;
+}
+
+QString MediaOverlayInspector::fileDialogFilter()
+{
+    QStringList patterns;
+    for (const QString& suffix : allowedSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("Images and movies (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 double MediaOverlayInspector::playhead() const { return m_context.viewModel.currentTime(); }
@@ -746,8 +800,7 @@ void MediaOverlayInspector::addOverlay(const OverlayEffect& effect)
 
 void MediaOverlayInspector::addMediaOverlay(const std::string& mediaPath, std::optional<double> sourceDuration, double at)
 {
-    appendOverlay(overlayedits::mediaOverlay(mediaPath, sourceDuration, m_context.document.project().mediaOverlays, at,
-                                             timelineDuration()));
+    selectOverlay(appendMediaOverlay(m_context, mediaPath, sourceDuration, at));
 }
 
 void MediaOverlayInspector::moveOverlay(const Uuid& id, int step)
@@ -789,10 +842,7 @@ void MediaOverlayInspector::openImporter()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QStringList patterns;
-    for (const QString& suffix : allowedSuffixes())
-        patterns << QStringLiteral("*.") + suffix;
-    dialog->setNameFilter(QStringLiteral("Images and movies (%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog->setNameFilter(fileDialogFilter());
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
         const fs::path path = file.toStdString();
         std::error_code error;
@@ -826,7 +876,10 @@ QCoro::Task<> MediaOverlayInspector::runImports(std::vector<fs::path> files)
 {
     const QPointer<MediaOverlayInspector> self(this);
     for (const fs::path& file : files) {
-        QCoro::Task<std::optional<QString>> importing = importFile(file, playhead());
+        QCoro::Task<std::optional<QString>> importing = importOverlay(m_context, file, playhead(), [self](const Uuid& id) {
+            if (self)
+                self->selectOverlay(id);
+        });
         std::optional<QString> message = co_await importing;
         if (!self)
             co_return;
@@ -839,30 +892,20 @@ QCoro::Task<> MediaOverlayInspector::runImports(std::vector<fs::path> files)
     emit importsFinished();
 }
 
-QCoro::Task<std::optional<QString>> MediaOverlayInspector::importFile(fs::path file, double at)
+QCoro::Task<std::optional<QString>> MediaOverlayInspector::importOverlay(EditorContext& context, fs::path file, double at,
+                                                                         std::function<void(const Uuid&)> onAdded)
 {
-    const QPointer<MediaOverlayInspector> self(this);
-    const fs::path package = m_context.document.packagePath();
-    // Copying and reading the movie's header are file work: off the main thread.
-    QFuture<std::expected<std::string, MediaOverlayStore::StoreError>> copying = copyIntoPackage(file, package);
-    const std::expected<std::string, MediaOverlayStore::StoreError> copied = co_await copying;
-    if (!self)
-        co_return std::nullopt;
-    if (!copied) {
-        AppLog::error(LogCategory::editor, "Overlay import failed: %{public}s", {copied.error().description()});
-        co_return QStringLiteral("Couldn't copy that file into the project.");
-    }
-    std::optional<double> length;
-    if (MediaOverlayEngine::isVideoPath(*copied)) {
-        const auto inside = resolvePackagePath(package, *copied);
-        if (inside) {
-            QFuture<std::optional<double>> probing = movieLength(*inside);
-            length = co_await probing;
-            if (!self)
-                co_return std::nullopt;
-        }
-    }
-    addMediaOverlay(*copied, length, at);
+    // The context lives as long as its document: the session owns both.
+    const QPointer<ProjectDocument> document(&context.document);
+    QFuture<std::expected<ImportedMedia, QString>> copying = copyingOverlayMedia(std::move(file), document->packagePath());
+    const std::expected<ImportedMedia, QString> imported = co_await copying;
+    if (!document)
+        co_return std::nullopt; // the project was closed meanwhile
+    if (!imported)
+        co_return imported.error();
+    const Uuid id = appendMediaOverlay(context, imported->mediaPath, imported->movieSeconds, at);
+    if (onAdded)
+        onAdded(id);
     co_return std::nullopt;
 }
 

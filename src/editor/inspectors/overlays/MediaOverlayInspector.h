@@ -19,6 +19,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,13 +54,22 @@ public:
     // Removes the overlay from the project; its file stays in the package.
     void deleteOverlay(const Uuid& id);
 
+    // The file dialog's name filter: the suffixes above.
+    static QString fileDialogFilter();
+    // Brings a picked picture or movie in as a new overlay at timeline time `at`. The file is
+    // copied into the package's media folder off the main thread and the copy is checked to be a
+    // picture or movie this program can show (a movie's length is read from it); then the overlay
+    // goes into the project as it is by then, written without closing the undo step, and `onAdded`
+    // gets its id. Returns the line to show when it fails: nothing is added then and no copy is
+    // left behind. The tab's own imports and the timeline's add button both come through here.
+    static QCoro::Task<std::optional<QString>> importOverlay(EditorContext& context, std::filesystem::path file,
+                                                             double at, std::function<void(const Uuid&)> onAdded);
+
     // Imports the files one after the other, each at the playhead of its turn; the first failure
     // shows its line and stops the rest.
     void importFiles(const std::vector<std::filesystem::path>& files);
     // What the file dialog gave: a file, or why none could be read.
     void handleImporterResult(const std::expected<std::filesystem::path, std::string>& result);
-    // Copies one file into the package and adds its overlay; the line to show when it fails.
-    QCoro::Task<std::optional<QString>> importFile(std::filesystem::path file, double playhead);
     // Adds an image or video file already in the package ("media/<name>") and selects it.
     void addMediaOverlay(const std::string& mediaPath, std::optional<double> sourceDuration, double playhead);
     // Renders the finished frame at the playhead off the main thread and adds it as a picture.

@@ -1,7 +1,6 @@
 #include "editor/inspectors/overlays/OverlayPickers.h"
 
-#include "ui/surfaces/GlassSurfaces.h"
-#include "ui/tokens/SymbolIcons.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "ui/tokens/Theme.h"
 
 #include <QGridLayout>
@@ -12,17 +11,23 @@ namespace pal {
 
 namespace {
 
-constexpr qreal tileRadius = 9;
-constexpr qreal tileInset = 7;
-constexpr qreal symbolFrame = 14;
-constexpr qreal titleGap = 4;
 constexpr int rowSpacing = 6;
 constexpr QSize directionCell{38, 34};
 constexpr qreal centreDot = 5;
 
-QFont titleFont() { return Theme::font(9, QFont::DemiBold, Theme::FontDesign::rounded); }
-
-QColor tileInk(bool chosen) { return chosen ? Theme::accentSoft() : QColor::fromRgbF(1, 1, 1, 0.62); }
+// A kind tile: a 12-point symbol over a 9-point title; a direction cell shows its arrow alone.
+SymbolChoiceTile* pickerTile(const PickerChoice& choice, bool symbolOnly, QWidget* parent)
+{
+    SymbolChoiceTile::Look look;
+    look.chosenInk = Theme::accentSoft();
+    look.idleInk = QColor::fromRgbF(1, 1, 1, 0.62);
+    look.symbolOnly = symbolOnly;
+    if (symbolOnly)
+        look.symbolSize = 13;
+    auto* tile = new SymbolChoiceTile(choice.title, choice.symbol, look, parent);
+    tile->setToolTip(choice.tooltip.isEmpty() ? choice.title : choice.tooltip);
+    return tile;
+}
 
 bool sameChoice(const QVariant& a, const QVariant& b) { return a.isNull() ? b.isNull() : !b.isNull() && a == b; }
 
@@ -44,66 +49,13 @@ protected:
 
 } // namespace
 
-PickerTile::PickerTile(const PickerChoice& choice, QWidget* parent) : QAbstractButton(parent), m_choice(choice)
-{
-    setText(choice.title);
-    setAccessibleName(choice.title);
-    setToolTip(choice.tooltip.isEmpty() ? choice.title : choice.tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Checkable so that screen readers hear the chosen tile as checked; a click doesn't check it, the
-    // picker does.
-    setCheckable(true);
-}
-
-void PickerTile::setChosen(bool chosen)
-{
-    if (chosen == m_chosen)
-        return;
-    m_chosen = chosen;
-    setChecked(chosen);
-    update();
-}
-
-QSize PickerTile::sizeHint() const
-{
-    if (text().isEmpty() || m_choice.title.isEmpty())
-        return directionCell;
-    const QFontMetricsF metrics(titleFont());
-    return {int(metrics.horizontalAdvance(text())) + 8, int(tileInset * 2 + symbolFrame + titleGap + metrics.height())};
-}
-
-QSize PickerTile::minimumSizeHint() const { return {24, sizeHint().height()}; }
-
-void PickerTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassChip(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tileRadius, m_chosen ? 1.0 : 0.0);
-    const QColor ink = tileInk(m_chosen);
-    const bool symbolOnly = property("symbolOnly").toBool();
-    const qreal symbolSize = symbolOnly ? 13 : 12;
-    const qreal symbolTop = symbolOnly ? (height() - symbolSize) / 2 : tileInset + (symbolFrame - symbolSize) / 2;
-    painter.drawPixmap(QPointF((width() - symbolSize) / 2, symbolTop),
-                       tintedSymbol(m_choice.symbol, symbolSize, ink, devicePixelRatioF()));
-    if (symbolOnly)
-        return;
-    const QFont font = titleFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    painter.setPen(ink);
-    painter.drawText(QRectF(0, tileInset + symbolFrame + titleGap, width(), metrics.height()), Qt::AlignCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, width() - 4));
-}
-
 KindPicker::KindPicker(std::vector<PickerChoice> choices, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(rowSpacing);
     for (const PickerChoice& choice : choices) {
-        auto* tile = new PickerTile(choice, this);
+        auto* tile = pickerTile(choice, false, this);
         tile->setChosen(sameChoice(choice.value, m_selection));
         connect(tile, &QAbstractButton::clicked, this, [this, value = choice.value] {
             setSelection(value);
@@ -111,21 +63,22 @@ KindPicker::KindPicker(std::vector<PickerChoice> choices, QWidget* parent) : QWi
         });
         row->addWidget(tile, 1, Qt::AlignVCenter);
         m_tiles.push_back(tile);
+        m_choices.push_back(choice);
     }
 }
 
 void KindPicker::setSelection(const QVariant& selection)
 {
     m_selection = selection;
-    for (PickerTile* tile : m_tiles)
-        tile->setChosen(sameChoice(tile->choice().value, selection));
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setChosen(sameChoice(m_choices[i].value, selection));
 }
 
-PickerTile* KindPicker::tile(const QString& title) const
+SymbolChoiceTile* KindPicker::tile(const QString& title) const
 {
-    for (PickerTile* tile : m_tiles)
-        if (tile->choice().title == title)
-            return tile;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        if (m_choices[i].title == title)
+            return m_tiles[i];
     return nullptr;
 }
 
@@ -147,8 +100,7 @@ SlideDirectionPicker::SlideDirectionPicker(std::vector<PickerChoice> cells, QWid
         }
         PickerChoice choice = cells[i];
         choice.tooltip = choice.title;
-        auto* cell = new PickerTile(choice, this);
-        cell->setProperty("symbolOnly", true);
+        auto* cell = pickerTile(choice, true, this);
         cell->setFixedSize(directionCell);
         connect(cell, &QAbstractButton::clicked, this, [this, value = choice.value] {
             setSelection(value);
@@ -156,6 +108,7 @@ SlideDirectionPicker::SlideDirectionPicker(std::vector<PickerChoice> cells, QWid
         });
         grid->addWidget(cell, row, column);
         m_cells.push_back(cell);
+        m_cellChoices.push_back(choice);
     }
     outer->addStretch(1);
     outer->addLayout(grid);
@@ -165,15 +118,15 @@ SlideDirectionPicker::SlideDirectionPicker(std::vector<PickerChoice> cells, QWid
 void SlideDirectionPicker::setSelection(const QVariant& selection)
 {
     m_selection = selection;
-    for (PickerTile* cell : m_cells)
-        cell->setChosen(sameChoice(cell->choice().value, selection));
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        m_cells[i]->setChosen(sameChoice(m_cellChoices[i].value, selection));
 }
 
-PickerTile* SlideDirectionPicker::cell(const QString& title) const
+SymbolChoiceTile* SlideDirectionPicker::cell(const QString& title) const
 {
-    for (PickerTile* cell : m_cells)
-        if (cell->choice().title == title)
-            return cell;
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        if (m_cellChoices[i].title == title)
+            return m_cells[i];
     return nullptr;
 }
 

@@ -3,38 +3,20 @@
 // 3 × 3 grid of slide directions. A click always reports its option, also the one already chosen,
 // so choosing the same kind again starts that phase afresh.
 
-#include <QAbstractButton>
+#include <QWidget>
 #include <QVariant>
 
 #include <vector>
 
 namespace pal {
 
+class SymbolChoiceTile;
+
 struct PickerChoice {
     QVariant value; // null: "None"
     QString title;
     QString symbol;
     QString tooltip;
-};
-
-// A symbol over a title on a glass chip, lit while chosen.
-class PickerTile : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit PickerTile(const PickerChoice& choice, QWidget* parent = nullptr);
-    const PickerChoice& choice() const { return m_choice; }
-    bool isChosen() const { return m_chosen; }
-    void setChosen(bool chosen);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
-
-private:
-    PickerChoice m_choice;
-    bool m_chosen = false;
 };
 
 // The tiles side by side, sharing the row's width.
@@ -44,15 +26,16 @@ public:
     explicit KindPicker(std::vector<PickerChoice> choices, QWidget* parent = nullptr);
     QVariant selection() const { return m_selection; }
     void setSelection(const QVariant& selection);
-    const std::vector<PickerTile*>& tiles() const { return m_tiles; }
-    PickerTile* tile(const QString& title) const;
+    const std::vector<SymbolChoiceTile*>& tiles() const { return m_tiles; }
+    SymbolChoiceTile* tile(const QString& title) const;
 
 signals:
     void selectionEdited(const QVariant& value);
 
 private:
     QVariant m_selection;
-    std::vector<PickerTile*> m_tiles;
+    std::vector<SymbolChoiceTile*> m_tiles;
+    std::vector<PickerChoice> m_choices;
 };
 
 // Eight arrows around an empty centre; each arrow is the edge or corner a slide comes from.
@@ -63,15 +46,16 @@ public:
     explicit SlideDirectionPicker(std::vector<PickerChoice> cells, QWidget* parent = nullptr);
     QVariant selection() const { return m_selection; }
     void setSelection(const QVariant& selection);
-    const std::vector<PickerTile*>& cells() const { return m_cells; }
-    PickerTile* cell(const QString& title) const;
+    const std::vector<SymbolChoiceTile*>& cells() const { return m_cells; }
+    SymbolChoiceTile* cell(const QString& title) const;
 
 signals:
     void selectionEdited(const QVariant& value);
 
 private:
     QVariant m_selection;
-    std::vector<PickerTile*> m_cells;
+    std::vector<SymbolChoiceTile*> m_cells;
+    std::vector<PickerChoice> m_cellChoices;
 };
 
 // The options of the pickers, in their order.

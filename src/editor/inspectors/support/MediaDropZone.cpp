@@ -14,7 +14,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
@@ -51,7 +53,11 @@ MediaDropZone::MediaDropZone(const QString& title, const QString& symbol, MediaF
     , m_rule(std::move(rule))
     , m_allowsMultiple(allowsMultiple)
     , m_compact(compact)
+    , m_noticeTimer(new QTimer(this))
 {
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(noticeMilliseconds);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { setNotice({}); });
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     // Space or Enter browses, before the editor's own keys.
@@ -69,6 +75,23 @@ MediaDropZone::MediaDropZone(const QString& title, const QString& symbol, QStrin
 }
 
 QString MediaDropZone::hint() { return tr("Click to browse \u00B7 drop \u00B7 Ctrl+V"); }
+
+QString MediaDropZone::unsupportedNotice() { return tr("That file type isn't supported here."); }
+
+void MediaDropZone::setNotice(const QString& notice)
+{
+    if (notice.isEmpty())
+        m_noticeTimer->stop();
+    else
+        m_noticeTimer->start(); // a newer notice waits its own full time
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    // Heard as the zone's description while it shows.
+    setAccessibleDescription(notice);
+    updateGeometry();
+    update();
+}
 
 std::vector<std::filesystem::path> MediaDropZone::acceptedFiles(const QList<QUrl>& urls) const
 {
@@ -89,8 +112,10 @@ std::vector<std::filesystem::path> MediaDropZone::acceptedFiles(const QList<QUrl
 void MediaDropZone::takeUrls(const QList<QUrl>& urls)
 {
     const auto files = acceptedFiles(urls);
-    if (!files.empty())
-        emit picked(files);
+    if (files.empty())
+        return;
+    setNotice({});
+    emit picked(files);
 }
 
 void MediaDropZone::browse()
@@ -102,11 +127,22 @@ void MediaDropZone::browse()
         takeUrls(dialog.selectedUrls());
 }
 
+qreal MediaDropZone::thirdLineHeight(int zoneWidth) const
+{
+    const QFontMetricsF metrics(hintFont());
+    if (m_notice.isEmpty())
+        return metrics.height();
+    const qreal textWidth = std::max<qreal>(1, zoneWidth - 2 * Theme::spaceS);
+    const QRectF wrapped =
+        metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::AlignHCenter | Qt::TextWordWrap, m_notice);
+    return std::max(metrics.height(), wrapped.height());
+}
+
 QSize MediaDropZone::sizeHint() const
 {
     if (m_compact)
         return {200, compactHeight};
-    const qreal lines = 20 + lineSpacing + QFontMetricsF(titleFont(false)).height() + lineSpacing + QFontMetricsF(hintFont()).height();
+    const qreal lines = 20 + lineSpacing + QFontMetricsF(titleFont(false)).height() + lineSpacing + thirdLineHeight(std::max(width(), 200));
     return {200, int(std::ceil(lines + 2 * fullPadding))};
 }
 
@@ -129,7 +165,12 @@ void MediaDropZone::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(ink);
     const QFontMetricsF metrics(font);
-    if (m_compact) {
+    if (m_compact && !m_notice.isEmpty()) {
+        // One line only: the notice stands in for the title while it shows.
+        painter.setPen(Theme::danger());
+        painter.drawText(QRectF(rect()).adjusted(Theme::spaceS, 0, -Theme::spaceS, 0), Qt::AlignCenter,
+                         metrics.elidedText(m_notice, Qt::ElideRight, width() - 2 * Theme::spaceS));
+    } else if (m_compact) {
         const qreal textWidth = metrics.horizontalAdvance(m_title);
         const qreal total = symbolSize + Theme::spaceS + textWidth;
         const qreal x = (width() - total) / 2;
@@ -138,23 +179,31 @@ void MediaDropZone::paintEvent(QPaintEvent*)
     } else {
         const QFont small = hintFont();
         const QFontMetricsF hintMetrics(small);
-        const qreal top = (height() - symbolSize - lineSpacing - metrics.height() - lineSpacing - hintMetrics.height()) / 2;
+        const qreal top = (height() - symbolSize - lineSpacing - metrics.height() - lineSpacing - thirdLineHeight(width())) / 2;
         const qreal textWidth = width() - 2 * Theme::spaceS;
         painter.drawPixmap(QPointF((width() - symbolSize) / 2, top), symbol);
         const qreal titleTop = top + symbolSize + lineSpacing;
         painter.drawText(QRectF(Theme::spaceS, titleTop, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                          metrics.elidedText(m_title, Qt::ElideRight, textWidth));
         painter.setFont(small);
-        painter.setPen(isEnabled() ? Theme::textTertiary() : Theme::withOpacity(Theme::textTertiary(), 0.6));
-        const QString line = m_targeted ? tr("Release to add") : hint();
-        painter.drawText(QRectF(Theme::spaceS, titleTop + metrics.height() + lineSpacing, textWidth, hintMetrics.height()),
-                         Qt::AlignHCenter | Qt::AlignVCenter, hintMetrics.elidedText(line, Qt::ElideRight, textWidth));
+        const QRectF third(Theme::spaceS, titleTop + metrics.height() + lineSpacing, textWidth, thirdLineHeight(width()));
+        if (!m_notice.isEmpty()) {
+            // The notice may wrap; the zone grows to hold it.
+            painter.setPen(Theme::danger());
+            painter.drawText(third, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_notice);
+        } else {
+            painter.setPen(isEnabled() ? Theme::textTertiary() : Theme::withOpacity(Theme::textTertiary(), 0.6));
+            const QString line = m_targeted ? tr("Release to add") : hint();
+            painter.drawText(third, Qt::AlignHCenter | Qt::AlignVCenter, hintMetrics.elidedText(line, Qt::ElideRight, textWidth));
+        }
     }
 }
 
 void MediaDropZone::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || acceptedFiles(event->mimeData()->urls()).empty())
+    // Any drag of local files is taken; a drop of none the zone can use says so.
+    const QMimeData* data = event->mimeData();
+    if (!data->hasUrls() || std::ranges::none_of(data->urls(), &QUrl::isLocalFile))
         return;
     event->acceptProposedAction();
     m_targeted = true;
@@ -174,7 +223,10 @@ void MediaDropZone::dropEvent(QDropEvent* event)
     if (!event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    takeUrls(event->mimeData()->urls());
+    if (acceptedFiles(event->mimeData()->urls()).empty())
+        setNotice(unsupportedNotice());
+    else
+        takeUrls(event->mimeData()->urls());
 }
 
 void MediaDropZone::enterEvent(QEnterEvent*)

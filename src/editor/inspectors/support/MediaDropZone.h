@@ -1,15 +1,19 @@
 #pragma once
 // The place of a panel where the user hands over files: a click (or Space or Enter) browses for
 // them, and files dropped on it or pasted (Ctrl+V) while the pointer is over it count the same.
-// Only local files that the zone's rule allows are passed on; a hand-over with none is dropped.
+// Only local files that the zone's rule allows are passed on; a hand-over with none is dropped, and
+// a drop with none says so on the zone for a few seconds.
 
 #include <QAbstractButton>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
 #include <functional>
 #include <vector>
+
+class QTimer;
 
 namespace pal {
 
@@ -26,6 +30,8 @@ struct MediaFileRule {
 class MediaDropZone : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr int noticeMilliseconds = 2800;
+
     // `compact` is the small, one-line look.
     MediaDropZone(const QString& title, const QString& symbol, MediaFileRule rule, bool allowsMultiple, bool compact,
                   QWidget* parent = nullptr);
@@ -44,6 +50,10 @@ public:
     QString nameFilter() const { return m_rule.nameFilter; }
     // The line under the title of the full zone.
     static QString hint();
+    // What the zone says after a drop it could take nothing from; empty once it has gone (after
+    // `noticeMilliseconds`, or at the next file handed on).
+    QString notice() const { return m_notice; }
+    static QString unsupportedNotice();
 
     QSize sizeHint() const override;
 
@@ -61,6 +71,9 @@ protected:
 
 private:
     void browse();
+    void setNotice(const QString& notice);
+    // The line under the title: one line of the hint, or the notice wrapped to the zone's width.
+    qreal thirdLineHeight(int zoneWidth) const;
 
     QString m_title;
     QString m_symbol;
@@ -69,6 +82,8 @@ private:
     bool m_compact;
     bool m_targeted = false;
     bool m_hovering = false;
+    QString m_notice;
+    QTimer* m_noticeTimer;
 };
 
 } // namespace pal

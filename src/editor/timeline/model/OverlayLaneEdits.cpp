@@ -1,9 +1,6 @@
 #include "editor/timeline/model/OverlayLaneEdits.h"
 
-#include "features/overlays/MediaOverlayEngine.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace pal::timeline::overlaylane {
 namespace {
@@ -24,26 +21,6 @@ std::int64_t frontZIndex(std::span<const MediaOverlay> overlays, std::int64_t wh
     for (const MediaOverlay& overlay : overlays)
         highest = std::max(highest, overlay.zIndex);
     return highest + 1;
-}
-
-MediaOverlay importedOverlay(std::string mediaPath, std::optional<double> movieSeconds, double playhead,
-                             double timelineDuration, std::span<const MediaOverlay> existing)
-{
-    const bool isVideo = MediaOverlayEngine::isVideoPath(mediaPath);
-    const OverlayTiming timing =
-        MediaOverlayEngine::newOverlayTiming(isVideo, movieSeconds, playhead, timelineDuration);
-    MediaOverlay overlay;
-    overlay.id = Uuid::random();
-    overlay.mediaPath = std::move(mediaPath);
-    overlay.startTime = timing.startTime;
-    overlay.duration = timing.duration;
-    overlay.frame = {0.35, 0.35, 0.3, 0.3};
-    overlay.opacity = 1.0;
-    overlay.cornerRadius = 8.0;
-    overlay.zIndex = frontZIndex(existing, 1);
-    if (isVideo && movieSeconds && std::isfinite(*movieSeconds))
-        overlay.sourceDuration = movieSeconds;
-    return overlay;
 }
 
 AddedOverlay addingOverlay(const RecordingProject& project, MediaOverlay overlay)

@@ -1,6 +1,6 @@
 #pragma once
-// The edits of the overlay rows as pure functions of the project: the overlay a picked file becomes
-// at the playhead, a drag step, the block menu's duplicate and delete. Overlays are stored in
+// The edits of the overlay rows as pure functions of the project: a drag step, the block menu's
+// duplicate and delete (a picked file comes in through the Overlays tab's import). Overlays are stored in
 // timeline time, so nothing is converted. An edit of an overlay that is gone gives nothing.
 
 #include "project/MediaOverlay.h"
@@ -16,12 +16,6 @@ namespace pal::timeline::overlaylane {
 
 // One above the front-most overlay, or `whenEmpty` without overlays.
 std::int64_t frontZIndex(std::span<const MediaOverlay> overlays, std::int64_t whenEmpty);
-
-// The overlay of a file copied into the package as `mediaPath`, added at the playhead: centred at
-// 30 % of the canvas, in front of every overlay, 3 s for a picture and up to 4 s (or the movie's own
-// length when shorter) for a movie, never past the timeline's end.
-MediaOverlay importedOverlay(std::string mediaPath, std::optional<double> movieSeconds, double playhead,
-                             double timelineDuration, std::span<const MediaOverlay> existing);
 
 struct AddedOverlay {
     RecordingProject project;

@@ -191,11 +191,21 @@ StandInScreenMovie::~StandInScreenMovie()
     m_pictures = {};
 }
 
+HostTime StandInScreenMovie::stopPictures()
+{
+    if (!m_end) {
+        m_end = monotonicNow();
+        m_writer.setEndTime(*m_end);
+        m_pictures = {};
+    }
+    return *m_end;
+}
+
 bool StandInScreenMovie::finish()
 {
-    m_pictures = {};
+    const HostTime end = stopPictures();
     std::promise<bool> done;
-    m_writer.finish([&](std::expected<void, MediaTrackWriterError> result) { done.set_value(result.has_value()); });
+    m_writer.finish([&](std::expected<void, MediaTrackWriterError> result) { done.set_value(result.has_value()); }, end);
     return done.get_future().get();
 }
 

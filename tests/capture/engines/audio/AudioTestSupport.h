@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,13 +82,16 @@ class StandInScreenMovie {
 public:
     StandInScreenMovie(const std::filesystem::path& file, std::function<void(HostTime)> onOrigin);
     ~StandInScreenMovie();
-    void stopPictures() { m_pictures = {}; }
+    // As the recording's screen movie does at a stop: no picture after this moment, and the movie's
+    // last picture lasts until it (however many the encoder had to drop meanwhile). Gives the moment.
+    HostTime stopPictures();
     // Stops the pictures and completes the movie.
     bool finish();
 
 private:
     MediaTrackWriter m_writer;
     std::jthread m_pictures;
+    std::optional<HostTime> m_end;
 };
 
 // A screen recording of a small area of the test run's display with system audio from the sound

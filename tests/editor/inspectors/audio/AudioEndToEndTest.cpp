@@ -2,18 +2,12 @@
 // mouse, a library track is added at the playhead with a click, and the exported movie carries
 // that music from the playhead on and silence before it.
 #include "editor/inspectors/audio/AudioInspector.h"
-#include "editor/model/EditorViewModel.h"
-#include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
-#include "export/ExportCoordinator.h"
-#include "export/ExportFrameRenderers.h"
-#include "export/ExportPipelines.h"
-#include "support/EventLoopWait.h"
+#include "support/EditorWindow.h"
 #include "ui/controls/SettingSlider.h"
 
 #include "AudioInspectorFixture.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -42,15 +36,9 @@ double loudest(const fs::path& movie, double from, double to)
 TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhead)
 {
     testing::EditorScreenFixture fixture;
-    RecordingProject project = testing::EditorScreenFixture::recordingProject(4);
-    const fs::path package = fixture.package("Tour", project, 4);
-    auto view = fixture.view(testing::EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns());
-    view->resize(1280, 820);
-    view->show();
-    EditorSession& session = view->session();
-    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().duration() > 3.9; }, 60s));
-    session.viewModel().seek(1.5);
-    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().currentTime() == 1.5; }, 60s));
+    const testing::OpenEditorWindow editor(fixture, "Tour", testing::EditorScreenFixture::recordingProject(4), 4, 1.5);
+    const auto& view = editor.view;
+    EditorSession& session = editor.session();
 
     InspectorPanel& column = view->inspectorPanel();
     QTest::mouseClick(column.tabButton(InspectorTab::audio), Qt::LeftButton);
@@ -78,20 +66,8 @@ TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhea
     testing::InspectorSessionFixture::drag(testing::InspectorSessionFixture::slider(*audio, "Volume"), 1.0);
     ASSERT_TRUE(session.document().save());
 
-    const auto saved = ProjectStore::load(package);
-    ASSERT_TRUE(saved.has_value());
     const fs::path output = fixture.folder() / "Tour.mp4";
-    ExportCoordinator coordinator([](const RecordingProject& p, const fs::path& pkg, const ExportConfiguration& c,
-                                     const ExportProgressCallback& progress, std::stop_token stop) {
-        return runExportPipeline(p, pkg, c, progress, stop, standardExportServices(frameRendererFactory()));
-    });
-    coordinator.start(*saved, package, ExportConfiguration{ExportFormat::mp4, ExportResolutionPreset::native, 30, ExportQuality::balanced, output});
-    const QDeadlineTimer deadline(300'000);
-    while (coordinator.state().is<ExportState::Exporting>() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    coordinator.waitForWorker();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(coordinator.state().as<ExportState::Finished>()) << "export did not finish";
+    ASSERT_TRUE(testing::exportSavedProject(editor.package, output)) << "export did not finish";
 
     EXPECT_LT(loudest(output, 0.0, 1.2), 0.01) << "nothing before the playhead";
     EXPECT_GT(loudest(output, 2.0, 3.6), 0.05) << "the music from the playhead on";

@@ -5,6 +5,7 @@
 
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/BackgroundTiles.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "editor/inspectors/background/CanvasInspector.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "platform/system/SettingsStore.h"

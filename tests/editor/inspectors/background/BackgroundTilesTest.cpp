@@ -3,9 +3,12 @@
 // keys, and a selected tile is heard as the checked choice of its group.
 #include "BackgroundFixture.h"
 
+#include "features/decorations/background/BackgroundPreset.h"
 #include "support/EventLoopWait.h"
+#include "ui/controls/SymbolChoiceTile.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QShortcut>
 #include <QTest>
 
@@ -83,6 +86,51 @@ TEST_F(BackgroundTiles, ArrowsMoveTheFocusAsTheTilesLieOnScreenPassingOverDisabl
     }
 }
 
+TEST_F(BackgroundTiles, TheSolidSwatchesAndTheCollectionChipsTakeTheArrowsToo)
+{
+    open(solid(0.1, 0.1, 0.1));
+    int shortcutRuns = 0;
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), &inspector());
+        QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcutRuns; });
+    }
+    ASSERT_TRUE(showTilesWindow(inspector()));
+    const auto press = [](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_NE(focused, nullptr);
+        if (focused)
+            QTest::keyClick(focused, key);
+        return QApplication::focusWidget();
+    };
+
+    const std::vector<SwatchTile*> swatches = inspector().presetTiles();
+    ASSERT_EQ(swatches.size(), BackgroundPreset::solidPresets().size());
+    ASSERT_GE(swatches.size(), 2u);
+    swatches[0]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_Right), swatches[1]);
+    EXPECT_EQ(press(Qt::Key_End), swatches.back());
+    EXPECT_EQ(press(Qt::Key_Right), swatches.back()) << "the last swatch stays";
+    EXPECT_EQ(press(Qt::Key_Home), swatches[0]);
+    EXPECT_EQ(press(Qt::Key_Left), swatches[0]) << "the first swatch stays";
+
+    tapCategory(BackgroundCategory::wallpaper);
+    const auto chip = [&](const QString& name) -> QAbstractButton* {
+        for (QAbstractButton* button : inspector().findChildren<QAbstractButton*>())
+            if (button->accessibleName() == name && button->isVisibleTo(&inspector()))
+                return button;
+        return nullptr;
+    };
+    QAbstractButton* favorites = chip(QStringLiteral("Favorites"));
+    QAbstractButton* desktop = chip(QStringLiteral("Desktop"));
+    ASSERT_TRUE(favorites && desktop);
+    favorites->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_Right), desktop);
+    EXPECT_EQ(press(Qt::Key_Right), desktop) << "the last chip stays";
+    EXPECT_EQ(press(Qt::Key_Left), favorites);
+    EXPECT_EQ(press(Qt::Key_End), desktop);
+    EXPECT_EQ(shortcutRuns, 0) << "the window's shortcuts stay quiet";
+}
+
 TEST_F(BackgroundTiles, SpaceAndEnterChooseTheFocusedPresetBeforeTheEditorsKeys)
 {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
@@ -109,11 +157,11 @@ TEST_F(BackgroundTiles, TheSelectedKindAndPresetAreHeardAsTheCheckedChoice)
     open(solid(0.1, 0.1, 0.1));
     tapCategory(BackgroundCategory::gradient);
     presetTile("Ocean")->click();
-    for (CategoryTile* tile : inspector().categoryTiles()) {
+    for (SymbolChoiceTile* tile : inspector().categoryTiles()) {
         SCOPED_TRACE(tile->text().toStdString());
-        EXPECT_EQ(bool(heardTile(tile).checked), tile->isSelected());
+        EXPECT_EQ(bool(heardTile(tile).checked), tile->isChosen());
     }
-    EXPECT_TRUE(inspector().categoryTiles()[std::size_t(BackgroundCategory::gradient)]->isSelected());
+    EXPECT_TRUE(inspector().categoryTiles()[std::size_t(BackgroundCategory::gradient)]->isChosen());
     for (SwatchTile* tile : inspector().presetTiles()) {
         SCOPED_TRACE(tile->accessibleName().toStdString());
         EXPECT_EQ(bool(heardTile(tile).checked), tile->accessibleName() == "Ocean");

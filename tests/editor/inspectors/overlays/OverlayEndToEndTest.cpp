@@ -2,18 +2,12 @@
 // mouse, a highlight is added from the Add menu with the keyboard and its dimming turned up with the
 // arrow keys, and the exported movie is dark around the highlight while it shows and not before.
 #include "editor/inspectors/overlays/MediaOverlayInspector.h"
-#include "editor/model/EditorViewModel.h"
-#include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
-#include "export/ExportCoordinator.h"
-#include "export/ExportFrameRenderers.h"
-#include "export/ExportPipelines.h"
-#include "support/EventLoopWait.h"
+#include "support/EditorWindow.h"
 #include "ui/controls/GlassSlider.h"
 
 #include "OverlayInspectorFixture.h"
 
-#include <QDeadlineTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
@@ -56,14 +50,9 @@ TEST(OverlayEndToEnd, AHighlightAddedInTheEditorDarkensTheExportAroundIt)
     RecordingProject project = testing::EditorScreenFixture::recordingProject(4);
     // A light canvas, so that the dimming shows wherever it falls.
     project.canvas.background = CanvasBackground{CanvasBackground::Solid{{0.85, 0.85, 0.8, 1}}};
-    const fs::path package = fixture.package("Highlighted", project, 4);
-    auto view = fixture.view(testing::EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns());
-    view->resize(1280, 820);
-    view->show();
-    EditorSession& session = view->session();
-    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().duration() > 3.9; }, 60s));
-    session.viewModel().seek(1.5);
-    ASSERT_TRUE(testing::waitFor([&] { return session.viewModel().currentTime() == 1.5; }, 60s));
+    const testing::OpenEditorWindow editor(fixture, "Highlighted", project, 4, 1.5);
+    const auto& view = editor.view;
+    EditorSession& session = editor.session();
 
     InspectorPanel& column = view->inspectorPanel();
     QTest::mouseClick(column.tabButton(InspectorTab::overlays), Qt::LeftButton);
@@ -96,21 +85,11 @@ TEST(OverlayEndToEnd, AHighlightAddedInTheEditorDarkensTheExportAroundIt)
     EXPECT_EQ(session.document().project().mediaOverlays[0].opacity, 1.0);
     ASSERT_TRUE(session.document().save());
 
-    const auto saved = ProjectStore::load(package);
+    const auto saved = ProjectStore::load(editor.package);
     ASSERT_TRUE(saved.has_value());
     ASSERT_EQ(saved->mediaOverlays.size(), 1u);
     const fs::path output = fixture.folder() / "Highlighted.mp4";
-    ExportCoordinator coordinator([](const RecordingProject& p, const fs::path& pkg, const ExportConfiguration& c,
-                                     const ExportProgressCallback& progress, std::stop_token stop) {
-        return runExportPipeline(p, pkg, c, progress, stop, standardExportServices(frameRendererFactory()));
-    });
-    coordinator.start(*saved, package, ExportConfiguration{ExportFormat::mp4, ExportResolutionPreset::native, 30, ExportQuality::balanced, output});
-    const QDeadlineTimer deadline(300'000);
-    while (coordinator.state().is<ExportState::Exporting>() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    coordinator.waitForWorker();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(coordinator.state().as<ExportState::Finished>()) << "export did not finish";
+    ASSERT_TRUE(testing::exportSavedProject(editor.package, output)) << "export did not finish";
 
     const QImage before = exportedFrame(output, 0.8, fixture.folder() / "before.png");
     const QImage during = exportedFrame(output, 2.5, fixture.folder() / "during.png");

@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeData>
+#include <QDropEvent>
 
 #include <fstream>
 
@@ -104,32 +106,40 @@ TEST_F(OverlayImportTest, AMovieLastsAsLongAsItPlaysAndAtMostFourSeconds)
 {
     const struct {
         const char* name;
-        double seconds; // 0: a file whose length can't be read
+        double seconds;
         double duration;
-        std::optional<double> sourceDuration;
     } cases[] = {
-        {"short.mp4", 2, 2, 2.0},
-        {"long.mov", 10, 4, 10.0},
-        {"broken.m4v", 0, 4, std::nullopt},
+        {"short.mp4", 2, 2},
+        {"long.mov", 10, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         inspect();
         playheadAt(5);
-        const fs::path movie = c.seconds > 0 ? fixture.media.frameNumberVideo(c.name, 30, c.seconds, 30)
-                                             : fixture.media.textFile(c.name, "not a movie");
-        panel->importFiles({movie});
+        panel->importFiles({fixture.media.frameNumberVideo(c.name, 30, c.seconds, 30)});
         finishImports();
         ASSERT_EQ(current().mediaOverlays.size(), 1u);
         EXPECT_FALSE(panel->importError());
         EXPECT_DOUBLE_EQ(overlay(0).startTime, 5);
         EXPECT_NEAR(overlay(0).duration, c.duration, 0.05);
-        if (c.sourceDuration)
-            EXPECT_NEAR(overlay(0).sourceDuration.value_or(-1), *c.sourceDuration, 0.05);
-        else
-            EXPECT_FALSE(overlay(0).sourceDuration);
+        EXPECT_NEAR(overlay(0).sourceDuration.value_or(-1), c.seconds, 0.05);
         EXPECT_EQ(overlay(0).mediaPath, std::string("media/") + c.name);
         EXPECT_EQ(row(QString::fromLatin1(c.name))->subtitleLabel()->text(), c.duration > 3 ? "4s" : "2s");
+    }
+}
+
+TEST_F(OverlayImportTest, AFileThatIsNoPictureOrMovieIsRefusedAndItsCopyRemoved)
+{
+    for (const char* name : {"notes.png", "notes.m4v"}) {
+        SCOPED_TRACE(name);
+        inspect();
+        pal::testing::LogLines log;
+        panel->importFiles({fixture.media.textFile(name, "not media")});
+        finishImports();
+        EXPECT_TRUE(current().mediaOverlays.empty());
+        EXPECT_TRUE(mediaFiles().empty());
+        EXPECT_EQ(errorLine(), "That file isn't a picture or movie that can be shown.");
+        EXPECT_TRUE(logged(log, "Overlay import refused:"));
     }
 }
 
@@ -155,25 +165,53 @@ TEST_F(OverlayImportTest, TheFileDialogsResultIsImportedOrReportedAsUnreadable)
     EXPECT_EQ(overlay(0).mediaPath, "media/chosen.png");
 }
 
-TEST_F(OverlayImportTest, DropZonesTakeOnlyTheKindsOffered)
+TEST_F(OverlayImportTest, DropZonesTakeOnlyTheKindsOfferedAndSaySoAfterADropOfNone)
 {
     inspect();
     MediaDropZone* zone = dropZone();
     ASSERT_NE(zone, nullptr);
     const fs::path png = picture("drop.png");
     const fs::path text = fixture.media.textFile("notes.txt", "hello");
-    const auto accepted = zone->acceptedFiles({QUrl::fromLocalFile(QString::fromStdString(text.string())),
-                                               QUrl::fromLocalFile(QString::fromStdString(png.string()))});
-    EXPECT_EQ(accepted, std::vector<fs::path>{png});
-    zone->takeUrls({QUrl::fromLocalFile(QString::fromStdString(png.string()))});
-    finishImports();
-    ASSERT_EQ(current().mediaOverlays.size(), 1u);
+    const QUrl pngUrl = QUrl::fromLocalFile(QString::fromStdString(png.string()));
+    const QUrl textUrl = QUrl::fromLocalFile(QString::fromStdString(text.string()));
+    EXPECT_EQ(zone->acceptedFiles({textUrl, pngUrl}), std::vector<fs::path>{png});
     // Only pictures this program can read are offered.
     for (const QString& suffix : MediaOverlayInspector::allowedSuffixes()) {
         if (!MediaOverlayEngine::isVideoPath(("a." + suffix).toStdString())) {
             EXPECT_TRUE(QImageReader::supportedImageFormats().contains(suffix.toLatin1())) << suffix.toStdString();
         }
     }
+
+    // Drops as the window system delivers them: the drag of files is taken, whatever they are.
+    const auto dropOn = [](MediaDropZone& target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint middle = target.rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &drop);
+    };
+    dropOn(*zone, {textUrl});
+    EXPECT_EQ(zone->notice(), "That file type isn't supported here.");
+    EXPECT_EQ(zone->accessibleDescription(), zone->notice());
+    EXPECT_TRUE(current().mediaOverlays.empty());
+    EXPECT_TRUE(mediaFiles().empty());
+
+    // A drop with something usable takes it and the notice goes at once.
+    dropOn(*zone, {textUrl, pngUrl});
+    EXPECT_TRUE(zone->notice().isEmpty());
+    finishImports();
+    ASSERT_EQ(current().mediaOverlays.size(), 1u);
+    EXPECT_EQ(overlay(0).mediaPath, "media/drop.png");
+
+    // Left alone, a notice goes by itself.
+    zone = dropZone();
+    ASSERT_NE(zone, nullptr);
+    dropOn(*zone, {textUrl});
+    EXPECT_FALSE(zone->notice().isEmpty());
+    EXPECT_TRUE(pal::testing::waitFor([&] { return zone->notice().isEmpty(); }, 30s));
 }
 
 TEST_F(OverlayImportTest, CapturingTheCurrentFrameStoresItUnderThePlayheadsMilliseconds)

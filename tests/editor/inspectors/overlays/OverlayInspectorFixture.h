@@ -6,6 +6,7 @@
 #include "editor/inspectors/overlays/MediaOverlayInspector.h"
 #include "editor/inspectors/overlays/OverlayEdits.h"
 #include "editor/inspectors/overlays/OverlayPickers.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/model/EditorViewModel.h"

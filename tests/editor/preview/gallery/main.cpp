@@ -1,9 +1,13 @@
 // Writes pictures of the editor's stage in its states into the folder given on the command line:
 // the edited frame, an overlay selected, an overlay dragged onto the guides, a zoom line being drawn,
-// files dragged over it, a refused file, and performance mode. Exits non-zero when a picture is
-// missing.
+// stored, and followed with its position mark, files dragged over it, a refused file, performance mode,
+// the view zoomed in and panned, and the full-screen preview with its transport bar and without. Exits
+// non-zero when a picture is missing.
 
 #include "../StageFixture.h"
+
+#include "editor/preview/PreviewModeView.h"
+#include "editor/preview/PreviewViewportController.h"
 
 #include "support/GalleryArguments.h"
 #include "support/GalleryShots.h"
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -97,6 +102,12 @@ int main(int argc, char** argv)
     stage.session->selection().setSelected(EditorSelection::Slot::zoom, zoom.id);
     settled();
     write("stage-zoom-line-stored");
+    // Within the zoom: the canvas zoomed along the line, and the mark of where the zoom is on it.
+    seekTo(2.6);
+    settled();
+    write("stage-zoom-line-position");
+    seekTo(1.0);
+    settled();
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(
@@ -128,5 +139,60 @@ int main(int argc, char** argv)
     seekTo(1.2);
     settled();
     write("stage-performance-mode");
+
+    // The view zoomed in with Ctrl and the wheel at the bubble's side, then moved with the middle button.
+    (void)stage.fixture.previewPerformance.setMode(PreviewPerformanceMode::quality);
+    const QPointF zoomAt = stage.at({420, 200});
+    for (int line = 0; line < 8; ++line) {
+        QWheelEvent wheel(zoomAt, stage.stage->mapToGlobal(zoomAt), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(stage.stage.get(), &wheel);
+    }
+    const auto renderedZoomed = [&] {
+        if (!pal::testing::waitFor([&] { return stage.stage->shownFrame().size() == stage.stage->renderSize()
+                                                 && stage.stage->renderSize().width() > 700; }, 60s)) {
+            qWarning("no zoomed frame came");
+            ++failures;
+        }
+        QTest::qWait(50);
+    };
+    renderedZoomed();
+    write("stage-viewport-zoomed");
+    QPointF pan = stage.stage->rect().center();
+    QMouseEvent pressMiddle(QEvent::MouseButtonPress, pan, stage.stage->mapToGlobal(pan), Qt::MiddleButton,
+                            Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(stage.stage.get(), &pressMiddle);
+    for (int step = 1; step <= 6; ++step) {
+        pan += QPointF(-40, -25);
+        QMouseEvent moveMiddle(QEvent::MouseMove, pan, stage.stage->mapToGlobal(pan), Qt::NoButton, Qt::MiddleButton,
+                               Qt::NoModifier);
+        QCoreApplication::sendEvent(stage.stage.get(), &moveMiddle);
+    }
+    QMouseEvent releaseMiddle(QEvent::MouseButtonRelease, pan, stage.stage->mapToGlobal(pan), Qt::MiddleButton,
+                              Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(stage.stage.get(), &releaseMiddle);
+    QTest::qWait(50);
+    write("stage-viewport-panned");
+
+    // The full-screen preview, as large as a 1280 × 720 screen: the bar over the playing picture, then
+    // the bar faded out once the pointer rested.
+    stage.session->selection().setSelected(EditorSelection::Slot::overlay, highlight.id);
+    PreviewModeView mode(stage.session->context(), [] {});
+    mode.resize(1280, 720);
+    mode.show();
+    QTest::qWait(50);
+    stage.session->viewModel().pause();
+    seekTo(1.5);
+    if (!pal::testing::waitFor([&] { return mode.stage().shownFrame().size() == mode.stage().renderSize()
+                                             && std::abs(mode.stage().lastFrame().clocks.timelineTime - 1.5) < 1e-6; },
+                               60s)) {
+        qWarning("no frame came in the preview mode");
+        ++failures;
+    }
+    QTest::qWait(50);
+    shots.take(mode, QStringLiteral("preview-mode-controls"));
+    mode.hideControls();
+    QTest::qWait(400);
+    shots.take(mode, QStringLiteral("preview-mode-bare"));
     return failures == 0 ? shots.exitCode() : 1;
 }

@@ -1,5 +1,6 @@
 // Writes pictures of the editor screen in its states into the folder given on the command line, as
-// the main window shows it (rail, backdrop, screen): an empty project, its "couldn't play" alert, a
+// the main window shows it (rail, backdrop, screen, with the program's own stage, timeline and
+// inspectors): an empty project, its "couldn't play" alert, a
 // recording with camera, pointer, keys and a phone (all ten tabs) on two of its tabs, the crop
 // window and a save that failed. "--scale 2" draws them at twice the pixel density. Exits non-zero
 // when a picture is missing.
@@ -7,6 +8,7 @@
 #include "editor/screen/EditorScreenFixture.h"
 
 #include "app/state/NavigationRail.h"
+#include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
 #include "support/FileSizeLimit.h"
 #include "ui/surfaces/AmbientBackdrop.h"
@@ -109,7 +111,8 @@ int main(int argc, char** argv)
         project.clipSegments = {};
         project.trimRange = {0, 0};
         const auto package = fixture.package("Empty Project", project, 0);
-        Window window(fixture.view(EditorScreenFixture::loaded(project), package, mainThreadScheduler()));
+        Window window(
+            fixture.view(EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns()));
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the window was not shown");
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
         std::filesystem::copy_file(fixture.media.patternVideo("camera.mov", 30, 4.0, {64, 64}), package / "camera.mov");
         Window window(fixture.view(
             EditorScreenFixture::loaded(project, {.pointerMovement = true, .keyEvents = true, .device = true}), package,
-            mainThreadScheduler()));
+            mainThreadScheduler(), editorPlugIns()));
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the window was not shown");

@@ -46,48 +46,6 @@ TypingSuggestion suggestion(double start, double end)
 
 // --- Overlays -----------------------------------------------------------------------------------
 
-TEST(OverlayRowEditsTest, AnImportedFileBecomesAnOverlayAtThePlayheadInFrontOfTheOthers)
-{
-    struct Case {
-        const char* what;
-        std::string path;
-        std::optional<double> movieSeconds;
-        double playhead;
-        double timelineDuration;
-        double start;
-        double duration;
-    };
-    const Case cases[] = {
-        {"a picture", "media/shot.png", std::nullopt, 5, 20, 5, 3},
-        {"a picture in the last half second", "media/shot.png", std::nullopt, 19.8, 20, 19.5, 0.5},
-        {"a picture before the start", "media/shot.png", std::nullopt, -2, 20, 0, 3},
-        {"a timeline shorter than 0.5 s", "media/shot.png", std::nullopt, 0.2, 0.3, 0, 0.3},
-        {"an empty timeline", "media/shot.png", std::nullopt, 0, 0, 0, 0},
-        {"a 2.5-s movie", "media/clip.mov", 2.5, 5, 20, 5, 2.5},
-        {"a 10-s movie", "media/Clip.MP4", 10.0, 5, 20, 5, 4},
-        {"a movie of unknown length", "media/clip.m4v", std::nullopt, 5, 20, 5, 4},
-        {"a movie of no length", "media/clip.mov", -1.0, 5, 20, 5, 4},
-        {"a short movie at the end", "media/clip.mov", 0.3, 19.9, 20, 19.5, 0.3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const MediaOverlay o = overlaylane::importedOverlay(c.path, c.movieSeconds, c.playhead, c.timelineDuration, {});
-        EXPECT_EQ(o.mediaPath, c.path);
-        EXPECT_DOUBLE_EQ(o.startTime, c.start);
-        EXPECT_NEAR(o.duration, c.duration, 1e-12);
-        EXPECT_EQ(o.frame, (NormalizedRect{0.35, 0.35, 0.3, 0.3}));
-        EXPECT_EQ(o.opacity, 1.0);
-        EXPECT_EQ(o.cornerRadius, 8.0);
-        EXPECT_EQ(o.zIndex, 1) << "the first overlay";
-        EXPECT_FALSE(o.animation || o.effect);
-        const bool isMovie = c.path.ends_with("png") == false;
-        EXPECT_EQ(o.sourceDuration, isMovie ? c.movieSeconds : std::nullopt);
-    }
-
-    const std::vector<MediaOverlay> existing{storedOverlay(0, 1, 3), storedOverlay(0, 1, 1), storedOverlay(0, 1, 2)};
-    EXPECT_EQ(overlaylane::importedOverlay("media/a.png", {}, 0, 20, existing).zIndex, 4);
-}
-
 TEST(OverlayRowEditsTest, ACopyEndsByTheTimelinesEndInFrontOfEveryOverlay)
 {
     RecordingProject project = projectWithPieces({});
@@ -313,7 +271,7 @@ TEST(TimelineEditUndoTest, EachEditBecomesTheStepItsNameSays)
         {"Remove Typing Suggestion", [&](const RecordingProject& p) { return *typingrow::dismissing(p, typing.id); }},
         {"Add Overlay",
          [&](const RecordingProject& p) {
-             return overlaylane::addingOverlay(p, overlaylane::importedOverlay("media/a.png", {}, 1, 18, {})).project;
+             return overlaylane::addingOverlay(p, storedOverlay(1, 3, 1)).project;
          }},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/SettingSlider.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -167,6 +168,55 @@ TEST(TimelineEditingTest, DraggingAZoomIsOneStepAndItsMenuDuplicatesAndDeletes)
     panel.editor().deleteAllZooms();
     EXPECT_EQ(panel.undoSteps(), 4u) << "no zooms: nothing is committed";
     EXPECT_FALSE(panel.document().canRedo());
+}
+
+TEST(TimelineEditingTest, ADragThatRestsLongerThanTheStepDelayIsOneUndoStep)
+{
+    RecordingProject project = twelveSeconds();
+    project.clipSegments = std::vector<ClipSegment>{piece(0, 4, 0), piece(4, 12, 6)};
+    project.zoomEvents = std::vector<ZoomEvent>{zoom(2, 2.5, 3, 2.0)};
+    project.mediaOverlays = std::vector<MediaOverlay>{overlay(8, 2, 1)};
+    AudioTrack music = audioTrack("Music", AudioTrackKind::imported, AudioTimeBase::outputLocked);
+    music.clips = std::vector<AudioClip>{audioClip(1, 3)};
+    project.audioTracks = std::vector<AudioTrack>{music};
+    EditingPanel panel(project);
+
+    struct Case {
+        const char* what;
+        RowKind row;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {"a zoom block", RowKind::zoom, 2.5, 4.5},
+        {"an overlay block", RowKind::overlay, 9, 10.5},
+        {"a clip piece", RowKind::clip, 10, 8.5},
+        {"an audio piece", RowKind::audio, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t row = panel.rowOf(c.row);
+        const RecordingProject before = panel.project();
+        const std::size_t steps = panel.undoSteps();
+        sendMouse(panel.lanes(), QEvent::MouseButtonPress, panel.at(row, c.from, 20));
+        // Three stretches of movement, the pointer resting a whole second after each.
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 4; ++j) {
+                const double t = c.from + (c.to - c.from) * ((i - 1) * 4 + j) / 12.0;
+                sendMouse(panel.lanes(), QEvent::MouseMove, panel.at(row, t, 20), Qt::LeftButton);
+            }
+            panel.clock.advance(1s);
+            panel.settle();
+            EXPECT_EQ(panel.undoSteps(), steps) << "no step closes while the pointer rests";
+        }
+        EXPECT_NE(panel.project(), before) << "the drag wrote as it moved";
+        sendMouse(panel.lanes(), QEvent::MouseButtonRelease, panel.at(row, c.to, 20));
+        panel.passCheckpointDelay();
+        EXPECT_EQ(panel.undoSteps(), steps + 1);
+        panel.document().undo();
+        panel.settle();
+        EXPECT_EQ(panel.project(), before) << "one undo takes the whole drag back";
+    }
 }
 
 // --- Overlays -----------------------------------------------------------------------------------
@@ -439,6 +489,52 @@ TEST(TimelineEditingTest, ATypingBlockOpensItsPopoverWhichAppliesOneOrAll)
     EXPECT_EQ(panel.undoName(), "Apply Typing Speed");
     EXPECT_NEAR(panel.model().screenMapper().timelineDuration(), 12 - 1 - 1, 1e-6);
     EXPECT_EQ(panel.undoSteps(), 2u);
+}
+
+TEST(TimelineEditingTest, AScreenReaderHearsEachTypingBlockWithItsLengthAndCanPressIt)
+{
+    EditingPanel panel(withTyping());
+    const std::size_t row = panel.rowOf(RowKind::typing);
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(&panel.lanes());
+    ASSERT_NE(lanes, nullptr);
+    std::vector<QAccessibleInterface*> blocks;
+    for (int i = 0; i < lanes->childCount(); ++i) {
+        QAccessibleInterface* child = lanes->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(lanes->indexOfChild(child), i);
+        if (child->text(QAccessible::Name) == QStringLiteral("Typing speed suggestion"))
+            blocks.push_back(child);
+    }
+    ASSERT_EQ(blocks.size(), 3u);
+    const QString lengths[] = {QStringLiteral("2s"), QStringLiteral("1s"), QStringLiteral("2s")};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(blocks[i]->text(QAccessible::Value), lengths[i]);
+        EXPECT_EQ(blocks[i]->text(QAccessible::Description), QStringLiteral("Typing detected — review speed suggestion"));
+        EXPECT_EQ(blocks[i]->role(), QAccessible::Button);
+        EXPECT_EQ(blocks[i]->parent(), lanes);
+    }
+    // Where the block is drawn, on screen.
+    const QPoint middle = panel.lanes().mapToGlobal(panel.at(row, 5.5, 20).toPoint());
+    EXPECT_TRUE(blocks[1]->rect().contains(middle));
+    EXPECT_EQ(lanes->childAt(middle.x(), middle.y()), blocks[1]);
+
+    // Its press action does what a click does.
+    QAccessibleActionInterface* actions = blocks[1]->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    panel.settle();
+    EXPECT_EQ(panel.editor().selectedTypingSuggestionID(), panel.project().typingSuggestions[1].id);
+    ASSERT_NE(panel.editor().typingPopover(), nullptr);
+
+    // A block that goes is no longer heard.
+    panel.editor().typingPopover()->applyThisButton().click();
+    panel.settle();
+    int heard = 0;
+    for (int i = 0; i < lanes->childCount(); ++i)
+        heard += lanes->child(i)->text(QAccessible::Name) == QStringLiteral("Typing speed suggestion");
+    EXPECT_EQ(heard, 2);
 }
 
 TEST(TimelineEditingTest, RemovingASuggestionKeepsItDismissedAndUndoBringsItsBlockBack)

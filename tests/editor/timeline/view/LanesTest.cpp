@@ -6,6 +6,9 @@
 #include "editor/timeline/PieceLaneLayers.h"
 #include "editor/timeline/TimedLaneLayers.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+
 #include <gtest/gtest.h>
 
 namespace pal::timeline {
@@ -263,6 +266,28 @@ TEST_F(LanesTest, TheZoomModifierOnTheWheelZoomsAboutThePointerAndOtherScrollsPa
     wheel({-120, 0}, Qt::NoModifier);
     EXPECT_GT(panel.panel->zoom().scrollX(), 0);
     EXPECT_FALSE(wheel({0, -120}, Qt::NoModifier)) << "a plain wheel scrolls the rows";
+}
+
+TEST_F(LanesTest, APinchOnTheLanesZoomsAboutItsPoint)
+{
+    OpenPanel panel(threePieces(), 12, stripWidth);
+    TimelineLanesView& lanes = panel.lanes();
+    static const QPointingDevice touchpad(QStringLiteral("touchpad"), 1, QInputDevice::DeviceType::TouchPad,
+                                          QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 2, 0);
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, &touchpad, 2, QPointF(200, 10), QPointF(200, 10), lanes.mapToGlobal(QPointF(200, 10)),
+                                  value, QPointF());
+        QApplication::sendEvent(&lanes, &event);
+    };
+    const double timeUnder = panel.panel->geometry().timeForX(200 + lanes.scrollX());
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 0.5);
+    pinch(Qt::ZoomNativeGesture, 0.5);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(panel.panel->zoom().zoomLevel(), 2.25, 1e-9);
+    panel.settle();
+    EXPECT_NEAR(panel.panel->geometry().timeForX(200 + lanes.scrollX()), timeUnder, 1.0 / panel.panel->geometry().pointsPerSecond())
+        << "the time under the fingers stays there (to the scroll's whole point)";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "export/FrameImageRenderer.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/SettingSlider.h"
+#include "ui/controls/SymbolChoiceTile.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "platform/system/SettingsStore.h"
 #include "project/ProjectDocument.h"
@@ -25,6 +26,8 @@
 #include "support/HeicPictures.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -203,6 +206,36 @@ int main(int argc, char** argv)
           });
     write("canvas-image-add", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
           [](CanvasInspector& c) { c.background()->selectCategory(BackgroundCategory::image); });
+    // A drop of a file the zone can't use: the notice under the title.
+    std::ofstream(pictures / "drop-notes.txt") << "not a picture";
+    write("canvas-image-drop-refused", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
+          [&](CanvasInspector& c) {
+              c.background()->selectCategory(BackgroundCategory::image);
+              pal::testing::runEventsFor(std::chrono::milliseconds(200));
+              MediaDropZone* zone = nullptr;
+              for (MediaDropZone* shown : c.background()->sectionWidget()->findChildren<MediaDropZone*>())
+                  if (shown->isVisibleTo(&c))
+                      zone = shown;
+              QMimeData data;
+              data.setUrls({QUrl::fromLocalFile(QString::fromStdString((pictures / "drop-notes.txt").string()))});
+              QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(zone, &drop);
+          });
+    // The solid swatches and the collection chips from the keyboard: the focus moved on with Right.
+    const auto focusAndStep = [](CanvasInspector& c, QWidget* from) {
+        c.activateWindow();
+        QTest::qWaitForWindowActive(&c);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Right);
+    };
+    write("canvas-solid-keyboard-focus", CanvasBackground{CanvasBackground::Solid{{0.18, 0.42, 0.78, 1}}},
+          [&](CanvasInspector& c) { focusAndStep(c, c.background()->presetTiles()[0]); });
+    write("canvas-wallpaper-chips-keyboard-focus", CanvasBackground{CanvasBackground::Wallpaper{"user/Dusk.png"}},
+          [&](CanvasInspector& c) {
+              for (QAbstractButton* chip : c.background()->sectionWidget()->findChildren<QAbstractButton*>())
+                  if (chip->accessibleName() == QStringLiteral("Favorites"))
+                      focusAndStep(c, chip);
+          });
     const fs::path photo = blend(pictures, "beach-at-dawn-with-a-very-long-name", {250, 200, 150}, {60, 90, 160});
     write("canvas-image-current", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
           [&](CanvasInspector& c) {
