@@ -1,10 +1,7 @@
 # Files that compile on their own, outside their library's or test executable's batches: their
 # file-local names (constants, aliases, helpers) clash with those of another file of the same target,
-# or a `using namespace` of theirs at file level would reach the files batched after them, or a header
-# they include defines a name that another file's header defines too (ShellServices.cpp: the capture
-# engine's and the recorder's MicrophoneDevice).
+# or a `using namespace` of theirs at file level would reach the files batched after them.
 set(PAL_UNITY_SKIP
-  src/app/shell/ShellServices.cpp
   src/app/state/AppState.cpp
   src/app/state/RecentProjectStore.cpp
   src/app/state/ShortcutSettings.cpp
