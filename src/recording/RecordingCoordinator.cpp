@@ -714,9 +714,11 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
     setState({State::Stopping{}});
     const Uuid token = m_sessionToken;
     // The recording ends now for every track: what the engines capture while they close is left out
-    // as in a pause, so the movie, the sound files, the camera and the events all end together.
+    // as in a pause, and each input is told this end, so the movie, the sound files, the camera and
+    // the events all end together however long the ones closed first take.
+    const HostTime end = m_timelineClock ? m_timelineClock->now() : monotonicNow();
     if (m_timelineClock)
-        m_timelineClock->pause();
+        m_timelineClock->pause(end);
 
     if (!m_primarySession || !m_packageURL || !m_activeSource) {
         // Nothing can be finalized, but whatever still records is ended rather than left running.
@@ -738,8 +740,8 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
     snapshot.captureSource = captureSourceMetadata(*m_activeSource);
 
     m_closingTask = CancellableTask<void>::start(
-        [self = QPointer<RecordingCoordinator>(this), token, closed = &snapshot](std::stop_token) {
-            return self->closeEngines(token, *closed);
+        [self = QPointer<RecordingCoordinator>(this), token, closed = &snapshot, end](std::stop_token) {
+            return self->closeEngines(token, *closed, end);
         });
     const auto closing = m_closingTask;
     co_await closing->result();
@@ -796,7 +798,7 @@ QCoro::Task<> RecordingCoordinator::stopRecording()
 // Closes every engine in a fixed order, filling the snapshot. Each engine is taken out of its field
 // before the wait on it, so a discard that comes meanwhile never cancels the engine being finished;
 // after each wait a changed token means the discard has cancelled the rest, and the closing ends.
-QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot)
+QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot, HostTime end)
 {
 
     const auto session = std::exchange(m_primarySession, nullptr);
@@ -816,13 +818,13 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
     AppLog::info(LogCategory::keyboard, "Keyboard capture stopped with %{public}ld event(s)",
                  {std::int64_t(snapshot.keyboardEvents.size())});
 
-    const bool microphoneClosed = co_await closeInput(token, m_microphoneStopTask, m_microphoneCapture,
+    const bool microphoneClosed = co_await closeInput(token, m_microphoneStopTask, m_microphoneCapture, end,
                                                       Issue::microphoneInterrupted, LogCategory::audio,
                                                       "Failed to finalize microphone recording: %{public}s");
     if (!microphoneClosed)
         co_return;
     m_interruptedMicrophoneCapture.reset();
-    const bool cameraClosed = co_await closeInput(token, m_cameraStopTask, m_cameraCapture, Issue::cameraInterrupted,
+    const bool cameraClosed = co_await closeInput(token, m_cameraStopTask, m_cameraCapture, end, Issue::cameraInterrupted,
                                                   LogCategory::camera, "Failed to finalize camera recording: %{public}s");
     if (!cameraClosed)
         co_return;
@@ -833,8 +835,8 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
 // input's file is finished. False when a discard took over meanwhile.
 template <class Input>
 QCoro::Task<bool> RecordingCoordinator::closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
-                                                   std::shared_ptr<Input>& running, Issue issue, LogCategory category,
-                                                   const char* failureFormat)
+                                                   std::shared_ptr<Input>& running, HostTime end, Issue issue,
+                                                   LogCategory category, const char* failureFormat)
 {
     if (const auto closing = std::exchange(lostInputClosing, nullptr)) {
         co_await closing->result();
@@ -842,7 +844,7 @@ QCoro::Task<bool> RecordingCoordinator::closeInput(Uuid token, std::shared_ptr<C
             co_return false;
     }
     if (const auto input = std::exchange(running, nullptr)) {
-        const auto finished = co_await input->stop();
+        const auto finished = co_await input->stop(end);
         if (token != m_sessionToken)
             co_return false;
         if (!finished) {

@@ -203,10 +203,11 @@ private:
                        std::shared_ptr<CancellableTask<void>>& closing, Issue issue, LogCategory category, const char* logFormat);
 
     QCoro::Task<> resumeAndStop();
-    QCoro::Task<> closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot);
+    QCoro::Task<> closeEngines(Uuid token, RecordingFinalizationSnapshot& snapshot, HostTime end);
     template <class Input>
     QCoro::Task<bool> closeInput(Uuid token, std::shared_ptr<CancellableTask<void>>& lostInputClosing,
-                                 std::shared_ptr<Input>& running, Issue issue, LogCategory category, const char* failureFormat);
+                                 std::shared_ptr<Input>& running, HostTime end, Issue issue, LogCategory category,
+                                 const char* failureFormat);
     QCoro::Task<> cancelEngines();
     template <class Input>
     QCoro::Task<> dropInput(std::shared_ptr<Input>& running, std::shared_ptr<CancellableTask<void>>& lostInputClosing,

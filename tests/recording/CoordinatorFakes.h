@@ -124,14 +124,16 @@ public:
     std::filesystem::path outputPath;
     std::optional<std::string> deviceID;
     int stops = 0;
+    std::optional<HostTime> stoppedAt; // the end the last stop was given
     int cancels = 0;
 
     CaptureInputControl::RuntimeErrorHandler onRuntimeError() const { return m_onRuntimeError; }
     void setOnRuntimeError(CaptureInputControl::RuntimeErrorHandler handler) { m_onRuntimeError = std::move(handler); }
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> c) { clock = std::move(c); }
-    QCoro::Task<std::expected<void, CaptureInputError>> stop()
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end)
     {
         ++stops;
+        stoppedAt = end;
         m_log->push_back(m_name + ".stop");
         co_return stopResult;
     }
@@ -178,7 +180,10 @@ public:
     CaptureInputControl::RuntimeErrorHandler onRuntimeError() const override { return input.onRuntimeError(); }
     void setOnRuntimeError(CaptureInputControl::RuntimeErrorHandler handler) override { input.setOnRuntimeError(std::move(handler)); }
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) override { input.setTimelineClock(std::move(clock)); }
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override { return input.stop(); }
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end = std::nullopt) override
+    {
+        return input.stop(end);
+    }
     QCoro::Task<void> cancel() override { return input.cancel(); }
     void setOrigin(HostTime origin) override { input.setOrigin(origin); }
 };

@@ -667,14 +667,19 @@ TEST(RecordingCoordinatorStop, ClosesTheEnginesInOrderAndHandsTheirOutcomeToFina
         const auto package = *f.coordinator->packageURL();
         f.takeStates();
 
+        const HostTime stoppedAt = f.now();
         f.stop();
         EXPECT_EQ(f.state(), stopping) << c.name;
         EXPECT_FALSE(f.logged("microphone.stop")) << "nothing else closes before the movie is finished";
+        f.advance(700ms); // the movie takes a while to finish
         f.session().stopGate->open();
         f.settle();
         EXPECT_LT(f.logIndex("screen.stopped"), f.logIndex("microphone.stop")) << c.name;
         EXPECT_LT(f.logIndex("microphone.stop"), f.logIndex("camera.stop")) << c.name;
         EXPECT_LT(f.logIndex("camera.stop"), f.logIndex("finalize")) << c.name;
+        // Closed later, the inputs still end where the recording did.
+        EXPECT_EQ(f.microphone().stoppedAt, stoppedAt) << c.name;
+        EXPECT_EQ(f.camera().stoppedAt, stoppedAt) << c.name;
 
         ASSERT_EQ(f.finalization->snapshots.size(), 1u) << c.name;
         const auto& snapshot = f.finalization->snapshots.front();

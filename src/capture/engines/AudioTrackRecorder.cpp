@@ -67,14 +67,14 @@ QCoro::Task<void> AudioTrackRecorder::stopSource()
     co_await stopping;
 }
 
-QCoro::Task<std::expected<void, MediaTrackWriterError>> AudioTrackRecorder::stop()
+QCoro::Task<std::expected<void, MediaTrackWriterError>> AudioTrackRecorder::stop(std::optional<HostTime> end)
 {
-    m_endNs = monotonicNow().nanoseconds;
+    m_endNs = end.value_or(monotonicNow()).nanoseconds;
     auto stoppingSource = stopSource();
     co_await stoppingSource;
     // The file ends with the recording; one whose source went away ends where its sound did.
-    const auto end = m_sourceFailed ? std::nullopt : std::optional(HostTime{m_endNs.load()});
-    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, end);
+    const auto fileEnd = m_sourceFailed ? std::nullopt : std::optional(HostTime{m_endNs.load()});
+    QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, fileEnd);
     co_await finishing;
     co_return finishing.result();
 }

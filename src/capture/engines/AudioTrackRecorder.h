@@ -45,9 +45,9 @@ public:
     // description of what is recorded. A cancel() while this waits makes it fail.
     QCoro::Task<std::expected<std::string, CaptureInputError>> start(SourceOpener open, ErrorNamer nameError,
                                                                      std::filesystem::path outputPath);
-    // Stops the source and completes the file, which ends at the time of this call: sound heard
-    // while the source is still being closed is left out.
-    QCoro::Task<std::expected<void, MediaTrackWriterError>> stop();
+    // Stops the source and completes the file, which ends at `end` (none: the time of this call):
+    // sound heard after it, while the source is still being closed, is left out.
+    QCoro::Task<std::expected<void, MediaTrackWriterError>> stop(std::optional<HostTime> end = std::nullopt);
     // Stops the source and abandons the file.
     QCoro::Task<void> cancel();
 
@@ -102,9 +102,9 @@ public:
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) override { m_recorder.setTimelineClock(std::move(clock)); }
     void setOrigin(HostTime origin) override { m_recorder.setOrigin(origin); }
 
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end = std::nullopt) override
     {
-        auto stopping = m_recorder.stop();
+        auto stopping = m_recorder.stop(end);
         const auto finished = co_await stopping;
         if (!finished)
             co_return std::unexpected(CaptureInputError{finished.error().description()});

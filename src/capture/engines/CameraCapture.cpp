@@ -105,9 +105,9 @@ void CameraCapture::stopStream()
     stream.reset(); // joins the stream's thread: no frame arrives after this
 }
 
-QCoro::Task<std::expected<void, CaptureInputError>> CameraCapture::stop()
+QCoro::Task<std::expected<void, CaptureInputError>> CameraCapture::stop(std::optional<HostTime> endTime)
 {
-    const HostTime end = monotonicNow();
+    const HostTime end = endTime.value_or(monotonicNow());
     m_writer.setEndTime(end);
     stopStream();
     QFuture<std::expected<void, MediaTrackWriterError>> finishing = finishWriter(m_writer, end);

@@ -27,7 +27,7 @@ public:
     void setOnRuntimeError(RuntimeErrorHandler handler) override;
     void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) override;
     QCoro::Task<std::expected<void, CaptureInputError>> start(std::string deviceID, std::filesystem::path outputPath) override;
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override;
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end = std::nullopt) override;
     QCoro::Task<void> cancel() override;
     void setOrigin(HostTime origin) override;
 

@@ -44,9 +44,10 @@ public:
     // every sample after it is mapped through the clock. Called before start().
     virtual void setTimelineClock(std::shared_ptr<CaptureTimelineClock> clock) = 0;
 
-    // Stops capturing and finishes the file; fails with the writer's error when the file can't be
-    // completed.
-    virtual QCoro::Task<std::expected<void, CaptureInputError>> stop() = 0;
+    // Stops capturing and finishes the file, which ends at `end` (a host time; none: now): the
+    // recording's one end time, handed to every input, so all its files end together however long
+    // each takes to stop. Fails with the writer's error when the file can't be completed.
+    virtual QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end = std::nullopt) = 0;
     // Stops capturing and abandons the file. Never fails.
     virtual QCoro::Task<void> cancel() = 0;
 

@@ -3,6 +3,7 @@
 #include "platform/log/AppLog.h"
 #include "capture/engines/SerialTaskQueue.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 
@@ -103,9 +104,10 @@ struct MediaTrackWriter::State {
             return; // after the recording's end, as if in a pause that never ends
         if (timelineClock) {
             const HostTime time{*sample.presentationTimeNs};
-            const std::optional<HostTime> mapped = timelineClock->mapped(time);
+            const HostTime earliest{std::min(sample.earliestContentNs.value_or(time.nanoseconds), time.nanoseconds)};
+            const std::optional<HostTime> mapped = timelineClock->mappedSpan(earliest, time);
             if (!mapped)
-                return; // inside the open pause
+                return; // inside a pause
             const std::int64_t shift = (time - *mapped).nanoseconds;
             sample.presentationTimeNs = *sample.presentationTimeNs - shift;
             if (sample.decodeTimeNs)

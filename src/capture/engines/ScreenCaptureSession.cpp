@@ -267,8 +267,10 @@ QCoro::Task<std::expected<void, ScreenCaptureError>> ScreenCaptureSession::start
 
     auto onFrame = [writer = m_videoWriter, traced = frameTimes().isDebugEnabled()](ScreenStreamFrame frame) {
         if (traced)
-            qCDebug(frameTimes).noquote() << "Screen frame taken at" << frame.timestampNs << "ns";
-        writer->append(MediaTrackWriterSample{frame.timestampNs, frame.timestampNs, true, std::move(frame.picture)});
+            qCDebug(frameTimes).noquote() << "Screen frame taken at" << frame.timestampNs << "ns, asked for at"
+                                          << frame.requestedNs << "ns";
+        writer->append(
+            MediaTrackWriterSample{frame.timestampNs, frame.timestampNs, true, std::move(frame.picture), frame.requestedNs});
     };
     auto onStop = [weak = std::weak_ptr(m_handlers)](const ScreenStreamError& error) {
         if (const auto handlers = weak.lock())
@@ -410,9 +412,11 @@ QCoro::Task<> ScreenCaptureSession::stopStream()
     co_await stopping.done;
     m_finalStreamStatistics = stream->statistics();
     AppLog::info(LogCategory::capture,
-                 "Stream statistics: deadlines=%{public}d delivered=%{public}d late=%{public}d unchanged=%{public}d",
+                 "Stream statistics: deadlines=%{public}d delivered=%{public}d late=%{public}d unchanged=%{public}d "
+                 "longestWaitNs=%{public}d",
                  {m_finalStreamStatistics->deadlines, m_finalStreamStatistics->framesDelivered,
-                  m_finalStreamStatistics->lateSkipped, m_finalStreamStatistics->unchangedSkipped});
+                  m_finalStreamStatistics->lateSkipped, m_finalStreamStatistics->unchangedSkipped,
+                  m_finalStreamStatistics->longestWaitNs});
 }
 
 void ScreenCaptureSession::removeDesktopIconCover()

@@ -418,12 +418,12 @@ struct PipeWireScreenStream::Impl {
         lastDeliveredNs = timestampNs;
         ++delivered;
         if (onFrame)
-            onFrame(ScreenStreamFrame{timestampNs, std::move(frame)});
+            onFrame(ScreenStreamFrame{timestampNs, std::move(frame), timestampNs});
     }
 
     void run()
     {
-        const std::int64_t keepAliveNs = std::int64_t(ScreenStreamConfiguration::keepAliveSeconds * 1e9);
+        const std::int64_t keepAliveNs = std::int64_t(ScreenStreamConfiguration::defaultKeepAliveSeconds * 1e9);
         for (;;) {
             const FrameTicker::Wake wake = ticker->wait(errorWake);
             if (stopRequested) {

@@ -14,6 +14,8 @@ std::expected<std::unique_ptr<ScreenStream>, ScreenStreamError> openScreenStream
     if (configuration.outputWidth < 2 || configuration.outputHeight < 2 || configuration.outputWidth % 2
         || configuration.outputHeight % 2)
         return std::unexpected(ScreenStreamError{Kind::failed, "The picture size must be even and at least 2×2."});
+    if (!(configuration.keepAliveSeconds > 0) || configuration.keepAliveSeconds > 86400)
+        return std::unexpected(ScreenStreamError{Kind::failed, "A still screen must be taken again within a day."});
     if (isWaylandSession())
         return std::unexpected(ScreenStreamError{Kind::unavailable, waylandSessionExplanation});
     return openX11ScreenStream(configuration);

@@ -1,7 +1,8 @@
 #pragma once
 // Pictures of part of the screen or of one window at a steady rate, ready for the movie writer: each
 // frame is already in the movie's pixel form (YUV 4:2:0, BT.709) at the output size, stamped with
-// CLOCK_MONOTONIC at the moment it was taken. The pointer is never in the picture.
+// CLOCK_MONOTONIC at the moment it was taken: when the display handed it over, which on a busy machine
+// can be well after it was asked for. The pointer is never in the picture.
 //
 // A stream owns its threads, its connection to the display and its buffers. It takes at most one
 // picture per period on absolute deadlines; a period whose deadline passed while the previous
@@ -56,22 +57,27 @@ struct ScreenStreamConfiguration {
     int outputWidth = 0; // even, at least 2
     int outputHeight = 0;
     int frameRate = 60;
+    static constexpr double defaultKeepAliveSeconds = 1.0;
+
     // Take a picture only when the screen changed there, with one at least every keepAliveSeconds and
     // a last one at stop, so the movie still spans the whole recording.
     bool picturesOnlyOnChange = true;
+    double keepAliveSeconds = defaultKeepAliveSeconds;
     // Regions only: the windows of this process are left out of the picture (what lies under them is
     // shown instead), except the windows listed as kept.
     std::optional<int> excludedProcessID;
     std::vector<std::uint32_t> keptWindows;
     // Empty for $DISPLAY.
     std::string display;
-
-    static constexpr double keepAliveSeconds = 1.0;
 };
 
 struct ScreenStreamFrame {
-    std::int64_t timestampNs = 0; // CLOCK_MONOTONIC when the picture was asked for
+    // The picture shows the screen as it was at some moment from requestedNs to timestampNs
+    // (CLOCK_MONOTONIC): it was asked for at the one and handed over at the other. A stream that can't
+    // tell the two apart gives the same time twice.
+    std::int64_t timestampNs = 0;
     std::shared_ptr<const MediaTrackWriterPayload> picture; // a MediaTrackWriterYuvFrame of the output size
+    std::int64_t requestedNs = 0;
 };
 
 struct ScreenStreamStatistics {
@@ -79,6 +85,7 @@ struct ScreenStreamStatistics {
     std::int64_t framesDelivered = 0;
     std::int64_t lateSkipped = 0;     // periods skipped because the picture before was late (or unconverted)
     std::int64_t unchangedSkipped = 0; // periods with nothing new on screen
+    std::int64_t longestWaitNs = 0;    // the longest a picture took from being asked for to being handed over
     bool operator==(const ScreenStreamStatistics&) const = default;
 };
 

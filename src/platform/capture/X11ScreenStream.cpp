@@ -28,6 +28,7 @@ public:
         , m_converter(configuration.outputWidth, configuration.outputHeight, m_source->fit())
         , m_periodNs(std::max<std::int64_t>(1, std::llround(1e9 / configuration.frameRate)))
         , m_onChangeOnly(configuration.picturesOnlyOnChange)
+        , m_keepAliveNs(std::llround(configuration.keepAliveSeconds * 1e9))
     {
     }
 
@@ -83,7 +84,7 @@ public:
 
     ScreenStreamStatistics statistics() const override
     {
-        return {m_deadlines.load(), m_delivered.load(), m_lateSkipped.load(), m_unchangedSkipped.load()};
+        return {m_deadlines.load(), m_delivered.load(), m_lateSkipped.load(), m_unchangedSkipped.load(), m_longestWait.load()};
     }
 
 private:
@@ -110,7 +111,6 @@ private:
     {
         xcb_connection_t* c = m_x->get();
         const int descriptor = xcb_get_file_descriptor(c);
-        const std::int64_t keepAliveNs = std::int64_t(ScreenStreamConfiguration::keepAliveSeconds * 1e9);
         bool changed = true; // the first picture is always taken
         bool damageToClear = false;
         std::int64_t lastTakenNs = 0;
@@ -133,7 +133,7 @@ private:
             if (m_stopRequested) {
                 // The movie reaches the moment of the stop, however long the screen stood still.
                 if (m_damage && (!taken || monotonicNanoseconds() - lastTakenNs > m_periodNs / 2))
-                    takePicture(monotonicNanoseconds());
+                    takePicture();
                 break;
             }
             if (wake.deadlinesPassed == 0)
@@ -147,7 +147,7 @@ private:
                     xcb_flush(c); // also when no picture follows to carry it
                     damageToClear = false;
                 }
-                if (!changed && taken && monotonicNanoseconds() - lastTakenNs < keepAliveNs) {
+                if (!changed && taken && monotonicNanoseconds() - lastTakenNs < m_keepAliveNs) {
                     m_unchangedSkipped += wake.deadlinesPassed; // late or not, nothing was missed
                     continue;
                 }
@@ -155,15 +155,19 @@ private:
             }
             // Deadlines that passed while the thread was late get no picture of their own.
             m_lateSkipped += wake.deadlinesPassed - 1;
-            if (const auto took = takePicture(monotonicNanoseconds()); !took)
+            if (const auto took = takePicture(); !took)
                 return end(took.error());
             lastTakenNs = monotonicNanoseconds();
             taken = true;
         }
     }
 
-    std::expected<void, ScreenStreamError> takePicture(std::int64_t timestampNs)
+    // Stamped with the moment the display handed the picture over, the latest its content can be
+    // from: a starved machine may answer long after asking, and a stamp from the asking would put
+    // the pictures ahead of the sound.
+    std::expected<void, ScreenStreamError> takePicture()
     {
+        const std::int64_t requestedNs = monotonicNanoseconds();
         int slot = -1;
         {
             const std::scoped_lock guard(m_lock);
@@ -178,12 +182,15 @@ private:
             return {};
         }
         const auto picture = m_source->take(slot);
+        const std::int64_t answeredNs = monotonicNanoseconds();
+        if (answeredNs - requestedNs > m_longestWait.load())
+            m_longestWait = answeredNs - requestedNs;
         const std::scoped_lock guard(m_lock);
         if (!picture) {
             m_slotBusy[std::size_t(slot)] = false;
             return std::unexpected(picture.error());
         }
-        m_toConvert.push_back({slot, timestampNs, *picture});
+        m_toConvert.push_back({slot, requestedNs, answeredNs, *picture});
         m_wake.notify_all();
         return {};
     }
@@ -211,13 +218,14 @@ private:
                 continue; // only a picture of no size fails, which a source never hands out
             ++m_delivered;
             if (m_onFrame)
-                m_onFrame(ScreenStreamFrame{next.timestampNs, std::move(*frame)});
+                m_onFrame(ScreenStreamFrame{next.answeredNs, std::move(*frame), next.requestedNs});
         }
     }
 
     struct Taken {
         int slot = 0;
-        std::int64_t timestampNs = 0;
+        std::int64_t requestedNs = 0;
+        std::int64_t answeredNs = 0;
         X11Picture picture;
     };
 
@@ -232,6 +240,7 @@ private:
     VideoPictureConverter m_converter;
     std::int64_t m_periodNs;
     bool m_onChangeOnly;
+    std::int64_t m_keepAliveNs;
     xcb_damage_damage_t m_damage = XCB_NONE;
     std::uint8_t m_damageEvent = 0;
     std::optional<FrameTicker> m_ticker;
@@ -242,6 +251,7 @@ private:
     std::atomic<std::int64_t> m_delivered = 0;
     std::atomic<std::int64_t> m_lateSkipped = 0;
     std::atomic<std::int64_t> m_unchangedSkipped = 0;
+    std::atomic<std::int64_t> m_longestWait = 0; // written by the grabbing thread only
     std::mutex m_lock; // the three below
     std::condition_variable m_wake;
     std::deque<Taken> m_toConvert;

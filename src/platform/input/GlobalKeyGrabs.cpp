@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 
 namespace pal {
@@ -72,7 +73,7 @@ std::expected<void, KeyGrabError> GlobalKeyGrabs::grab(int id, std::uint32_t key
         // Undo the variants that did succeed; the other client's grabs are not ours to release.
         for (const auto locks : lockVariants)
             xcb_ungrab_key(m_x->get(), *keycode, m_x->root(), std::uint16_t(modifiers | locks));
-        xcb_flush(m_x->get());
+        waitForServer();
         return std::unexpected(KeyGrabError::taken);
     }
     m_grabs[id] = Grab{*keycode, modifiers};
@@ -86,8 +87,15 @@ void GlobalKeyGrabs::release(int id)
         return;
     for (const auto locks : lockVariants)
         xcb_ungrab_key(m_x->get(), found->second.keycode, m_x->root(), std::uint16_t(found->second.modifiers | locks));
-    xcb_flush(m_x->get());
+    waitForServer();
     m_grabs.erase(found);
+}
+
+// Ungrabs sent are only on their way: the server may still handle another client's grab of the same
+// keys first, and refuse it. A round trip returns once the server has handled them.
+void GlobalKeyGrabs::waitForServer()
+{
+    std::free(xcb_get_input_focus_reply(m_x->get(), xcb_get_input_focus(m_x->get()), nullptr));
 }
 
 std::vector<int> GlobalKeyGrabs::takePressed()

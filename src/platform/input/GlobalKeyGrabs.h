@@ -40,6 +40,7 @@ public:
     // Grabs keysym with the modifiers under id (an id already in use is released first). On failure
     // nothing of this id stays grabbed.
     std::expected<void, KeyGrabError> grab(int id, std::uint32_t keysym, std::uint16_t modifiers);
+    // Returns once the server has let the combination go, so any client may grab it next.
     void release(int id);
 
     int fd() const;
@@ -49,6 +50,7 @@ public:
 
 private:
     GlobalKeyGrabs();
+    void waitForServer();
     struct Grab {
         std::uint8_t keycode = 0;
         std::uint16_t modifiers = 0;

@@ -64,6 +64,10 @@ struct MediaTrackWriterSample {
     std::optional<std::int64_t> decodeTimeNs;
     bool isDataReady = true;
     std::shared_ptr<const MediaTrackWriterPayload> payload;
+    // The earliest moment the content may be from, where it is known to be earlier than the
+    // presentation time (a picture asked for then and handed over at that time): a pause touching the
+    // stretch between leaves the sample out.
+    std::optional<std::int64_t> earliestContentNs = std::nullopt;
 };
 
 enum class MediaTrackFileType { quickTimeMovie, m4a };

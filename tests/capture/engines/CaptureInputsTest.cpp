@@ -60,7 +60,7 @@ public:
         co_return std::expected<void, CaptureInputError>{};
     }
 
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> = std::nullopt) override
     {
         m_source = {};
         auto promise = std::make_shared<QPromise<std::optional<std::string>>>();

@@ -51,6 +51,18 @@ CaptureSource windowSource(xcb_window_t window)
     return CaptureSource{WindowSource{window, "Helper", "Helper", std::nullopt, {}}};
 }
 
+// The counter values a frame may show: the screen as it was at some moment from when its picture was
+// asked for (at most the stream's longest wait before it was handed over) to when it was handed over,
+// which was between `earliestAnswerNs` and `latestAnswerNs`. A starved machine lengthens the wait,
+// and with it the range, instead of failing the frame. The movie keeps times to 1/90000 s.
+std::pair<int, int> shownWhileTaken(const test::FrameCounterClient& counter, std::int64_t earliestAnswerNs,
+                                    std::int64_t latestAnswerNs, std::int64_t longestWaitNs)
+{
+    constexpr std::int64_t rounding = 1'000'000;
+    return {counter.plausibleValues(earliestAnswerNs - longestWaitNs - rounding, 0).first,
+            counter.plausibleValues(latestAnswerNs + rounding, 0).second};
+}
+
 // One recording: the session, where it writes, and what its handlers saw.
 class Recording {
 public:
@@ -132,15 +144,17 @@ TEST(ScreenCaptureSession, PicturesComeAtTheRateWithWhatTheScreenShowedAndNoPoin
 
     const auto centres = counter.cellCentres();
     const std::int64_t origin = recording.origin()->nanoseconds;
+    const std::int64_t longestWait = recording.session.streamStatistics()->longestWaitNs;
     std::vector<double> times;
     int previous = -1;
     forEachFrame(recording.movie, [&](const VideoFrame& frame) {
         ASSERT_EQ(frame.image.size(), QSize(recorded.width, recorded.height));
         const double seconds = frame.time.seconds();
         times.push_back(seconds);
-        // The counter the frame shows is one the screen showed at the frame's time.
+        // The counter the frame shows is one the screen showed while its picture was taken.
         const int shown = test::FrameCounterClient::read(frame.image, centres, recorded.x, recorded.y);
-        const auto [low, high] = counter.plausibleValues(origin + std::int64_t(seconds * 1e9), 20'000'000);
+        const std::int64_t answered = origin + std::int64_t(seconds * 1e9);
+        const auto [low, high] = shownWhileTaken(counter, answered, answered, longestWait);
         EXPECT_GE(shown, low) << "at " << seconds;
         EXPECT_LE(shown, high) << "at " << seconds;
         EXPECT_GE(shown, previous) << "at " << seconds;
@@ -344,37 +358,61 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     Recording recording(displaySource());
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(1.0);
-    const std::int64_t pausedAt = monotonicNanoseconds();
+    // The pause's ends, each known between two readings of the clock around the call.
+    const std::int64_t pausing = monotonicNanoseconds();
     recording.clock->pause();
+    const std::int64_t paused = monotonicNanoseconds();
     recording.session.pauseRecording();
     std::this_thread::sleep_for(1s);
     recording.session.resumeRecording();
+    const std::int64_t resuming = monotonicNanoseconds();
     recording.clock->resume();
-    const std::int64_t resumedAt = monotonicNanoseconds();
+    const std::int64_t resumed = monotonicNanoseconds();
     std::this_thread::sleep_for(1s);
     const std::int64_t stoppedAt = monotonicNanoseconds();
     EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
     const double stopping = double(monotonicNanoseconds() - stoppedAt) / 1e9;
     counter.stop();
 
-    // What was recorded is the time from the first frame to the stop, less the pause; across the pause
-    // the counter jumps by the steps it made meanwhile. Both are measured, not assumed, since a busy
-    // machine stretches the sleeps and the counter's steps.
-    const double recorded = double(stoppedAt - recording.origin()->nanoseconds - (resumedAt - pausedAt)) / 1e9;
-    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
-    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
-    // A pause kept in the movie's time would make it a second too long; pictures taken during it
-    // would leave no jump. A busy machine may drop pictures around the pause: the frames on either
-    // side of it then add the steps of the time between them.
-    const auto run = test::followCounter(recording.movie, counter.cellCentres());
+    // What was recorded is the time from the first frame to the stop, less the pause. A pause kept in
+    // the movie's time would make it a second too long.
+    const std::int64_t origin = recording.origin()->nanoseconds;
+    const double recorded = double(stoppedAt - origin - (resumed - pausing)) / 1e9;
     const auto movie = probeMedia(recording.movie);
     ASSERT_TRUE(movie && movie->duration);
     EXPECT_GE(movie->duration->seconds(), recorded - 0.001);
     EXPECT_LE(movie->duration->seconds(), recorded + stopping + 0.001);
-    const auto step = run.largestStepNear(double(pausedAt - recording.origin()->nanoseconds) / 1e9, 0.25);
-    EXPECT_GE(step.jump, after.first - before.second - 12);
-    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
-    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
+
+    // Every frame shows the counter as it was while its picture was taken; one after the pause was
+    // handed over the pause's length later than its place in the movie.
+    const std::int64_t longestWait = recording.session.streamStatistics()->longestWaitNs;
+    const auto centres = counter.cellCentres();
+    std::optional<int> lastBefore;
+    std::optional<int> firstAfter;
+    int frames = 0;
+    forEachFrame(recording.movie, [&](const VideoFrame& frame) {
+        ++frames;
+        const std::int64_t at = origin + std::int64_t(frame.time.seconds() * 1e9);
+        const bool couldBeBefore = at < paused;
+        const bool couldBeAfter = at >= pausing;
+        const int shown = test::FrameCounterClient::read(frame.image, centres);
+        const auto [low, high] = shownWhileTaken(counter, couldBeBefore ? at : at + (resuming - paused),
+                                                 couldBeAfter ? at + (resumed - pausing) : at, longestWait);
+        EXPECT_GE(shown, low) << "at " << frame.time.seconds();
+        EXPECT_LE(shown, high) << "at " << frame.time.seconds();
+        if (!couldBeAfter)
+            lastBefore = shown;
+        else if (!couldBeBefore && !firstAfter)
+            firstAfter = shown;
+    });
+    EXPECT_GT(frames, 10);
+    // Across the pause the counter jumps by at least the steps it made meanwhile: the last picture
+    // before it was handed over before the pause began, and the first after it was asked for once
+    // it had ended (one asked for during the pause may show the pause, and is left out).
+    ASSERT_TRUE(lastBefore && firstAfter);
+    const int stepsDuringPause = counter.plausibleValues(resuming, 0).first - counter.plausibleValues(paused, 0).second;
+    EXPECT_GE(*firstAfter - *lastBefore, stepsDuringPause);
+    EXPECT_GT(*firstAfter - *lastBefore, 30) << "the pause's steps show as one jump";
 }
 
 TEST(ScreenCaptureSession, CancellingDuringTheStartFailsTheStartAndLeavesNoMovie)

@@ -287,19 +287,6 @@ CounterRun followCounter(const std::filesystem::path& movie, const std::vector<s
     return run;
 }
 
-CounterRun::Step CounterRun::largestStepNear(double time, double within) const
-{
-    Step largest;
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-        if (std::abs(frames[i].time - time) > within)
-            continue;
-        const int jump = frames[i].shown - frames[i - 1].shown;
-        if (largest.gap == 0 || jump > largest.jump)
-            largest = {frames[i].time - frames[i - 1].time, jump};
-    }
-    return largest;
-}
-
 std::uint32_t colourAt(const QImage& image, int x, int y, int radius)
 {
     int red = 0;

@@ -115,16 +115,8 @@ struct CounterRun {
         double time = 0;
         int shown = 0;
     };
-    // From one frame to the next: the time between them and the counter's steps meanwhile.
-    struct Step {
-        double gap = 0;
-        int jump = 0;
-    };
     std::vector<Frame> frames;
 
-    // The step with the largest jump among those ending within `within` seconds of `time`. A pause
-    // left out of the movie shows there as a jump of the pause's steps with no gap in time.
-    Step largestStepNear(double time, double within) const;
     double lastTime() const { return frames.empty() ? 0 : frames.back().time; }
 };
 CounterRun followCounter(const std::filesystem::path& movie, const std::vector<std::pair<int, int>>& centres,

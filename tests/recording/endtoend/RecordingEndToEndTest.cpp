@@ -15,10 +15,12 @@
 #include "recording/RecordingRecoveryService.h"
 #include "recording/endtoend/SyntheticSound.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogLines.h"
 #include "support/SyntheticCamera.h"
 #include "support/XTestInput.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -74,6 +76,17 @@ bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
     return condition();
 }
 
+// The longest a picture of the screen took from being asked for to being handed over, as the screen
+// session logged it when its stream stopped.
+std::optional<std::int64_t> loggedLongestWait(const testing::LogLines& log)
+{
+    static const QRegularExpression pattern("^Stream statistics: .*longestWaitNs=(\\d+)");
+    for (const QString& line : log.lines())
+        if (const auto match = pattern.match(line); match.hasMatch())
+            return match.captured(1).toLongLong();
+    return std::nullopt;
+}
+
 double durationOf(const std::filesystem::path& file)
 {
     const auto info = probeMedia(file);
@@ -115,6 +128,7 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
         RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds, RecordingCoordinator::defaultLowDiskThreshold,
         std::move(services));
 
+    testing::LogLines log;
     RecordingInputOptions inputs;
     inputs.systemAudio = true;
     inputs.microphone = true;
@@ -138,13 +152,16 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
         input.tapKey(key);
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 1.5; }));
 
-    const std::int64_t pausedAt = monotonicNow().nanoseconds;
+    // The pause's ends, each known between two readings of the clock around the call.
+    const std::int64_t pausing = monotonicNow().nanoseconds;
     coordinator.pauseRecording();
+    const std::int64_t paused = monotonicNow().nanoseconds;
     const double atPause = coordinator.elapsedTime();
     input.tapKey(XKB_KEY_x); // while paused: not recorded
     runFor(1s);
-    const std::int64_t resumedAt = monotonicNow().nanoseconds;
+    const std::int64_t resuming = monotonicNow().nanoseconds;
     coordinator.resumeRecording();
+    const std::int64_t resumed = monotonicNow().nanoseconds;
     coordinator.addRecordingFlag();
     ASSERT_TRUE(runUntil([&] { return coordinator.elapsedTime() >= 3.0; }));
     const double recorded = coordinator.elapsedTime();
@@ -168,16 +185,25 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     const auto [shortest, longest] = std::ranges::minmax(durations);
     EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
 
-    // Across the pause the screen's counter jumps by the steps it made meanwhile (measured: a busy
-    // machine stretches them); the frames on either side of the pause add the steps of the time
-    // between them. (A pause kept in the movie's time shows in its duration above.)
-    const auto before = counter.plausibleValues(pausedAt, 50'000'000);
-    const auto after = counter.plausibleValues(resumedAt, 50'000'000);
+    // Across the pause the screen's counter jumps by the steps it made meanwhile: the last picture
+    // before it was handed over before the pause began, the first after it asked for once it had
+    // ended. At most it adds the steps from when the first of the two may have been asked for to
+    // when the second was handed over: the pause ends at `atPause` in the movie, so a frame's place
+    // there says how long before the pause, or after it, its picture was handed over. (A pause kept
+    // in the movie's time shows in its duration above.)
+    const auto longestWait = loggedLongestWait(log);
+    ASSERT_TRUE(longestWait) << log.lines().join('\n').toStdString();
     const auto screen = test::followCounter(package / "screen.mov", counter.cellCentres(), monitor.bounds.x, monitor.bounds.y);
-    const auto step = screen.largestStepNear(atPause, 0.25);
-    EXPECT_GE(step.jump, after.first - before.second - 12);
-    EXPECT_LE(step.jump, after.second - before.first + 12 + int(std::ceil(step.gap * 60)));
-    EXPECT_GT(step.jump, 30) << "the pause's steps show as one jump";
+    const auto afterPause = std::ranges::find_if(screen.frames, [&](const auto& frame) { return frame.time >= atPause; });
+    ASSERT_TRUE(afterPause != screen.frames.begin() && afterPause != screen.frames.end());
+    const auto beforePause = std::prev(afterPause);
+    const int jump = afterPause->shown - beforePause->shown;
+    const auto nanoseconds = [](double seconds) { return std::int64_t(seconds * 1e9); };
+    EXPECT_GE(jump, counter.plausibleValues(resuming, 0).first - counter.plausibleValues(paused, 0).second);
+    const std::int64_t earliestAsked = pausing - nanoseconds(atPause - beforePause->time) - *longestWait - 1'000'000;
+    const std::int64_t latestHanded = resumed + nanoseconds(afterPause->time - atPause) + 1'000'000;
+    EXPECT_LE(jump, counter.plausibleValues(latestHanded, 0).second - counter.plausibleValues(earliestAsked, 0).first);
+    EXPECT_GT(jump, 30) << "the pause's steps show as one jump";
 
     // The camera's frames run on without the pause: at most 30 a second of its movie (a second more
     // of them had it recorded the pause; its time is left out of the duration above). The movie may

@@ -58,16 +58,21 @@ public:
         co_return std::expected<void, CaptureInputError>{};
     }
 
-    QCoro::Task<std::expected<void, CaptureInputError>> stop() override
+    QCoro::Task<std::expected<void, CaptureInputError>> stop(std::optional<HostTime> end = std::nullopt) override
     {
+        // As the real microphone: the file ends at the recording's end, not where the tone stopped.
+        const HostTime ending = end.value_or(monotonicNow());
+        m_writer.setEndTime(ending);
         halt();
         auto promise = std::make_shared<QPromise<std::expected<void, MediaTrackWriterError>>>();
         QFuture<std::expected<void, MediaTrackWriterError>> finishing = promise->future();
         promise->start();
-        m_writer.finish([promise](std::expected<void, MediaTrackWriterError> result) {
-            promise->addResult(std::move(result));
-            promise->finish();
-        });
+        m_writer.finish(
+            [promise](std::expected<void, MediaTrackWriterError> result) {
+                promise->addResult(std::move(result));
+                promise->finish();
+            },
+            ending);
         const auto finished = co_await finishing;
         if (!finished)
             co_return std::unexpected(CaptureInputError{finished.error().description()});

@@ -108,13 +108,16 @@ TEST(MicrophoneCapture, TheDefaultMicrophoneIsRecordedFromTheScreenMoviesFirstFr
     ASSERT_TRUE(desk.isReady());
     const auto sine = testing::loadSineSource(fakeMicrophone, 700);
     ASSERT_TRUE(sine->isLoaded());
-    EXPECT_EQ(MicrophoneDeviceProvider::availableDevices(),
-              (std::vector<MicrophoneDevice>{{"pallastrome_desk_mic", "Headset"}, {fakeMicrophone, "Sine source at 700 Hz"}}));
+    // A busy sound server may list the new sources a moment after loading them.
+    const std::vector<MicrophoneDevice> loaded{{"pallastrome_desk_mic", "Headset"}, {fakeMicrophone, "Sine source at 700 Hz"}};
+    EXPECT_TRUE(testing::eventually([&] { return MicrophoneDeviceProvider::availableDevices() == loaded; }, 60s))
+        << "listed: " << MicrophoneDeviceProvider::availableDevices().size() << " device(s)";
     ASSERT_TRUE(testing::runPactl({"set-default-source", "pallastrome_desk_mic"}));
 
     testing::LogLines log;
     MicrophoneCapture microphone;
-    microphone.setTimelineClock(std::make_shared<CaptureTimelineClock>());
+    const auto clock = std::make_shared<CaptureTimelineClock>();
+    microphone.setTimelineClock(clock);
     std::atomic<int> runtimeErrors = 0;
     microphone.setOnRuntimeError([&](CaptureInputError) { ++runtimeErrors; });
     const auto started = QCoro::waitFor(microphone.start(std::nullopt, folder / "microphone.m4a"));
@@ -123,10 +126,14 @@ TEST(MicrophoneCapture, TheDefaultMicrophoneIsRecordedFromTheScreenMoviesFirstFr
     waitThroughCountdown(microphone);
     testing::StandInScreenMovie screen(folder / "screen.mov", [&](HostTime origin) { microphone.setOrigin(origin); });
     std::this_thread::sleep_for(2s);
-    // As the recording ends: the pictures stop, the microphone is stopped, then the movie is written out.
-    screen.stopPictures();
-    const auto stopped = QCoro::waitFor(microphone.stop());
+    // As the recording ends: the pictures stop and the recording's clock holds still from that moment,
+    // the movie is written out first, and the microphone is stopped only then (here half a second
+    // later, as on a busy machine), told where the recording ended, so both files end together.
+    const HostTime end = screen.stopPictures();
+    clock->pause(end);
     ASSERT_TRUE(screen.finish());
+    std::this_thread::sleep_for(500ms);
+    const auto stopped = QCoro::waitFor(microphone.stop(end));
     ASSERT_TRUE(stopped.has_value()) << stopped.error().description;
     EXPECT_EQ(runtimeErrors, 0);
 
@@ -137,7 +144,7 @@ TEST(MicrophoneCapture, TheDefaultMicrophoneIsRecordedFromTheScreenMoviesFirstFr
     EXPECT_EQ(info->audioTracks[0].sampleRate, micRate);
     const double screenLength = testing::durationSeconds(folder / "screen.mov");
     EXPECT_GT(screenLength, 1.9);
-    EXPECT_NEAR(testing::durationSeconds(folder / "microphone.m4a"), screenLength, 0.05);
+    EXPECT_NEAR(testing::durationSeconds(folder / "microphone.m4a"), screenLength, 1.0 / 30) << "within a frame";
     const auto sound = testing::decodeMono(folder / "microphone.m4a", micRate);
     const double voice = testing::levelAt(sound, micRate, 300, 0.1, 1.9);
     EXPECT_GT(voice, -20);
