@@ -1,17 +1,15 @@
 #include "editor/crop/CropEditorView.h"
 
-#include "app/state/ShortcutKeyCatcher.h"
-#include "app/state/ShortcutSettings.h"
 #include "editor/crop/CropDraftSession.h"
 #include "editor/crop/CropGeometry.h"
 #include "editor/crop/CropRegionOverlay.h"
+#include "editor/preview/PreviewViewportInput.h"
 #include "platform/media/CompositionPlayer.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/GlassMenu.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/TextAndSymbol.h"
-#include "ui/input/ScrollInput.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
@@ -23,7 +21,6 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace pal {
 
@@ -130,11 +127,20 @@ CropPreviewArea::CropPreviewArea(std::shared_ptr<CompositionPlayer> player, Crop
     : QWidget(parent)
     , m_player(std::move(player))
     , m_session(session)
-    , m_shortcuts(shortcuts)
     , m_overlay(new CropRegionOverlay(session, CropRegionOverlay::editorEdgeHitTolerance, this))
 {
     setObjectName(QStringLiteral("cropPreviewArea"));
     setMinimumSize(200, 150);
+    // The overlay covers the area and leaves wheels and middle presses to it.
+    if (shortcuts)
+        new PreviewViewportInput(this, m_viewport, *shortcuts, [this] {
+            return PreviewViewportInput::Frames{fittedFrame(), availableRect()};
+        });
+    // A zoom step publishes the scale, then the focus: the overlay is laid out after the focus.
+    connect(&m_viewport, &PreviewViewportController::focusChanged, this, [this] {
+        layOutOverlay();
+        emit zoomChanged();
+    });
 }
 
 CropPreviewArea::~CropPreviewArea()
@@ -240,55 +246,6 @@ void CropPreviewArea::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(frame, picture);
     }
-}
-
-void CropPreviewArea::wheelEvent(QWheelEvent* event)
-{
-    const auto step = readScroll(*event);
-    if (!step)
-        return;
-    const ShortcutModifiers pressed = shortcutModifiers(step->modifiers);
-    const bool zooms = m_shortcuts
-        && pressed.known() == m_shortcuts->scrollModifiers(ShortcutAction::viewportZoomWithScroll).known()
-        && !pressed.isEmpty();
-    if (zooms)
-        m_viewport.zoom(step->zoomFactor(), step->position, fittedFrame(), availableRect());
-    else if (pressed.known() == 0)
-        m_viewport.pan(-step->pointDelta(12), fittedFrame(), availableRect());
-    else {
-        event->ignore();
-        return;
-    }
-    layOutOverlay();
-    emit zoomChanged();
-}
-
-void CropPreviewArea::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::MiddleButton) {
-        m_panFrom = event->position();
-        return;
-    }
-    event->ignore();
-}
-
-void CropPreviewArea::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_panFrom || !(event->buttons() & Qt::MiddleButton)) {
-        event->ignore();
-        return;
-    }
-    m_viewport.pan(event->position() - *m_panFrom, fittedFrame(), availableRect());
-    m_panFrom = event->position();
-    layOutOverlay();
-}
-
-void CropPreviewArea::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::MiddleButton)
-        m_panFrom.reset();
-    else
-        event->ignore();
 }
 
 CropEditorView::CropEditorView(std::shared_ptr<CompositionPlayer> player, CropDraftSession& session,

@@ -5,7 +5,7 @@
 // the Discard and Confirm buttons (Escape and Return). Every edit goes to the draft session; the
 // view keeps no crop of its own.
 
-#include "editor/crop/CropViewport.h"
+#include "editor/preview/PreviewViewportController.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -45,7 +45,9 @@ private:
     long long m_value = 0;
 };
 
-// The picture of the recording at the playhead with the crop overlay over it.
+// The picture of the recording at the playhead with the crop overlay over it. It zooms and pans as
+// the editor's stage does (the user's zoom-scroll keys with the wheel, a plain scroll or a middle
+// drag, a pinch); without a shortcut store it stays unzoomed.
 class CropPreviewArea : public QWidget {
     Q_OBJECT
 public:
@@ -53,7 +55,7 @@ public:
                     ShortcutSettingsStore* shortcuts, QWidget* parent = nullptr);
     ~CropPreviewArea() override;
 
-    const CropViewport& viewport() const { return m_viewport; }
+    const PreviewViewportController& viewport() const { return m_viewport; }
     CropRegionOverlay& overlay() const { return *m_overlay; }
     // The picture fitted at scale 1, and where it is drawn now.
     QRectF fittedFrame() const;
@@ -65,10 +67,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRectF availableRect() const;
@@ -78,12 +76,10 @@ private:
 
     std::shared_ptr<CompositionPlayer> m_player;
     CropDraftSession& m_session;
-    ShortcutSettingsStore* m_shortcuts;
     CropRegionOverlay* m_overlay;
-    CropViewport m_viewport;
+    PreviewViewportController m_viewport;
     std::uint64_t m_frameConsumer = 0;
     bool m_hasFrameConsumer = false;
-    std::optional<QPointF> m_panFrom;
     QPixmap m_backdrop;
     QRectF m_backdropFrame;
 };

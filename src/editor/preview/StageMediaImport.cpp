@@ -1,58 +1,23 @@
 #include "editor/preview/StageMediaImport.h"
 
 #include "features/overlays/MediaOverlayEngine.h"
-#include "features/overlays/MediaOverlayStore.h"
-#include "platform/image/ImageDecoder.h"
-#include "platform/media/MediaProbe.h"
+#include "features/overlays/MediaOverlayImport.h"
 #include "project/CanvasSettings.h"
 #include "project/ProjectDocument.h"
 #include "project/TimelineMapper.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <expected>
 
 namespace pal {
 namespace {
 
 constexpr double newOverlayWidthFraction = 1.0 / 3;
 
-struct ReadMedia {
-    bool isVideo = false;
-    std::optional<double> seconds;
-    QSizeF pixelSize;
-};
-
-QString fileLabel(const std::filesystem::path& file)
+QString droppedFileLabel(const std::filesystem::path& file)
 {
     return QStringLiteral("“%1”").arg(QString::fromStdString(file.filename().string()));
-}
-
-std::expected<ReadMedia, QString> readMedia(const std::filesystem::path& file)
-{
-    const QString name = fileLabel(file);
-    const std::string suffix = QFileInfo(QString::fromStdString(file.string())).suffix().toLower().toStdString();
-    if (std::ranges::find(overlayMediaSuffixes(), QString::fromStdString(suffix)) == overlayMediaSuffixes().end())
-        return std::unexpected(QCoreApplication::translate("pal::StageView", "%1 isn't a picture or a movie.").arg(name));
-    if (MediaOverlayEngine::isVideoPath(file.string())) {
-        const auto info = probeMedia(file);
-        if (!info || info->videoTracks.empty())
-            return std::unexpected(
-                QCoreApplication::translate("pal::StageView", "%1 couldn't be added: %2")
-                    .arg(name, QString::fromUtf8(mediaErrorDescription(info ? MediaError::noVideoTrack : info.error()))));
-        const auto& track = info->videoTracks.front();
-        ReadMedia media{true, std::nullopt, QSizeF(double(track.width), double(track.height))};
-        if (info->duration && info->duration->seconds() > 0)
-            media.seconds = info->duration->seconds();
-        return media;
-    }
-    const auto image = decodeImage(QString::fromStdString(file.string()));
-    if (!image)
-        return std::unexpected(
-            QCoreApplication::translate("pal::StageView", "%1 couldn't be added: %2").arg(name, describe(image.error())));
-    return ReadMedia{false, std::nullopt, QSizeF(image->size())};
 }
 
 NormalizedRect centredFrame(QSizeF picture, double canvasAspectRatio)
@@ -69,12 +34,6 @@ NormalizedRect centredFrame(QSizeF picture, double canvasAspectRatio)
 
 } // namespace
 
-const std::vector<QString>& overlayMediaSuffixes()
-{
-    static const std::vector<QString> suffixes{"png", "jpg", "jpeg", "webp", "heic", "mov", "mp4", "m4v"};
-    return suffixes;
-}
-
 StageMediaImport addOverlayMedia(ProjectDocument& document, const std::vector<std::filesystem::path>& files,
                                  double playhead, double timelineDuration)
 {
@@ -88,28 +47,23 @@ StageMediaImport addOverlayMedia(ProjectDocument& document, const std::vector<st
         top = std::max(top, overlay.zIndex + 1);
 
     for (const auto& file : files) {
-        const auto media = readMedia(file);
+        const auto media = importOverlayMedia(file, document.packagePath());
         if (!media) {
-            errors << media.error();
-            continue;
-        }
-        const auto stored = MediaOverlayStore::importMedia(file, document.packagePath());
-        if (!stored) {
-            errors << QCoreApplication::translate("pal::StageView", "%1 couldn't be added: %2")
-                          .arg(fileLabel(file), QString::fromStdString(stored.error().description()));
+            errors << QCoreApplication::translate("pal::StageView", "%1 couldn't be added. %2")
+                          .arg(droppedFileLabel(file), media.error().message());
             continue;
         }
         const OverlayTiming timing =
-            MediaOverlayEngine::newOverlayTiming(media->isVideo, media->seconds, playhead, timelineDuration);
+            MediaOverlayEngine::newOverlayTiming(media->isMovie, media->movieSeconds, playhead, timelineDuration);
         MediaOverlay overlay;
         overlay.id = Uuid::random();
-        overlay.mediaPath = *stored;
+        overlay.mediaPath = media->mediaPath;
         overlay.startTime = timing.startTime;
         overlay.duration = timing.duration;
-        overlay.frame = centredFrame(media->pixelSize, aspect);
+        overlay.frame = centredFrame(QSizeF(media->pixelSize), aspect);
         overlay.zIndex = top++;
-        if (media->isVideo)
-            overlay.sourceDuration = media->seconds;
+        if (media->isMovie)
+            overlay.sourceDuration = media->movieSeconds;
         added.push_back(overlay);
         result.added.push_back(overlay.id);
     }

@@ -2,7 +2,8 @@
 // Files dropped on the stage or pasted into it become media overlays: each readable picture or movie
 // is copied into the package's media folder and placed at the playhead, above every overlay there
 // is, centred and a third of the canvas wide. A file that can't be read as a picture or movie is
-// refused with the reason, and nothing is added for it. Main thread only (the copy blocks).
+// refused with the reason, and nothing is added or left behind for it. Main thread only (the copy
+// blocks).
 
 #include "project/Uuid.h"
 
@@ -24,8 +25,5 @@ struct StageMediaImport {
 // The new overlays are written as one undo step.
 StageMediaImport addOverlayMedia(ProjectDocument& document, const std::vector<std::filesystem::path>& files,
                                  double playhead, double timelineDuration);
-
-// File name extensions (lower case) the stage takes as overlays.
-const std::vector<QString>& overlayMediaSuffixes();
 
 } // namespace pal

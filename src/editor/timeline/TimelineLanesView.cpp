@@ -289,6 +289,7 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event)
     m_gestureRow = row;
     if (m_document)
         m_gestureHold = std::make_unique<ProjectGestureHold>(*m_document);
+    setGestureUnderWay(true);
     LanePress pressed = m_lanes[*row]->press(inRow(event->position(), *row));
     m_gesture = std::move(pressed.gesture);
     if (!m_gesture)
@@ -322,6 +323,7 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event)
     apply(gesture->finish());
     gesture.reset();
     m_gestureHold.reset();
+    setGestureUnderWay(false);
     if (row < m_lanes.size())
         updateRow(row);
     hoverAt(event->position());
@@ -332,6 +334,16 @@ void TimelineLanesView::endGesture()
     m_gesture.reset();
     m_gestureRow.reset();
     m_gestureHold.reset();
+    setGestureUnderWay(false);
+}
+
+void TimelineLanesView::setGestureUnderWay(bool underWay)
+{
+    if (m_gestureUnderWay == underWay)
+        return;
+    m_gestureUnderWay = underWay;
+    if (m_onGestureChanged)
+        m_onGestureChanged(underWay);
 }
 
 void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     void setDocument(ProjectDocument* document);
 
     bool hasGesture() const { return m_gesture != nullptr; }
+    // Told true when a press on a row begins (before the row acts on it) and false once what it
+    // started has ended, by its release or otherwise.
+    void setOnGestureChanged(std::function<void(bool underWay)> onChanged) { m_onGestureChanged = std::move(onChanged); }
     // What the rows' shown stretch holds for a screen reader, in widget coordinates (the view's
     // accessible children after its own widgets).
     std::vector<LaneAccessibleItem> accessibleItems() const;
@@ -101,6 +105,7 @@ private:
     QRect beamBand(double x) const;
     void placeAccessories();
     void endGesture();
+    void setGestureUnderWay(bool underWay);
     const QPixmap& picture(std::size_t row);
 
     SurfaceSnapshot* m_surface = nullptr;
@@ -114,6 +119,8 @@ private:
     std::optional<std::size_t> m_gestureRow;
     QPointer<ProjectDocument> m_document;
     std::unique_ptr<ProjectGestureHold> m_gestureHold;
+    std::function<void(bool)> m_onGestureChanged;
+    bool m_gestureUnderWay = false;
     std::optional<std::size_t> m_hoverRow;
     int m_renderCount = 0;
     int m_paintCount = 0;

@@ -160,7 +160,7 @@ std::vector<ClipSegment> cameraSeed(const RecordingProject& project)
 TimelinePanel::TimelinePanel(EditorContext& context, TimelineEditingFactory editing, QWidget* parent)
     : GlassPanel(radius, tintOpacity, elevation, parent)
     , m_context(context)
-    , m_zoom({[this] { return timelineLayoutDuration(m_context.viewModel.screenMapper()); },
+    , m_zoom({[this] { return layoutDuration(); },
               [this] { return m_context.viewModel.currentTime(); }, [this] { return m_context.viewModel.isPlaying(); }})
     , m_media(std::make_shared<const LaneMedia>())
 {
@@ -183,6 +183,7 @@ TimelinePanel::TimelinePanel(EditorContext& context, TimelineEditingFactory edit
     connect(&context.screen, &EditorScreenState::maximumPanelHeightChanged, this, &TimelinePanel::applyPanelHeight);
     m_zoom.setScroller(m_scrollBar);
     m_zoom.setOnChange([this] { relayoutStrip(m_laidOutGeometry != m_zoom.geometry()); });
+    m_lanes->setOnGestureChanged([this](bool underWay) { holdLayoutDuration(underWay); });
     rebuildRowsIfNeeded(true);
     relayoutStrip();
     applyPanelHeight();
@@ -355,8 +356,29 @@ void TimelinePanel::refresh()
     m_transport->refresh();
 }
 
+double TimelinePanel::layoutDuration() const
+{
+    const double current = timelineLayoutDuration(m_context.viewModel.screenMapper());
+    return m_heldDuration ? std::max(*m_heldDuration, current) : current;
+}
+
+void TimelinePanel::holdLayoutDuration(bool hold)
+{
+    if (hold) {
+        m_heldDuration = layoutDuration();
+        return;
+    }
+    m_heldDuration.reset();
+    if (m_laidOutGeometry != m_zoom.geometry())
+        relayoutStrip();
+}
+
 void TimelinePanel::projectChanged()
 {
+    // A gesture that lengthens the timeline widens the strip's scale; one that shortens it leaves
+    // the scale until it ends, so what is under the pointer stays there.
+    if (m_heldDuration)
+        m_heldDuration = layoutDuration();
     rebuildRowsIfNeeded(false);
     relayoutStrip();
 }

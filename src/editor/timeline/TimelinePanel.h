@@ -82,6 +82,10 @@ private:
     void buildLayout();
     void projectChanged();
     void mediaChanged();
+    // The timeline's length the strip is laid out for: the project's, but while a gesture on the
+    // lanes lasts never shorter than when it began.
+    double layoutDuration() const;
+    void holdLayoutDuration(bool hold);
     // The strip again: with `content`, the rows lay out anew and the targets are rebuilt; without,
     // only what shows moves (a scroll).
     void relayoutStrip(bool content = true);
@@ -105,6 +109,7 @@ private:
     double m_panelHeight = TimelineLayout::defaultPanelHeight;
     std::optional<double> m_dragOriginalPanelHeight;
     std::optional<TimelineGeometry> m_laidOutGeometry;
+    std::optional<double> m_heldDuration;
     bool m_viewportShown = false;
 
     TimelineTransportBar* m_transport = nullptr;

@@ -16,6 +16,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +223,63 @@ TEST_F(CropWindowTest, FieldsTakeWholeNumbersOnlyAndShowTheClampedResult)
     EXPECT_EQ(width.text(), QStringLiteral("1440")) << "the room right of x";
     type(field(QStringLiteral("Crop height")), QStringLiteral("100"));
     EXPECT_EQ(session.pixelRect(), (CropPixelRect{480, 270, 1440, 100}));
+}
+
+TEST_F(CropWindowTest, ThePictureZoomsAboutThePointerAndPansUnderTheOverlayWhichFollowsIt)
+{
+    showParent(QRect(200, 100, 1200, 750));
+    present();
+    CropPreviewArea& preview = editor().previewArea();
+    CropRegionOverlay& overlay = preview.overlay();
+    // Wheels and middle presses land on the overlay, which covers the picture, and reach the area
+    // as the window system's events do (Qt hands only those on to the parent).
+    const auto deliver = [&](QEvent& event) {
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(&overlay, &event);
+    };
+    const auto wheel = [&](QPointF at, QPoint angle, Qt::KeyboardModifiers keys) {
+        QWheelEvent event(at, overlay.mapToGlobal(at), {}, angle, Qt::NoButton, keys, Qt::NoScrollPhase, false);
+        deliver(event);
+    };
+    const auto unitUnder = [&](QPointF at) {
+        const QRectF frame = preview.displayedFrame();
+        return QPointF((at.x() - frame.x()) / frame.width(), (at.y() - frame.y()) / frame.height());
+    };
+    // Whole points: Qt hands a wheel on to the parent at a whole point.
+    const QPointF pointer = (preview.fittedFrame().center() + QPointF(120, 40)).toPoint();
+    const QPointF before = unitUnder(pointer);
+    wheel(pointer, QPoint(0, 360), Qt::NoModifier);
+    EXPECT_EQ(preview.displayedFrame(), preview.fittedFrame()) << "a plain scroll moves nothing unzoomed";
+
+    wheel(pointer, QPoint(0, 360), Qt::ControlModifier);
+    ASSERT_TRUE(preview.viewport().isZoomed());
+    EXPECT_NEAR(preview.displayedFrame().width() / preview.fittedFrame().width(), std::exp(0.36), 1e-9);
+    EXPECT_NEAR(unitUnder(pointer).x(), before.x(), 1e-9);
+    EXPECT_NEAR(unitUnder(pointer).y(), before.y(), 1e-9);
+    EXPECT_EQ(overlay.sourceFrame(), preview.displayedFrame());
+
+    // A middle drag moves the picture with the pointer, and the crop's frame with it.
+    const QRectF zoomed = preview.displayedFrame();
+    const QPoint from = pointer.toPoint();
+    QTest::mousePress(&overlay, Qt::MiddleButton, {}, from);
+    const QPoint to = from + QPoint(30, 20);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), overlay.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::MiddleButton,
+                     Qt::NoModifier);
+    deliver(move);
+    QTest::mouseRelease(&overlay, Qt::MiddleButton, {}, to);
+    EXPECT_NEAR(preview.displayedFrame().x(), zoomed.x() + 30, 1e-9);
+    EXPECT_NEAR(preview.displayedFrame().y(), zoomed.y() + 20, 1e-9);
+    EXPECT_EQ(overlay.sourceFrame(), preview.displayedFrame());
+    EXPECT_EQ(session.cropRegion(), (CropRegion{0.25, 0.25, 0.5, 0.5})) << "panning is not a crop drag";
+
+    // A plain scroll moves it too; other keys leave it.
+    const QRectF dragged = preview.displayedFrame();
+    wheel(pointer, QPoint(0, -120), Qt::AltModifier);
+    EXPECT_EQ(preview.displayedFrame(), dragged);
+    wheel(pointer, QPoint(0, -120), Qt::NoModifier);
+    EXPECT_LT(preview.displayedFrame().y(), dragged.y());
+    EXPECT_NEAR(preview.displayedFrame().x(), dragged.x(), 1e-9);
+    EXPECT_EQ(overlay.sourceFrame(), preview.displayedFrame());
 }
 
 TEST_F(CropWindowTest, DragsWorkInFractionsOfTheShownPictureAndZoomChangesTheHint)

@@ -542,19 +542,28 @@ TEST_F(StageDropTest, ADroppedMoviePlaysOnTheStageWithThePlayhead)
     stage.session->viewModel().pause();
 }
 
-TEST_F(StageDropTest, AFileThatIsNoPictureAddsNothingAndSaysWhy)
+TEST_F(StageDropTest, AFileThatIsNoPictureOrIsGoneAddsNothingAndSaysWhy)
 {
     RecordingProject project = StageFixture::stageProject();
     stage.open(project);
-    const auto notPicture = stage.fixture.media.textFile("notes.png", "just some words");
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        const char* reason;
+    } cases[] = {
+        {"notes.png", stage.fixture.media.textFile("notes.png", "just some words"),
+         "That file isn't a picture or movie that can be shown."},
+        {"gone.png", stage.fixture.folder() / "gone.png", "Couldn't copy that file into the project."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drop(c.file);
 
-    drop(notPicture);
-
-    EXPECT_TRUE(stage.session->document().project().mediaOverlays.items().empty());
-    EXPECT_FALSE(stage.session->document().canUndo());
-    EXPECT_FALSE(std::filesystem::exists(stage.package / "media" / "notes.png"));
-    EXPECT_TRUE(stage.stage->mediaError().contains("notes.png")) << stage.stage->mediaError().toStdString();
-    EXPECT_TRUE(stage.stage->mediaError().contains("couldn't be added")) << stage.stage->mediaError().toStdString();
+        EXPECT_TRUE(stage.session->document().project().mediaOverlays.items().empty());
+        EXPECT_FALSE(stage.session->document().canUndo());
+        EXPECT_FALSE(std::filesystem::exists(stage.package / "media" / c.name));
+        EXPECT_EQ(stage.stage->mediaError(), QStringLiteral("“%1” couldn't be added. %2").arg(c.name, c.reason));
+    }
 }
 
 TEST_F(StageDropTest, APastedPictureIsKeptAsAFileAndBecomesAnOverlay)

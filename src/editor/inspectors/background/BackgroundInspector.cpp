@@ -1,12 +1,12 @@
 #include "editor/inspectors/background/BackgroundInspector.h"
 
 #include "editor/inspectors/background/BackgroundTiles.h"
-#include "ui/controls/SymbolChoiceTile.h"
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/inspectors/support/InspectorColorRow.h"
 #include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/inspectors/support/RetiredMedia.h"
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "features/decorations/background/AsyncImageViews.h"
 #include "features/decorations/wallpaper/WallpaperFavoritesStore.h"
 #include "features/overlays/MediaOverlayStore.h"

@@ -1,10 +1,10 @@
 #include "editor/inspectors/background/BackgroundTiles.h"
 
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "features/decorations/background/AsyncImageViews.h"
 #include "project/ColorComponentsQt.h"
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
-#include "ui/controls/SymbolChoiceTile.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/surfaces/SelectionBadge.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -71,6 +71,7 @@ SymbolChoiceTile* makeCategoryTile(const QString& title, const QString& symbol, 
     look.symbolBox = 13;
     look.symbolSize = 13;
     look.titlePoints = 10;
+    look.titleLine = 14;
     look.preferredWidth = 60;
     look.chosenInk = Theme::textPrimary();
     look.idleInk = Theme::textSecondary();

@@ -11,11 +11,10 @@
 #include "editor/timeline/model/TimelineLabels.h"
 #include "export/FrameImageRenderer.h"
 #include "features/overlays/MediaOverlayEngine.h"
+#include "features/overlays/MediaOverlayImport.h"
 #include "features/overlays/MediaOverlayStore.h"
 #include "features/overlays/OverlayFonts.h"
-#include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
-#include "platform/media/MediaProbe.h"
 #include "project/ColorComponentsQt.h"
 #include "project/EnumRawValue.h"
 #include "project/PackagePath.h"
@@ -217,57 +216,12 @@ private:
     QMenu* m_menu;
 };
 
-// A picked file as the package holds it once copied and checked.
-struct ImportedMedia {
-    std::string mediaPath;             // "media/<name of the copy>"
-    std::optional<double> movieSeconds; // a movie's length when it could be read
-};
-
-// Copies the file into the package and checks the copy: a movie must have a picture track, a
-// picture must decode with the reader the compositor uses. A copy that fails the check is removed.
-// The error is the line for the user; the log gets the reason.
-std::expected<ImportedMedia, QString> copyOverlayMedia(const fs::path& file, const fs::path& package)
-{
-    const auto copied = MediaOverlayStore::importMedia(file, package);
-    if (!copied) {
-        // The file system's words usually hold the user's path: kept out of the log.
-        AppLog::error(LogCategory::editor, "Overlay import failed: %{private}s", {copied.error().description()});
-        return std::unexpected(QStringLiteral("Couldn't copy that file into the project."));
-    }
-    const auto copy = resolvePackagePath(package, *copied);
-    const auto refuse = [&](const std::string& why) -> std::expected<ImportedMedia, QString> {
-        AppLog::error(LogCategory::editor, "Overlay import refused: %{public}s", {why});
-        std::error_code ignored;
-        if (copy)
-            fs::remove(*copy, ignored);
-        return std::unexpected(QStringLiteral("That file isn't a picture or movie that can be shown."));
-    };
-    if (!copy)
-        return refuse("the copy is outside the package");
-    ImportedMedia imported{*copied, std::nullopt};
-    if (MediaOverlayEngine::isVideoPath(*copied)) {
-        const auto info = probeMedia(*copy);
-        if (!info)
-            return refuse(std::string(mediaErrorDescription(info.error())));
-        if (!info->hasTrack(MediaType::video))
-            return refuse("no picture track");
-        if (info->duration) {
-            const double seconds = info->duration->seconds();
-            if (std::isfinite(seconds) && seconds > 0)
-                imported.movieSeconds = seconds;
-        }
-    } else if (const auto size = readImageSize(QString::fromStdString(copy->string())); !size) {
-        return refuse(describe(size.error()).toStdString());
-    }
-    return imported;
-}
-
 // The file work of imports and captures runs on the pool. The coroutines await these futures by
 // name: a future made inside the co_await expression is not a form the compiler handles safely.
-QFuture<std::expected<ImportedMedia, QString>> copyingOverlayMedia(fs::path file, fs::path package)
+QFuture<std::expected<ImportedOverlayMedia, OverlayMediaImportError>> copyingOverlayMedia(fs::path file, fs::path package)
 {
     return QtConcurrent::run([file = std::move(file), package = std::move(package)] {
-        return copyOverlayMedia(file, package);
+        return importOverlayMedia(file, package);
     });
 }
 
@@ -356,15 +310,13 @@ MediaOverlayInspector::~MediaOverlayInspector() = default;
 const QStringList& MediaOverlayInspector::allowedSuffixes()
 {
     static const QStringList suffixes = [] {
-        // Pictures only in the formats the image readers here can open; movies are read by our own
-        // decoders.
+        // Of the overlay media, pictures only in the formats the image readers here can open; movies
+        // are read by our own decoders.
         QStringList list;
         const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-        for (const char* suffix : {"png", "jpg", "jpeg", "heic", "heif", "webp"})
-            if (readable.contains(QByteArray(suffix)))
-                list << QString::fromLatin1(suffix);
-        for (const std::string& movie : MediaOverlayEngine::videoExtensions())
-            list << QString::fromStdString(movie);
+        for (const QString& suffix : overlayMediaSuffixes())
+            if (MediaOverlayEngine::isVideoPath(("a." + suffix).toStdString()) || readable.contains(suffix.toLatin1()))
+                list << suffix;
         return list;
     }();
     return suffixes;
@@ -897,12 +849,13 @@ QCoro::Task<std::optional<QString>> MediaOverlayInspector::importOverlay(EditorC
 {
     // The context lives as long as its document: the session owns both.
     const QPointer<ProjectDocument> document(&context.document);
-    QFuture<std::expected<ImportedMedia, QString>> copying = copyingOverlayMedia(std::move(file), document->packagePath());
-    const std::expected<ImportedMedia, QString> imported = co_await copying;
+    QFuture<std::expected<ImportedOverlayMedia, OverlayMediaImportError>> copying =
+        copyingOverlayMedia(std::move(file), document->packagePath());
+    const std::expected<ImportedOverlayMedia, OverlayMediaImportError> imported = co_await copying;
     if (!document)
         co_return std::nullopt; // the project was closed meanwhile
     if (!imported)
-        co_return imported.error();
+        co_return imported.error().message();
     const Uuid id = appendMediaOverlay(context, imported->mediaPath, imported->movieSeconds, at);
     if (onAdded)
         onAdded(id);

@@ -1,6 +1,6 @@
 #include "editor/inspectors/overlays/OverlayPickers.h"
 
-#include "ui/controls/SymbolChoiceTile.h"
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "ui/tokens/Theme.h"
 
 #include <QGridLayout>

@@ -5,8 +5,8 @@
 
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/BackgroundTiles.h"
-#include "ui/controls/SymbolChoiceTile.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "platform/system/SettingsStore.h"
 #include "project/ProjectDocument.h"

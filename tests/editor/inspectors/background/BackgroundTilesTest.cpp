@@ -3,9 +3,9 @@
 // keys, and a selected tile is heard as the checked choice of its group.
 #include "BackgroundFixture.h"
 
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "features/decorations/background/BackgroundPreset.h"
 #include "support/EventLoopWait.h"
-#include "ui/controls/SymbolChoiceTile.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -50,6 +50,41 @@ TEST_F(LanesTest, DraggingAClipBlockMovesItInTimeAndShowsTheGuideWhileItSnaps)
               QStringLiteral("Undo ") + QString::fromStdString(*panel.document().undoActionName()));
 }
 
+TEST_F(LanesTest, TheStripKeepsItsScaleWhileTheLastPieceGetsEarlierAndGrowsWhenItIsLengthened)
+{
+    // A over 0–5 and B, the last piece, over 54–60 (source 5–11 of 12 s): 10 points a second on a
+    // 600-point strip.
+    RecordingProject project = EditorScreenFixture::recordingProject(12);
+    project.trimRange = {0, 12};
+    project.clipSegments = std::vector<ClipSegment>{piece(0, 5, 0), piece(5, 11, 54)};
+    OpenPanel panel(project, 12, stripWidth);
+    const std::size_t clip = panel.rowOf(RowKind::clip);
+    const auto lastStart = [&] { return *panel.project().clipSegments[1].timelineStart; };
+    const auto duration = [&] { return panel.panel->geometry().duration; };
+    // 100 points to the left is 10 s earlier at the scale of the press, though the timeline gets
+    // shorter with every step; on the way back the piece still follows the pointer.
+    const QPointF from = panel.at(clip, 57);
+    drag(panel.lanes(), from, from - QPointF(100, 0));
+    EXPECT_NEAR(lastStart(), 44, 1e-9);
+    EXPECT_DOUBLE_EQ(duration(), 60);
+    for (int step = 1; step <= 5; ++step)
+        sendMouse(panel.lanes(), QEvent::MouseMove, from - QPointF(100 - 10 * step, 0), Qt::LeftButton);
+    EXPECT_NEAR(lastStart(), 49, 1e-9);
+    EXPECT_DOUBLE_EQ(duration(), 60);
+    sendMouse(panel.lanes(), QEvent::MouseButtonRelease, from - QPointF(50, 0));
+    EXPECT_NEAR(lastStart(), 49, 1e-9);
+    EXPECT_NEAR(duration(), 55, 1e-9) << "the strip follows the project once the drag ends";
+    EXPECT_EQ(panel.undoSteps(), 1u);
+
+    // Lengthened by its end handle (as far as its recording goes), the strip grows with it.
+    const QPointF end = panel.at(clip, 55);
+    drag(panel.lanes(), end, end + QPointF(20, 0), 2);
+    EXPECT_NEAR(duration(), 56, 1e-9);
+    sendMouse(panel.lanes(), QEvent::MouseButtonRelease, end + QPointF(20, 0));
+    EXPECT_NEAR(panel.project().clipSegments[1].sourceEnd, 12, 1e-9);
+    EXPECT_NEAR(duration(), 56, 1e-9);
+}
+
 TEST_F(LanesTest, ThePointerShowsWhatAPressWouldDo)
 {
     OpenPanel panel(threePieces(), 12, stripWidth);

@@ -6,11 +6,11 @@
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/BackgroundTiles.h"
 #include "editor/inspectors/background/CanvasInspector.h"
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "export/FrameImageRenderer.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/SettingSlider.h"
-#include "ui/controls/SymbolChoiceTile.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "platform/system/SettingsStore.h"
 #include "project/ProjectDocument.h"
@@ -218,8 +218,15 @@ int main(int argc, char** argv)
                       zone = shown;
               QMimeData data;
               data.setUrls({QUrl::fromLocalFile(QString::fromStdString((pictures / "drop-notes.txt").string()))});
+              // As the window system hands a drop over: the drag comes in first.
+              QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(zone, &enter);
               QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
               QCoreApplication::sendEvent(zone, &drop);
+              if (zone->notice().isEmpty()) {
+                  qWarning("the refused drop shows no notice");
+                  ++failures;
+              }
           });
     // The solid swatches and the collection chips from the keyboard: the focus moved on with Right.
     const auto focusAndStep = [](CanvasInspector& c, QWidget* from) {

@@ -1,4 +1,4 @@
-#include "ui/controls/SymbolChoiceTile.h"
+#include "editor/inspectors/support/SymbolChoiceTile.h"
 
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
@@ -7,8 +7,6 @@
 #include "ui/tokens/Theme.h"
 
 #include <QPainter>
-
-#include <cmath>
 
 namespace pal {
 
@@ -42,8 +40,9 @@ QSize SymbolChoiceTile::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
     const int width = m_look.preferredWidth > 0 ? m_look.preferredWidth : int(metrics.horizontalAdvance(text())) + 8;
-    const qreal height = 2 * m_look.inset + m_look.symbolBox + m_look.titleGap + metrics.height();
-    return {width, int(std::ceil(height))};
+    const qreal line = m_look.titleLine > 0 ? m_look.titleLine : metrics.height();
+    // Whole points, the fraction of the font's line dropped.
+    return {width, int(2 * m_look.inset + m_look.symbolBox + m_look.titleGap + line)};
 }
 
 QSize SymbolChoiceTile::minimumSizeHint() const { return {10, sizeHint().height()}; }

@@ -1,6 +1,6 @@
 #pragma once
 // A symbol over a title on a glass chip, lit while it is the chosen one of its group (the kinds of
-// background, the kinds and directions of an overlay's animation). To a screen reader it is one
+// background, the kinds and directions of an overlay's animation, in the inspectors). To a screen reader it is one
 // choice of its group, checked while chosen; Space or Enter choose it while it has focus. A click
 // never changes the choice by itself: the group sets it.
 
@@ -19,6 +19,7 @@ public:
         qreal symbolSize = 12;
         qreal titleGap = 4;    // between the symbol's box and the title
         qreal titlePoints = 9; // semibold, rounded
+        qreal titleLine = 0;   // the title's line height; 0: the font's own
         // The width the tile asks for; 0: the title's own width.
         int preferredWidth = 0;
         QColor chosenInk;

@@ -1,0 +1,106 @@
+#include "features/overlays/MediaOverlayImport.h"
+
+#include "features/overlays/MediaOverlayEngine.h"
+#include "features/overlays/MediaOverlayStore.h"
+#include "platform/image/ImageDecoder.h"
+#include "platform/log/AppLog.h"
+#include "platform/media/MediaProbe.h"
+#include "project/PackagePath.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <system_error>
+
+namespace pal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::expected<ImportedOverlayMedia, OverlayMediaImportError> refusedOverlayMedia(const std::string& why)
+{
+    AppLog::error(LogCategory::editor, "Overlay import refused: %{public}s", {why});
+    return std::unexpected(OverlayMediaImportError{OverlayMediaImportError::Kind::notMedia});
+}
+
+QString lowerSuffixOf(const fs::path& file)
+{
+    std::string suffix = file.extension().string();
+    if (!suffix.empty())
+        suffix.erase(0, 1);
+    std::ranges::transform(suffix, suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return QString::fromStdString(suffix);
+}
+
+} // namespace
+
+QString OverlayMediaImportError::message() const
+{
+    switch (kind) {
+    case Kind::copyFailed:
+        return QCoreApplication::translate("pal::MediaOverlayImport", "Couldn't copy that file into the project.");
+    case Kind::notMedia: break;
+    }
+    return QCoreApplication::translate("pal::MediaOverlayImport", "That file isn't a picture or movie that can be shown.");
+}
+
+const QStringList& overlayMediaSuffixes()
+{
+    static const QStringList suffixes = [] {
+        QStringList list{"png", "jpg", "jpeg", "heic", "heif", "webp"};
+        for (const std::string& movie : MediaOverlayEngine::videoExtensions())
+            list << QString::fromStdString(movie);
+        return list;
+    }();
+    return suffixes;
+}
+
+std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(const fs::path& file,
+                                                                                 const fs::path& package)
+{
+    // Checked before the copy: a large file of another kind is not copied only to be thrown away.
+    if (!overlayMediaSuffixes().contains(lowerSuffixOf(file)))
+        return refusedOverlayMedia("not a picture or movie file name");
+    const auto copied = MediaOverlayStore::importMedia(file, package);
+    if (!copied) {
+        // The file system's words usually hold the user's path: kept out of the log.
+        AppLog::error(LogCategory::editor, "Overlay import failed: %{private}s", {copied.error().description()});
+        return std::unexpected(OverlayMediaImportError{OverlayMediaImportError::Kind::copyFailed});
+    }
+    const auto copy = resolvePackagePath(package, *copied);
+    const auto refuse = [&](const std::string& why) {
+        std::error_code ignored;
+        if (copy)
+            fs::remove(*copy, ignored);
+        return refusedOverlayMedia(why);
+    };
+    if (!copy)
+        return refuse("the copy is outside the package");
+    ImportedOverlayMedia imported;
+    imported.mediaPath = *copied;
+    if (MediaOverlayEngine::isVideoPath(*copied)) {
+        const auto info = probeMedia(*copy);
+        if (!info)
+            return refuse(std::string(mediaErrorDescription(info.error())));
+        if (!info->hasTrack(MediaType::video))
+            return refuse("no picture track");
+        imported.isMovie = true;
+        const VideoTrackInfo& track = info->videoTracks.front();
+        imported.pixelSize = QSize(track.width, track.height);
+        if (info->duration) {
+            const double seconds = info->duration->seconds();
+            if (std::isfinite(seconds) && seconds > 0)
+                imported.movieSeconds = seconds;
+        }
+        return imported;
+    }
+    const auto size = readImageSize(QString::fromStdString(copy->string()));
+    if (!size)
+        return refuse(describe(size.error()).toStdString());
+    imported.pixelSize = *size;
+    return imported;
+}
+
+} // namespace pal
