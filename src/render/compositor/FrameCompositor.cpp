@@ -47,6 +47,10 @@ constexpr double cursorPointsPerSize = 22;
 constexpr double blurOverlayPointsPerStrength = 32;
 // A bubble at this opacity or above is drawn opaque.
 constexpr double opaqueCameraOpacity = 0.999;
+// Under a zoom the card's shadow is resampled anyway; a card the zoom's edge snap moves by fractions
+// of a pixel reuses the shadows made at these steps, each moved onto the card by the resampling,
+// instead of making a new one each frame.
+constexpr double zoomedShadowPhaseStep = 0.5;
 // Corners rounded by this many pixels or less are left square.
 constexpr double squareCornerRadius = 0.5;
 const QColor fallbackColor = QColor::fromRgbF(0.05f, 0.05f, 0.07f, 1.0f);
@@ -620,7 +624,7 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
     if (neutral) {
         const bool covers = coversCard(screen, in.crop, card);
         if (!cardHidesCanvas)
-            drawShadow(painter, roundedRectShadow(card, radius, cardShadow),
+            drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
                        covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
         painter.save();
         painter.setTransform(zoomTransform);
