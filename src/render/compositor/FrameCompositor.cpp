@@ -215,6 +215,8 @@ struct FrameCompositor::Impl {
     Sources sources;
     std::optional<Background> background;
     RenderQuality quality = RenderQuality::full;
+    // Memory for the zoom's motion blur, so that blurred frames don't each take a fresh picture.
+    QImage zoomBlurSpare;
 
     BackgroundRenderer& backgrounds()
     {
@@ -878,7 +880,11 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
         return false;
     if (zoomBlur.radius > 0)
         target.withPixels([&](QImage& pixels) {
-            pixels = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect);
+            // The blur writes into the spare picture; the frame's old memory becomes the next spare.
+            QImage blurred = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect,
+                                                 std::move(d.zoomBlurSpare));
+            d.zoomBlurSpare = std::move(pixels);
+            pixels = std::move(blurred);
         });
     if (stop.stop_requested())
         return false;
