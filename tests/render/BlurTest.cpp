@@ -419,6 +419,34 @@ TEST(MotionBlur, MatchesThePixelByPixelReference)
     }
 }
 
+TEST(MotionBlur, WritesIntoASparePictureOnlyWhenNothingElseUsesIt)
+{
+    QImage source = makeImage(QSize(120, 90));
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qPremultiply(qRgba((x * 9 + y) % 256, (x * y) % 256, (x + 5 * y) % 256, 255)));
+    const QRect region(10, 5, 100, 80);
+    const QImage expected = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region);
+    // Leftover pixels in the spare must not show through where a blur writes nothing of its own.
+    const QImage garbage = filled(region.size(), qRgba(200, 10, 10, 200));
+
+    QImage spare = garbage.copy();
+    const uchar* memory = spare.constBits();
+    const QImage reused = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region, std::move(spare));
+    EXPECT_EQ(reused, expected);
+    EXPECT_EQ(reused.constBits(), memory);
+
+    // A picture someone else still holds, or of another size, is left alone.
+    QImage held = garbage.copy();
+    const QImage holder = held;
+    const QImage fresh = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region, std::move(held));
+    EXPECT_EQ(fresh, expected);
+    EXPECT_NE(fresh.constBits(), holder.constBits());
+    EXPECT_EQ(holder, garbage);
+    EXPECT_EQ(motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region, filled(QSize(99, 80), qRgba(1, 2, 3, 4))),
+              expected);
+}
+
 TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimitFourLinesAtATimeOrTwo)
 {
     // Lines are blurred in pairs, or fours with wide vectors, and each thread starts its own range:

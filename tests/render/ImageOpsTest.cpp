@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace pal::imageops {
@@ -319,6 +327,48 @@ TEST(ParallelFor, CoversEveryItemOnceAtAnyThreadLimitAndNests)
             ASSERT_EQ(s.load(), 1);
     }
     setThreadLimit(0);
+}
+
+TEST(ParallelFor, APinnedProcessGetsNoHelpersBeyondTheCoresItMayRunOn)
+{
+    // The count of cores is taken once per process, so the pinned case runs in a fresh copy of this
+    // test program, pinned to one core before it starts.
+    if (std::getenv("PAL_PINNED_PARALLEL_FOR")) {
+        EXPECT_EQ(threadLimit(), 1);
+        setThreadLimit(6);
+        EXPECT_EQ(threadLimit(), 1);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        parallelFor(4000, 1'000'000, [&](int, int) {
+            const std::scoped_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+        return;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        setenv("PAL_PINNED_PARALLEL_FOR", "1", 1);
+        const char* argv[] = {"/proc/self/exe", "--gtest_filter=ParallelFor.APinnedProcessGetsNoHelpersBeyondTheCoresItMayRunOn",
+                              nullptr};
+        execv(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

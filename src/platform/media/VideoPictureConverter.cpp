@@ -1,5 +1,6 @@
 #include "platform/media/VideoPictureConverter.h"
 
+#include "platform/media/detail/BgrxToI420.h"
 #include "platform/media/detail/LibavOwners.h"
 
 extern "C" {
@@ -90,6 +91,16 @@ void fillOutside(std::uint8_t* plane, int stride, int width, int height, const P
     }
 }
 
+// Handed out read-only; the storage comes back to the pool when the last user lets go.
+std::shared_ptr<const MediaTrackWriterPayload> handedOut(const std::shared_ptr<FramePool>& pool,
+                                                         std::unique_ptr<MediaTrackWriterPayload> payload)
+{
+    MediaTrackWriterPayload* raw = payload.release();
+    return std::shared_ptr<const MediaTrackWriterPayload>(raw, [pool](const MediaTrackWriterPayload* done) {
+        pool->giveBack(std::unique_ptr<MediaTrackWriterPayload>(const_cast<MediaTrackWriterPayload*>(done)));
+    });
+}
+
 } // namespace
 
 struct VideoPictureConverter::Impl {
@@ -133,7 +144,9 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
     if (!pixels || width <= 0 || height <= 0 || bytesPerRow < width * 4)
         return std::unexpected(std::string("The picture is empty"));
 
-    if (!d.scaler || d.sourceWidth != width || d.sourceHeight != height) {
+    // A picture of the output's own size needs no scaling: our own conversion is several times faster.
+    const bool sameSize = width == d.outputWidth && height == d.outputHeight;
+    if (!sameSize && (!d.scaler || d.sourceWidth != width || d.sourceHeight != height)) {
         d.placement = placementOf(width, height, d.outputWidth, d.outputHeight, d.fit);
         d.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, d.placement.width, d.placement.height, AV_PIX_FMT_YUV420P,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -159,6 +172,11 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
     std::uint8_t* luma = frame.planes.data();
     std::uint8_t* blue = luma + frame.lumaBytes();
     std::uint8_t* red = blue + frame.chromaBytes();
+    if (sameSize) {
+        media_detail::convertBgrxToI420(pixels, bytesPerRow, width, height,
+                                        {luma, blue, red, frame.lumaStride, frame.chromaStride});
+        return handedOut(d.pool, std::move(payload));
+    }
     const Placement& at = d.placement;
     std::uint8_t* const planes[3] = {
         luma + std::size_t(at.y) * std::size_t(frame.lumaStride) + std::size_t(at.x),
@@ -177,11 +195,9 @@ VideoPictureConverter::convert(const std::uint8_t* pixels, int width, int height
         fillOutside(red, frame.chromaStride, d.outputWidth / 2, d.outputHeight / 2, half, neutralChroma);
     }
 
-    // Handed out read-only; the storage comes back to the pool when the last user lets go.
-    MediaTrackWriterPayload* raw = payload.release();
-    return std::shared_ptr<const MediaTrackWriterPayload>(raw, [pool = d.pool](const MediaTrackWriterPayload* done) {
-        pool->giveBack(std::unique_ptr<MediaTrackWriterPayload>(const_cast<MediaTrackWriterPayload*>(done)));
-    });
+    return handedOut(d.pool, std::move(payload));
 }
+
+
 
 } // namespace pal

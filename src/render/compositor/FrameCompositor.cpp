@@ -47,6 +47,10 @@ constexpr double cursorPointsPerSize = 22;
 constexpr double blurOverlayPointsPerStrength = 32;
 // A bubble at this opacity or above is drawn opaque.
 constexpr double opaqueCameraOpacity = 0.999;
+// Under a zoom the card's shadow is resampled anyway; a card the zoom's edge snap moves by fractions
+// of a pixel reuses the shadows made at these steps, each moved onto the card by the resampling,
+// instead of making a new one each frame.
+constexpr double zoomedShadowPhaseStep = 0.5;
 // Corners rounded by this many pixels or less are left square.
 constexpr double squareCornerRadius = 0.5;
 const QColor fallbackColor = QColor::fromRgbF(0.05f, 0.05f, 0.07f, 1.0f);
@@ -211,6 +215,8 @@ struct FrameCompositor::Impl {
     Sources sources;
     std::optional<Background> background;
     RenderQuality quality = RenderQuality::full;
+    // Memory for the zoom's motion blur, so that blurred frames don't each take a fresh picture.
+    QImage zoomBlurSpare;
 
     BackgroundRenderer& backgrounds()
     {
@@ -620,7 +626,7 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
     if (neutral) {
         const bool covers = coversCard(screen, in.crop, card);
         if (!cardHidesCanvas)
-            drawShadow(painter, roundedRectShadow(card, radius, cardShadow),
+            drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
                        covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
         painter.save();
         painter.setTransform(zoomTransform);
@@ -874,7 +880,11 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
         return false;
     if (zoomBlur.radius > 0)
         target.withPixels([&](QImage& pixels) {
-            pixels = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect);
+            // The blur writes into the spare picture; the frame's old memory becomes the next spare.
+            QImage blurred = applyZoomMotionBlur(pixels, zoomBlur.radius, zoomBlur.angle, draw.canvasRect,
+                                                 std::move(d.zoomBlurSpare));
+            d.zoomBlurSpare = std::move(pixels);
+            pixels = std::move(blurred);
         });
     if (stop.stop_requested())
         return false;

@@ -88,12 +88,17 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
     return SoftShadow{std::move(blurred), target};
 }
 
-std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look)
+std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, double phaseStep)
 {
     if (rect.isEmpty() || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
         return std::nullopt;
-    const QPointF whole(std::floor(rect.x()), std::floor(rect.y()));
-    const QRectF local = rect.translated(-whole);
+    const bool stepped = phaseStep > 0 && phaseStep < 1;
+    const auto onStep = [&](double v) { return stepped ? std::round(v / phaseStep) * phaseStep : v; };
+    // The corner the shadow is made for, and how far the rect lies from it.
+    const QPointF made(onStep(rect.x()), onStep(rect.y()));
+    const QPointF shift = rect.topLeft() - made;
+    const QPointF whole(std::floor(made.x()), std::floor(made.y()));
+    const QRectF local(made - whole, rect.size());
     const QString key = QStringLiteral("rect|") + keyNumber(local.x()) + u'|' + keyNumber(local.y()) + u'|'
                         + keyNumber(local.width()) + u'|' + keyNumber(local.height()) + u'|' + keyNumber(radius) + u'|'
                         + keyNumber(look.sigma) + u'|' + keyNumber(look.offset) + u'|' + keyNumber(look.opacity);
@@ -113,9 +118,10 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         // A card that moves by fractions of a pixel (a zoom's edge snap) asks for a new shadow every
         // frame: it is drawn in this thread's scratch picture, whose memory stays, and only a
         // shadow asked for again soon after is kept.
+        // A stepped shadow has only a few phases, each of which comes back while the card moves.
         thread_local QImage scratch;
         thread_local std::deque<QString> recentlyMissed;
-        const bool again = std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
+        const bool again = stepped || std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
         if (!again) {
             recentlyMissed.push_back(key);
             if (recentlyMissed.size() > recentMissesKept)
@@ -142,7 +148,7 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
             scratch = image;
         full = std::move(image);
     }
-    return SoftShadow{*full, QRectF(whole + QPointF(full->offset()), QSizeF(full->size()))};
+    return SoftShadow{*full, QRectF(whole + shift + QPointF(full->offset()), QSizeF(full->size()))};
 }
 
 } // namespace pal

@@ -37,6 +37,11 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
 
 // The shadow of a rounded rectangle (circular corners; square at a radius of 0.5 or less), at the
 // canvas's own resolution. Kept in a shared cache by everything but a move by whole pixels.
-std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look);
+// With a phaseStep above 0 the shadow is made for the rect moved to the nearest multiple of that
+// many pixels and its target placed where the rect really is: for a shadow drawn through a scaling
+// transform, whose pixels are resampled anyway, so that a card moving by fractions of a pixel (a
+// zoom's edge snap) reuses a few shadows instead of making a new one every frame.
+std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look,
+                                            double phaseStep = 0);
 
 } // namespace pal

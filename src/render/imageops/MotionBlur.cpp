@@ -784,8 +784,14 @@ void blur(const Source<swapped>& source, const Target<swapped>& target, QRect re
 
 QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect regionOfInterest)
 {
+    return motionBlur(source, radius, angle, mode, regionOfInterest, {});
+}
+
+QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect regionOfInterest, QImage reuse)
+{
     // Clearing first measured faster than leaving fresh pages to the writes below.
-    auto [input, region, result] = detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes);
+    auto [input, region, result] =
+        detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes, std::move(reuse));
     if (input.isNull() || result.isNull())
         return result;
     if (!(radius > 0.0) || !std::isfinite(angle)) {

@@ -17,5 +17,8 @@
 namespace pal::imageops {
 
 QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect region = {});
+// The same, writing into `reuse`'s memory when it has the result's size and no other user, so that a
+// caller blurring every frame keeps one spare picture instead of a fresh one each time.
+QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect region, QImage reuse);
 
 } // namespace pal::imageops

@@ -2,6 +2,8 @@
 
 #include <QThreadPool>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -17,9 +19,17 @@ constexpr double minWorkPerTask = 32'768;
 // Tasks per thread, so that a thread slowed by other load does not hold up the call.
 constexpr int tasksPerThread = 4;
 
+// The cores this process may run on (taskset, cgroups), not the machine's: helpers beyond them
+// only wait for a core, and every range cut costs a little work of its own.
 int machineThreads()
 {
-    static const int count = std::max(1, int(std::thread::hardware_concurrency()));
+    static const int count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            return CPU_COUNT(&allowed);
+        return std::max(1, int(std::thread::hardware_concurrency()));
+    }();
     return count;
 }
 

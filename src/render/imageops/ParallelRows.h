@@ -7,9 +7,10 @@
 
 namespace pal::imageops {
 
-// How many threads one operation may use, the caller included; at most the machine's cores.
+// How many threads one operation may use, the caller included; at most the cores this process may
+// run on.
 int threadLimit();
-// Sets the limit, clamped to 1...the machine's cores; 0 restores the default (all cores).
+// Sets the limit, clamped to 1...those cores; 0 restores the default (all of them).
 void setThreadLimit(int threads);
 
 // Calls body(begin, end) over disjoint ranges covering [0, count). workPerItem is a rough cost of

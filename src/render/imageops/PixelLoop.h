@@ -27,11 +27,18 @@ struct RegionOutput {
 
 enum class Clear { yes, no };
 
-inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clear clear)
+// `reuse` is memory for the result: taken when it has the result's size and format and no other user.
+inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clear clear, QImage reuse = {})
 {
     RegionOutput out{toImageFormat(source), region, {}};
     if (out.region.isNull())
         out.region = out.input.rect();
+    if (!reuse.isNull() && reuse.size() == out.region.size() && reuse.format() == imageFormat && reuse.isDetached()) {
+        out.result = std::move(reuse);
+        if (clear == Clear::yes)
+            out.result.fill(Qt::transparent);
+        return out;
+    }
     out.result = clear == Clear::yes ? makeImage(out.region.size()) : makeUnclearedImage(out.region.size());
     return out;
 }

@@ -1,8 +1,11 @@
 #include "platform/media/VideoPictureConverter.h"
+#include "platform/media/detail/BgrxToI420.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace pal {
@@ -58,6 +61,62 @@ TEST(VideoPictureConverter, ScreenColoursBecomeLimitedRangeBt709)
         const auto& frame = std::get<MediaTrackWriterYuvFrame>(**converted);
         ASSERT_TRUE(frame.isWellFormed());
         expectNear(at(frame, 10, 10), expected, name);
+    }
+}
+
+// Noise, so that neighbouring pixels differ in every channel and a block's chroma is a real mean.
+std::vector<std::uint8_t> noise(int bytesPerRow, int height, unsigned seed)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(bytesPerRow) * std::size_t(height));
+    std::mt19937 random(seed);
+    for (auto& byte : pixels)
+        byte = std::uint8_t(random());
+    return pixels;
+}
+
+TEST(VideoPictureConverter, APictureOfTheOutputSizeFollowsTheBt709FormulaPixelByPixel)
+{
+    // Widths that leave pixels beyond the sixteen-pixel steps, and rows with unused bytes at the end.
+    for (const auto& [width, height] : {std::pair{64, 4}, std::pair{38, 6}, std::pair{2, 2}, std::pair{1920, 4}}) {
+        const int bytesPerRow = width * 4 + 12;
+        const auto pixels = noise(bytesPerRow, height, unsigned(width));
+        VideoPictureConverter converter(width, height, PictureFit::stretch);
+        const auto converted = converter.convert(pixels.data(), width, height, bytesPerRow);
+        ASSERT_TRUE(converted.has_value());
+        const auto& frame = std::get<MediaTrackWriterYuvFrame>(**converted);
+        const auto channel = [&](int x, int y, int c) { return double(pixels[std::size_t(y * bytesPerRow + 4 * x + c)]); };
+        const auto luma = [&](double r, double g, double b) { return 16 + 219.0 / 255 * (0.2126 * r + 0.7152 * g + 0.0722 * b); };
+        for (int y = 0; y < height; y += 2) {
+            for (int x = 0; x < width; x += 2) {
+                double r = 0, g = 0, b = 0;
+                for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+                    r += channel(x + dx, y + dy, 2) / 4;
+                    g += channel(x + dx, y + dy, 1) / 4;
+                    b += channel(x + dx, y + dy, 0) / 4;
+                    const double expected = luma(channel(x + dx, y + dy, 2), channel(x + dx, y + dy, 1), channel(x + dx, y + dy, 0));
+                    ASSERT_LE(std::abs(at(frame, x + dx, y + dy).y - expected), 1.0) << width << " at " << x + dx << "," << y + dy;
+                }
+                const double mean = luma(r, g, b) - 16;
+                const double u = 128 + 224.0 / 255 * (b - mean * 255 / 219) / 1.8556;
+                const double v = 128 + 224.0 / 255 * (r - mean * 255 / 219) / 1.5748;
+                ASSERT_LE(std::abs(at(frame, x, y).u - u), 1.0) << width << " at " << x << "," << y;
+                ASSERT_LE(std::abs(at(frame, x, y).v - v), 1.0) << width << " at " << x << "," << y;
+            }
+        }
+
+        // The vector path writes exactly what the pixel-by-pixel one does.
+        const int chromaWidth = width / 2;
+        std::vector<std::uint8_t> scalar(std::size_t(width * height + 2 * chromaWidth * (height / 2)));
+        const media_detail::I420Planes planes{scalar.data(), scalar.data() + width * height,
+                                              scalar.data() + width * height + chromaWidth * (height / 2), width, chromaWidth};
+        media_detail::convertBgrxToI420Scalar(pixels.data(), bytesPerRow, width, height, planes);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Yuv vector = at(frame, x, y);
+                ASSERT_EQ(vector.y, planes.luma[y * width + x]) << width << " at " << x << "," << y;
+                ASSERT_EQ(vector.u, planes.blue[(y / 2) * chromaWidth + x / 2]) << width << " at " << x << "," << y;
+                ASSERT_EQ(vector.v, planes.red[(y / 2) * chromaWidth + x / 2]) << width << " at " << x << "," << y;
+            }
     }
 }
 

@@ -97,5 +97,43 @@ TEST(SoftShadow, AShadowKeptStaysWhileACardMovingByFractionsAsksForNewOnes)
     EXPECT_EQ(drawn(shadowAt(100.1)), drawn(kept));
 }
 
+TEST(SoftShadow, UnderAZoomACardMovingByFractionsReusesAShadowPerStepPlacedOnTheCard)
+{
+    const ShadowLook look{12, 8, 0.5};
+    const QTransform zoom = QTransform::fromScale(1.5, 1.5);
+    const auto zoomed = [&](const std::optional<SoftShadow>& shadow) {
+        QImage image = makeImage({1000, 800});
+        QPainter painter(&image);
+        painter.setTransform(zoom);
+        if (shadow)
+            shadow->draw(painter);
+        return image;
+    };
+    const auto shadowAt = [&](double x, double step) { return roundedRectShadow(QRectF(x, 80.3, 300, 150), 20, look, step); };
+    const std::optional<SoftShadow> first = shadowAt(200.05, 0.5);
+    ASSERT_TRUE(first);
+    // Up to 200.23: all nearest to 200.0.
+    for (int frame = 1; frame <= 9; ++frame) {
+        const double x = 200.05 + frame * 0.02;
+        const std::optional<SoftShadow> moved = shadowAt(x, 0.5);
+        ASSERT_TRUE(moved);
+        // The same picture, moved with the card.
+        EXPECT_EQ(moved->image.cacheKey(), first->image.cacheKey()) << frame;
+        EXPECT_NEAR(moved->target.left() - first->target.left(), x - 200.05, 1e-9) << frame;
+        EXPECT_EQ(moved->target.top(), first->target.top());
+        // Drawn through the zoom it is the shadow made for exactly that place, to within a step.
+        const QImage stepped = zoomed(moved);
+        const QImage exact = zoomed(shadowAt(x, 0));
+        int worst = 0;
+        for (int y = 0; y < exact.height(); y += 3)
+            for (int px = 0; px < exact.width(); px += 3)
+                worst = std::max(worst, std::abs(qAlpha(stepped.pixel(px, y)) - qAlpha(exact.pixel(px, y))));
+        EXPECT_LE(worst, 2) << frame;
+    }
+    // Half a pixel on is the next step's shadow; without a step every fraction is its own.
+    EXPECT_NE(shadowAt(200.55, 0.5)->image.cacheKey(), first->image.cacheKey());
+    EXPECT_NE(shadowAt(200.07, 0)->image.cacheKey(), shadowAt(200.09, 0)->image.cacheKey());
+}
+
 } // namespace
 } // namespace pal

@@ -17,13 +17,13 @@ bool isFinite(const QRectF& r)
 
 } // namespace
 
-QImage applyZoomMotionBlur(const QImage& image, double radius, double angle, const QRectF& rect)
+QImage applyZoomMotionBlur(const QImage& image, double radius, double angle, const QRectF& rect, QImage reuse)
 {
     if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(angle) || rect.isEmpty() || !isFinite(rect)
         || image.isNull())
         return image;
     return imageops::motionBlur(image, radius * filterRadiusShare, angle, imageops::EdgeMode::clamp,
-                                rect.toAlignedRect());
+                                rect.toAlignedRect(), std::move(reuse));
 }
 
 } // namespace pal

@@ -7,7 +7,8 @@
 
 namespace pal {
 
-// The image itself when the radius is not above 0 or the rect is empty or not finite.
-QImage applyZoomMotionBlur(const QImage& image, double radius, double angle, const QRectF& rect);
+// The image itself when the radius is not above 0 or the rect is empty or not finite. `reuse` is
+// memory for the result, taken when it has the result's size and no other user.
+QImage applyZoomMotionBlur(const QImage& image, double radius, double angle, const QRectF& rect, QImage reuse = {});
 
 } // namespace pal
