@@ -181,6 +181,9 @@ struct Shared {
     QSize outputBox;
 
     std::deque<QueuedPicture> queue;
+    // The presenting thread holds a picture meant to show at once (a seek's, or where the seeks got
+    // to) that it took from the queue and has not shown yet.
+    bool immediateInHand = false;
     std::uint64_t popped = 0;
     double lastPresentClock = -1e300;
 
@@ -471,7 +474,9 @@ void Decoding::showProgress(const Snapshot& now, double timelineSeconds)
         std::lock_guard lock(m_shared->mutex);
         if (m_clock->seconds() - m_shared->lastPresentClock < seekProgressSeconds)
             return;
-        // One at a time: a picture still on its way counts as shown.
+        // One at a time: a picture still on its way counts as shown, also while it is being converted.
+        if (m_shared->immediateInHand)
+            return;
         for (const QueuedPicture& waiting : m_shared->queue)
             if (waiting.immediate)
                 return;
@@ -858,6 +863,7 @@ void Presenting::run()
         }
 
         const QSize box = s.outputBox;
+        s.immediateInHand = picture->immediate;
         lock.unlock();
         QImage image = convert(*picture, box);
         lock.lock();
@@ -868,6 +874,7 @@ void Presenting::run()
                 break;
             s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
         }
+        s.immediateInHand = false;
         if (s.stop)
             return;
         if (s.isStale(*picture))

@@ -247,7 +247,8 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
 }
 
 // Empty time shows no picture while playing through it too, not the last picture before it; the
-// piece after it shows its own. The clock moves in steps so a busy machine can't change what is due.
+// piece after it shows its own. The clock moves a frame at a time, each step once the picture due
+// has shown (or a while has passed), so a busy machine can't change what is due.
 TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
 {
     auto clock = std::make_shared<ManualClock>();
@@ -263,12 +264,14 @@ TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
     bool done = false;
     player->seek(at(0.9), exact, exact, [&](bool finished) { done = finished; });
     ASSERT_TRUE(waitFor([&] { return done; }));
+    const double start = clock->now;
     player->setRate(1);
-    for (const double step : {0.3, 1.0}) {
-        const double reached = player->currentTime() + step;
-        clock->now = clock->now + step;
-        ASSERT_TRUE(waitFor([&] { return !seen.empty() && seen.back().timelineTime >= reached - 0.2; }))
-            << "nothing shown near " << reached;
+    for (int step = 1; step <= 96; ++step) {
+        const double timeline = 0.9 + double(step) / fixtureFps;
+        clock->now = start + double(step) / fixtureFps;
+        // The latest picture due: the gap's own in the gap, else the frame that began within a frame.
+        const double due = timeline >= 1.0 && timeline < 2.0 ? 1.0 : timeline - 1.0 / fixtureFps - 1e-6;
+        waitFor([&] { return !seen.empty() && seen.back().timelineTime >= due; }, 100ms);
     }
     player->pause();
 
@@ -287,6 +290,7 @@ TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
         EXPECT_EQ(test::shownFrameNumber(frame.image), int(std::lround(frame.sourceTime->seconds() * fixtureFps)));
     }
     EXPECT_TRUE(sawTheGap);
+    ASSERT_FALSE(seen.empty());
     EXPECT_GE(seen.back().timelineTime, 2.0);
 }
 
