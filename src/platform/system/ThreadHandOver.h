@@ -126,6 +126,8 @@ private:
 class Call final : public QEvent {
 public:
     explicit Call(std::function<void()> call) : QEvent(eventType()), m_call(std::move(call)) {}
+    // Also when it is never delivered: the receiver's thread drops it at its end.
+    ~Call() override { markAcquired(this); }
     static QEvent::Type eventType()
     {
         static const auto type = QEvent::Type(QEvent::registerEventType());

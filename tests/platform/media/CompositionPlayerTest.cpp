@@ -277,6 +277,8 @@ TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
 
     bool sawTheGap = false;
     for (const PlayerFrame& frame : seen) {
+        if (frame.generation != 1)
+            continue; // the player's empty frame from before it had the item
         const bool inGap = frame.timelineTime >= 1.0 && frame.timelineTime < 2.0;
         sawTheGap = sawTheGap || inGap;
         if (inGap) {
@@ -284,7 +286,7 @@ TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
             EXPECT_FALSE(frame.sourceTime.has_value());
             continue;
         }
-        ASSERT_TRUE(frame.sourceTime.has_value()) << "at " << frame.timelineTime;
+        ASSERT_TRUE(frame.sourceTime.has_value()) << "at " << frame.timelineTime << ", frame " << frame.serial;
         const double source = frame.timelineTime < 1.0 ? frame.timelineTime : frame.timelineTime - 1.0;
         EXPECT_NEAR(frame.sourceTime->seconds(), source, 1.0 / fixtureFps + 1e-6) << "at " << frame.timelineTime;
         EXPECT_EQ(test::shownFrameNumber(frame.image), int(std::lround(frame.sourceTime->seconds() * fixtureFps)));
