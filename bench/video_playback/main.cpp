@@ -13,16 +13,19 @@
 //  - the cost of one view-model tick on a project of 1,000 clip pieces, 8 audio tracks and 5,000
 //    clicks and key presses.
 // Pin it for the 2-core figures:
-//   taskset -c 0,1 build/bench/video_playback/bench_video_playback [--seconds N] [--quick | --only-1x]
+//   taskset -c 0,1 build/bench/video_playback/bench_video_playback [--seconds N] [--quick | --only-1x] [--inputs DIR]
 // (N: how long the 1x playback runs, 60 by default; --quick: 10 s of video and fewer seeks; --only-1x:
-// nothing but the 1x playback of 1080p60 and 2160p30.)
+// nothing but the 1x playback of 1080p60 and 2160p30; --inputs DIR: the inputs are made in DIR and
+// taken from there by later runs, instead of made again each run.)
 
 #include "editor/model/EditorViewModel.h"
 #include "platform/media/CompositionPlayer.h"
 #include "support/FrameWatch.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -110,10 +113,12 @@ struct Input {
     std::filesystem::path path;
 };
 
-bool makeInput(Input& input, const QTemporaryDir& folder, int seconds)
+bool makeInput(Input& input, const QDir& folder, int seconds)
 {
-    const QString path = folder.filePath(input.name + ".mp4");
+    const QString path = folder.filePath(QString("%1-%2s.mp4").arg(input.name).arg(seconds).replace(' ', '_'));
     input.path = path.toStdString();
+    if (QFileInfo(path).size() > 0)
+        return true; // made by an earlier run into the same kept folder
     QString graph = QString("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p")
                         .arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds);
     for (int bit = 0; bit < frameNumberBits; ++bit)
@@ -525,6 +530,7 @@ int main(int argc, char** argv)
     double oneTimesSeconds = 60;
     bool quick = false;
     bool onlyOneTimes = false;
+    QString keptInputs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             oneTimesSeconds = std::atof(argv[++i]);
@@ -532,9 +538,14 @@ int main(int argc, char** argv)
             quick = true;
         else if (std::strcmp(argv[i], "--only-1x") == 0)
             onlyOneTimes = true;
+        else if (std::strcmp(argv[i], "--inputs") == 0 && i + 1 < argc)
+            keptInputs = QString::fromLocal8Bit(argv[++i]);
     }
     const int seconds = quick ? 10 : int(std::ceil(oneTimesSeconds)) + 2;
-    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    QDir folder(temporary.path());
+    if (!keptInputs.isEmpty() && QDir().mkpath(keptInputs))
+        folder = QDir(keptInputs);
     std::vector<Input> inputs{{"1080p60", {1920, 1080}, 60, false, {}},
                               {"2160p30", {3840, 2160}, 30, false, {}},
                               {"1080p60 as recorded", {1920, 1080}, 60, true, {}}};
