@@ -1,4 +1,25 @@
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PalPrecompiledHeaders.cmake)
+
+# A library's files are compiled together, a few to a unit, as the test executables' are: each unit
+# then parses the headers its files share once.
+option(PAL_UNITY "Compile each library's files in batches" ON)
+
+# pal_unity_batches(<target> <sources>)
+# Compiles <target>'s files in batches of twelve; the files listed in PAL_UNITY_SKIP compile alone.
+function(pal_unity_batches target sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  # The compiler takes a batch's files for headers, and a class of one file with a member of a type
+  # from that file's anonymous namespace for one that every includer would see differently.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST PAL_UNITY_SKIP)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # pal_add_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [EXCLUDE <regex>])
 # One static library per subsystem folder, built from every .cpp file of that folder
 # (subfolders included, files matching EXCLUDE left out). Headers are included as
@@ -11,6 +32,9 @@ function(pal_add_library name)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
   add_library(${name} STATIC ${sources})
+  if(PAL_UNITY)
+    pal_unity_batches(${name} "${sources}")
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
@@ -49,15 +73,14 @@ function(pal_add_test name)
     endforeach()
     set(sources ${kept})
   endforeach()
+  # Shared fixture makers are linked from their libraries (tests/support/CMakeLists.txt).
+  get_property(fixtures GLOBAL PROPERTY PAL_TEST_FIXTURE_SOURCES)
+  if(fixtures)
+    list(REMOVE_ITEM sources ${fixtures})
+  endif()
   add_executable(${name} ${sources})
   if(PAL_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
-    foreach(source IN LISTS sources)
-      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-      if(relative IN_LIST PAL_UNITY_SKIP)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    pal_unity_batches(${name} "${sources}")
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)

@@ -1,6 +1,46 @@
-# Test files that compile on their own, outside their executable's batches: their file-local names
-# (constants, aliases, helpers) clash with those of another file of the same executable.
+# Files that compile on their own, outside their library's or test executable's batches: their
+# file-local names (constants, aliases, helpers) clash with those of another file of the same target,
+# or a `using namespace` of theirs at file level would reach the files batched after them.
 set(PAL_UNITY_SKIP
+  src/app/state/AppState.cpp
+  src/app/state/RecentProjectStore.cpp
+  src/app/state/ShortcutSettings.cpp
+  src/editor/inspectors/audio/AudioBindings.cpp
+  src/editor/inspectors/audio/KeyboardInspector.cpp
+  src/editor/inspectors/background/CanvasInspector.cpp
+  src/editor/inspectors/look/CameraInspector.cpp
+  src/editor/inspectors/look/CameraStyleControls.cpp
+  src/editor/inspectors/look/CursorInspector.cpp
+  src/editor/inspectors/look/DeviceFrameInspector.cpp
+  src/editor/inspectors/look/LookThumbnails.cpp
+  src/editor/inspectors/look/ScreenMotion3DInspector.cpp
+  src/editor/inspectors/look/ZoomInspector.cpp
+  src/editor/inspectors/overlays/MediaOverlayInspector.cpp
+  src/editor/inspectors/overlays/OverlayPickers.cpp
+  src/editor/inspectors/pieces/PieceInspectorControls.cpp
+  src/editor/timeline/PieceLaneLayers.cpp
+  src/editor/timeline/TransportActions.cpp
+  src/editor/timeline/model/ClipBlock.cpp
+  src/editor/timeline/model/ClipLaneMenu.cpp
+  src/editor/timeline/model/OverlayBlock.cpp
+  src/editor/timeline/model/TimedBlock.cpp
+  src/editor/timeline/model/ZoomBlock.cpp
+  src/export/ExportStorage.cpp
+  src/export/ui/QuickExportView.cpp
+  src/features/decorations/background/MeshBackground.cpp
+  src/library/ProjectLibraryScan.cpp
+  src/library/ProjectsView.cpp
+  src/library/RelativeAge.cpp
+  src/platform/media/AudioTempoFilter.cpp
+  src/platform/media/CameraPictureConverter.cpp
+  src/platform/media/VideoFrameReader.cpp
+  src/project/RecordedEventFiles.cpp
+  src/project/ZoomEvent.cpp
+  src/recorder/layout/CompactRecorderBar.cpp
+  src/recording/IdleStretchSegmentation.cpp
+  src/recording/RecordingRecoveryService.cpp
+  src/render/compositor/TextOverlayImage.cpp
+  src/ui/controls/GlassMenu.cpp
   tests/app/state/NavigationRailTest.cpp
   tests/audio/AudioMixerTest.cpp
   tests/audio/AudioSampleLoaderTest.cpp
@@ -22,8 +62,6 @@ set(PAL_UNITY_SKIP
   tests/features/zoomcursor/ZoomFollowingTest.cpp
   tests/platform/media/AudioTempoFilterTest.cpp
   tests/platform/media/LeadingVideoSampleTest.cpp
-  tests/platform/media/MediaFixtures.cpp
-  tests/platform/media/TimedMediaFixtures.cpp
   tests/project/CanvasSettingsTest.cpp
   tests/project/ClipSegmentEditsTest.cpp
   tests/project/DeviceFrameSettingsTest.cpp

@@ -1,10 +1,9 @@
 #pragma once
-// Recording one microphone into microphone.m4a (AAC, mono, 44.1 kHz) while the screen is recorded,
-// and the list of microphones to choose from. A microphone is a sound-server source that is not a
-// monitor (a monitor records what the speakers play).
+// Recording one microphone into microphone.m4a (AAC, mono, 44.1 kHz) while the screen is recorded.
 
 #include "capture/engines/AudioTrackRecorder.h"
 #include "capture/engines/CaptureInputs.h"
+#include "capture/engines/MicrophoneDevice.h"
 #include "platform/audio/PulseSources.h"
 
 #include <optional>
@@ -13,22 +12,6 @@
 #include <vector>
 
 namespace pal {
-
-struct MicrophoneDevice {
-    std::string id;   // the source's server name
-    std::string name; // its description
-    bool operator==(const MicrophoneDevice&) const = default;
-};
-
-namespace MicrophoneDeviceProvider {
-
-// The microphones the sound server offers now, by name (case-insensitive, in the user's locale;
-// equal names keep the server's order). Empty when no server answers.
-std::vector<MicrophoneDevice> availableDevices();
-// The same from a listing already made.
-std::vector<MicrophoneDevice> devices(const std::vector<PulseSourceInfo>& sources);
-
-} // namespace MicrophoneDeviceProvider
 
 class MicrophoneCapture final : public AudioCaptureInput<MicrophoneCapturing> {
 public:

@@ -94,9 +94,9 @@ void X11SharedMemory::release()
     m_data = nullptr;
 }
 
-X11ImageReader::X11ImageReader(const X11Connection& x, int slots)
+X11ImageReader::X11ImageReader(const X11Connection& x, int slotCount)
     : m_x(x)
-    , m_slots(std::size_t(std::max(1, slots)))
+    , m_slots(std::size_t(std::max(1, slotCount)))
 {
     if (!x.hasExtension("MIT-SHM"))
         return;

@@ -54,14 +54,14 @@ struct X11ReadError {
 };
 
 // Reads rectangles of drawables, through shared memory when the server offers it (one copy, made by
-// the server), else through the socket. A picture lands in one of `slots` buffers and stays there
+// the server), else through the socket. A picture lands in one of `slotCount` buffers and stays there
 // until the next read into that slot, so one thread can read the next picture while another still
 // converts the last one.
 class X11ImageReader {
 public:
-    explicit X11ImageReader(const X11Connection& x, int slots = 1);
+    explicit X11ImageReader(const X11Connection& x, int slotCount = 1);
 
-    // slot: from 0 to slots - 1.
+    // slot: from 0 to slotCount - 1.
     std::expected<X11Picture, X11ReadError> read(xcb_drawable_t drawable, const PixelRect& rect, int slot = 0);
     bool usesSharedMemory() const { return m_useSharedMemory; }
 

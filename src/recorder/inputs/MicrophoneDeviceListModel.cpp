@@ -2,28 +2,15 @@
 
 #include "platform/audio/PulseSources.h"
 
-#include <QCollator>
-#include <QString>
-
 #include <algorithm>
 
 namespace pal {
 
 MicrophoneDeviceList microphonesFrom(const PulseSourceList& listed)
 {
-    MicrophoneDeviceList list;
-    for (const PulseSourceInfo& source : listed.sources) {
-        if (source.isMonitor)
-            continue;
-        list.devices.push_back({source.name, source.description.empty() ? source.name : source.description});
-        if (source.name == listed.defaultSourceName)
-            list.defaultDeviceID = source.name;
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(list.devices.begin(), list.devices.end(), [&](const MicrophoneDevice& a, const MicrophoneDevice& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
-    });
+    MicrophoneDeviceList list{MicrophoneDeviceProvider::devices(listed.sources), std::nullopt};
+    if (std::ranges::any_of(list.devices, [&](const MicrophoneDevice& device) { return device.id == listed.defaultSourceName; }))
+        list.defaultDeviceID = listed.defaultSourceName;
     return list;
 }
 
@@ -33,7 +20,7 @@ MicrophoneDeviceList systemMicrophones()
     return listed ? microphonesFrom(*listed) : MicrophoneDeviceList{};
 }
 
-MicrophoneDeviceListModel::MicrophoneDeviceListModel(MicrophoneDeviceProvider provider, QObject* parent)
+MicrophoneDeviceListModel::MicrophoneDeviceListModel(MicrophoneListSource provider, QObject* parent)
     : QObject(parent), m_provider(std::move(provider))
 {
 }

@@ -2,6 +2,8 @@
 // The microphones the user chooses from, and the choice. A refresh keeps a choice that is still
 // listed, else moves it to the system's default input, else to the first microphone. Main thread only.
 
+#include "capture/engines/MicrophoneDevice.h"
+
 #include <QObject>
 
 #include <functional>
@@ -11,19 +13,13 @@
 
 namespace pal {
 
-struct MicrophoneDevice {
-    std::string id;   // the sound server's name of the source
-    std::string name; // what people see
-    bool operator==(const MicrophoneDevice&) const = default;
-};
-
 struct MicrophoneDeviceList {
     std::vector<MicrophoneDevice> devices; // sorted by name
     std::optional<std::string> defaultDeviceID;
     bool operator==(const MicrophoneDeviceList&) const = default;
 };
 
-using MicrophoneDeviceProvider = std::function<MicrophoneDeviceList()>;
+using MicrophoneListSource = std::function<MicrophoneDeviceList()>;
 
 struct PulseSourceList;
 
@@ -36,7 +32,7 @@ MicrophoneDeviceList systemMicrophones();
 class MicrophoneDeviceListModel : public QObject {
     Q_OBJECT
 public:
-    explicit MicrophoneDeviceListModel(MicrophoneDeviceProvider provider = systemMicrophones, QObject* parent = nullptr);
+    explicit MicrophoneDeviceListModel(MicrophoneListSource provider = systemMicrophones, QObject* parent = nullptr);
 
     const std::vector<MicrophoneDevice>& devices() const { return m_devices; }
     const std::optional<std::string>& selectedDeviceID() const { return m_selectedDeviceID; }
@@ -50,7 +46,7 @@ signals:
     void selectedDeviceIDChanged();
 
 private:
-    MicrophoneDeviceProvider m_provider;
+    MicrophoneListSource m_provider;
     std::vector<MicrophoneDevice> m_devices;
     std::optional<std::string> m_selectedDeviceID;
 };
