@@ -22,6 +22,8 @@ public:
         std::uint64_t generation = 0;
         // What `read` found in the picture (-1 without one).
         int number = -1;
+        // The player's serial of the frame: a jump of more than one is a frame the watch didn't see.
+        std::uint64_t serial = 0;
     };
 
     // `read` runs on the watching thread for each new picture.
@@ -33,7 +35,7 @@ public:
                 if (frame.serial != serial && !frame.image.isNull()) {
                     serial = frame.serial;
                     const Seen seen{steadyMediaClock()->seconds(), frame.timelineTime, frame.generation,
-                                    read ? read(frame.image) : -1};
+                                    read ? read(frame.image) : -1, frame.serial};
                     std::lock_guard lock(m_mutex);
                     m_seen.push_back(seen);
                 }

@@ -13,15 +13,19 @@
 //  - the cost of one view-model tick on a project of 1,000 clip pieces, 8 audio tracks and 5,000
 //    clicks and key presses.
 // Pin it for the 2-core figures:
-//   taskset -c 0,1 build/bench/video_playback/bench_video_playback [--seconds N] [--quick]
-// (N: how long the 1x playback runs, 60 by default; --quick: 10 s of video and fewer seeks.)
+//   taskset -c 0,1 build/bench/video_playback/bench_video_playback [--seconds N] [--quick | --only-1x] [--inputs DIR]
+// (N: how long the 1x playback runs, 60 by default; --quick: 10 s of video and fewer seeks; --only-1x:
+// nothing but the 1x playback of 1080p60 and 2160p30; --inputs DIR: the inputs are made in DIR and
+// taken from there by later runs, instead of made again each run.)
 
 #include "editor/model/EditorViewModel.h"
 #include "platform/media/CompositionPlayer.h"
 #include "support/FrameWatch.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -109,10 +113,12 @@ struct Input {
     std::filesystem::path path;
 };
 
-bool makeInput(Input& input, const QTemporaryDir& folder, int seconds)
+bool makeInput(Input& input, const QDir& folder, int seconds)
 {
-    const QString path = folder.filePath(input.name + ".mp4");
+    const QString path = folder.filePath(QString("%1-%2s.mp4").arg(input.name).arg(seconds).replace(' ', '_'));
     input.path = path.toStdString();
+    if (QFileInfo(path).size() > 0)
+        return true; // made by an earlier run into the same kept folder
     QString graph = QString("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p")
                         .arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds);
     for (int bit = 0; bit < frameNumberBits; ++bit)
@@ -188,7 +194,35 @@ double longestGap(const std::vector<FrameWatch::Seen>& seen, double from, double
     return std::max(longest, to - last);
 }
 
-void playback(const Input& input, int seconds, double oneTimesSeconds)
+// At 1x every source frame is due once, frame n about n / fps after the start. Which ones never
+// showed, and whether the player skipped them or only the watching thread didn't see them (the
+// player's serials jump where the watch missed a delivered frame). Frames due in the last 50 ms may
+// show just after the end and are left out.
+void reportMissedNumbers(const std::vector<FrameWatch::Seen>& seen, double start, double end, int fps)
+{
+    const int lastDue = int(std::floor((end - start - 0.05) * fps));
+    std::vector<bool> shown(std::size_t(std::max(lastDue, 0)) + 1, false);
+    std::uint64_t unseenDeliveries = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].clock < start)
+            continue;
+        if (seen[i].number >= 0 && seen[i].number <= lastDue)
+            shown[std::size_t(seen[i].number)] = true;
+        if (i > 0 && seen[i].serial > seen[i - 1].serial + 1)
+            unseenDeliveries += seen[i].serial - seen[i - 1].serial - 1;
+    }
+    std::vector<int> missed;
+    for (int n = 1; n <= lastDue; ++n)
+        if (!shown[std::size_t(n)])
+            missed.push_back(n);
+    std::printf("    frames 1-%d: %zu never seen; the watch saw no delivery %llu times", lastDue, missed.size(),
+                (unsigned long long)unseenDeliveries);
+    for (std::size_t i = 0; i < std::min<std::size_t>(missed.size(), 12); ++i)
+        std::printf("%s%d", i == 0 ? "; missed " : ", ", missed[i]);
+    std::printf("\n");
+}
+
+void playback(const Input& input, int seconds, double oneTimesSeconds, bool onlyOneTimes)
 {
     double ffmpegWall = 0;
     double ffmpegCpu = 0;
@@ -197,6 +231,8 @@ void playback(const Input& input, int seconds, double oneTimesSeconds)
     std::printf("%s: ffmpeg decoding to null (the same file, in this run): %.1f frames/s, %.2f ms CPU a frame\n",
                 qPrintable(input.name), frames / ffmpegWall, ffmpegCpu * 1000 / frames);
     for (const float rate : {1.0f, 2.0f, 4.0f, 8.0f}) {
+        if (onlyOneTimes && rate != 1)
+            break;
         auto player = playerOn(input, seconds);
         if (!seekAndWait(*player, 0)) {
             std::printf("  the first seek never finished\n");
@@ -232,6 +268,8 @@ void playback(const Input& input, int seconds, double oneTimesSeconds)
                     double(after.framesDecoded - before.framesDecoded) / elapsed,
                     (long long)(after.framesDropped - before.framesDropped), longestGap(seen, start + 0.1, end) * 1000,
                     cpu / elapsed * 100);
+        if (rate == 1)
+            reportMissedNumbers(seen, start, end, input.fps);
     }
 }
 
@@ -491,17 +529,28 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     double oneTimesSeconds = 60;
     bool quick = false;
+    bool onlyOneTimes = false;
+    QString keptInputs;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             oneTimesSeconds = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
+        else if (std::strcmp(argv[i], "--only-1x") == 0)
+            onlyOneTimes = true;
+        else if (std::strcmp(argv[i], "--inputs") == 0 && i + 1 < argc)
+            keptInputs = QString::fromLocal8Bit(argv[++i]);
     }
     const int seconds = quick ? 10 : int(std::ceil(oneTimesSeconds)) + 2;
-    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    QDir folder(temporary.path());
+    if (!keptInputs.isEmpty() && QDir().mkpath(keptInputs))
+        folder = QDir(keptInputs);
     std::vector<Input> inputs{{"1080p60", {1920, 1080}, 60, false, {}},
                               {"2160p30", {3840, 2160}, 30, false, {}},
                               {"1080p60 as recorded", {1920, 1080}, 60, true, {}}};
+    if (onlyOneTimes)
+        inputs.pop_back();
     for (Input& input : inputs) {
         std::printf("making %d s of frame-numbered %s H.264...\n", seconds, qPrintable(input.name));
         std::fflush(stdout);
@@ -510,9 +559,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (onlyOneTimes) {
+        playback(inputs[0], seconds, oneTimesSeconds, true);
+        playback(inputs[1], seconds, oneTimesSeconds, true);
+        return 0;
+    }
     tickCost();
-    playback(inputs[0], seconds, quick ? 8 : oneTimesSeconds);
-    playback(inputs[1], seconds, quick ? 8 : oneTimesSeconds);
+    playback(inputs[0], seconds, quick ? 8 : oneTimesSeconds, false);
+    playback(inputs[1], seconds, quick ? 8 : oneTimesSeconds, false);
     scrubbing(inputs[0], seconds);
     exactSeeks(inputs[0], seconds, quick ? 20 : 60);
     exactSeeks(inputs[2], seconds, quick ? 20 : 60);

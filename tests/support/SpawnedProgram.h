@@ -1,6 +1,6 @@
 #pragma once
 // Runs a helper program (the ffmpeg tool that makes fixtures) to its end and gives its exit code and
-// what it wrote to stdout and stderr together.
+// what it wrote to stdout and stderr together; or keeps one running beside a test until it is let go.
 //
 // Spawned with posix_spawn rather than QProcess: QProcess starts its child sharing the parent's
 // memory until exec, and ThreadSanitizer's fork handling then runs inside that child on the
@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,45 @@ inline ProgramResult runProgram(const QString& program, const QStringList& argum
     ::close(pipeEnds[0]);
     return result;
 }
+
+// A program that runs beside the test, its output thrown away, until this is let go: then it is
+// killed and reaped.
+class RunningProgram {
+public:
+    RunningProgram(const QString& program, const QStringList& arguments)
+    {
+        std::vector<std::string> owned{program.toStdString()};
+        for (const QString& argument : arguments)
+            owned.push_back(argument.toStdString());
+        std::vector<char*> argv;
+        for (std::string& argument : owned)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_child = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram()
+    {
+        if (m_child <= 0)
+            return;
+        ::kill(m_child, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // -1 when it couldn't start.
+    pid_t processID() const { return m_child; }
+
+private:
+    pid_t m_child = -1;
+};
 
 } // namespace pal::test

@@ -181,6 +181,9 @@ struct Shared {
     QSize outputBox;
 
     std::deque<QueuedPicture> queue;
+    // The presenting thread holds a picture meant to show at once (a seek's, or where the seeks got
+    // to) that it took from the queue and has not shown yet.
+    bool immediateInHand = false;
     std::uint64_t popped = 0;
     double lastPresentClock = -1e300;
 
@@ -471,7 +474,9 @@ void Decoding::showProgress(const Snapshot& now, double timelineSeconds)
         std::lock_guard lock(m_shared->mutex);
         if (m_clock->seconds() - m_shared->lastPresentClock < seekProgressSeconds)
             return;
-        // One at a time: a picture still on its way counts as shown.
+        // One at a time: a picture still on its way counts as shown, also while it is being converted.
+        if (m_shared->immediateInHand)
+            return;
         for (const QueuedPicture& waiting : m_shared->queue)
             if (waiting.immediate)
                 return;
@@ -606,7 +611,10 @@ bool Decoding::queuePictureAtCursor(const Snapshot& now, double clockNow)
     const bool tooSoon = next && (cursor - m_lastQueuedTimeline) / now.rate < 0.9 / maxPresentationsPerSecond;
     const bool overtaken = nextCursor < duration && now.dueClock(nextCursor) <= clockNow;
     if (!samePicture && !tooSoon && !overtaken) {
-        queue(pictureOfShown(now, cursor));
+        QueuedPicture picture = pictureOfShown(now, cursor);
+        if (!position)
+            picture.frame = FramePtr(); // empty time shows nothing, whatever the decoder showed last
+        queue(std::move(picture));
         m_lastQueuedTimeline = cursor;
         m_lastQueuedSource = position ? std::optional(m_frames->shownTime()) : std::nullopt;
     } else if (overtaken && !samePicture) {
@@ -855,6 +863,7 @@ void Presenting::run()
         }
 
         const QSize box = s.outputBox;
+        s.immediateInHand = picture->immediate;
         lock.unlock();
         QImage image = convert(*picture, box);
         lock.lock();
@@ -865,6 +874,7 @@ void Presenting::run()
                 break;
             s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
         }
+        s.immediateInHand = false;
         if (s.stop)
             return;
         if (s.isStale(*picture))
@@ -949,6 +959,9 @@ private:
     std::map<ObserverToken, EndObserver> m_endObservers;
     std::map<ObserverToken, std::pair<QSize, std::function<void()>>> m_consumers;
     QTimer m_endTimer;
+    // Later calls to this thread, made here and by the player's threads alike; dropped once the player
+    // is gone.
+    handover::CallReceiver* m_calls = nullptr;
     std::unique_ptr<Decoding> m_decoding;
     std::unique_ptr<Presenting> m_presenting;
     std::thread m_decodingThread;
@@ -961,9 +974,9 @@ DecodingCompositionPlayer::DecodingCompositionPlayer(CompositionPlayerOptions op
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_endTimer, &QTimer::timeout, this, [this] { checkEnd(); });
-    auto* receiver = new handover::CallReceiver;
-    receiver->setParent(this);
-    GuiCalls gui{receiver, [this](std::uint64_t generation) { seekDone(generation); },
+    m_calls = new handover::CallReceiver;
+    m_calls->setParent(this);
+    GuiCalls gui{m_calls, [this](std::uint64_t generation) { seekDone(generation); },
                  [this](std::uint64_t serial, double time) { changeDone(serial, time); }, [this] { frameReady(); }};
     m_decoding = std::make_unique<Decoding>(m_shared, m_clock, options.decoderThreadCount, gui);
     m_presenting = std::make_unique<Presenting>(m_shared, m_clock, gui);
@@ -1066,7 +1079,7 @@ void DecodingCompositionPlayer::makePendingChangeNow(double time)
     replaceCurrentItem(change.item, change.generation);
     const double at = std::min(time, durationOf(m_item));
     if (change.replaced)
-        QMetaObject::invokeMethod(this, [replaced = change.replaced, at] { replaced(at); }, Qt::QueuedConnection);
+        postTo(m_calls, [replaced = change.replaced, at] { replaced(at); });
 }
 
 CompositionPlayer::Item DecodingCompositionPlayer::currentItem() const
@@ -1087,7 +1100,7 @@ void DecodingCompositionPlayer::supersedePendingSeek()
     SeekCompletion completion = std::move(m_pendingSeek->second);
     m_pendingSeek.reset();
     if (completion)
-        QMetaObject::invokeMethod(this, [completion] { completion(false); }, Qt::QueuedConnection);
+        postTo(m_calls, [completion] { completion(false); });
 }
 
 void DecodingCompositionPlayer::seek(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter,
@@ -1152,7 +1165,7 @@ void DecodingCompositionPlayer::setRate(float rate)
     wakeThreads();
     restartObserverTimers();
     scheduleEndCheck();
-    QMetaObject::invokeMethod(this, [this] { notifyObserversOnce(); }, Qt::QueuedConnection);
+    postTo(m_calls, [this] { notifyObserversOnce(); });
     if (change)
         replaceCurrentItemAtPlayhead(std::move(change->item), change->generation, std::move(change->replaced));
 }
@@ -1261,6 +1274,7 @@ void DecodingCompositionPlayer::checkEnd()
         return;
     }
     // Playback stops at the end, which stays the playhead until the next seek.
+    const EditedComposition* ended = m_item.get();
     m_rate = 0;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -1270,8 +1284,10 @@ void DecodingCompositionPlayer::checkEnd()
         changedLocked(false);
     }
     wakeThreads();
+    // A machine too busy to decode every picture in time may have stopped short of the last one: the
+    // end's picture is shown in any case (a seek the end observers make supersedes this one).
+    seek(*MediaTime::fromSeconds(duration, 1'000'000), MediaTime{}, MediaTime{}, {});
     restartObserverTimers();
-    const EditedComposition* ended = m_item.get();
     std::vector<std::function<void()>> callbacks;
     for (const auto& [token, observer] : m_endObservers)
         if (observer.item == ended)

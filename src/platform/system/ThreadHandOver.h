@@ -1,20 +1,31 @@
 #pragma once
-// Work handed to the thread pool, and calls handed back to the main thread, in a way ThreadSanitizer
-// can follow.
+// Work handed to a pool of worker threads, and calls handed back to a thread's event loop, in a way
+// ThreadSanitizer can follow.
 //
-// Qt passes pool jobs and queued calls between threads under its own locks. Debian's Qt is not built
-// for the sanitiser, so it sees none of those locks and reports the data that travels with the job or
-// the call as a race. Here the job and the call travel in objects of our own: the handing thread marks
-// the object released after its last write, the receiving thread marks it acquired before its first
-// read, which is the order Qt's lock already gives. In other builds the marks are empty.
+// Debian's Qt is not built for the sanitiser, so it sees none of Qt's own locks: Qt's thread pool
+// grows and shrinks its job queue on one pool thread after another, and a posted event travels
+// under the receiving thread's lock, both with nothing the sanitiser counts as ordering them. The
+// pool here is made of plain threads, a std::mutex and a condition variable, which it sees. A call
+// travels in an event of our own: the posting thread marks it released after its last write and the
+// receiving thread marks it acquired before its first read; and the posting is bracketed by marks
+// on the receiving thread that stand for Qt's lock of its event list. In other builds the marks are
+// empty.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
+#include <QThread>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
@@ -39,22 +50,84 @@ inline void markAcquired([[maybe_unused]] void* object)
 #endif
 }
 
-class Job final : public QRunnable {
+// Threads that run jobs in the order they came, as many at once as the process may use processors.
+// Threads start when jobs wait and none is free, and stay for later jobs; at exit the jobs still
+// queued run and every thread is joined.
+class WorkerPool {
 public:
-    explicit Job(std::function<void()> work) : m_work(std::move(work)) {}
-    void run() override
+    static WorkerPool& instance()
     {
-        markAcquired(this);
-        m_work();
+        static WorkerPool pool;
+        return pool;
+    }
+
+    void start(std::function<void()> work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(work));
+            if (m_jobs.size() > m_waiting && m_threads.size() < m_threadLimit)
+                m_threads.emplace_back([this] { serve(); });
+        }
+        m_wake.notify_one();
+    }
+
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
     }
 
 private:
-    std::function<void()> m_work;
+    WorkerPool() : m_threadLimit(usableProcessors()) {}
+
+    static std::size_t usableProcessors()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+            return std::size_t(CPU_COUNT(&set));
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
+
+    void serve()
+    {
+        pthread_setname_np(pthread_self(), "pal worker");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_waiting;
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            --m_waiting;
+            if (m_jobs.empty())
+                return; // stopping, and nothing left to run
+            std::function<void()> work = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr; // what the job holds is let go outside the lock
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    std::size_t m_waiting = 0;
+    const std::size_t m_threadLimit;
+    bool m_stopping = false;
 };
 
 class Call final : public QEvent {
 public:
     explicit Call(std::function<void()> call) : QEvent(eventType()), m_call(std::move(call)) {}
+    // Also when it is never delivered: the receiver's thread drops it at its end.
+    ~Call() override { markAcquired(this); }
     static QEvent::Type eventType()
     {
         static const auto type = QEvent::Type(QEvent::registerEventType());
@@ -72,6 +145,7 @@ public:
     {
         // Before anything of the event is read, its type included: our calls are all it receives.
         markAcquired(event);
+        markAcquired(thread());
         if (event->type() != Call::eventType())
             return QObject::event(event);
         static_cast<Call*>(event)->run();
@@ -81,12 +155,10 @@ public:
 
 } // namespace handover
 
-// Runs `work` on the global thread pool.
+// Runs `work` on a thread of the program's worker pool.
 inline void startOnThreadPool(std::function<void()> work)
 {
-    auto* job = new handover::Job(std::move(work));
-    handover::markReleased(job);
-    QThreadPool::globalInstance()->start(job);
+    handover::WorkerPool::instance().start(std::move(work));
 }
 
 // Runs `call` later on the thread of `receiver`, unless the receiver is gone by then; any thread.
@@ -94,7 +166,11 @@ inline void postTo(handover::CallReceiver* receiver, std::function<void()> call)
 {
     auto* event = new handover::Call(std::move(call));
     handover::markReleased(event);
+    // Qt grows and moves the receiving thread's event list on whichever thread posts, under its lock.
+    QThread* const receiving = receiver->thread();
+    handover::markAcquired(receiving);
     QCoreApplication::postEvent(receiver, event);
+    handover::markReleased(receiving);
 }
 
 // Runs `call` later on the main thread's event loop; any thread. A call made while the application

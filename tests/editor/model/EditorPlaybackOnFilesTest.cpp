@@ -127,16 +127,24 @@ TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopp
     EXPECT_EQ(model->player().rate(), 1.0f);
 
     // Before the change a picture shows source = timeline. After it the first piece shows source 0.5–4
-    // over timeline 0–3.5, and the second piece still shows source = timeline from 4 s on (where a
-    // slow machine may be by the time the change is made).
+    // over timeline 0–3.5, nothing shows in the gap up to 4 s, and the second piece still shows
+    // source = timeline from 4 s on (where a slow machine may be by the time the change is made).
+    const auto inNewGap = [&](const PlayerFrame& frame) {
+        return frame.generation == after && frame.timelineTime >= 3.5 && frame.timelineTime < 4.0;
+    };
     double lastTimeline = 0;
     for (const Seen& s : seen) {
+        EXPECT_GE(s.frame.timelineTime, lastTimeline) << "the picture never goes back";
+        lastTimeline = s.frame.timelineTime;
+        if (inNewGap(s.frame)) {
+            EXPECT_TRUE(s.frame.image.isNull()) << "a picture in the gap, at " << s.frame.timelineTime;
+            EXPECT_FALSE(s.frame.sourceTime.has_value());
+            continue;
+        }
         ASSERT_TRUE(s.frame.sourceTime.has_value());
         const double offset = s.frame.generation == after && s.frame.timelineTime < 3.5 ? 0.5 : 0.0;
         EXPECT_NEAR(s.frame.sourceTime->seconds(), s.frame.timelineTime + offset, 1.0 / 60 + 1e-6);
         EXPECT_EQ(s.number, int(std::lround(s.frame.sourceTime->seconds() * 60)));
-        EXPECT_GE(s.frame.timelineTime, lastTimeline) << "the picture never goes back";
-        lastTimeline = s.frame.timelineTime;
     }
 
     // A render worker takes the same picture, with the project of the latest revision.
@@ -145,8 +153,11 @@ TEST_F(EditorPlaybackOnFilesTest, ATimingEditWhilePlayingChangesOverWithoutStopp
     ASSERT_NE(taken.project, nullptr);
     EXPECT_EQ(taken.project->clipSegments[0].sourceStart, 0.5);
     EXPECT_EQ(taken.screen.generation, after);
-    EXPECT_EQ(test::shownFrameNumber(taken.screen.image),
-              int(std::lround(taken.screen.sourceTime->seconds() * 60)));
+    if (inNewGap(taken.screen))
+        EXPECT_TRUE(taken.screen.image.isNull());
+    else
+        EXPECT_EQ(test::shownFrameNumber(taken.screen.image),
+                  int(std::lround(taken.screen.sourceTime.value_or(MediaTime{}).seconds() * 60)));
     model->tearDown();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/audio/PulseSources.h"
 
-#include <QProcess>
+#include "support/EventLoopWait.h"
+#include "support/SpawnedProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,16 @@ namespace {
 class Player {
 public:
     Player(const QString& name, const QString& binary)
+        : m_process(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                               QStringLiteral("--property=application.name=") + name,
+                                               QStringLiteral("--property=application.process.binary=") + binary,
+                                               QStringLiteral("/dev/zero")})
     {
-        m_process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                                  QStringLiteral("--property=application.name=") + name,
-                                                  QStringLiteral("--property=application.process.binary=") + binary,
-                                                  QStringLiteral("/dev/zero")});
-        m_process.waitForStarted();
     }
-    ~Player()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    qint64 processID() const { return m_process.processId(); }
+    qint64 processID() const { return m_process.processID(); }
 
 private:
-    QProcess m_process;
+    test::RunningProgram m_process;
 };
 
 bool lists(const std::vector<PulseAudioClient>& clients, const PulseAudioClient& wanted)
@@ -48,7 +43,8 @@ TEST(PulsePlayingClients, ListsEachPlaybackStreamWithTheProgramsNameExecutableAn
     std::vector<PulseAudioClient> clients;
     for (int attempt = 0; attempt < 50 && !(lists(clients, wantedTones) && lists(clients, wantedMusic)); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto listed = queryPulsePlayingClients();
+        // The connection's limit stretches with a sanitiser's slow-down.
+        const auto listed = queryPulsePlayingClients(std::chrono::seconds(2) * testing::waitLimitScale);
         ASSERT_TRUE(listed.has_value()) << listed.error();
         clients = *listed;
     }

@@ -246,6 +246,56 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
     EXPECT_DOUBLE_EQ(player->currentTime(), 8.0);
 }
 
+// Empty time shows no picture while playing through it too, not the last picture before it; the
+// piece after it shows its own. The clock moves a frame at a time, each step once the picture due
+// has shown (or a while has passed), so a busy machine can't change what is due.
+TEST_F(CompositionPlayerTest, PlayingThroughAGapShowsNoPictureThere)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
+    std::vector<PlayerFrame> seen;
+    player->addFrameConsumer(previewBox, [&] { seen.push_back(player->currentFrame()); });
+    // Source 0–1 s over 0–1 s, a gap over 1–2 s, source 1–2 s over 2–3 s.
+    EditedComposition composition(s_video);
+    composition.appendMedia(at(0), at(1), ticks(1));
+    composition.appendEmpty(ticks(1));
+    composition.appendMedia(at(1), at(2), ticks(1));
+    player->replaceCurrentItem(std::make_shared<const EditedComposition>(composition), 1);
+    bool done = false;
+    player->seek(at(0.9), exact, exact, [&](bool finished) { done = finished; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const double start = clock->now;
+    player->setRate(1);
+    for (int step = 1; step <= 96; ++step) {
+        const double timeline = 0.9 + double(step) / fixtureFps;
+        clock->now = start + double(step) / fixtureFps;
+        // The latest picture due: the gap's own in the gap, else the frame that began within a frame.
+        const double due = timeline >= 1.0 && timeline < 2.0 ? 1.0 : timeline - 1.0 / fixtureFps - 1e-6;
+        waitFor([&] { return !seen.empty() && seen.back().timelineTime >= due; }, 100ms);
+    }
+    player->pause();
+
+    bool sawTheGap = false;
+    for (const PlayerFrame& frame : seen) {
+        if (frame.generation != 1)
+            continue; // the player's empty frame from before it had the item
+        const bool inGap = frame.timelineTime >= 1.0 && frame.timelineTime < 2.0;
+        sawTheGap = sawTheGap || inGap;
+        if (inGap) {
+            EXPECT_TRUE(frame.image.isNull()) << "a picture in the gap, at " << frame.timelineTime;
+            EXPECT_FALSE(frame.sourceTime.has_value());
+            continue;
+        }
+        ASSERT_TRUE(frame.sourceTime.has_value()) << "at " << frame.timelineTime << ", frame " << frame.serial;
+        const double source = frame.timelineTime < 1.0 ? frame.timelineTime : frame.timelineTime - 1.0;
+        EXPECT_NEAR(frame.sourceTime->seconds(), source, 1.0 / fixtureFps + 1e-6) << "at " << frame.timelineTime;
+        EXPECT_EQ(test::shownFrameNumber(frame.image), int(std::lround(frame.sourceTime->seconds() * fixtureFps)));
+    }
+    EXPECT_TRUE(sawTheGap);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.back().timelineTime, 2.0);
+}
+
 TEST_F(CompositionPlayerTest, ConsumersShareOnePictureScaledToTheLargestOfThem)
 {
     m_player->replaceCurrentItem(wholeFile(), 1);
