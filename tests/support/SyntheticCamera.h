@@ -67,7 +67,12 @@ public:
                 }
                 if (handlers.onFrame)
                     handlers.onFrame(std::move(frame));
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+                // A camera that was held up drops the frames it missed, as a real one does, rather
+                // than sending them late in a burst faster than its rate.
+                const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+                next += step;
+                if (const auto now = std::chrono::steady_clock::now(); next < now)
+                    next = now + step;
                 std::this_thread::sleep_until(next);
             }
         });
