@@ -29,16 +29,30 @@ struct ProgramResult {
     std::string output;
 };
 
+// A program's name and arguments as the argument vector posix_spawn takes; the strings live as long as this.
+class SpawnArguments {
+public:
+    SpawnArguments(const QString& program, const QStringList& arguments)
+    {
+        m_owned.push_back(program.toStdString());
+        for (const QString& argument : arguments)
+            m_owned.push_back(argument.toStdString());
+        for (std::string& argument : m_owned)
+            m_argv.push_back(argument.data());
+        m_argv.push_back(nullptr);
+    }
+    char* const* argv() { return m_argv.data(); }
+    const std::string& program() const { return m_owned.front(); }
+
+private:
+    std::vector<std::string> m_owned;
+    std::vector<char*> m_argv;
+};
+
 inline ProgramResult runProgram(const QString& program, const QStringList& arguments)
 {
     ProgramResult result;
-    std::vector<std::string> owned{program.toStdString()};
-    for (const QString& argument : arguments)
-        owned.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (std::string& argument : owned)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SpawnArguments spawn(program, arguments);
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -49,7 +63,7 @@ inline ProgramResult runProgram(const QString& program, const QStringList& argum
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, spawn.program().c_str(), &actions, nullptr, spawn.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (spawned == 0) {
@@ -67,7 +81,7 @@ inline ProgramResult runProgram(const QString& program, const QStringList& argum
         if (WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
     } else {
-        result.output = "could not start " + owned.front();
+        result.output = "could not start " + spawn.program();
     }
     ::close(pipeEnds[0]);
     return result;
@@ -79,19 +93,13 @@ class RunningProgram {
 public:
     RunningProgram(const QString& program, const QStringList& arguments)
     {
-        std::vector<std::string> owned{program.toStdString()};
-        for (const QString& argument : arguments)
-            owned.push_back(argument.toStdString());
-        std::vector<char*> argv;
-        for (std::string& argument : owned)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        SpawnArguments spawn(program, arguments);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&m_child, spawn.program().c_str(), &actions, nullptr, spawn.argv(), environ) != 0)
             m_child = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
