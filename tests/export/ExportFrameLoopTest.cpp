@@ -108,7 +108,7 @@ TEST(ExportFrameLoop, GathersOnceInOrderAndHandsOverInOrderFromAnyNumberOfWorker
 }
 
 // A stop asked for in the middle of a frame ends the loop as cancelled: every stage hears of it
-// through the token it was given (so work under way ends early), and the consumer gets nothing more.
+// through the token it was given (so work under way ends early), and the consumer is handed nothing more.
 TEST(ExportFrameLoop, AStopMidFrameStartsNoFurtherWork)
 {
     for (const int workers : {1, 4}) {
@@ -130,7 +130,9 @@ TEST(ExportFrameLoop, AStopMidFrameStartsNoFurtherWork)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::cancelled);
         EXPECT_FALSE(renderer.startedAfterStop) << workers << " workers";
-        EXPECT_EQ(consumedAfterStop, 0) << workers << " workers";
+        // The one consumer may already hold a frame handed over just before the stop came; no
+        // frame is handed over after it.
+        EXPECT_LE(consumedAfterStop, 1) << workers << " workers";
         EXPECT_LT(renderer.gatheredTimes.size(), 300u);
     }
 }
