@@ -8,20 +8,19 @@
 #include "platform/media/GifFileWriter.h"
 #include "platform/media/H264MovieWriter.h"
 #include "platform/media/MovieJoiner.h"
+#include "platform/system/UsableProcessors.h"
 #include "project/PackagePath.h"
 #include "project/Uuid.h"
 #include "recording/RecordingMediaValidator.h"
 
 #include <QDir>
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace pal {
 namespace {
@@ -52,12 +51,7 @@ int workerCountFor(const ExportPipelineServices& services)
     // The cores this process may run on (taskset, cgroups), not the machine's. The reading thread
     // and the encoder's threads want a share of them too, but they wait often enough that one
     // drawing thread per core keeps every core busy.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-        ? CPU_COUNT(&allowed)
-        : int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(cores, 1, 8);
+    return std::clamp(usableProcessorCount(), 1, 8);
 }
 
 std::expected<std::unique_ptr<ExportFrameRenderer>, ExportPipelineError>

@@ -11,6 +11,8 @@
 // on the receiving thread that stand for Qt's lock of its event list. In other builds the marks are
 // empty.
 
+#include "platform/system/UsableProcessors.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -25,7 +27,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sched.h>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
@@ -84,16 +85,7 @@ public:
     }
 
 private:
-    WorkerPool() : m_threadLimit(usableProcessors()) {}
-
-    static std::size_t usableProcessors()
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-            return std::size_t(CPU_COUNT(&set));
-        return std::max(1u, std::thread::hardware_concurrency());
-    }
+    WorkerPool() : m_threadLimit(std::size_t(usableProcessorCount())) {}
 
     void serve()
     {

@@ -1,14 +1,13 @@
 #include "render/imageops/ParallelRows.h"
 
-#include <QThreadPool>
+#include "platform/system/UsableProcessors.h"
 
-#include <sched.h>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace pal::imageops {
 namespace {
@@ -23,13 +22,7 @@ constexpr int tasksPerThread = 4;
 // only wait for a core, and every range cut costs a little work of its own.
 int machineThreads()
 {
-    static const int count = [] {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-            return CPU_COUNT(&allowed);
-        return std::max(1, int(std::thread::hardware_concurrency()));
-    }();
+    static const int count = usableProcessorCount();
     return count;
 }
 
