@@ -76,6 +76,18 @@ protected:
         return std::make_shared<const EditedComposition>(composition);
     }
 
+    // A player on the clock that adds each new frame number it shows to `shown`.
+    static std::unique_ptr<CompositionPlayer> playerRecordingNumbers(std::shared_ptr<MediaClock> clock, std::vector<int>& shown)
+    {
+        auto player = makeCompositionPlayer(CompositionPlayerOptions{std::move(clock), 2});
+        player->addFrameConsumer(previewBox, [&shown, raw = player.get()] {
+            const int number = test::shownFrameNumber(raw->currentFrame().image);
+            if (number >= 0 && (shown.empty() || shown.back() != number))
+                shown.push_back(number);
+        });
+        return player;
+    }
+
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
     {
@@ -223,13 +235,8 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
     // The test moves the clock a quarter of a second (two seconds of the file at 8x) at a time, so a
     // busy machine can't make the pictures late.
     auto clock = std::make_shared<ManualClock>();
-    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
     std::vector<int> shown;
-    player->addFrameConsumer(previewBox, [&] {
-        const int number = test::shownFrameNumber(player->currentFrame().image);
-        if (number >= 0 && (shown.empty() || shown.back() != number))
-            shown.push_back(number);
-    });
+    auto player = playerRecordingNumbers(clock, shown);
     player->replaceCurrentItem(wholeFile(), 1);
     bool done = false;
     player->seek(at(0), exact, exact, [&](bool) { done = true; });
@@ -262,13 +269,8 @@ TEST_F(CompositionPlayerTest, PlaybackStartsFromItsFirstPictureWhenTheClockRunsA
     for (const Case& c : {Case{"play from a pause", false}, Case{"seek while playing", true}}) {
         SCOPED_TRACE(c.name);
         auto clock = std::make_shared<ManualClock>();
-        auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
         std::vector<int> shown;
-        player->addFrameConsumer(previewBox, [&] {
-            const int number = test::shownFrameNumber(player->currentFrame().image);
-            if (number >= 0 && (shown.empty() || shown.back() != number))
-                shown.push_back(number);
-        });
+        auto player = playerRecordingNumbers(clock, shown);
         player->replaceCurrentItem(wholeFile(), 1);
         const auto seekAndWait = [&](double time) {
             bool done = false;
