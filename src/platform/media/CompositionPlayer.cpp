@@ -377,6 +377,9 @@ private:
 
     // The picture on screen, kept to convert it again when the consumers' size changes.
     std::optional<QueuedPicture> m_current;
+    // The size pictures were last converted to, and the one the scaler's pictures were made ready for.
+    QSize m_convertedSize;
+    QSize m_preparedSize;
     QSize m_currentBox;
     std::uint64_t m_serial = 0;
 };
@@ -857,6 +860,7 @@ QImage Presenting::convert(const QueuedPicture& picture, QSize box)
     const QSize upright = fittedSize(picture.uprightSize, box);
     const int turns = picture.quarterTurns;
     const QSize stored = turns % 2 == 1 ? upright.transposed() : upright;
+    m_convertedSize = stored;
     auto converted = m_scaler.convert(picture.frame.get(), stored);
     if (!converted) {
         std::lock_guard lock(m_shared->mutex);
@@ -980,6 +984,12 @@ void Presenting::run()
         lock.unlock();
         for (const auto& call : calls)
             m_gui.post(call);
+        if (m_convertedSize != m_preparedSize) {
+            // The first picture at a size (a seek's, usually): the pictures playback converts into next
+            // are made now, before it starts, instead of one by one as its first pictures come due.
+            m_scaler.preparePictures(m_convertedSize);
+            m_preparedSize = m_convertedSize;
+        }
         lock.lock();
     }
 }
