@@ -222,6 +222,33 @@ void reportMissedNumbers(const std::vector<FrameWatch::Seen>& seen, double start
     std::printf("\n");
 }
 
+// How late the first pictures after play showed against the clock at which play was asked for:
+// the start of play from a paused seek, where a decoder with nothing decoded ahead is slowest.
+void reportStart(const std::vector<FrameWatch::Seen>& seen, double start, int fps)
+{
+    constexpr int firstPictures = 10;
+    double latest = 0;
+    int latestNumber = 0;
+    double firstLate = 0;
+    int shown = 0;
+    for (int n = 1; n <= firstPictures; ++n) {
+        const auto found = std::ranges::find_if(seen, [&](const FrameWatch::Seen& s) { return s.clock >= start && s.number == n; });
+        if (found == seen.end())
+            continue;
+        ++shown;
+        const double late = found->clock - (start + double(n) / fps);
+        if (n == 1)
+            firstLate = late;
+        if (late > latest) {
+            latest = late;
+            latestNumber = n;
+        }
+    }
+    std::printf("    the first %d pictures after play: %d shown; frame 1 %+.1f ms against when it was due, the latest "
+                "frame %d %+.1f ms\n",
+                firstPictures, shown, firstLate * 1000, latestNumber, latest * 1000);
+}
+
 void playback(const Input& input, int seconds, double oneTimesSeconds, bool onlyOneTimes)
 {
     double ffmpegWall = 0;
@@ -268,8 +295,10 @@ void playback(const Input& input, int seconds, double oneTimesSeconds, bool only
                     double(after.framesDecoded - before.framesDecoded) / elapsed,
                     (long long)(after.framesDropped - before.framesDropped), longestGap(seen, start + 0.1, end) * 1000,
                     cpu / elapsed * 100);
-        if (rate == 1)
+        if (rate == 1) {
             reportMissedNumbers(seen, start, end, input.fps);
+            reportStart(seen, start, input.fps);
+        }
     }
 }
 

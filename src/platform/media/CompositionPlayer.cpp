@@ -22,6 +22,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace pal {
@@ -176,6 +177,12 @@ struct Shared {
     double rate = 0;
     double anchorTimeline = 0;
     double anchorClock = 0;
+    // Playback that starts (from a pause, or from a seek's picture while playing) runs from the first
+    // picture after the start: the clock waits for that picture when it comes late, instead of
+    // running ahead of it and making the pictures after it late too.
+    bool starting = false;
+    // The timeline instant of that picture once the presenting thread has taken it from the queue.
+    std::optional<double> firstPictureTime;
     // Bumped whenever the queued playback pictures stop matching the playhead (a seek, a new item).
     std::uint64_t epoch = 0;
     QSize outputBox;
@@ -199,15 +206,37 @@ struct Shared {
     {
         return picture.itemSerial < firstValidItemSerial || (!picture.immediate && picture.epoch != epoch);
     }
+    // The clock instant at which playback left anchorTimeline. While starting, it moves on with the
+    // clock: the playhead stays where playback started until the first picture is decoded, and then
+    // goes no further than that picture until it is on screen.
+    double runningSince(double clockNow) const
+    {
+        if (!starting)
+            return anchorClock;
+        const auto first = firstPictureTimeLocked();
+        if (!first)
+            return std::max(anchorClock, clockNow);
+        return std::max(anchorClock, clockNow - std::max(*first - anchorTimeline, 0.0) / rate);
+    }
+    // Decoded: taken by the presenting thread, or waiting in the queue.
+    std::optional<double> firstPictureTimeLocked() const
+    {
+        if (firstPictureTime)
+            return firstPictureTime;
+        for (const QueuedPicture& picture : queue)
+            if (!picture.immediate && !isStale(picture))
+                return picture.timelineSeconds;
+        return std::nullopt;
+    }
     // When a picture is due on the clock: at once for a seek's pictures; never while paused or while
     // a seek waits for its picture.
-    double dueClock(const QueuedPicture& picture) const
+    double dueClock(const QueuedPicture& picture, double clockNow) const
     {
         if (picture.immediate)
             return -1e300;
         if (rate <= 0 || seek)
             return 1e300;
-        return anchorClock + (picture.timelineSeconds - anchorTimeline) / rate;
+        return runningSince(clockNow) + (picture.timelineSeconds - anchorTimeline) / rate;
     }
     // The playhead; the caller holds the mutex.
     double playhead(double clockNow) const
@@ -216,8 +245,31 @@ struct Shared {
             return seek->time;
         if (rate <= 0)
             return anchorTimeline;
-        const double time = anchorTimeline + (clockNow - anchorClock) * rate;
+        const double time = anchorTimeline + (clockNow - runningSince(clockNow)) * rate;
         return std::clamp(time, 0.0, std::max(durationOf(item), anchorTimeline));
+    }
+    // Playback starts from the playhead as it stands; the caller holds the mutex.
+    void beginStartLocked()
+    {
+        starting = rate > 0;
+        firstPictureTime.reset();
+    }
+    // How the decoding thread reckons the clock: while a seek waits for its picture, as if playback
+    // went on from the seek's time now.
+    std::pair<double, double> decodingAnchor(double clockNow) const
+    {
+        if (seek)
+            return {seek->time, clockNow};
+        return {anchorTimeline, runningSince(clockNow)};
+    }
+    // The clock runs on from where it stands; the caller holds the mutex.
+    void endStartLocked(double clockNow)
+    {
+        if (!starting)
+            return;
+        anchorClock = runningSince(clockNow);
+        starting = false;
+        firstPictureTime.reset();
     }
 };
 
@@ -275,6 +327,8 @@ private:
     QueuedPicture pictureOfShown(const Snapshot& now, double timelineSeconds) const;
     void showProgress(const Snapshot& now, double timelineSeconds);
     void recordError(std::optional<MediaError> error);
+    // Playback that waits for its first picture runs on without it.
+    void endStart();
     std::size_t queueLimit() const;
     bool supersededSince(std::uint64_t requests) const { return m_shared->requests.load() != requests; }
     void countDecoded(std::int64_t before);
@@ -323,6 +377,9 @@ private:
 
     // The picture on screen, kept to convert it again when the consumers' size changes.
     std::optional<QueuedPicture> m_current;
+    // The size pictures were last converted to, and the one the scaler's pictures were made ready for.
+    QSize m_convertedSize;
+    QSize m_preparedSize;
     QSize m_currentBox;
     std::uint64_t m_serial = 0;
 };
@@ -335,11 +392,7 @@ Decoding::Snapshot Decoding::snapshotLocked() const
     Snapshot now{s.item,   s.itemSerial, s.itemGeneration,   s.seek,          s.change, false,
                  s.rate,   s.anchorTimeline, s.anchorClock, s.epoch};
     now.preparedWaiting = s.prepared && s.change && s.prepared->serial == s.change->serial;
-    // While a seek waits for its picture, playback goes on from the seek's time once it shows.
-    if (s.seek) {
-        now.anchorTimeline = s.seek->time;
-        now.anchorClock = m_clock->seconds();
-    }
+    std::tie(now.anchorTimeline, now.anchorClock) = s.decodingAnchor(m_clock->seconds());
     return now;
 }
 
@@ -347,6 +400,18 @@ void Decoding::recordError(std::optional<MediaError> error)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->error = error;
+}
+
+void Decoding::endStart()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->starting || m_shared->firstPictureTimeLocked())
+            return;
+        m_shared->endStartLocked(m_clock->seconds());
+        ++m_shared->changes;
+    }
+    m_shared->presentWake.notify_all();
 }
 
 std::size_t Decoding::queueLimit() const
@@ -427,6 +492,8 @@ void Decoding::run()
         } else if (now.rate > 0 && now.item && m_frames) {
             waitSeconds = decodeAhead(now);
         } else {
+            if (now.rate > 0)
+                endStart(); // nothing to decode: the clock runs on without pictures
             waitSeconds = -1;
         }
         lock.lock();
@@ -527,13 +594,22 @@ void Decoding::answerSeek(const Snapshot& now)
     m_lastQueuedTimeline = seek.time;
 }
 
-double Decoding::decodeAhead(const Snapshot& now)
+double Decoding::decodeAhead(const Snapshot& snapshot)
 {
-    const double duration = now.item->durationSeconds();
+    const double duration = snapshot.item->durationSeconds();
     const std::uint64_t requests = m_shared->requests.load();
     const std::size_t limit = queueLimit();
+    // The clock's anchor moves while playback starts, and with every change of rate.
+    Snapshot now = snapshot;
     for (;;) {
         const double clockNow = m_clock->seconds();
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (m_shared->rate <= 0)
+                return 0;
+            now.rate = m_shared->rate;
+            std::tie(now.anchorTimeline, now.anchorClock) = m_shared->decodingAnchor(clockNow);
+        }
         const double playhead = std::clamp(now.anchorTimeline + (clockNow - now.anchorClock) * now.rate, 0.0, duration);
         if (!m_cursor || m_cursorEpoch != now.epoch) {
             m_cursor = playhead;
@@ -543,8 +619,10 @@ double Decoding::decodeAhead(const Snapshot& now)
         // Too far behind: the pictures in between are let go.
         if (now.dueClock(*m_cursor) < clockNow - catchUpBehindSeconds)
             m_cursor = std::min(duration, playhead + now.rate / maxPresentationsPerSecond);
-        if (*m_cursor >= duration)
-            return -1; // the last picture is on its way
+        if (*m_cursor >= duration) {
+            endStart(); // the last picture is on its way, or there is none to wait for
+            return -1;
+        }
         {
             std::lock_guard lock(m_shared->mutex);
             const auto& queued = m_shared->queue;
@@ -558,8 +636,10 @@ double Decoding::decodeAhead(const Snapshot& now)
         }
         if (supersededSince(requests))
             return 0;
-        if (!queuePictureAtCursor(now, clockNow))
+        if (!queuePictureAtCursor(now, clockNow)) {
+            endStart(); // no picture is coming
             return maxPlaybackWaitSeconds;
+        }
     }
 }
 
@@ -585,6 +665,16 @@ bool Decoding::queuePictureAtCursor(const Snapshot& now, double clockNow)
         const std::uint64_t requests = m_shared->requests.load();
         const auto moved = m_frames->moveTo(position->sourceSeconds, [&] { return supersededSince(requests); });
         if (moved && *moved == SourceFrames::Outcome::ready && !position->held) {
+            // A new picture still to come goes to the screen before the one after it is decoded, which
+            // can take a while on a busy machine (right after a start above all): nothing can overtake
+            // it meanwhile.
+            const bool newPicture = !m_lastQueuedSource || std::abs(*m_lastQueuedSource - m_frames->shownTime()) >= sameInstantSeconds;
+            if (!m_frames->aheadTime() && newPicture && now.dueClock(cursor) > clockNow
+                && (cursor - m_lastQueuedTimeline) / now.rate >= 0.9 / maxPresentationsPerSecond) {
+                queue(pictureOfShown(now, cursor));
+                m_lastQueuedTimeline = cursor;
+                m_lastQueuedSource = m_frames->shownTime();
+            }
             const auto ahead = m_frames->readAhead();
             if (!ahead) {
                 recordError(ahead.error());
@@ -770,6 +860,7 @@ QImage Presenting::convert(const QueuedPicture& picture, QSize box)
     const QSize upright = fittedSize(picture.uprightSize, box);
     const int turns = picture.quarterTurns;
     const QSize stored = turns % 2 == 1 ? upright.transposed() : upright;
+    m_convertedSize = stored;
     auto converted = m_scaler.convert(picture.frame.get(), stored);
     if (!converted) {
         std::lock_guard lock(m_shared->mutex);
@@ -788,6 +879,12 @@ std::vector<std::function<void()>> Presenting::publishLocked(QueuedPicture pictu
     const bool hasPicture = !image.isNull();
     const bool showedNothing = !m_current || !m_current->frame || s.frame.image.isNull();
     const bool completes = picture.completesSeek != 0 || picture.completesChange != 0;
+    if (s.starting && !picture.immediate) {
+        // The first picture after the start is on screen: the clock runs on from it.
+        s.endStartLocked(now);
+        ++s.changes;
+        s.decodeWake.notify_all();
+    }
     if (hasPicture || !showedNothing || completes || !m_current) {
         std::optional<MediaTime> sourceTime;
         if (hasPicture)
@@ -803,6 +900,7 @@ std::vector<std::function<void()>> Presenting::publishLocked(QueuedPicture pictu
         s.anchorTimeline = s.seek->time;
         s.anchorClock = now;
         s.seek.reset();
+        s.beginStartLocked();
         ++s.changes;
         s.decodeWake.notify_all();
         ++s.seeksCompleted;
@@ -841,22 +939,24 @@ void Presenting::run()
             pop();
         // Pictures whose successor is already due come too late to be seen.
         while (queued.size() >= 2 && !queued[0].immediate && queued[0].completesChange == 0 && !queued[1].immediate
-               && s.dueClock(queued[1]) <= now) {
+               && s.dueClock(queued[1], now) <= now) {
             pop();
             ++s.framesDropped;
         }
 
         std::optional<QueuedPicture> picture;
-        if (!queued.empty() && s.dueClock(queued.front()) - conversionLeadSeconds <= now) {
+        if (!queued.empty() && s.dueClock(queued.front(), now) - conversionLeadSeconds <= now) {
             picture = std::move(queued.front());
             pop();
+            if (s.starting && !s.firstPictureTime && !picture->immediate)
+                s.firstPictureTime = picture->timelineSeconds;
         } else if (m_current && !(s.outputBox == m_currentBox)) {
             // The consumers' size changed: the same picture again, at once.
             picture = m_current->copy();
             picture->immediate = true;
         } else {
             const double wait = queued.empty() ? maxPlaybackWaitSeconds
-                                               : std::clamp(s.dueClock(queued.front()) - conversionLeadSeconds - now,
+                                               : std::clamp(s.dueClock(queued.front(), now) - conversionLeadSeconds - now,
                                                             0.0005, maxPlaybackWaitSeconds);
             s.presentWake.wait_for(lock, std::chrono::duration<double>(wait));
             continue;
@@ -869,7 +969,8 @@ void Presenting::run()
         lock.lock();
         // Not before it is due; a seek or a new item meanwhile makes it stale.
         while (!s.stop && !s.isStale(*picture)) {
-            const double wait = s.dueClock(*picture) - m_clock->seconds();
+            const double clockNow = m_clock->seconds();
+            const double wait = s.dueClock(*picture, clockNow) - clockNow;
             if (wait <= 0)
                 break;
             s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
@@ -883,6 +984,12 @@ void Presenting::run()
         lock.unlock();
         for (const auto& call : calls)
             m_gui.post(call);
+        if (m_convertedSize != m_preparedSize) {
+            // The first picture at a size (a seek's, usually): the pictures playback converts into next
+            // are made now, before it starts, instead of one by one as its first pictures come due.
+            m_scaler.preparePictures(m_convertedSize);
+            m_preparedSize = m_convertedSize;
+        }
         lock.lock();
     }
 }
@@ -1026,6 +1133,7 @@ void DecodingCompositionPlayer::replaceCurrentItem(Item item, std::uint64_t gene
         m_shared->prepared.reset();
         m_shared->anchorTimeline = 0;
         m_shared->anchorClock = m_clock->seconds();
+        m_shared->starting = false;
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1117,6 +1225,7 @@ void DecodingCompositionPlayer::seek(MediaTime time, MediaTime toleranceBefore, 
         std::lock_guard lock(m_shared->mutex);
         m_shared->seek = SeekRequest{generation, target, seconds(toleranceBefore), seconds(toleranceAfter)};
         m_shared->anchorTimeline = target;
+        m_shared->starting = false; // playback starts again from the seek's picture
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1155,11 +1264,16 @@ void DecodingCompositionPlayer::setRate(float rate)
     {
         std::lock_guard lock(m_shared->mutex);
         const double now = m_clock->seconds();
+        const bool fromPause = m_shared->rate <= 0;
         if (!m_shared->seek) {
             m_shared->anchorTimeline = m_shared->playhead(now);
             m_shared->anchorClock = now;
         }
         m_shared->rate = m_rate;
+        if (m_rate <= 0)
+            m_shared->starting = false;
+        else if (fromPause && !m_shared->seek)
+            m_shared->beginStartLocked();
         changedLocked(false);
     }
     wakeThreads();
@@ -1281,6 +1395,7 @@ void DecodingCompositionPlayer::checkEnd()
         m_shared->rate = 0;
         m_shared->anchorTimeline = duration;
         m_shared->anchorClock = m_clock->seconds();
+        m_shared->starting = false;
         changedLocked(false);
     }
     wakeThreads();

@@ -16,6 +16,10 @@
 // keeps showing pictures. While a seek is pending the playhead reads the seek's time; a running
 // player goes on from there once the seek has completed.
 //
+// Starts: playback that starts (from a pause, or from a seek's picture while running) goes on from
+// the first picture after the start. When that picture comes late (a busy machine), the playhead
+// waits at it rather than running ahead and leaving it and the pictures after it behind.
+//
 // Frames: each consumer states the largest size it shows pictures at; pictures are delivered
 // scaled down to fit the largest of those, turned upright, and shared by every consumer: a frame
 // is an implicitly shared QImage, never copied per consumer. Empty time has no picture. Every

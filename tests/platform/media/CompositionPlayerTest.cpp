@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace pal {
@@ -73,6 +74,18 @@ protected:
         EditedComposition composition(s_video);
         composition.appendMedia(at(2), at(20), ticks(18));
         return std::make_shared<const EditedComposition>(composition);
+    }
+
+    // A player on the clock that adds each new frame number it shows to `shown`.
+    static std::unique_ptr<CompositionPlayer> playerRecordingNumbers(std::shared_ptr<MediaClock> clock, std::vector<int>& shown)
+    {
+        auto player = makeCompositionPlayer(CompositionPlayerOptions{std::move(clock), 2});
+        player->addFrameConsumer(previewBox, [&shown, raw = player.get()] {
+            const int number = test::shownFrameNumber(raw->currentFrame().image);
+            if (number >= 0 && (shown.empty() || shown.back() != number))
+                shown.push_back(number);
+        });
+        return player;
     }
 
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
@@ -222,13 +235,8 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
     // The test moves the clock a quarter of a second (two seconds of the file at 8x) at a time, so a
     // busy machine can't make the pictures late.
     auto clock = std::make_shared<ManualClock>();
-    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
     std::vector<int> shown;
-    player->addFrameConsumer(previewBox, [&] {
-        const int number = test::shownFrameNumber(player->currentFrame().image);
-        if (number >= 0 && (shown.empty() || shown.back() != number))
-            shown.push_back(number);
-    });
+    auto player = playerRecordingNumbers(clock, shown);
     player->replaceCurrentItem(wholeFile(), 1);
     bool done = false;
     player->seek(at(0), exact, exact, [&](bool) { done = true; });
@@ -244,6 +252,57 @@ TEST_F(CompositionPlayerTest, FastPlaybackShowsKeyFramesOnly)
         EXPECT_EQ(number % (2 * fixtureFps), 0) << number;
     EXPECT_EQ(shown, (std::vector<int>{0, 120, 240, 360, 480}));
     EXPECT_DOUBLE_EQ(player->currentTime(), 8.0);
+}
+
+// A machine busy as playback starts: the clock runs a quarter of a second on before the first
+// picture after the start can show. Playback then starts from that picture instead of leaving it
+// and the ones after it behind: every frame shows, in order, and the playhead waits with them.
+// After the first picture the clock moves a frame at a time, each step once the picture due has
+// shown, so a slow machine can't change what is due.
+TEST_F(CompositionPlayerTest, PlaybackStartsFromItsFirstPictureWhenTheClockRunsAheadOfIt)
+{
+    struct Case {
+        const char* name;
+        // Playing already when the seek comes; else paused, played after the seek.
+        bool seekWhilePlaying;
+    };
+    for (const Case& c : {Case{"play from a pause", false}, Case{"seek while playing", true}}) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<ManualClock>();
+        std::vector<int> shown;
+        auto player = playerRecordingNumbers(clock, shown);
+        player->replaceCurrentItem(wholeFile(), 1);
+        const auto seekAndWait = [&](double time) {
+            bool done = false;
+            player->seek(at(time), exact, exact, [&](bool finished) { done = finished; });
+            return waitFor([&] { return done; });
+        };
+        if (c.seekWhilePlaying) {
+            ASSERT_TRUE(seekAndWait(0.5));
+            player->setRate(1); // the clock stands still: nothing after frame 30 is due
+        }
+        ASSERT_TRUE(seekAndWait(1.5));
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.back(), 90);
+        shown.clear();
+        if (!c.seekWhilePlaying)
+            player->setRate(1);
+        const double late = clock->now + 0.25;
+        clock->now = late;
+        ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
+        EXPECT_EQ(shown.front(), 91);
+        EXPECT_NEAR(player->currentTime(), 91.0 / fixtureFps, 1e-6);
+        for (int frame = 92; frame <= 100; ++frame) {
+            // A hair past the frame's instant, which the sum of steps could miss by a rounding.
+            clock->now = late + double(frame - 91) / fixtureFps + 1e-7;
+            ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
+        }
+        player->pause();
+        std::vector<int> expected(10);
+        std::iota(expected.begin(), expected.end(), 91);
+        EXPECT_EQ(shown, expected);
+        EXPECT_NEAR(player->currentTime(), 100.0 / fixtureFps, 1e-6);
+    }
 }
 
 // Empty time shows no picture while playing through it too, not the last picture before it; the

@@ -1,6 +1,7 @@
 #include "platform/media/detail/MediaInput.h"
 
 #include "platform/media/detail/MovieSampleTables.h"
+#include "platform/system/UsableProcessors.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +19,6 @@ extern "C" {
 #include <limits>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace pal::media_detail {
 namespace {
@@ -79,8 +79,11 @@ bool isTrackOfType(const AVStream* stream, MediaType type)
 
 int videoDecoderThreads(const AVCodecParameters* parameters, int requested)
 {
-    const int wanted = requested > 0 ? requested
-                                     : std::clamp(int(std::thread::hardware_concurrency()), 1, maxDecoderThreads);
+    // One thread more than the processors the process may run on (not the machine's count: a pinned
+    // or confined process has fewer): frame threads wait on each other's rows, and the one more keeps
+    // the processors busy. More only deepen the pipeline, and each picture out of it waits for every
+    // one in it, which makes the first pictures after a seek or a start late.
+    const int wanted = requested > 0 ? requested : std::clamp(usableProcessorCount() + 1, 1, maxDecoderThreads);
     // Three bytes a pixel covers 8-bit 4:4:4 and 10-bit 4:2:0 alike.
     const std::int64_t pictureBytes = std::int64_t(std::max(parameters->width, 1)) * std::max(parameters->height, 1) * 3;
     return int(std::clamp<std::int64_t>(decoderPictureBudgetBytes / pictureBytes, 1, wanted));

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <array>
+#include <cstring>
 
 namespace pal::media_detail {
 
@@ -26,6 +27,20 @@ public:
         m_next = (m_next + 1) % m_pictures.size();
         slot = make(size, format);
         return slot;
+    }
+
+    // Fills every slot nobody else holds with a picture of the size and format, its pages written
+    // once, so that the first pictures after this cost no more than the later ones.
+    template <typename Make>
+    void prepare(QSize size, QImage::Format format, Make&& make)
+    {
+        for (QImage& kept : m_pictures) {
+            if (!kept.isNull() && (!kept.isDetached() || (kept.size() == size && kept.format() == format)))
+                continue;
+            kept = make(size, format);
+            if (!kept.isNull())
+                std::memset(kept.bits(), 0, std::size_t(kept.sizeInBytes()));
+        }
     }
 
 private:

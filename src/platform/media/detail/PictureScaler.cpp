@@ -40,6 +40,12 @@ int yuvCoefficients(const AVFrame* frame)
 
 } // namespace
 
+void PictureScaler::preparePictures(QSize outputSize)
+{
+    if (!outputSize.isEmpty())
+        m_pictures.prepare(outputSize, QImage::Format_ARGB32_Premultiplied, scalerPicture);
+}
+
 std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, QSize outputSize)
 {
     const auto* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));

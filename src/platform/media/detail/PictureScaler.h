@@ -20,6 +20,9 @@ class PictureScaler {
 public:
     // An empty size keeps the frame's own.
     std::expected<QImage, MediaError> convert(const AVFrame* frame, QSize outputSize);
+    // Makes ready the pictures that opaque frames are converted into at that size: fresh pages cost
+    // more than the conversion, so a player has them made before playback needs them.
+    void preparePictures(QSize outputSize);
 
 private:
     struct Key {

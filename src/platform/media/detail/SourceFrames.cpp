@@ -214,6 +214,10 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::advanceTo(double 
         m_shownIsFirst = false;
         if (giveUp && giveUp())
             return Outcome::abandoned;
+        // A frame that starts at the instant is on screen then, whatever comes after it: playback
+        // asks for the instants at which frames start, and needn't wait for the next one's decoding.
+        if (std::abs(m_shownTime - seconds) < sameInstantSeconds)
+            return Outcome::ready;
     }
 }
 
