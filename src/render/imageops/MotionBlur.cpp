@@ -956,9 +956,9 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
 
 QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect regionOfInterest, QImage reuse)
 {
-    // Clearing first measured faster than leaving fresh pages to the writes below.
+    // Every result pixel is written below, each by the one line that lands on it.
     auto [input, region, result] =
-        detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes, std::move(reuse));
+        detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::freshOnly, std::move(reuse));
     if (input.isNull() || result.isNull())
         return result;
     if (!(radius > 0.0) || !std::isfinite(angle)) {
