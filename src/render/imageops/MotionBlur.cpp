@@ -551,6 +551,13 @@ PAL_WIDE_INLINE __m256i fixedGatherFour(const std::uint32_t* p, __m128i t, const
     return fixedGatherFour(upperRows, lowerRows, t, w);
 }
 
+PAL_WIDE_INLINE __m128i wordAt(const std::uint8_t* p)
+{
+    std::int32_t word;
+    std::memcpy(&word, p, 4);
+    return _mm_cvtsi32_si128(word);
+}
+
 // The same straight from the picture, rows vStride bytes apart from `p` on.
 template <bool swapped>
 PAL_WIDE_INLINE __m256i fixedGatherFourAt(const std::uint8_t* p, qsizetype vStride, __m128i t, const FixedWeights& w)
@@ -560,16 +567,12 @@ PAL_WIDE_INLINE __m256i fixedGatherFourAt(const std::uint8_t* p, qsizetype vStri
         return fixedGatherFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), t, w);
     } else {
-        const auto at = [&](int k) {
-            std::int32_t word;
-            std::memcpy(&word, p + k * vStride, 4);
-            return _mm_cvtsi32_si128(word);
-        };
-        const __m128i r1 = at(1);
-        const __m128i r2 = at(2);
-        const __m128i r3 = at(3);
-        return fixedGatherFour(_mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), r1), _mm_unpacklo_epi32(r2, r3)),
-                               _mm_unpacklo_epi64(_mm_unpacklo_epi32(r1, r2), _mm_unpacklo_epi32(r3, at(4))), t, w);
+        const __m128i r1 = wordAt(p + vStride);
+        const __m128i r2 = wordAt(p + 2 * vStride);
+        const __m128i r3 = wordAt(p + 3 * vStride);
+        return fixedGatherFour(_mm_unpacklo_epi64(_mm_unpacklo_epi32(wordAt(p), r1), _mm_unpacklo_epi32(r2, r3)),
+                               _mm_unpacklo_epi64(_mm_unpacklo_epi32(r1, r2), _mm_unpacklo_epi32(r3, wordAt(p + 4 * vStride))),
+                               t, w);
     }
 }
 
