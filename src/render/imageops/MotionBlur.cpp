@@ -823,6 +823,44 @@ PAL_WIDE_INLINE void storeQuad(const QuadGroupRun<swapped>& run, const QuadLines
             run.target.store(i, row + k, words[k]);
 }
 
+// Asks for the picture rows the group reads over padded columns [mFrom, mTo) and the result rows
+// it writes from them: the lines run across rows, which the processor's own prefetching doesn't
+// follow.
+template <bool swapped>
+PAL_WIDE_INLINE void prefetchBlock(const QuadGroupRun<swapped>& run, int firstLine, int lastLine, int a, int mFrom,
+                                   int mTo)
+{
+    const Shear& shear = run.shear;
+    const int u0 = shear.u0 - shear.padding + a;
+    const int uCount = run.source.uCount();
+    const int vCount = run.source.vCount();
+    for (const int m : {mFrom, mTo - 1}) {
+        const int column = a + m;
+        const int u = u0 + m;
+        if (u < 0 || u >= uCount)
+            continue;
+        const int vFirst = std::max(firstLine + shear.shift[std::size_t(column)], 0);
+        const int vLast = std::min(lastLine + shear.shift[std::size_t(column)] + 1, vCount - 1);
+        // Steep lines read along picture rows: one request a cache line.
+        const std::uint8_t* at = run.source.view.data + qsizetype(u) * run.source.uStride();
+        for (qsizetype v = vFirst; v <= vLast; v += swapped ? 16 : 1)
+            _mm_prefetch(reinterpret_cast<const char*>(at + v * run.source.vStride()), _MM_HINT_T0);
+    }
+    // The results of the columns the block finishes.
+    const PixelView& out = run.target.view;
+    const int resultHeight = swapped ? out.width : out.height;
+    for (const int m : {mFrom - 3 * run.span, mTo - 1 - 3 * run.span}) {
+        const int i = a + m;
+        if (i < 0 || i >= shear.width)
+            continue;
+        const int rowFirst = std::max(firstLine + shear.resultShift()[i] - shear.top, 0);
+        const int rowLast = std::min(lastLine + shear.resultShift()[i] - shear.top, resultHeight - 1);
+        for (int row = rowFirst; row <= rowLast; row += swapped ? 16 : 1)
+            _mm_prefetch(reinterpret_cast<const char*>(swapped ? out.row(i) + 4 * qsizetype(row) : out.row(row) + 4 * qsizetype(i)),
+                         _MM_HINT_ET0);
+    }
+}
+
 // Quads [first, first + count): their lines blurred and, with `store`, their results written;
 // `run.last` then holds the last quad's lines wherever a following quad needs them.
 template <bool swapped>
@@ -859,6 +897,8 @@ PAL_WIDE void blurQuadGroup(QuadGroupRun<swapped>& run, int first, int count, in
     const int ringSize = run.mask + 1;
     for (int m0 = 0; m0 < paddedCount; m0 += columnsPerBlock) {
         const int m1 = std::min(m0 + columnsPerBlock, paddedCount);
+        if (m1 < paddedCount)
+            prefetchBlock(run, quads[0].j, quads[count - 1].j + 3, a, m1, std::min(m1 + columnsPerBlock, paddedCount));
         for (int n = 0; n < count; ++n) {
             WideLanes* out = run.outputs.data() + columnsPerBlock * n;
             if (run.box.whole == 0)
