@@ -1,6 +1,7 @@
 #include "audio/KeySoundPlayer.h"
 
 #include "platform/log/AppLog.h"
+#include "platform/system/Paths.h"
 #include "platform/system/ResourceLocator.h"
 
 #include <QString>
@@ -20,12 +21,9 @@ bool isSoundFile(const std::filesystem::directory_entry& entry)
     std::error_code error;
     if (!entry.is_regular_file(error))
         return false;
-    std::string extension = entry.path().extension().string();
+    const std::string extension = lowercaseExtension(entry.path());
     if (extension.empty())
         return false;
-    extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
     const auto& supported = KeySoundPlayer::supportedFileExtensions;
     return std::find(supported.begin(), supported.end(), extension) != supported.end();
 }

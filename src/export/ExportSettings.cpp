@@ -1,5 +1,7 @@
 #include "export/ExportSettings.h"
 
+#include "platform/system/Paths.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -43,11 +45,7 @@ std::int64_t ExportConfiguration::effectiveFrameRate() const
 std::filesystem::path ExportConfiguration::resolvedOutputURL() const
 {
     const std::string wanted(rawValue(format));
-    std::string extension = outputURL.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (extension == wanted)
+    if (lowercaseExtension(outputURL) == wanted)
         return outputURL;
     std::filesystem::path resolved = outputURL;
     resolved.replace_extension(wanted);

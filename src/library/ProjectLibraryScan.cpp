@@ -33,14 +33,6 @@ constexpr off_t projectFileByteLimit = off_t(64) << 20;
 // A package costs a read and a decode, worth a thread of its own in the scan.
 constexpr double scanWorkPerPackage = 1e6;
 
-bool hasPackageExtension(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == "." + std::string(ProjectLibraryModel::packageExtension);
-}
-
 Timestamp timestampOf(const struct statx_timestamp& stamp)
 {
     return Timestamp(std::chrono::duration_cast<Timestamp::duration>(std::chrono::seconds(stamp.tv_sec)
@@ -158,7 +150,7 @@ std::expected<void, LibraryError> moveExclusively(const fs::path& from, const fs
 
 std::optional<ProjectSummary> ProjectLibraryModel::summary(const fs::path& entry)
 {
-    if (!hasPackageExtension(entry))
+    if (!ProjectPackageService::hasPackageExtension(entry))
         return std::nullopt;
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(entry, ec)) || ec)
@@ -239,7 +231,7 @@ std::expected<fs::path, LibraryError> ProjectLibraryModel::destinationURL(const 
 {
     QString name = typedName.trimmed();
     const fs::path asPath(QFile::encodeName(name).toStdString());
-    if (hasPackageExtension(asPath))
+    if (ProjectPackageService::hasPackageExtension(asPath))
         name = QFile::decodeName(QByteArray::fromStdString(asPath.filename().stem().string())).trimmed();
     if (!isAcceptableName(name))
         return std::unexpected(LibraryError{LibraryError::Kind::invalidName, {}});

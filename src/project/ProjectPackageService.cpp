@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 std::string errnoText(int error) { return std::strerror(error); }
 
 // Copies the tree at `from` to the new path `to` without following any symbolic link.
@@ -99,10 +93,15 @@ std::string ProjectPackageService::ServiceError::description() const
     return detail;
 }
 
+bool ProjectPackageService::hasPackageExtension(const fs::path& path)
+{
+    return lowercaseExtension(path) == packageExtension;
+}
+
 bool ProjectPackageService::isProjectPackage(const fs::path& location)
 {
     const fs::path path = standardizedPath(location); // "X.pallastrome/" names the same folder
-    if (lowercase(path.extension().string()) != "." + std::string(packageExtension))
+    if (!hasPackageExtension(path))
         return false;
     std::error_code ec;
     if (!fs::is_directory(path, ec))

@@ -11,6 +11,8 @@ namespace pal {
 class ProjectPackageService {
 public:
     static constexpr std::string_view packageExtension = "pallastrome";
+    // Whether the name ends in the package extension, in any case; the folder itself is not looked at.
+    static bool hasPackageExtension(const std::filesystem::path& path);
     static constexpr std::string_view projectFileName = "project.json";
     static constexpr std::string_view mediaFolderName = "media";
     // The document type of a package, as registered with the desktop's shared MIME database.

@@ -51,9 +51,7 @@ bool isPackageFolder(const std::filesystem::path& path)
     const auto status = std::filesystem::symlink_status(path, error);
     if (error || !std::filesystem::is_directory(status))
         return false;
-    const auto extension = QString::fromStdString(path.extension().string()).toLower();
-    return extension == QLatin1Char('.') + QString::fromUtf8(ProjectPackageService::packageExtension.data(),
-                                                             qsizetype(ProjectPackageService::packageExtension.size()));
+    return ProjectPackageService::hasPackageExtension(path);
 }
 
 // Deletes a package folder this coordinator made; anything else at that path (a link, a file, a

@@ -30,13 +30,6 @@ constexpr std::string_view systemAudioFileName = "system-audio.m4a";
 constexpr std::string_view microphoneFileName = "microphone.m4a";
 constexpr std::string_view cameraFileName = "camera.mov";
 
-bool hasPackageExtension(const fs::path& entry)
-{
-    std::string extension = entry.extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == "." + std::string(ProjectPackageService::packageExtension);
-}
-
 bool somethingAt(const fs::path& path)
 {
     std::error_code ec;
@@ -180,7 +173,7 @@ RecoveryScanResult RecordingRecoveryService::recoverInterruptedRecordingsNow(con
         return result;
     for (const fs::directory_entry& entry : entries) {
         const fs::path& path = entry.path();
-        if (path.filename().string().starts_with('.') || !hasPackageExtension(path))
+        if (path.filename().string().starts_with('.') || !ProjectPackageService::hasPackageExtension(path))
             continue;
         // A link or a file named like a package is not one: nothing is written through it.
         std::error_code statusError;

@@ -1,5 +1,7 @@
 #include "capture/engines/CameraDeviceList.h"
 
+#include "platform/system/TextBytes.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,9 +9,9 @@ namespace pal {
 
 namespace {
 
-bool namesAPhoneOrTablet(std::string name)
+bool namesAPhoneOrTablet(const std::string& deviceName)
 {
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string name = asciiLowercase(deviceName);
     return name.find("ipad") != std::string::npos || name.find("iphone") != std::string::npos;
 }
 

@@ -1,5 +1,6 @@
 #include "features/overlays/MediaOverlayEngine.h"
 
+#include "platform/system/Paths.h"
 #include "project/ScreenProjection.h"
 
 #include <algorithm>
@@ -73,16 +74,8 @@ const std::set<std::string, std::less<>>& MediaOverlayEngine::videoExtensions()
 
 bool MediaOverlayEngine::isVideoPath(std::string_view mediaPath)
 {
-    const std::size_t slash = mediaPath.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? mediaPath : mediaPath.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
     // A leading dot names a hidden file, not an extension.
-    if (dot == std::string_view::npos || dot == 0)
-        return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return videoExtensions().contains(extension);
+    return videoExtensions().contains(lowercaseExtension(std::filesystem::path(mediaPath)));
 }
 
 void MediaOverlayEngine::sortIntoDrawingOrder(std::vector<MediaOverlay>& list)

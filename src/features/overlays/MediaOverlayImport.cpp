@@ -5,6 +5,7 @@
 #include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/system/Paths.h"
 #include "project/PackagePath.h"
 
 #include <QCoreApplication>
@@ -23,15 +24,6 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> refusedOverlayMedia
 {
     AppLog::error(LogCategory::editor, "Overlay import refused: %{public}s", {why});
     return std::unexpected(OverlayMediaImportError{OverlayMediaImportError::Kind::notMedia});
-}
-
-QString lowerSuffixOf(const fs::path& file)
-{
-    std::string suffix = file.extension().string();
-    if (!suffix.empty())
-        suffix.erase(0, 1);
-    std::ranges::transform(suffix, suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return QString::fromStdString(suffix);
 }
 
 } // namespace
@@ -61,7 +53,7 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
                                                                                  const fs::path& package)
 {
     // Checked before the copy: a large file of another kind is not copied only to be thrown away.
-    if (!overlayMediaSuffixes().contains(lowerSuffixOf(file)))
+    if (!overlayMediaSuffixes().contains(QString::fromStdString(lowercaseExtension(file))))
         return refusedOverlayMedia("not a picture or movie file name");
     const auto copied = MediaOverlayStore::importMedia(file, package);
     if (!copied) {

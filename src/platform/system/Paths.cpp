@@ -1,5 +1,7 @@
 #include "platform/system/Paths.h"
 
+#include "platform/system/TextBytes.h"
+
 #include <system_error>
 
 #include <sys/statvfs.h>
@@ -20,6 +22,14 @@ std::filesystem::path standardizedPath(const std::filesystem::path& path)
     if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
         normal = normal.parent_path();
     return normal;
+}
+
+std::string lowercaseExtension(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    return asciiLowercase(std::move(extension));
 }
 
 bool isWritablePath(const std::filesystem::path& path)

@@ -4,12 +4,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace pal {
 
 // Absolute, with "." and ".." components resolved textually and no trailing separator, so that
 // two spellings of one location compare equal. Symbolic links are left as they are.
 std::filesystem::path standardizedPath(const std::filesystem::path& path);
+
+// The file name's extension without its dot, in ASCII lower case ("Clip.MP4" gives "mp4"); empty
+// when the name has none, as for ".hidden".
+std::string lowercaseExtension(const std::filesystem::path& path);
 
 // True when the calling process may write into the item at path (access(2) with W_OK).
 bool isWritablePath(const std::filesystem::path& path);

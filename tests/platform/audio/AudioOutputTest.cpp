@@ -375,21 +375,33 @@ TEST(AudioOutput, SoundPlacedOnTheClockStaysInPlaceAcrossAnUnderrun)
     ASSERT_GT(output.underruns(), underrunsBefore) << "the mixing thread was held, yet the stream never ran dry";
 
     // Each click's onset and loudness; the first one fixes where whole tenths fall in the recording.
+    // The underrun cuts the sound at its edges, and a click cut there says nothing of where it was
+    // placed (a sliver of it even reads as a quieter click): only whole bursts are judged.
     struct Click {
         std::size_t at;
         int code;
     };
     std::vector<Click> found;
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        const std::size_t burst = std::size_t(ClockClicks::burstSeconds * audioOutputSampleRate);
-        if (i < burst || std::abs(heard[i]) < 0.03f || (!found.empty() && i - found.back().at < audioOutputSampleRate / 20))
+    int cut = 0;
+    const std::size_t burst = std::size_t(ClockClicks::burstSeconds * audioOutputSampleRate);
+    for (std::size_t i = burst; i < heard.size(); ++i) {
+        if (std::abs(heard[i]) < 0.03f)
             continue;
         float peak = 0;
-        for (std::size_t k = i; k < std::min(heard.size(), i + burst); ++k)
+        std::size_t last = i;
+        for (std::size_t k = i; k < std::min(heard.size(), i + 2 * burst); ++k) {
             peak = std::max(peak, std::abs(heard[k]));
-        found.push_back({i, int(std::lround(peak / 0.1f)) - 1});
+            if (std::abs(heard[k]) >= 0.03f)
+                last = k;
+        }
+        // The quietest burst crosses the threshold within a few samples of its ends.
+        if (last - i + 1 + audioOutputSampleRate / 2000 >= burst)
+            found.push_back({i, int(std::lround(peak / 0.1f)) - 1});
+        else
+            ++cut;
+        i = last + audioOutputSampleRate / 20;
     }
-    ASSERT_GE(found.size(), 20u);
+    ASSERT_GE(found.size(), 20u) << cut << " clicks were cut";
     const double periodFrames = ClockClicks::period * audioOutputSampleRate;
     const Click first = found.front();
     int misplaced = 0;

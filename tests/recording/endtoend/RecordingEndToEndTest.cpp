@@ -177,13 +177,15 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     // Every file is there, and all end together: the second of the pause is in none of them.
     const std::vector<std::string> files{"screen.mov", "camera.mov", "microphone.m4a", "system-audio.m4a"};
     std::vector<double> durations;
+    std::string eachDuration;
     for (const auto& name : files) {
         const double seconds = durationOf(package / name);
         EXPECT_NEAR(seconds, recorded, 0.2) << name << " (recorded " << recorded << " s)";
         durations.push_back(seconds);
+        eachDuration += " " + name + " " + std::to_string(seconds);
     }
     const auto [shortest, longest] = std::ranges::minmax(durations);
-    EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s";
+    EXPECT_LE(longest - shortest, 0.1) << "durations differ by " << longest - shortest << " s:" << eachDuration;
 
     // Across the pause the screen's counter jumps by the steps it made meanwhile: the last picture
     // before it was handed over before the pause began, the first after it asked for once it had

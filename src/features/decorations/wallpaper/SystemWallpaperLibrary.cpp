@@ -1,6 +1,7 @@
 #include "features/decorations/wallpaper/SystemWallpaperLibrary.h"
 
 #include "platform/image/ImageDecoder.h"
+#include "platform/system/Paths.h"
 #include "project/AtomicFile.h"
 
 #include <QCryptographicHash>
@@ -28,15 +29,6 @@ constexpr std::string_view assetDataFolder = "AssetData/";
 constexpr std::size_t maxDeflateExpansion = 1032;
 constexpr std::size_t deflateStreamOverheadBytes = 64;
 constexpr std::size_t initialInflateBytes = 64 * 1024;
-
-std::string lowerExtension(const std::filesystem::path& path)
-{
-    auto extension = path.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
 
 bool isImageExtension(const std::string& extension)
 {
@@ -194,7 +186,7 @@ const std::map<std::string, WallpaperDownload>& SystemWallpaperLibrary::catalog(
 std::optional<SystemWallpaper> SystemWallpaperLibrary::localEntry(const std::filesystem::path& picture,
                                                                   const WallpaperRoot& root) const
 {
-    if (!isImageExtension(lowerExtension(picture)))
+    if (!isImageExtension(lowercaseExtension(picture)))
         return std::nullopt;
     const auto relative = relativeBelow(root.folder, picture);
     if (!relative)
@@ -379,7 +371,7 @@ std::expected<QByteArray, WallpaperDownloadError> extractWallpaperImage(std::spa
             return std::unexpected(WallpaperDownloadError::invalidArchive);
 
         const auto utf8 = name.toStdString();
-        if (utf8.starts_with(assetDataFolder) && isImageExtension(lowerExtension(utf8))) {
+        if (utf8.starts_with(assetDataFolder) && isImageExtension(lowercaseExtension(utf8))) {
             const auto data = archive.subspan(dataStart, compressedSize);
             switch (method) {
             case 8:
