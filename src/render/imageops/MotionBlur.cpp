@@ -797,27 +797,25 @@ PAL_WIDE_INLINE void storeQuad(const QuadGroupRun<swapped>& run, const QuadLines
         fixedResultFour(upper, lower, __m128i(run.parts[std::size_t(i + run.shear.padding)]), run.w);
     const int row = q.j + run.shear.resultShift()[i] - run.shear.top;
     const PixelView& view = run.target.view;
-    if (i >= q.all.first && i < q.all.second) {
-        if constexpr (swapped) {
+    const bool allFour = i >= q.all.first && i < q.all.second;
+    if constexpr (swapped) {
+        if (allFour) {
             // Rows j to j + 3 are neighbouring pixels of picture row i.
             const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(view.row(i) + 4 * qsizetype(row)), four);
-        } else {
-            std::uint8_t* p = view.row(row) + 4 * qsizetype(i);
-            const qsizetype stride = view.bytesPerLine;
-            const std::uint32_t words[4] = {std::uint32_t(_mm256_extract_epi32(bytes, 0)),
-                                            std::uint32_t(_mm256_extract_epi32(bytes, 1)),
-                                            std::uint32_t(_mm256_extract_epi32(bytes, 4)),
-                                            std::uint32_t(_mm256_extract_epi32(bytes, 5))};
-            for (int k = 0; k < 4; ++k)
-                std::memcpy(p + k * stride, &words[k], 4);
+            return;
         }
-        return;
     }
     const std::uint32_t words[4] = {std::uint32_t(_mm256_extract_epi32(bytes, 0)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 1)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 4)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 5))};
+    if (!swapped && allFour) {
+        std::uint8_t* p = view.row(row) + 4 * qsizetype(i);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(p + k * view.bytesPerLine, &words[k], 4);
+        return;
+    }
     for (int k = 0; k < 4; ++k)
         if (i >= q.rows[k].first && i < q.rows[k].second)
             run.target.store(i, row + k, words[k]);
