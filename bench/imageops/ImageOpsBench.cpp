@@ -111,7 +111,7 @@ BENCHMARK(motion)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(zoomMotion)
     ->ArgNames({"radius10", "angle"})
-    ->ArgsProduct({{6, 15, 35}, {-15, 150}})
+    ->ArgsProduct({{6, 15, 35}, {-15, 80, 150}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
