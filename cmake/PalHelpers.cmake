@@ -84,6 +84,11 @@ function(pal_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pal_test_main_${ARG_MAIN} GTest::gtest GTest::gmock)
+  # The cases only drive the program's code, which keeps its own optimisation: light optimisation
+  # compiles them a fifth faster, and test builds are most of the build.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   set(env "PAL_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures" ${ARG_ENV})
   if(ARG_WINDOW_MANAGER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-window-manager)

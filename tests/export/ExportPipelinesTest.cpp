@@ -373,7 +373,7 @@ TEST_F(ExportPipelinesTest, AScreenNamedOutsideThePackageIsNeverOpened)
     fs::copy_file(package / "tone.wav", outside);
     fs::create_symlink(outside, package / "escape.wav");
 
-    for (const std::string name : {outside.string(), std::string("../outside.wav"), std::string("escape.wav")}) {
+    for (const std::string& name : {outside.string(), std::string("../outside.wav"), std::string("escape.wav")}) {
         SCOPED_TRACE(name);
         RecordingProject p = device;
         p.media.screen = name;

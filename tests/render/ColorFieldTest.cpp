@@ -73,8 +73,9 @@ TEST(ColorField, SpeckleIsTheNoiseAlphaLaidPixelForPixel)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const int alpha = qAlpha(noise.pixel(x, y));
-            if (alpha == 0)
+            if (alpha == 0) {
                 ASSERT_EQ(speckled.pixel(x, y), clean.pixel(x, y));
+            }
             ASSERT_LE(qRed(speckled.pixel(x, y)), qRed(clean.pixel(x, y)));
             ratio += double(qRed(speckled.pixel(x, y))) / qRed(clean.pixel(x, y));
             // Black over the colour at alpha 0.5 × noise alpha, within the dither and rounding.

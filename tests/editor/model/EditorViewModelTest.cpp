@@ -204,7 +204,7 @@ TEST_F(EditorViewModelTest, SeeksAreExactAndClampedToTheTimeline)
 {
     openReady();
     takeCalls();
-    for (const auto [asked, reached] : std::vector<std::pair<double, double>>{{-3, 0}, {25, 20}, {7.5, 7.5}}) {
+    for (const auto& [asked, reached] : std::vector<std::pair<double, double>>{{-3, 0}, {25, 20}, {7.5, 7.5}}) {
         SCOPED_TRACE(asked);
         model->seek(asked);
         EXPECT_EQ(model->currentTime(), reached);

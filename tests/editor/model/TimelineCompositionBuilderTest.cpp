@@ -79,9 +79,10 @@ TEST(TimelineCompositionLayout, RunsEndOnTheirOwnGridInstantsOverManyPieces)
 {
     // 1,000 pieces of 1/7 s: each run ends at its own rounded end, so no rounding gathers.
     std::vector<ClipSegment> pieces;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         pieces.push_back(piece(11, i / 7.0, (i + 1) / 7.0, i / 7.0));
         pieces.back().id = Uuid::random();
+    }
     const TimelineMapper mapper(pieces, 0, 1000 / 7.0);
     const auto layout = layoutTimelineComposition("screen.mov", mapper, std::nullopt, {0, 1000});
     ASSERT_TRUE(layout.has_value());

@@ -203,8 +203,9 @@ TEST(CursorSVGParser, NeverReadsExternalEntities)
                                  + "\">]><svg>&outside;</svg>";
     const auto glyph = parse(QByteArrayView(document.data(), qsizetype(document.size())), hotspot);
     // Refused or left unexpanded; never drawn from the other file.
-    if (glyph)
+    if (glyph) {
         EXPECT_TRUE(glyph->body.primitives.empty());
+    }
 }
 
 TEST(CursorSVGParser, PathDataTakesAbsoluteCommandsOnly)

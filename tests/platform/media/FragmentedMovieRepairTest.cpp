@@ -136,8 +136,9 @@ TEST(FragmentedMovieRepair, WhatCantBeRepairedIsRefusedAndLeftAsItWas)
         std::error_code ignored;
         const std::string before = fs::is_regular_file(file, ignored) ? bytesOf(file) : std::string();
         EXPECT_FALSE(cutToLastCompleteFragment(file).has_value());
-        if (fs::is_regular_file(file, ignored))
+        if (fs::is_regular_file(file, ignored)) {
             EXPECT_EQ(bytesOf(file), before);
+        }
     }
     EXPECT_EQ(bytesOf(movie), original) << "the link's target is untouched";
 }

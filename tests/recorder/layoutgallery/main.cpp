@@ -144,7 +144,8 @@ int main(int argc, char** argv)
     // The keyboard on the shutter: the focus ring round the disc.
     screen(fixture, QSize(1600, 1000), "full-focus-on-shutter", [](RecorderScreenModel&, RecorderView& view) {
         view.show();
-        QTest::qWaitForWindowActive(&view);
+        if (!QTest::qWaitForWindowActive(&view))
+            qWarning("The window never became active: its pictures may show it inactive.");
         for (QWidget* widget : view.findChildren<QWidget*>())
             if (widget->inherits("pal::ShutterButton"))
                 widget->setFocus(Qt::TabFocusReason);

@@ -106,8 +106,9 @@ TEST(CursorImages, MotionBlurEchoNeedsAVisibleOpacity)
         const ZoomMotionBlurEffect effect{6, 0.3, QPointF(-4, 2), c.echoOpacity};
         const MotionBlurredCursor blurred = applyCursorMotionBlur(cursor, effect);
         EXPECT_EQ(blurred.echoOffset.has_value(), c.echo) << c.echoOpacity;
-        if (blurred.echoOffset)
+        if (blurred.echoOffset) {
             EXPECT_EQ(*blurred.echoOffset, QPointF(-4, -2)); // y turned downward
+        }
     }
     // The blur spreads past the picture and keeps the hotspot on the same spot.
     const MotionBlurredCursor blurred = applyCursorMotionBlur(cursor, {6, 0, {}, 0});

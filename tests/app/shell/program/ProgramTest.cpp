@@ -388,8 +388,9 @@ TEST_F(Desktop, TheMainWindowStaysOnTheWorkAreaWhenTheRecorderGrowsOrShrinks)
         };
         waitFor(fullPlaced, 10s);
         EXPECT_TRUE(area.contains(window.frameGeometry())) << "full window at " << window.frameGeometry().y();
-        if (centredFits)
+        if (centredFits) {
             EXPECT_LE((window.frameGeometry().center() - barCentre).manhattanLength(), 2);
+        }
         const QPoint fullCentre = window.frameGeometry().center();
 
         view = recorder(*shell);

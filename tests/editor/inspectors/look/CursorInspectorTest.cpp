@@ -65,8 +65,9 @@ TEST_F(CursorInspectorTest, TheStyleTilesWrapOntoRowsTheColumnMakesRoomFor)
     // Nothing below the grid lies over its last row.
     const int gridBottom = grid->mapTo(panel, QPoint(0, grid->height())).y();
     for (QWidget* row : grid->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (row != grid && row->isVisibleTo(panel) && row->y() > grid->y())
+        if (row != grid && row->isVisibleTo(panel) && row->y() > grid->y()) {
             EXPECT_GE(row->mapTo(panel, QPoint(0, 0)).y(), gridBottom);
+        }
 }
 
 TEST_F(CursorInspectorTest, HidingTheCursorLeavesOnlyTheClickSoundAndKeepsEverySetting)

@@ -185,8 +185,9 @@ public:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        if (seconds > 0)
+        if (seconds > 0) {
             EXPECT_TRUE(waitUntil([&] { return model().duration() > seconds - 0.05; }));
+        }
         if (lanesWidth > 0)
             setLanesWidth(lanesWidth);
         settle();

@@ -143,8 +143,9 @@ TEST_F(EditorImages, BackgroundsWithoutATilePictureGiveNothingAndCacheNothing)
     for (const Case& c : cases) {
         const auto result = await(cache.backgroundThumbnail(c.background));
         EXPECT_EQ(result.has_value(), c.hasPicture) << c.what;
-        if (result)
+        if (result) {
             EXPECT_EQ(result->size(), backgroundThumbnailSize) << c.what;
+        }
     }
     EXPECT_EQ(cache.cache().count(), 1);
 }

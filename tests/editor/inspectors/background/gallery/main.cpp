@@ -181,7 +181,8 @@ int main(int argc, char** argv)
     // The preset grid from the keyboard: the focus moved one tile on with the arrow key.
     write("canvas-mesh-keyboard-focus", meshes.front().background, [](CanvasInspector& c) {
         c.activateWindow();
-        QTest::qWaitForWindowActive(&c);
+        if (!QTest::qWaitForWindowActive(&c))
+            qWarning("The window never became active: its pictures may show it inactive.");
         const auto tiles = c.background()->presetTiles();
         tiles[5]->setFocus(Qt::TabFocusReason);
         QTest::keyClick(tiles[5], Qt::Key_Right);
@@ -231,7 +232,8 @@ int main(int argc, char** argv)
     // The solid swatches and the collection chips from the keyboard: the focus moved on with Right.
     const auto focusAndStep = [](CanvasInspector& c, QWidget* from) {
         c.activateWindow();
-        QTest::qWaitForWindowActive(&c);
+        if (!QTest::qWaitForWindowActive(&c))
+            qWarning("The window never became active: its pictures may show it inactive.");
         from->setFocus(Qt::TabFocusReason);
         QTest::keyClick(from, Qt::Key_Right);
     };
@@ -280,7 +282,8 @@ int main(int argc, char** argv)
         frame("export-frame-mesh");
         // From the keyboard: the focus moves along the preset grid and Space chooses.
         canvas.activateWindow();
-        QTest::qWaitForWindowActive(&canvas);
+        if (!QTest::qWaitForWindowActive(&canvas))
+            qWarning("The window never became active: its pictures may show it inactive.");
         SwatchTile* start = canvas.background()->presetTiles()[6];
         start->setFocus(Qt::TabFocusReason);
         QTest::keyClick(start, Qt::Key_Right);

@@ -142,7 +142,8 @@ int main(int argc, char** argv)
 
     picture("overlays-import-error", {picked, movie}, -1, 560, [](MediaOverlayInspector& inspector) {
         inspector.importFiles({"/nonexistent/overlay.png"});
-        QTest::qWaitFor([&] { return inspector.pendingImports() == 0; }, 20000);
+        if (!QTest::qWaitFor([&] { return inspector.pendingImports() == 0; }, 20000))
+            qWarning("An import was still running after 20 s.");
     });
 
     // The Add menu, drawn beside the column where the desktop would open it.
