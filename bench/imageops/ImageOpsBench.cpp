@@ -72,6 +72,18 @@ void motion(benchmark::State& state)
     state.SetLabel("radius " + std::to_string(state.range(0)) + " angle " + std::to_string(state.range(1)));
 }
 
+// The zoom's blur as exports meet it: a few pixels at most (radius in tenths of a pixel), at
+// shallow angles.
+void zoomMotion(benchmark::State& state)
+{
+    const QImage frame = testFrame(1920, 1080);
+    const double radius = double(state.range(0)) / 10.0;
+    const double angle = double(state.range(1)) * std::numbers::pi / 180.0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imageops::motionBlur(frame, radius, angle, imageops::EdgeMode::clamp));
+    state.SetLabel("radius " + QString::number(radius).toStdString() + " angle " + std::to_string(state.range(1)));
+}
+
 using bench::fastest;
 
 BENCHMARK(gaussian)
@@ -94,6 +106,12 @@ BENCHMARK(morphology)
 BENCHMARK(motion)
     ->ArgNames({"radius", "angle"})
     ->ArgsProduct({{10, 30, 67}, {0, 1, 30, 90}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(zoomMotion)
+    ->ArgNames({"radius10", "angle"})
+    ->ArgsProduct({{6, 15, 35}, {-15, 80, 150}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

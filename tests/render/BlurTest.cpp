@@ -425,18 +425,39 @@ TEST(MotionBlur, WritesIntoASparePictureOnlyWhenNothingElseUsesIt)
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, qPremultiply(qRgba((x * 9 + y) % 256, (x * y) % 256, (x + 5 * y) % 256, 255)));
-    const QRect region(10, 5, 100, 80);
-    const QImage expected = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region);
-    // Leftover pixels in the spare must not show through where a blur writes nothing of its own.
-    const QImage garbage = filled(region.size(), qRgba(200, 10, 10, 200));
-
-    QImage spare = garbage.copy();
-    const uchar* memory = spare.constBits();
-    const QImage reused = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region, std::move(spare));
-    EXPECT_EQ(reused, expected);
-    EXPECT_EQ(reused.constBits(), memory);
+    // A spare is not cleared first: leftover pixels must not show through anywhere, whichever way
+    // the lines run (steep or not, short boxes, boxes too wide for 16 bits, regions past the edge)
+    // and with or without wide vectors.
+    struct Case {
+        double radius;
+        double angle;
+        EdgeMode mode;
+        QRect region;
+    };
+    const Case cases[] = {{11.0, 0.6, EdgeMode::clamp, QRect(10, 5, 100, 80)},
+                          {1.2, 2.7, EdgeMode::clamp, QRect(0, 0, 120, 90)},
+                          {2.0, 1.4, EdgeMode::transparent, QRect(-7, -3, 130, 99)},
+                          {400.0, 0.1, EdgeMode::clamp, QRect(3, 4, 90, 60)},
+                          {0.0, 0.0, EdgeMode::clamp, QRect(1, 2, 50, 40)}};
+    for (const bool wideVectors : {true, false}) {
+        setWideVectorsAllowed(wideVectors);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", angle " << c.angle << ", wide " << wideVectors);
+            const QImage expected = motionBlur(source, c.radius, c.angle, c.mode, c.region);
+            const QImage garbage = filled(c.region.size(), qRgba(200, 10, 10, 200));
+            QImage spare = garbage.copy();
+            const uchar* memory = spare.constBits();
+            const QImage reused = motionBlur(source, c.radius, c.angle, c.mode, c.region, std::move(spare));
+            EXPECT_EQ(reused, expected);
+            EXPECT_EQ(reused.constBits(), memory);
+        }
+    }
+    setWideVectorsAllowed(true);
 
     // A picture someone else still holds, or of another size, is left alone.
+    const QRect region(10, 5, 100, 80);
+    const QImage expected = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region);
+    const QImage garbage = filled(region.size(), qRgba(200, 10, 10, 200));
     QImage held = garbage.copy();
     const QImage holder = held;
     const QImage fresh = motionBlur(source, 11.0, 0.6, EdgeMode::clamp, region, std::move(held));
@@ -463,8 +484,10 @@ TEST(MotionBlur, GivesTheSameBytesAtAnyThreadLimitFourLinesAtATimeOrTwo)
         double degrees;
         QRect region;
     };
+    // The zoom's usual blurs are a pixel or two long: boxes of one pixel and a fraction.
     for (const Case c : {Case{14.0, 3.0, {}}, Case{9.0, 97.0, {}}, Case{20.0, 33.0, QRect(7, 11, 500, 333)},
-                         Case{6.0, -41.0, QRect(-5, 3, 300, 7)}, Case{3.0, 178.0, QRect(0, 0, 640, 2)}}) {
+                         Case{6.0, -41.0, QRect(-5, 3, 300, 7)}, Case{3.0, 178.0, QRect(0, 0, 640, 2)},
+                         Case{1.5, 150.0, {}}, Case{2.5, -15.0, QRect(-9, 20, 600, 300)}, Case{2.0, 80.0, {}}}) {
         SCOPED_TRACE(c.degrees);
         const QRect region = c.region.isNull() ? source.rect() : c.region;
         const double angle = c.degrees * std::numbers::pi / 180.0;

@@ -231,19 +231,27 @@ struct Shear {
     std::pair<int, int> neededFor(int j) const { return columnsFor(j, top - 1, bottom); }
     // The stretch of line j (columns [a, b) padded) that lies inside a source of uCount columns and
     // has rows [v, v + extra] inside its vCount rows all along: there no edge checks are needed.
-    // Shifts are monotonic, so the ends of the stretch bound it. Empty where that does not hold.
+    // Shifts are monotonic, so the columns whose rows fit form one run; only the ends of a line,
+    // where it leaves the source, take the checked path.
     std::pair<int, int> inside(int j, int a, int b, int uCount, int vCount, int extra) const
     {
         const int count = b - a + 2 * padding;
         const int uFirst = u0 - padding + a;
         const int from = std::clamp(-uFirst, 0, count);
         const int to = std::clamp(uCount - uFirst, from, count);
-        if (from == to)
+        // Shifts that keep the rows inside.
+        const int lowest = -j;
+        const int highest = vCount - 1 - extra - j;
+        if (from == to || lowest > highest)
             return {0, 0};
-        const int ends[2] = {j + shift[std::size_t(a + from)], j + shift[std::size_t(a + to - 1)]};
-        if (std::min(ends[0], ends[1]) < 0 || std::max(ends[0], ends[1]) + extra >= vCount)
+        const int* s = shift.data() + a;
+        const int* first = rising ? std::partition_point(s + from, s + to, [&](int x) { return x < lowest; })
+                                  : std::partition_point(s + from, s + to, [&](int x) { return x > highest; });
+        const int* last = rising ? std::partition_point(first, s + to, [&](int x) { return x <= highest; })
+                                 : std::partition_point(first, s + to, [&](int x) { return x >= lowest; });
+        if (first == last)
             return {0, 0};
-        return {from, to};
+        return {int(first - s), int(last - s)};
     }
 };
 
@@ -519,94 +527,78 @@ PAL_WIDE_INLINE __m256i wide(__m128i x)
     return _mm256_broadcastsi128_si256(x);
 }
 
-// Lines j to j + 3 at one column, from the pixels of rows j to j + 4 there: fixedGather of both
-// pairs in one go.
-PAL_WIDE_INLINE __m256i fixedGatherFour(const std::uint32_t* p, __m128i t, const FixedWeights& w)
+// Lines j to j + 3 at one column, from the pixels of rows j to j + 4 there (rows j to j + 3 in
+// `upperRows`, j + 1 to j + 4 in `lowerRows`): fixedGather of both pairs in one go.
+PAL_WIDE_INLINE __m256i fixedGatherFour(__m128i upperRows, __m128i lowerRows, __m128i t, const FixedWeights& w)
 {
-    const __m128i upperRows = _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
-    const __m128i lowerRows = _mm_alignr_epi8(_mm_cvtsi32_si128(int(p[4])), upperRows, 4);
     const __m256i low = _mm256_cvtepu8_epi16(upperRows);
     const __m256i high = _mm256_cvtepu8_epi16(lowerRows);
     const __m256i step = _mm256_sll_epi16(_mm256_sub_epi16(high, low), w.steepen);
     return _mm256_add_epi16(_mm256_sll_epi16(low, w.fraction), _mm256_mulhi_epi16(step, wide(t)));
 }
 
-struct WideBoxStage {
-    const WideLanes* in = nullptr;
-    WideLanes* out = nullptr;
-    const Box* box = nullptr;
-    WideLanes whole{};
-    WideLanes edge{};
-    WideLanes centre{};
-    WideLanes sum{};
-
-    PAL_WIDE_INLINE __m256i weigh(__m256i ends) const
-    {
-        return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(__m256i(sum), __m256i(whole)),
-                                                 _mm256_mulhi_epu16(ends, __m256i(edge))),
-                                __m256i(centre));
-    }
-    PAL_WIDE_INLINE void start()
-    {
-        const int c = box->reach();
-        __m256i total = _mm256_setzero_si256();
-        for (int k = c - box->whole; k <= c + box->whole; ++k)
-            total = _mm256_add_epi16(total, __m256i(in[k]));
-        sum = WideLanes(total);
-        out[0] = WideLanes(weigh(_mm256_add_epi16(__m256i(in[c - box->reach()]), __m256i(in[c + box->reach()]))));
-    }
-    PAL_WIDE_INLINE void step(int e)
-    {
-        const int c = e + box->reach();
-        sum = WideLanes(_mm256_add_epi16(__m256i(sum), _mm256_sub_epi16(__m256i(in[c + box->whole]), __m256i(in[c - box->whole - 1]))));
-        out[e] = WideLanes(weigh(_mm256_add_epi16(__m256i(in[e]), __m256i(in[c + box->reach()]))));
-    }
-};
-
-PAL_WIDE void wideBoxChain(const WideLanes* in, WideLanes* first, WideLanes* second, WideLanes* out, int count,
-                           const Box& box, const FixedWeights& w)
+// The five pixels put together in registers: a 16-byte load over words just stored one by one
+// would wait for the stores to retire.
+PAL_WIDE_INLINE __m256i fixedGatherFour(const std::uint32_t* p, __m128i t, const FixedWeights& w)
 {
-    const WideLanes whole = WideLanes(wide(w.whole));
-    const WideLanes edge = WideLanes(wide(w.edge));
-    const WideLanes centre = WideLanes(wide(w.centre));
-    WideBoxStage a{in, first, &box, whole, edge, centre};
-    WideBoxStage b{first, second, &box, whole, edge, centre};
-    WideBoxStage c{second, out, &box, whole, edge, centre};
-    // As boxChain, which can't take stages of another instruction set inline.
-    const int span = 2 * box.reach();
-    a.start();
-    for (int m = span + 1; m < 2 * span; ++m)
-        a.step(m - span);
-    a.step(span);
-    b.start();
-    for (int m = 2 * span + 1; m < 3 * span; ++m) {
-        a.step(m - span);
-        b.step(m - 2 * span);
-    }
-    a.step(2 * span);
-    b.step(span);
-    c.start();
-    for (int m = 3 * span + 1; m < count; ++m) {
-        a.step(m - span);
-        b.step(m - 2 * span);
-        c.step(m - 3 * span);
+    const __m128i r1 = _mm_cvtsi32_si128(int(p[1]));
+    const __m128i r2 = _mm_cvtsi32_si128(int(p[2]));
+    const __m128i r3 = _mm_cvtsi32_si128(int(p[3]));
+    const __m128i upperRows = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p[0])), r1),
+                                                 _mm_unpacklo_epi32(r2, r3));
+    const __m128i lowerRows = _mm_unpacklo_epi64(_mm_unpacklo_epi32(r1, r2),
+                                                 _mm_unpacklo_epi32(r3, _mm_cvtsi32_si128(int(p[4]))));
+    return fixedGatherFour(upperRows, lowerRows, t, w);
+}
+
+PAL_WIDE_INLINE __m128i wordAt(const std::uint8_t* p)
+{
+    std::int32_t word;
+    std::memcpy(&word, p, 4);
+    return _mm_cvtsi32_si128(word);
+}
+
+// The same straight from the picture, rows vStride bytes apart from `p` on.
+template <bool swapped>
+PAL_WIDE_INLINE __m256i fixedGatherFourAt(const std::uint8_t* p, qsizetype vStride, __m128i t, const FixedWeights& w)
+{
+    if constexpr (swapped) {
+        // Rows are neighbouring pixels of one picture row.
+        return fixedGatherFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), t, w);
+    } else {
+        const __m128i r1 = wordAt(p + vStride);
+        const __m128i r2 = wordAt(p + 2 * vStride);
+        const __m128i r3 = wordAt(p + 3 * vStride);
+        return fixedGatherFour(_mm_unpacklo_epi64(_mm_unpacklo_epi32(wordAt(p), r1), _mm_unpacklo_epi32(r2, r3)),
+                               _mm_unpacklo_epi64(_mm_unpacklo_epi32(r1, r2), _mm_unpacklo_epi32(r3, wordAt(p + 4 * vStride))),
+                               t, w);
     }
 }
 
-// Four results of one column, rows j to j + 3, as in fixedResult; each pixel's bytes in a word.
-PAL_WIDE_INLINE void fixedResultFour(__m256i upper, __m256i lower, __m128i t, const FixedWeights& w,
-                                     std::uint32_t* out)
+// The box weights of FixedWeights in every lane of a wide register.
+struct WideWeights {
+    __m256i whole;
+    __m256i edge;
+    __m256i centre;
+};
+
+PAL_WIDE_INLINE __m256i weighWide(__m256i sum, __m256i ends, const WideWeights& w)
+{
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(sum, w.whole), _mm256_mulhi_epu16(ends, w.edge)),
+                            w.centre);
+}
+
+// Four results of one column, rows j to j + 3, as in fixedResult: pixel k's bytes in lane k / 2 · 4
+// + k % 2 of the 32-bit lanes.
+PAL_WIDE_INLINE __m256i fixedResultFour(__m256i upper, __m256i lower, __m128i t, const FixedWeights& w)
 {
     const __m256i step = _mm256_slli_epi16(_mm256_sub_epi16(lower, upper), 1);
     __m256i v = _mm256_add_epi16(upper, _mm256_mulhi_epi16(step, wide(t)));
     v = _mm256_srl_epi16(_mm256_add_epi16(v, wide(w.half)), w.fraction);
     const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
     v = _mm256_min_epi16(v, alpha);
-    const __m256i bytes = _mm256_packus_epi16(v, v);
-    out[0] = std::uint32_t(_mm256_extract_epi32(bytes, 0));
-    out[1] = std::uint32_t(_mm256_extract_epi32(bytes, 1));
-    out[2] = std::uint32_t(_mm256_extract_epi32(bytes, 4));
-    out[3] = std::uint32_t(_mm256_extract_epi32(bytes, 5));
+    return _mm256_packus_epi16(v, v);
 }
 
 // The columns [a, b) where any of lines j to j + 3 is needed, or where any lands on the result.
@@ -631,61 +623,301 @@ public:
     {
         if (!m_data)
             throw std::bad_alloc();
+        std::memset(static_cast<void*>(m_data), 0, std::size_t(std::max(count, 1)) * sizeof(WideLanes));
     }
     ~WideBuffer() { std::free(m_data); }
     WideBuffer(const WideBuffer&) = delete;
     WideBuffer& operator=(const WideBuffer&) = delete;
     WideLanes* data() const { return m_data; }
     WideLanes& operator[](std::size_t i) const { return m_data[i]; }
-    void swap(WideBuffer& other) noexcept { std::swap(m_data, other.m_data); }
 
 private:
     WideLanes* m_data;
 };
 
-struct QuadBuffers {
-    WideBuffer gathered, first, second, current, previous;
-    QuadBuffers(int paddedWidth, int width)
-        : gathered(paddedWidth), first(paddedWidth), second(paddedWidth), current(width), previous(width)
-    {
-    }
+// Quads of lines run through the columns side by side, a block of columns at a time: the picture
+// rows a block reads and writes are shared by the whole group while they are in the nearest cache,
+// where a quad streaming its sheared line across the whole picture on its own found them gone by
+// the time the next quad came by. Each quad's box chain keeps only the values its windows still
+// need, in rings.
+constexpr int quadsPerGroup = 8;
+constexpr int columnsPerBlock = 16;
+
+// One quad of a group: where its lines are and where their results land.
+struct QuadLines {
+    int j = 0;                          // its first line
+    std::pair<int, int> inside;         // padded columns gathered without edge checks
+    std::pair<int, int> rows[4];        // result columns each line lands on (none past the range)
+    std::pair<int, int> any;            // where any of them does
+    std::pair<int, int> all;            // where all four do
+    WideLanes sums[3]{};                // the boxes' running sums
+    WideLanes recent[6]{};              // boxes of one pixel: the last two values into each
 };
 
-// Blurs lines j to j + 3 over the result columns [a, b) into lines[a..b).
+// What the quads of one thread share: the geometry and the rings.
 template <bool swapped>
-PAL_WIDE void blurFour(const Source<swapped>& source, const Shear& shear, const Box& box, const FixedWeights& w,
-                       const std::vector<Lanes>& parts, QuadBuffers& buffers, int j, int a, int b,
-                       const WideBuffer& lines)
+struct QuadGroupRun {
+    const Source<swapped>& source;
+    const Target<swapped>& target;
+    const Shear& shear;
+    const Box& box;
+    const FixedWeights& w;
+    const Lanes* parts; // per padded column
+    WideWeights weights;
+    int span = 0;
+    int mask = 0;       // ring size - 1
+    WideBuffer rings;   // per quad of the group: gathered, first, second
+    WideBuffer outputs; // per quad of the group and column of a block: the blurred lines
+    WideBuffer last;    // per result column: the quad before the group's first
+};
+
+// Lines q.j to q.j + 3 at padded column m of a group whose columns start at result column `a`.
+template <bool swapped>
+PAL_WIDE_INLINE __m256i gatherAt(const QuadGroupRun<swapped>& run, const QuadLines& q, int a, int m)
 {
-    const int count = b - a + 2 * shear.padding;
-    const int uFirst = shear.u0 - shear.padding + a;
-    const int* lineShift = shear.shift.data() + a;
-    const Lanes* lineParts = parts.data() + a;
-    const qsizetype uStride = source.uStride();
-    const qsizetype vStride = source.vStride();
-    WideLanes* gathered = buffers.gathered.data();
-    const auto [inFrom, inTo] = shear.inside(j, a, b, source.uCount(), source.vCount(), 4);
-    std::uint32_t words[5];
-    for (int i = 0; i < count; ++i) {
-        if (i == inFrom && inFrom < inTo) {
-            // Inside the source: five words down the column, no edge checks.
-            const std::uint8_t* base = source.view.data + qsizetype(uFirst) * uStride + qsizetype(j) * vStride;
-            for (; i < inTo; ++i) {
-                const std::uint8_t* p = base + qsizetype(i) * uStride + qsizetype(lineShift[i]) * vStride;
-                for (int k = 0; k < 5; ++k)
-                    std::memcpy(&words[k], p + k * vStride, 4);
-                gathered[i] = WideLanes(fixedGatherFour(words, __m128i(lineParts[i]), w));
-            }
-            if (i >= count)
-                break;
-        }
-        const int u = uFirst + i;
-        const int v = j + lineShift[i];
-        for (int k = 0; k < 5; ++k)
-            words[k] = source.word(u, v + k);
-        gathered[i] = WideLanes(fixedGatherFour(words, __m128i(lineParts[i]), w));
+    const Shear& shear = run.shear;
+    const int column = a + m;
+    const __m128i t = __m128i(run.parts[column]);
+    const int u = shear.u0 - shear.padding + column;
+    const int v = q.j + shear.shift[std::size_t(column)];
+    if (m >= q.inside.first && m < q.inside.second) {
+        const std::uint8_t* p = run.source.view.data + qsizetype(u) * run.source.uStride() + qsizetype(v) * run.source.vStride();
+        return fixedGatherFourAt<swapped>(p, run.source.vStride(), t, run.w);
     }
-    wideBoxChain(gathered, buffers.first.data(), buffers.second.data(), lines.data() + a, count, box, w);
+    std::uint32_t words[5];
+    for (int k = 0; k < 5; ++k)
+        words[k] = run.source.word(u, v + k);
+    return fixedGatherFour(words, t, run.w);
+}
+
+// advanceQuad for boxes without whole pixels beyond the centre (the usual short blur of a moving
+// zoom): each box is three taps, so the chain runs in registers. Before m = 3·span the values
+// written are not yet results, as in advanceQuad.
+template <bool swapped>
+PAL_WIDE void advanceQuadShort(const QuadGroupRun<swapped>& run, QuadLines& q, int a, int m0, int m1, WideLanes* out)
+{
+    __m256i g1 = __m256i(q.recent[0]), g2 = __m256i(q.recent[1]);
+    __m256i f1 = __m256i(q.recent[2]), f2 = __m256i(q.recent[3]);
+    __m256i s1 = __m256i(q.recent[4]), s2 = __m256i(q.recent[5]);
+    for (int m = m0; m < m1; ++m) {
+        const __m256i g0 = gatherAt(run, q, a, m);
+        const __m256i f0 = weighWide(g1, _mm256_add_epi16(g2, g0), run.weights);
+        const __m256i s0 = weighWide(f1, _mm256_add_epi16(f2, f0), run.weights);
+        out[m - m0] = WideLanes(weighWide(s1, _mm256_add_epi16(s2, s0), run.weights));
+        g2 = g1;
+        g1 = g0;
+        f2 = f1;
+        f1 = f0;
+        s2 = s1;
+        s1 = s0;
+    }
+    q.recent[0] = WideLanes(g1);
+    q.recent[1] = WideLanes(g2);
+    q.recent[2] = WideLanes(f1);
+    q.recent[3] = WideLanes(f2);
+    q.recent[4] = WideLanes(s1);
+    q.recent[5] = WideLanes(s2);
+}
+
+// Moves the quad's box chain over padded columns [m0, m1), writing what the last box gives for
+// result column a + m - 3·span into out[m - m0] (from m = 3·span on).
+template <bool swapped>
+PAL_WIDE void advanceQuad(const QuadGroupRun<swapped>& run, QuadLines& q, WideLanes* ring, int a, int m0, int m1,
+                          WideLanes* out)
+{
+    const int span = run.span;
+    const int mask = run.mask;
+    WideLanes* g = ring;
+    WideLanes* f = ring + mask + 1;
+    WideLanes* s = ring + 2 * (mask + 1);
+    const auto at = [mask](WideLanes* r, int index) -> WideLanes& { return r[index & mask]; };
+    __m256i sa = __m256i(q.sums[0]);
+    __m256i sb = __m256i(q.sums[1]);
+    __m256i sc = __m256i(q.sums[2]);
+    int m = m0;
+    // Filling the boxes: each starts its sum once its first window is in.
+    for (; m < m1 && m <= 3 * span; ++m) {
+        const __m256i gm = gatherAt(run, q, a, m);
+        at(g, m) = WideLanes(gm);
+        WideLanes* stageIn[3] = {g, f, s};
+        __m256i* sums[3] = {&sa, &sb, &sc};
+        for (int stage = 0; stage < 3; ++stage) {
+            const int e = m - (stage + 1) * span;
+            if (e < 0)
+                break;
+            WideLanes* in = stageIn[stage];
+            __m256i& sum = *sums[stage];
+            if (e == 0) {
+                sum = _mm256_setzero_si256();
+                for (int k = 1; k < span; ++k)
+                    sum = _mm256_add_epi16(sum, __m256i(at(in, k)));
+            } else {
+                sum = _mm256_add_epi16(sum, _mm256_sub_epi16(__m256i(at(in, e + span - 1)), __m256i(at(in, e))));
+            }
+            const __m256i value =
+                weighWide(sum, _mm256_add_epi16(__m256i(at(in, e)), __m256i(at(in, e + span))), run.weights);
+            if (stage < 2)
+                at(stageIn[stage + 1], e) = WideLanes(value);
+            else
+                out[m - m0] = WideLanes(value);
+        }
+    }
+    // Every box running: each new value moves all three on by one.
+    for (; m < m1; ++m) {
+        const __m256i gm = gatherAt(run, q, a, m);
+        at(g, m) = WideLanes(gm);
+        const __m256i gOld = __m256i(at(g, m - span));
+        sa = _mm256_add_epi16(sa, _mm256_sub_epi16(__m256i(at(g, m - 1)), gOld));
+        const __m256i fm = weighWide(sa, _mm256_add_epi16(gOld, gm), run.weights);
+        at(f, m - span) = WideLanes(fm);
+        const __m256i fOld = __m256i(at(f, m - 2 * span));
+        sb = _mm256_add_epi16(sb, _mm256_sub_epi16(__m256i(at(f, m - span - 1)), fOld));
+        const __m256i sm = weighWide(sb, _mm256_add_epi16(fOld, fm), run.weights);
+        at(s, m - 2 * span) = WideLanes(sm);
+        const __m256i sOld = __m256i(at(s, m - 3 * span));
+        sc = _mm256_add_epi16(sc, _mm256_sub_epi16(__m256i(at(s, m - 2 * span - 1)), sOld));
+        out[m - m0] = WideLanes(weighWide(sc, _mm256_add_epi16(sOld, sm), run.weights));
+    }
+    q.sums[0] = WideLanes(sa);
+    q.sums[1] = WideLanes(sb);
+    q.sums[2] = WideLanes(sc);
+}
+
+// Writes the quad's four results at result column i from its lines (upper) and the line before
+// them, the last of `before`.
+template <bool swapped>
+PAL_WIDE_INLINE void storeQuad(const QuadGroupRun<swapped>& run, const QuadLines& q, int i, __m256i upper,
+                               __m256i before)
+{
+    if (i < q.any.first || i >= q.any.second)
+        return;
+    // Lines j - 1 (the last of the quad before), j, j + 1 and j + 2.
+    const __m256i lower = _mm256_alignr_epi8(upper, _mm256_permute2x128_si256(before, upper, 0x21), 8);
+    const __m256i bytes =
+        fixedResultFour(upper, lower, __m128i(run.parts[std::size_t(i + run.shear.padding)]), run.w);
+    const int row = q.j + run.shear.resultShift()[i] - run.shear.top;
+    const PixelView& view = run.target.view;
+    const bool allFour = i >= q.all.first && i < q.all.second;
+    if constexpr (swapped) {
+        if (allFour) {
+            // Rows j to j + 3 are neighbouring pixels of picture row i.
+            const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(view.row(i) + 4 * qsizetype(row)), four);
+            return;
+        }
+    }
+    const std::uint32_t words[4] = {std::uint32_t(_mm256_extract_epi32(bytes, 0)),
+                                    std::uint32_t(_mm256_extract_epi32(bytes, 1)),
+                                    std::uint32_t(_mm256_extract_epi32(bytes, 4)),
+                                    std::uint32_t(_mm256_extract_epi32(bytes, 5))};
+    if (!swapped && allFour) {
+        std::uint8_t* p = view.row(row) + 4 * qsizetype(i);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(p + k * view.bytesPerLine, &words[k], 4);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (i >= q.rows[k].first && i < q.rows[k].second)
+            run.target.store(i, row + k, words[k]);
+}
+
+// Asks for the picture rows the group reads over padded columns [mFrom, mTo) and the result rows
+// it writes from them: the lines run across rows, which the processor's own prefetching doesn't
+// follow.
+template <bool swapped>
+PAL_WIDE_INLINE void prefetchBlock(const QuadGroupRun<swapped>& run, int firstLine, int lastLine, int a, int mFrom,
+                                   int mTo)
+{
+    const Shear& shear = run.shear;
+    const int u0 = shear.u0 - shear.padding + a;
+    const int uCount = run.source.uCount();
+    const int vCount = run.source.vCount();
+    for (const int m : {mFrom, mTo - 1}) {
+        const int column = a + m;
+        const int u = u0 + m;
+        if (u < 0 || u >= uCount)
+            continue;
+        const int vFirst = std::max(firstLine + shear.shift[std::size_t(column)], 0);
+        const int vLast = std::min(lastLine + shear.shift[std::size_t(column)] + 1, vCount - 1);
+        // Steep lines read along picture rows: one request a cache line.
+        const std::uint8_t* at = run.source.view.data + qsizetype(u) * run.source.uStride();
+        for (qsizetype v = vFirst; v <= vLast; v += swapped ? 16 : 1)
+            _mm_prefetch(reinterpret_cast<const char*>(at + v * run.source.vStride()), _MM_HINT_T0);
+    }
+    // The results of the columns the block finishes.
+    const PixelView& out = run.target.view;
+    const int resultHeight = swapped ? out.width : out.height;
+    for (const int m : {mFrom - 3 * run.span, mTo - 1 - 3 * run.span}) {
+        const int i = a + m;
+        if (i < 0 || i >= shear.width)
+            continue;
+        const int rowFirst = std::max(firstLine + shear.resultShift()[i] - shear.top, 0);
+        const int rowLast = std::min(lastLine + shear.resultShift()[i] - shear.top, resultHeight - 1);
+        for (int row = rowFirst; row <= rowLast; row += swapped ? 16 : 1)
+            _mm_prefetch(reinterpret_cast<const char*>(swapped ? out.row(i) + 4 * qsizetype(row) : out.row(row) + 4 * qsizetype(i)),
+                         _MM_HINT_ET0);
+    }
+}
+
+// Quads [first, first + count): their lines blurred and, with `store`, their results written;
+// `run.last` then holds the last quad's lines wherever a following quad needs them.
+template <bool swapped>
+PAL_WIDE void blurQuadGroup(QuadGroupRun<swapped>& run, int first, int count, int lineEnd, bool store)
+{
+    const Shear& shear = run.shear;
+    QuadLines quads[quadsPerGroup];
+    std::pair<int, int> columns{0, 0};
+    for (int n = 0; n < count; ++n) {
+        QuadLines& q = quads[n];
+        const int index = 4 * (first + n);
+        q.j = shear.firstLine + index;
+        const auto needed = spanOfFour(q.j, [&](int line) { return shear.neededFor(line); });
+        if (needed.first < needed.second)
+            columns = columns.first < columns.second
+                          ? std::pair{std::min(columns.first, needed.first), std::max(columns.second, needed.second)}
+                          : needed;
+        for (int k = 0; k < 4; ++k)
+            q.rows[k] = store && index + k < lineEnd ? shear.columnsFor(q.j + k, shear.top, shear.bottom)
+                                                     : std::pair{0, 0};
+        q.any = spanOfFour(0, [&](int k) { return q.rows[k]; });
+        q.all = q.any;
+        for (const auto& [from, to] : q.rows) {
+            q.all.first = std::max(q.all.first, from);
+            q.all.second = std::min(q.all.second, to);
+        }
+    }
+    const auto [a, b] = columns;
+    if (a >= b)
+        return;
+    const int paddedCount = b - a + 2 * shear.padding;
+    for (int n = 0; n < count; ++n)
+        quads[n].inside = shear.inside(quads[n].j, a, b, run.source.uCount(), run.source.vCount(), 4);
+    const int ringSize = run.mask + 1;
+    for (int m0 = 0; m0 < paddedCount; m0 += columnsPerBlock) {
+        const int m1 = std::min(m0 + columnsPerBlock, paddedCount);
+        if (m1 < paddedCount)
+            prefetchBlock(run, quads[0].j, quads[count - 1].j + 3, a, m1, std::min(m1 + columnsPerBlock, paddedCount));
+        for (int n = 0; n < count; ++n) {
+            WideLanes* out = run.outputs.data() + columnsPerBlock * n;
+            if (run.box.whole == 0)
+                advanceQuadShort(run, quads[n], a, m0, m1, out);
+            else
+                advanceQuad(run, quads[n], run.rings.data() + 3 * ringSize * n, a, m0, m1, out);
+        }
+        // Results from result column a on, once the last box gives them.
+        for (int m = std::max(m0, 3 * run.span); m < m1; ++m) {
+            const int i = a + m - 3 * run.span;
+            const int k = m - m0;
+            __m256i before = __m256i(run.last[std::size_t(i)]);
+            for (int n = 0; n < count; ++n) {
+                const __m256i upper = __m256i(run.outputs[std::size_t(columnsPerBlock * n + k)]);
+                if (store)
+                    storeQuad(run, quads[n], i, upper, before);
+                before = upper;
+            }
+            run.last[std::size_t(i)] = WideLanes(before);
+        }
+    }
 }
 
 // Quads [quadBegin, quadEnd) of lines: a range of lines is cut only at multiples of four.
@@ -694,51 +926,27 @@ PAL_WIDE void blurQuadRange(const Source<swapped>& source, const Target<swapped>
                             const Box& box, const FixedWeights& w, const std::vector<Lanes>& parts, int quadBegin,
                             int quadEnd)
 {
-    const int begin = 4 * quadBegin;
-    const int end = std::min(4 * quadEnd, shear.lineCount);
-    QuadBuffers buffers(shear.paddedWidth, shear.width);
-    const auto compute = [&](int j, const WideBuffer& lines) {
-        const auto [a, b] = spanOfFour(j, [&](int line) { return shear.neededFor(line); });
-        if (a < b)
-            blurFour(source, shear, box, w, parts, buffers, j, a, b, lines);
-    };
-    const int* resultShift = shear.resultShift();
-    const Lanes* resultParts = parts.data() + shear.padding;
-    // Only its last line (the one before the first of this range) is used.
-    compute(shear.firstLine + begin - 4, buffers.previous);
-    for (int index = begin; index < end; index += 4) {
-        const int j = shear.firstLine + index;
-        compute(j, buffers.current);
-        std::pair<int, int> rows[4];
-        for (int k = 0; k < 4; ++k)
-            rows[k] = index + k < end ? shear.columnsFor(j + k, shear.top, shear.bottom) : std::pair{0, 0};
-        const auto [a, b] = spanOfFour(0, [&](int k) { return rows[k]; });
-        // Where all four lines land on the result (most columns), no column needs checking.
-        int allFirst = a;
-        int allLast = b;
-        for (const auto& [first, last] : rows) {
-            allFirst = std::max(allFirst, first);
-            allLast = std::min(allLast, last);
-        }
-        for (int i = a; i < b; ++i) {
-            const __m256i upper = __m256i(buffers.current[std::size_t(i)]);
-            // Lines j - 1 (the last of the quad before), j, j + 1 and j + 2.
-            const __m256i before = _mm256_permute2x128_si256(__m256i(buffers.previous[std::size_t(i)]), upper, 0x21);
-            const __m256i lower = _mm256_alignr_epi8(upper, before, 8);
-            std::uint32_t bytes[4];
-            fixedResultFour(upper, lower, __m128i(resultParts[i]), w, bytes);
-            const int row = j + resultShift[i] - shear.top;
-            if (i >= allFirst && i < allLast) {
-                for (int k = 0; k < 4; ++k)
-                    target.store(i, row + k, bytes[k]);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    if (i >= rows[k].first && i < rows[k].second)
-                        target.store(i, row + k, bytes[k]);
-            }
-        }
-        buffers.current.swap(buffers.previous);
-    }
+    const int span = 2 * box.reach();
+    int ringSize = 1;
+    while (ringSize < span + 1)
+        ringSize *= 2;
+    QuadGroupRun<swapped> run{source,
+                              target,
+                              shear,
+                              box,
+                              w,
+                              parts.data(),
+                              {wide(w.whole), wide(w.edge), wide(w.centre)},
+                              span,
+                              ringSize - 1,
+                              WideBuffer(3 * ringSize * quadsPerGroup),
+                              WideBuffer(columnsPerBlock * quadsPerGroup),
+                              WideBuffer(shear.width)};
+    const int lineEnd = std::min(4 * quadEnd, shear.lineCount);
+    // The quad before the range, for its last line only.
+    blurQuadGroup(run, quadBegin - 1, 1, lineEnd, false);
+    for (int first = quadBegin; first < quadEnd; first += quadsPerGroup)
+        blurQuadGroup(run, first, std::min(quadsPerGroup, quadEnd - first), lineEnd, true);
 }
 
 template <bool swapped>
@@ -789,9 +997,9 @@ QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mo
 
 QImage motionBlur(const QImage& source, double radius, double angle, EdgeMode mode, QRect regionOfInterest, QImage reuse)
 {
-    // Clearing first measured faster than leaving fresh pages to the writes below.
+    // Every result pixel is written below, each by the one line that lands on it.
     auto [input, region, result] =
-        detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::yes, std::move(reuse));
+        detail::prepareRegionOutput(source, regionOfInterest, detail::Clear::freshOnly, std::move(reuse));
     if (input.isNull() || result.isNull())
         return result;
     if (!(radius > 0.0) || !std::isfinite(angle)) {

@@ -25,7 +25,10 @@ struct RegionOutput {
     bool runnable() const { return !input.isNull() && !result.isNull(); }
 };
 
-enum class Clear { yes, no };
+// Whether the result starts transparent. `freshOnly` is for operations that write every pixel:
+// fresh memory is still cleared (faster than faulting its pages in under the writes), memory
+// taken for reuse is not.
+enum class Clear { yes, no, freshOnly };
 
 // `reuse` is memory for the result: taken when it has the result's size and format and no other user.
 inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clear clear, QImage reuse = {})
@@ -39,7 +42,7 @@ inline RegionOutput prepareRegionOutput(const QImage& source, QRect region, Clea
             out.result.fill(Qt::transparent);
         return out;
     }
-    out.result = clear == Clear::yes ? makeImage(out.region.size()) : makeUnclearedImage(out.region.size());
+    out.result = clear == Clear::no ? makeUnclearedImage(out.region.size()) : makeImage(out.region.size());
     return out;
 }
 
