@@ -86,14 +86,48 @@ QImage gradientImage(QSize size, const CanvasBackground::Gradient& gradient)
     return image;
 }
 
-// Copies a picture of the frame's size and format into the frame's own memory.
-void copyPixels(const QImage& from, QImage& to)
+// Calls span(y, x, width) for the runs of the frame's rows that lie outside `skipped`.
+template <class Span>
+void forEachRunOutside(QSize frame, const QRect& skipped, Span&& span)
+{
+    const QRect skip = skipped.intersected(QRect(QPoint(), frame));
+    for (int y = 0; y < frame.height(); ++y) {
+        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+            span(y, 0, frame.width());
+            continue;
+        }
+        if (skip.left() > 0)
+            span(y, 0, skip.left());
+        if (skip.right() + 1 < frame.width())
+            span(y, skip.right() + 1, frame.width() - skip.right() - 1);
+    }
+}
+
+// Copies a picture of the frame's size and format into the frame's own memory, but for `skipped`
+// (drawn over later).
+void copyPixels(const QImage& from, QImage& to, const QRect& skipped)
 {
     const ConstPixelView source = pixelView(from);
     const PixelView target = pixelView(to);
-    const std::size_t rowBytes = std::size_t(source.width) * 4;
-    for (int y = 0; y < source.height; ++y)
-        std::memcpy(target.row(y), source.row(y), rowBytes);
+    forEachRunOutside(to.size(), skipped, [&](int y, int x, int width) {
+        std::memcpy(target.row(y) + std::size_t(x) * 4, source.row(y) + std::size_t(x) * 4, std::size_t(width) * 4);
+    });
+}
+
+// Fills the frame with a colour as QImage::fill does, but for `skipped` (drawn over later).
+void fillPixels(QImage& frame, const QColor& color, const QRect& skipped)
+{
+    if (skipped.isEmpty()) {
+        frame.fill(color);
+        return;
+    }
+    QImage one(1, 1, frame.format());
+    one.fill(color);
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(one.constBits())[0];
+    const PixelView target = pixelView(frame);
+    forEachRunOutside(frame.size(), skipped, [&](int y, int x, int width) {
+        std::fill_n(reinterpret_cast<std::uint32_t*>(target.row(y)) + x, width, pixel);
+    });
 }
 
 QPainterPath roundedPath(const QRectF& rect, double radius)
@@ -441,9 +475,12 @@ struct FrameCompositor::FrameDraw {
     ShadowLook cardShadow;
     // The opaque card hides the whole canvas: nothing under it needs drawing.
     bool cardHidesCanvas = false;
+    // Of cardPictureOpaque(), worked out at its first use in the frame.
+    std::optional<bool> cardOpaque = std::nullopt;
 
     bool cardCoversCanvas();
-    void background(QImage& frame, FrameCanvas& canvasPainter);
+    QRect coveredByCard();
+    void background(QImage& frame, FrameCanvas& canvasPainter, const QRect& covered);
     void screenCard(FrameCanvas& frame);
     void overlays(FrameCanvas& frame);
     void pointer(QPainter& painter);
@@ -452,10 +489,13 @@ struct FrameCompositor::FrameDraw {
 
 private:
     const DeviceFrameDefinition* deviceFrameDefinition();
+    QRect cardInside(double inset);
+    bool cardPictureOpaque();
     void drawShadow(QPainter& painter, const std::optional<SoftShadow>& shadow, const QRect& covered = {});
 };
 
-void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
+// `covered` (canvas pixels) is left as it is: the opaque card is drawn over all of it.
+void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target, const QRect& covered)
 {
     const bool halfSize = d.quality == RenderQuality::performance;
     const Background& picture = d.canvasBackground(halfSize ? (frame.size() + QSize(1, 1)) / 2 : frame.size());
@@ -464,9 +504,9 @@ void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
     if (!zoomed && (picture.flat || fitsFrame)) {
         target.withPixels([&](QImage& pixels) {
             if (picture.flat)
-                pixels.fill(*picture.flat);
+                fillPixels(pixels, *picture.flat, covered);
             else
-                copyPixels(picture.image, pixels);
+                copyPixels(picture.image, pixels, covered);
         });
         return;
     }
@@ -475,6 +515,8 @@ void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
         target.withPixels([](QImage& pixels) { pixels.fill(Qt::transparent); });
     QPainter& painter = target.painter();
     painter.save();
+    if (!covered.isEmpty())
+        painter.setClipRegion(QRegion(canvasRect.toAlignedRect()) - covered);
     painter.setTransform(zoomTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (picture.flat)
@@ -489,23 +531,46 @@ void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target)
 bool FrameCompositor::FrameDraw::cardCoversCanvas()
 {
     constexpr double edgeMargin = 6;
-    if (!in.screenImage || !hasArea(*in.screenImage) || deviceModelImage || deviceFrameDefinition() || zoom.scale < 1
+    return zoom.scale >= 1 && cardInside(d.canvas.cornerRadius * s + edgeMargin).contains(canvasRect.toAlignedRect())
+           && cardPictureOpaque();
+}
+
+// The canvas pixels inside the plain card (no device), its rect inset by `inset` and the rounding
+// of coveredByMappedRect, when the picture fills the card; empty when that can't be told.
+QRect FrameCompositor::FrameDraw::cardInside(double inset)
+{
+    if (!in.screenImage || !hasArea(*in.screenImage) || deviceModelImage || deviceFrameDefinition()
         || !cropFillsCard(*in.screenImage, in.crop, card))
-        return false;
+        return {};
     const ScreenMotionPose& pose = in.screenPose;
     const QTransform toCanvas =
         (pose.isNeutral() ? QTransform() : toQTransform(perspectiveTransform(pose, card, canvas))) * zoomTransform;
     if (!inFront(card, toCanvas))
-        return false;
-    const QRect covered = coveredByMappedRect(card, d.canvas.cornerRadius * s + edgeMargin, toCanvas);
-    if (!covered.contains(canvasRect.toAlignedRect()))
-        return false;
-    // Decoded frames come in a format with alpha even when the movie has none: look at the
-    // pixels the card shows (the crop) only once the card is known to hide the canvas.
-    const QImage& screen = *in.screenImage;
-    const CropRegion k = in.crop.clamped();
-    const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(), k.height * screen.height());
-    return imageops::isOpaque(screen, shown.toAlignedRect());
+        return {};
+    return coveredByMappedRect(card, inset, toCanvas);
+}
+
+// Whether every pixel the card shows (the crop, with the neighbours its smoothing reads) is opaque.
+// Decoded frames come in a format with alpha even when the movie has none: their pixels are looked
+// at, once a frame and only when something depends on it.
+bool FrameCompositor::FrameDraw::cardPictureOpaque()
+{
+    if (!cardOpaque) {
+        const QImage& screen = *in.screenImage;
+        const CropRegion k = in.crop.clamped();
+        const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
+                           k.height * screen.height());
+        cardOpaque = !screen.hasAlphaChannel() || imageops::isOpaque(screen, shown.toAlignedRect());
+    }
+    return *cardOpaque;
+}
+
+// The canvas pixels the flat or tilted card is sure to paint over with opaque pixels, so that what
+// lies under them needn't be drawn (the result is the same); empty when that can't be told.
+QRect FrameCompositor::FrameDraw::coveredByCard()
+{
+    const QRect covered = cardInside(d.canvas.cornerRadius * s);
+    return !covered.isEmpty() && cardPictureOpaque() ? covered : QRect();
 }
 
 const DeviceFrameDefinition* FrameCompositor::FrameDraw::deviceFrameDefinition()
@@ -624,10 +689,9 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
 
     // The flat card: the recording cut to the crop inside the card's rounded rect.
     if (neutral) {
-        const bool covers = coversCard(screen, in.crop, card);
         if (!cardHidesCanvas)
             drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
-                       covers ? coveredByMappedRect(card, radius, zoomTransform) : QRect());
+                       coveredByCard());
         painter.save();
         painter.setTransform(zoomTransform);
         paintFlatCard(painter, screen, in.crop, card, radius);
@@ -645,7 +709,7 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
                                         else
                                             paintFlatCard(p, screen, in.crop, card, radius);
                                     }),
-                   covers ? coveredByMappedRect(card, radius, toCanvas) : QRect());
+                   coveredByCard());
     if (!hasArea(screen))
         return;
     const CropRegion k = in.crop.clamped();
@@ -872,7 +936,7 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
     // The lower layers, under the zoom, then its motion blur over them.
     draw.cardHidesCanvas = draw.cardCoversCanvas();
     if (!draw.cardHidesCanvas)
-        draw.background(frame, target);
+        draw.background(frame, target, draw.coveredByCard());
     if (stop.stop_requested())
         return false;
     draw.screenCard(target);

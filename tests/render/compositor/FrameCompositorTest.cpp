@@ -137,12 +137,13 @@ TEST(FrameCompositor, CardSitsInsideThePaddingAndTheZoomMagnifiesTheLowerLayers)
     }
 }
 
-TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows)
+TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
 {
     // A frame is drawn into the caller's picture, which still holds the last frame. Where the
-    // zoomed card hides the whole canvas nothing under it is drawn, so any pixel that the card
-    // did not really cover would keep the old colour: two different old frames must give the
-    // same new one, and where a zoomed card clearly leaves the canvas free, the background shows.
+    // opaque card is sure to cover the canvas, nothing under it (background, shadow) is drawn, so
+    // any pixel that the card did not really cover would keep the old colour: two different old
+    // frames must give the same new one, and where the card leaves the canvas free, the background
+    // shows.
     QImage detailed(1600, 900, QImage::Format_RGB32);
     {
         QPainter p(&detailed);
@@ -152,10 +153,18 @@ TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows
     }
     QImage translucent = makeImage(detailed.size());
     translucent.fill(qPremultiply(qRgba(0, 0, 255, 128)));
+    const QImage decoded = detailed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // One pixel of the picture not quite opaque: nothing may be taken as hidden under the card.
+    QImage almostOpaque = decoded;
+    almostOpaque.setPixel(800, 450, qPremultiply(qRgba(240, 240, 250, 254)));
     ScreenMotionPose tilted;
     tilted.tiltX = 10;
     tilted.tiltY = -16;
     tilted.perspective = 0.6;
+    const CanvasBackground solid = solidCanvas(red).background;
+    // Red enough at every height for the background check below.
+    const CanvasBackground gradient{CanvasBackground::Gradient{{1, 0, 0, 1}, {0.96, 0.02, 0, 1}}};
+    constexpr auto full = RenderQuality::full;
     struct Case {
         const char* name;
         QImage screen;
@@ -163,24 +172,33 @@ TEST(FrameCompositor, AZoomedCardHidesWhatIsUnderItAndNothingOfTheLastFrameShows
         double zoom;
         double cornerRadius;
         std::optional<QPoint> showsBackground;
+        CanvasBackground background;
+        RenderQuality quality;
     };
     const Case cases[] = {
-        {"flat, zoomed past the canvas", detailed, {}, 1.6, 16, {}},
-        {"tilted, zoomed past the canvas", detailed, tilted, 1.7, 16, {}},
-        {"rounded corners just inside the canvas", detailed, {}, 1.26, 120, QPoint(1, 1)},
-        {"zoomed just short of the edges", detailed, {}, 1.2, 0, QPoint(1, 540)},
-        {"an opaque frame in a format with alpha, as decoded",
-         detailed.convertToFormat(QImage::Format_ARGB32_Premultiplied), tilted, 1.7, 16, {}},
-        {"a card that lets the background through", translucent, {}, 1.6, 16, {}},
-        {"tilted, not zoomed", detailed, tilted, 1, 16, QPoint(1, 1)},
+        {"flat, zoomed past the canvas", detailed, {}, 1.6, 16, {}, solid, full},
+        {"tilted, zoomed past the canvas", detailed, tilted, 1.7, 16, {}, solid, full},
+        {"rounded corners just inside the canvas", detailed, {}, 1.26, 120, QPoint(1, 1), solid, full},
+        {"zoomed just short of the edges", detailed, {}, 1.2, 0, QPoint(1, 540), solid, full},
+        {"an opaque frame in a format with alpha, as decoded", decoded, tilted, 1.7, 16, {}, solid, full},
+        {"a card that lets the background through", translucent, {}, 1.6, 16, {}, solid, full},
+        {"tilted, not zoomed", detailed, tilted, 1, 16, QPoint(1, 1), solid, full},
+        {"flat, not zoomed", detailed, {}, 1, 16, QPoint(1, 1), solid, full},
+        {"as decoded, not zoomed, over a gradient", decoded, {}, 1, 16, QPoint(1, 1), gradient, full},
+        {"as decoded, zoomed short of the edges, over a gradient", decoded, {}, 1.2, 0, QPoint(1, 540), gradient, full},
+        {"as decoded, tilted, over a gradient", decoded, tilted, 1, 16, QPoint(1, 1), gradient, full},
+        {"one pixel short of opaque, over a gradient", almostOpaque, {}, 1, 16, QPoint(1, 1), gradient, full},
+        {"a background made at half size", decoded, {}, 1, 16, QPoint(1, 1), gradient, RenderQuality::performance},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CanvasSettings canvas = solidCanvas(red);
+        canvas.background = c.background;
         canvas.cornerRadius = c.cornerRadius;
         canvas.shadowEnabled = true;
         canvas.shadowOpacity = 0.5;
         FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {});
+        compositor.setQuality(c.quality);
         FrameInputs in = withScreen(c.screen);
         in.screenPose = c.pose;
         in.zoom = {c.zoom, QPointF(0.5, 0.5), ZoomCenterSpace::source, 2, 0};
