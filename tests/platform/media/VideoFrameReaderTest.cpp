@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace pal {
 namespace {
@@ -61,6 +64,33 @@ TEST(VideoFrameReader, ForwardReadingReturnsEveryFrameOnceInOrderWithItsTime)
         ASSERT_TRUE(after.has_value());
         EXPECT_FALSE(after->has_value());
     }
+}
+
+TEST(VideoFrameReader, PicturesHeldAFewAtATimeAreReusedAndNeverOverwrittenWhileHeld)
+{
+    // An export holds several pictures at once (gathered ahead, being drawn). Their memory comes
+    // back once they are let go, and one still held keeps its frame.
+    MediaFixtures fixtures;
+    const auto path = fixtures.colourCodedVideo("held.mp4", codedFps, codedFrames, 10);
+    ASSERT_FALSE(path.empty());
+    constexpr std::size_t held = 6;
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    std::deque<std::pair<int, QImage>> holding;
+    std::set<qint64> pictures; // the storage behind each picture, as QImage numbers it
+    for (int index = 0;; ++index) {
+        auto frame = reader->readNext();
+        ASSERT_TRUE(frame.has_value()) << mediaErrorDescription(frame.error());
+        if (!*frame)
+            break;
+        pictures.insert((*frame)->image.cacheKey() >> 32);
+        holding.emplace_back(index, std::move((*frame)->image));
+        if (holding.size() > held)
+            holding.pop_front();
+        for (const auto& [shown, image] : holding)
+            ASSERT_EQ(colourCodedFrameIndex(image), shown) << "read up to frame " << index;
+    }
+    EXPECT_LE(pictures.size(), held + 2) << "over " << codedFrames << " frames";
 }
 
 TEST(VideoFrameReader, ExactGrabReturnsTheFrameOnScreenAtTheTime)

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QSize>
 
-#include <array>
 #include <cstring>
+#include <vector>
 
 namespace pal::media_detail {
 
@@ -23,6 +23,12 @@ public:
             if (!kept.isNull() && kept.isDetached() && kept.size() == size && kept.format() == format)
                 return kept;
         }
+        // Every picture is still in use: the pool grows to what its users hold at once (an export
+        // holds a frame per drawing worker and a few gathered ahead), up to a bound.
+        if (m_pictures.size() < maxPictures) {
+            m_pictures.push_back(make(size, format));
+            return m_pictures.back();
+        }
         QImage& slot = m_pictures[m_next];
         m_next = (m_next + 1) % m_pictures.size();
         slot = make(size, format);
@@ -34,6 +40,8 @@ public:
     template <typename Make>
     void prepare(QSize size, QImage::Format format, Make&& make)
     {
+        if (m_pictures.size() < preparedPictures)
+            m_pictures.resize(preparedPictures);
         for (QImage& kept : m_pictures) {
             if (!kept.isNull() && (!kept.isDetached() || (kept.size() == size && kept.format() == format)))
                 continue;
@@ -44,8 +52,12 @@ public:
     }
 
 private:
-    // Enough for the frame being converted, the one a reader keeps ahead and two in use downstream.
-    std::array<QImage, 4> m_pictures;
+    // Made ready beforehand: enough for the frame being converted, the one a reader keeps ahead and
+    // two in use downstream.
+    static constexpr std::size_t preparedPictures = 4;
+    // Kept at most; past this a picture still in use is let go to its users and a new one made.
+    static constexpr std::size_t maxPictures = 12;
+    std::vector<QImage> m_pictures;
     std::size_t m_next = 0;
 };
 
