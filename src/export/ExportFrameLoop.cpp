@@ -75,7 +75,11 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     };
 
     std::mutex mutex;
-    std::condition_variable changed;
+    // One signal per kind of waiter, so that a change wakes only the threads it may let go on: on
+    // two cores every needless wake-up is taken from the encoder.
+    std::condition_variable roomToGather; // the gathering thread
+    std::condition_variable jobWaiting;   // the workers
+    std::condition_variable frameDrawn;   // the consumer
     std::deque<Gathered> gathered;
     bool gatheringDone = false;
     std::map<std::int64_t, ExportFrame> ready;
@@ -84,7 +88,9 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     std::stop_source stopAll;
     const auto stopEverything = [&] {
         stopAll.request_stop();
-        changed.notify_all();
+        roomToGather.notify_all();
+        jobWaiting.notify_all();
+        frameDrawn.notify_all();
     };
     // Notified under the lock, so that no waiter can miss it between its check and its wait.
     std::stop_callback forwardStop(stopToken, [&] {
@@ -106,7 +112,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         for (std::int64_t i = 0; i < plan.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] {
+                roomToGather.wait(lock, [&] {
                     return stop.stop_requested() || (i < nextToConsume + window && gathered.size() < gatheredLimit);
                 });
                 if (stop.stop_requested())
@@ -124,11 +130,11 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
             }
             const std::scoped_lock lock(mutex);
             gathered.push_back(Gathered{i, t, std::move(*parts)});
-            changed.notify_all();
+            jobWaiting.notify_one();
         }
         const std::scoped_lock lock(mutex);
         gatheringDone = true;
-        changed.notify_all();
+        jobWaiting.notify_all();
     });
 
     for (int worker = 0; worker < workerCount; ++worker) {
@@ -139,12 +145,12 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
                 Gathered job;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop.stop_requested() || !gathered.empty() || gatheringDone; });
+                    jobWaiting.wait(lock, [&] { return stop.stop_requested() || !gathered.empty() || gatheringDone; });
                     if (stop.stop_requested() || gathered.empty())
                         return;
                     job = std::move(gathered.front());
                     gathered.pop_front();
-                    changed.notify_all();
+                    roomToGather.notify_one();
                 }
                 ExportFrame frame{job.index, job.timelineTime, {}, {}};
                 QImage& target = plan.convertToYuv ? reused : frame.image;
@@ -174,8 +180,10 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
                     frame.yuv = std::move(*yuv);
                 }
                 const std::scoped_lock lock(mutex);
+                // Only the frame the consumer waits for lets it go on.
+                if (job.index == nextToConsume)
+                    frameDrawn.notify_one();
                 ready.emplace(job.index, std::move(frame));
-                changed.notify_all();
             }
         });
     }
@@ -186,7 +194,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         {
             const auto start = Clock::now();
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return stop.stop_requested() || ready.contains(i); });
+            frameDrawn.wait(lock, [&] { return stop.stop_requested() || ready.contains(i); });
             timed(&ExportStageTimes::consumerWaiting, start);
             if (failure) {
                 outcome = std::unexpected(*failure);
@@ -208,7 +216,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         }
         const std::scoped_lock lock(mutex);
         nextToConsume = i + 1;
-        changed.notify_all();
+        roomToGather.notify_one();
     }
     if (!outcome) {
         const std::scoped_lock lock(mutex);

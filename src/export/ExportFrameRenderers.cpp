@@ -1,8 +1,11 @@
 #include "export/ExportFrameRenderers.h"
 
+#include "platform/system/UsableProcessors.h"
 #include "render/FrameRenderer.h"
 #include "render/PreparedRenderProject.h"
+#include "render/imageops/ParallelRows.h"
 
+#include <optional>
 #include <vector>
 
 namespace pal {
@@ -12,6 +15,7 @@ class PooledFrameRenderer : public ExportFrameRenderer {
 public:
     PooledFrameRenderer(std::shared_ptr<const PreparedRenderProject> prepared, int workers, std::stop_token stop)
         : m_reader(std::move(prepared), options(stop))
+        , m_serialDrawing(workers >= usableProcessorCount())
     {
         for (int i = 0; i < workers; ++i)
             m_compositors.push_back(m_reader.makeCompositor());
@@ -32,6 +36,11 @@ public:
         const auto* inputs = std::any_cast<FrameInputs>(&gathered);
         if (!inputs || worker < 0 || std::size_t(worker) >= m_compositors.size())
             return std::unexpected(std::string("the frame wasn't gathered for this job"));
+        // With a worker on every core, an operation's helpers would only take a core from another
+        // frame (or the encoder) and add hand-overs; the pixels are the same either way.
+        std::optional<imageops::SerialOnThisThread> serial;
+        if (m_serialDrawing)
+            serial.emplace();
         return m_compositors[std::size_t(worker)].composeInto(frame, *inputs, stop);
     }
 
@@ -44,6 +53,7 @@ private:
     }
 
     FrameRenderer m_reader;
+    bool m_serialDrawing;
     std::vector<FrameCompositor> m_compositors;
 };
 

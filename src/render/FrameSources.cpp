@@ -2,11 +2,11 @@
 
 #include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
+#include "platform/system/UsableProcessors.h"
 #include "project/PackagePath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace pal {
 namespace {
@@ -36,8 +36,9 @@ std::optional<std::filesystem::path> packageMedia(const std::filesystem::path& p
 
 int defaultDecoderThreadCount()
 {
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 1, maxDecoderThreads);
+    // The cores this process may run on, not the machine's: decoder threads beyond half of them
+    // only take turns with the drawing and the encoder, each with frames of its own in memory.
+    return std::clamp(usableProcessorCount() / 2, 1, maxDecoderThreads);
 }
 
 FrameSources::FrameSources(const RecordingProject& project, const std::filesystem::path& package,

@@ -329,6 +329,32 @@ TEST(ParallelFor, CoversEveryItemOnceAtAnyThreadLimitAndNests)
     setThreadLimit(0);
 }
 
+TEST(ParallelFor, AThreadMadeSerialRunsItsCallsAloneAndLeavesOtherThreadsTheirHelpers)
+{
+    const int everyCore = threadLimit();
+    const auto threadsOfACall = [] {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        parallelFor(4000, 1'000'000, [&](int, int) {
+            const std::scoped_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        return threads;
+    };
+    {
+        const SerialOnThisThread serial;
+        {
+            const SerialOnThisThread nested;
+        }
+        EXPECT_EQ(threadLimit(), 1); // still serial after an inner scope ends
+        EXPECT_EQ(threadsOfACall(), std::set{std::this_thread::get_id()});
+        int elsewhere = 0;
+        std::thread([&] { elsewhere = threadLimit(); }).join();
+        EXPECT_EQ(elsewhere, everyCore);
+    }
+    EXPECT_EQ(threadLimit(), everyCore);
+}
+
 TEST(ParallelFor, APinnedProcessGetsNoHelpersBeyondTheCoresItMayRunOn)
 {
     // The count of cores is taken once per process, so the pinned case runs in a fresh copy of this

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace pal::imageops {
 namespace {
@@ -31,6 +32,8 @@ std::atomic<int>& limitSetting()
     static std::atomic<int> limit{0};
     return limit;
 }
+
+thread_local bool serialHere = false;
 
 QThreadPool& helperPool()
 {
@@ -68,8 +71,20 @@ struct Job {
 
 int threadLimit()
 {
+    if (serialHere)
+        return 1;
     const int limit = limitSetting().load();
     return limit > 0 ? std::min(limit, machineThreads()) : machineThreads();
+}
+
+SerialOnThisThread::SerialOnThisThread()
+    : m_wasSerial(std::exchange(serialHere, true))
+{
+}
+
+SerialOnThisThread::~SerialOnThisThread()
+{
+    serialHere = m_wasSerial;
 }
 
 void setThreadLimit(int threads)
