@@ -9,8 +9,9 @@
 // own threads, so the process's time counts them too). The
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
-// the card's size; "worst decoded" repeats the worst case with the frame in the decoder's format
-// (opaque, but with an alpha channel). One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
+// the card's size; "flat decoded" and "worst decoded" repeat those cases with the frame in the
+// decoder's format (opaque, but with an alpha channel), and "zoomed decoded" zooms the flat card
+// in a little, so that the background still shows around it. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
 // second argument runs only the cases whose line starts with it ("1920x1080 worst"). With
 // PAL_BENCH_FRAMES set to a folder, the last frame of each case is saved there as a PNG:
 //   taskset -c 3 build/bench/compose/bench_compose [frames] [case]
@@ -89,6 +90,14 @@ FrameInputs flatFrame(const QImage& screen, int i)
     FrameInputs in;
     in.screenImage = screen;
     in.cursor.position = QPointF(0.3 + 0.002 * (i % 100), 0.5);
+    return in;
+}
+
+// The flat card zoomed in a little, so that the background still shows around it.
+FrameInputs zoomedFrame(const QImage& screen, int i)
+{
+    FrameInputs in = flatFrame(screen, i);
+    in.zoom = {1.15, QPointF(0.45 + 0.001 * (i % 50), 0.5), ZoomCenterSpace::source, 2.0, 0.1};
     return in;
 }
 
@@ -189,6 +198,14 @@ int main(int argc, char** argv)
         CursorSettings cursor;
         FrameCompositor flat(canvas, meshCanvas(), cursor, {});
         report("flat", [&](const std::string& name) { return measure(flat, frames, [&](int i) { return flatFrame(screen, i); }, name); });
+        // The same with the frame as the decoder hands it over: opaque, but in a format with alpha.
+        const QImage decodedScreen = screen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        report("flat decoded", [&](const std::string& name) {
+            return measure(flat, frames, [&](int i) { return flatFrame(decodedScreen, i); }, name);
+        });
+        report("zoomed decoded", [&](const std::string& name) {
+            return measure(flat, frames, [&](int i) { return zoomedFrame(decodedScreen, i); }, name);
+        });
         const QImage fittedScreen = recording(flat.contentRect(flatFrame(screen, 0)).size().toSize());
         report("fitted", [&](const std::string& name) {
             return measure(flat, frames, [&](int i) { return flatFrame(fittedScreen, i); }, name);
@@ -198,8 +215,6 @@ int main(int argc, char** argv)
         report("worst", [&](const std::string& name) {
             return measure(worst, frames, [&](int i) { return worstFrame(screen, face, i); }, name);
         });
-        // The same with the frame as the decoder hands it over: opaque, but in a format with alpha.
-        const QImage decodedScreen = screen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         report("worst decoded", [&](const std::string& name) {
             return measure(worst, frames, [&](int i) { return worstFrame(decodedScreen, face, i); }, name);
         });

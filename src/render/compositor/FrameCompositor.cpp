@@ -569,6 +569,11 @@ bool FrameCompositor::FrameDraw::cardPictureOpaque()
 // lies under them needn't be drawn (the result is the same); empty when that can't be told.
 QRect FrameCompositor::FrameDraw::coveredByCard()
 {
+    // Looking at every pixel of a picture with alpha costs about what leaving out the background and
+    // shadow under a card saves when they are drawn as they are; resampled by a zoom, they cost
+    // several times more.
+    if (zoom.scale == 1 && in.screenImage && in.screenImage->hasAlphaChannel() && !cardOpaque)
+        return {};
     const QRect covered = cardInside(d.canvas.cornerRadius * s);
     return !covered.isEmpty() && cardPictureOpaque() ? covered : QRect();
 }
