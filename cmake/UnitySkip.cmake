@@ -1,10 +1,8 @@
-# Files that compile on their own, outside their library's or test executable's batches: their
-# file-local names (constants, aliases, helpers) clash with those of another file of the same target,
-# or a `using namespace` of theirs at file level would reach the files batched after them.
+# Files that compile on their own, outside their library's batches: a `using namespace` of theirs at
+# namespace level would reach the files batched after them, or their file-local helpers and constants
+# share names with a neighbour's. (A test file keeps its cases and helpers in a namespace of its own
+# instead.)
 set(PAL_UNITY_SKIP
-  src/app/state/AppState.cpp
-  src/app/state/RecentProjectStore.cpp
-  src/app/state/ShortcutSettings.cpp
   src/editor/inspectors/audio/AudioBindings.cpp
   src/editor/inspectors/audio/KeyboardInspector.cpp
   src/editor/inspectors/background/CanvasInspector.cpp
@@ -18,58 +16,8 @@ set(PAL_UNITY_SKIP
   src/editor/inspectors/overlays/MediaOverlayInspector.cpp
   src/editor/inspectors/overlays/OverlayPickers.cpp
   src/editor/inspectors/pieces/PieceInspectorControls.cpp
-  src/editor/timeline/PieceLaneLayers.cpp
-  src/editor/timeline/TransportActions.cpp
-  src/editor/timeline/model/ClipBlock.cpp
-  src/editor/timeline/model/ClipLaneMenu.cpp
-  src/editor/timeline/model/OverlayBlock.cpp
-  src/editor/timeline/model/TimedBlock.cpp
-  src/editor/timeline/model/ZoomBlock.cpp
-  src/export/ExportStorage.cpp
   src/export/ui/QuickExportView.cpp
-  src/features/decorations/background/MeshBackground.cpp
-  src/library/ProjectLibraryScan.cpp
-  src/library/ProjectsView.cpp
   src/library/RelativeAge.cpp
-  src/platform/media/AudioTempoFilter.cpp
   src/platform/media/CameraPictureConverter.cpp
-  src/platform/media/VideoFrameReader.cpp
-  src/project/RecordedEventFiles.cpp
-  src/project/ZoomEvent.cpp
-  src/recorder/layout/CompactRecorderBar.cpp
   src/recording/IdleStretchSegmentation.cpp
-  src/recording/RecordingRecoveryService.cpp
-  src/render/compositor/TextOverlayImage.cpp
-  src/ui/controls/GlassMenu.cpp
-  tests/app/state/NavigationRailTest.cpp
-  tests/audio/AudioMixerTest.cpp
-  tests/audio/AudioSampleLoaderTest.cpp
-  tests/audio/AudioTimelinePlanTest.cpp
-  tests/audio/GeneratedSoundsTest.cpp
-  tests/audio/MixdownPlanTest.cpp
-  tests/audio/SoundSchedulersTest.cpp
-  tests/capture/engines/MediaTrackWriterFileTest.cpp
-  tests/capture/engines/MediaTrackWriterTest.cpp
-  tests/capture/engines/TrackerTest.cpp
-  tests/editor/inspectors/look/CameraInspectorTest.cpp
-  tests/editor/timeline/model/AudioLaneTest.cpp
-  tests/editor/timeline/model/LabelsTest.cpp
-  tests/editor/timeline/model/SnappingTest.cpp
-  tests/editor/timeline/model/TimedBlocksTest.cpp
-  tests/export/ExportResolutionPresetTest.cpp
-  tests/features/overlays/MediaOverlayEngineTest.cpp
-  tests/features/zoomcursor/CursorSmootherTest.cpp
-  tests/features/zoomcursor/ZoomFollowingTest.cpp
-  tests/platform/media/AudioTempoFilterTest.cpp
-  tests/platform/media/LeadingVideoSampleTest.cpp
-  tests/project/CanvasSettingsTest.cpp
-  tests/project/ClipSegmentEditsTest.cpp
-  tests/project/DeviceFrameSettingsTest.cpp
-  tests/project/ScreenProjectionTest.cpp
-  tests/project/TimelineMapperTest.cpp
-  tests/recorder/RecorderScreenModelTest.cpp
-  tests/recorder/SourcePickerTest.cpp
-  tests/recording/RecordingMediaValidatorTest.cpp
-  tests/render/ImageOpsTest.cpp
-  tests/render/SequentialAssetReaderExtractorTest.cpp
 )

@@ -21,7 +21,7 @@ std::unexpected<StorageFailure> failure(std::error_code error, const std::filesy
     return std::unexpected(StorageFailure{storageProblemOf(error), folder, error.message()});
 }
 
-std::error_code lastError()
+std::error_code lastSystemError()
 {
     return {errno, std::generic_category()};
 }
@@ -36,14 +36,14 @@ std::error_code probeWrite(int fd)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return lastError();
+            return lastSystemError();
         }
         written += std::size_t(n);
     }
     if (::fsync(fd) != 0 && errno != EINVAL)
-        return lastError();
+        return lastSystemError();
     if (::ftruncate(fd, 0) != 0)
-        return lastError();
+        return lastSystemError();
     return {};
 }
 
@@ -100,7 +100,7 @@ std::expected<void, StorageFailure> prepareOutputFile(const std::filesystem::pat
         return exists;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return failure(lastError(), folder);
+        return failure(lastSystemError(), folder);
     const std::error_code written = probeWrite(fd);
     ::close(fd);
     if (written) {
@@ -121,7 +121,7 @@ std::expected<void, StorageFailure> checkWritableFolder(const std::filesystem::p
     const std::filesystem::path probe = folder / (".probe-" + Uuid::random().toString());
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failure(lastError(), folder);
+        return failure(lastSystemError(), folder);
     const std::error_code written = probeWrite(fd);
     ::close(fd);
     ::unlink(probe.c_str());

@@ -27,11 +27,9 @@ namespace {
 constexpr mode_t sharedFileMode = 0644;
 constexpr mode_t ownerOnlyFileMode = 0600;
 
-std::string errnoText(int code) { return std::strerror(code); }
-
 EventFileError writeError(const std::filesystem::path& file, const std::string& what, int code)
 {
-    return {EventFileError::Kind::writeFailed, what + " " + file.string() + ": " + errnoText(code)};
+    return {EventFileError::Kind::writeFailed, what + " " + file.string() + ": " + std::strerror(code)};
 }
 
 // Readers see the old file or the new one, never a part; the mode applies from creation on.

@@ -1,5 +1,6 @@
 #include "project/TimelineMapper.h"
 
+#include "project/Limited.h"
 #include "project/TimeOrder.h"
 
 #include <algorithm>
@@ -9,14 +10,6 @@
 
 namespace pal {
 namespace {
-
-// v limited to [lo, hi]; NaN gives lo. Unlike std::clamp it has no precondition to break.
-double limited(double v, double lo, double hi)
-{
-    if (!(v > lo))
-        return lo;
-    return v > hi ? hi : v;
-}
 
 struct Bounds {
     double lo;

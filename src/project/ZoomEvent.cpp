@@ -1,20 +1,9 @@
 #include "project/ZoomEvent.h"
 
 #include "project/JsonCoding.h"
+#include "project/Limited.h"
 
 namespace pal {
-
-namespace {
-
-// NaN and values not above the lower bound give the lower bound.
-double limited(double value, double lower, double upper)
-{
-    if (!(value > lower))
-        return lower;
-    return value > upper ? upper : value;
-}
-
-} // namespace
 
 ZoomCenterSpace ZoomEvent::effectiveCenterSpace() const
 {

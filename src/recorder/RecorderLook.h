@@ -13,4 +13,7 @@ inline QColor discMaterial() { return QColor::fromRgbF(1, 1, 1, 0.10); }
 // material: nearly all, so that a light desktop seen through them can't wash out their text.
 inline constexpr double floatingCardOpacity = 0.9;
 
+// The red of the compact recorder's warnings: a denied permission's dot, a warning's symbol and text.
+inline QColor warningRed() { return QColor::fromRgbF(1.0, 0.36, 0.42); }
+
 } // namespace pal::RecorderLook

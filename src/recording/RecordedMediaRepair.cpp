@@ -2,6 +2,7 @@
 
 #include "platform/log/AppLog.h"
 #include "platform/media/FragmentedMovieRepair.h"
+#include "recording/RecordedMediaFiles.h"
 
 #include <string_view>
 
@@ -9,7 +10,7 @@ namespace pal {
 
 void cutTornRecordedMedia(const std::filesystem::path& package)
 {
-    for (const std::string_view name : {"screen.mov", "system-audio.m4a", "microphone.m4a", "camera.mov"}) {
+    for (const std::string_view name : {screenFileName, systemAudioFileName, microphoneFileName, cameraFileName}) {
         const std::filesystem::path file = package / name;
         std::error_code error;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))

@@ -9,6 +9,7 @@
 #include "recording/RecordedMediaRepair.h"
 #include "recording/RecordingProjectAssembly.h"
 #include "recording/RecordingMediaValidator.h"
+#include "recording/RecordedMediaFiles.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -22,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Issue = RecordingCompletionReport::Issue;
 using Outcome = RecordingFinalizing::Outcome;
-
-constexpr std::string_view screenFileName = "screen.mov";
-constexpr std::string_view systemAudioFileName = "system-audio.m4a";
-constexpr std::string_view microphoneFileName = "microphone.m4a";
-constexpr std::string_view cameraFileName = "camera.mov";
 
 std::unexpected<RecordingFinalizationError> failure(std::string detail)
 {

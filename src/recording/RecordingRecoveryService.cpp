@@ -11,6 +11,7 @@
 #include "recording/RecordedMediaRepair.h"
 #include "recording/RecordingMediaValidator.h"
 #include "recording/RecordingProjectAssembly.h"
+#include "recording/RecordedMediaFiles.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -24,11 +25,6 @@ namespace pal {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view screenFileName = "screen.mov";
-constexpr std::string_view systemAudioFileName = "system-audio.m4a";
-constexpr std::string_view microphoneFileName = "microphone.m4a";
-constexpr std::string_view cameraFileName = "camera.mov";
 
 bool somethingAt(const fs::path& path)
 {

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <numeric>
 
-namespace pal {
+namespace pal::audio_mixer_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -629,4 +629,4 @@ TEST(AudioMixer, AFailedWriteIsAnExportFailureWithItsReason)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::audio_mixer_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace pal {
+namespace pal::audio_sample_loader_test {
 namespace {
 
 using test::MediaFixtures;
@@ -350,4 +350,4 @@ TEST(AudioSampleLoader, CancellationMidReadIsPassedOnNotLogged)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::audio_sample_loader_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace pal {
+namespace pal::audio_timeline_plan_test {
 namespace {
 
 using namespace audio_test;
@@ -220,4 +220,4 @@ TEST(AudioTimelinePlan, PieceVolumeFollowsTheClipPieceOfTheCapturedKind)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::audio_timeline_plan_test

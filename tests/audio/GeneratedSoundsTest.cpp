@@ -21,7 +21,7 @@
 #include <numeric>
 #include <set>
 
-namespace pal {
+namespace pal::generated_sounds_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -293,4 +293,4 @@ TEST(GeneratedSounds, TheMusicLibraryHoldsLevelSeamlessLoopsThatMatchTheirDigest
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::generated_sounds_test

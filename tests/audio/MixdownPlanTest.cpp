@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-namespace pal {
+namespace pal::mixdown_plan_test {
 namespace {
 
 using namespace audio_test;
@@ -199,4 +199,4 @@ TEST(MixdownPlan, TrackVolumeDucksOnlyMusicAndIsSilentWhereNothingPlays)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::mixdown_plan_test

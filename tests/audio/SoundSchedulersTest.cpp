@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace pal {
+namespace pal::sound_schedulers_test {
 namespace {
 
 using fixtures::piece;
@@ -150,4 +150,4 @@ TEST(KeySoundScheduler, AddsTracksSoThatSoundsNeverOverlapOnOne)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::sound_schedulers_test

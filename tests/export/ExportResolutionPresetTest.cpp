@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal {
+namespace pal::export_resolution_preset_test {
 namespace {
 
 TEST(ExportResolutionPreset, CanvasSizeHasThePresetsHeightTheCanvasShapeAndEvenSides)
@@ -35,11 +35,11 @@ TEST(ExportResolutionPreset, CanvasSizeHasThePresetsHeightTheCanvasShapeAndEvenS
         {native, square, 1, 1'000'000'000'000, {2147483646, 2147483646}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << rawValue(c.preset) << " " << rawValue(c.aspect) << " over " << c.sourceWidth
+        SCOPED_TRACE(::testing::Message() << rawValue(c.preset) << " " << rawValue(c.aspect) << " over " << c.sourceWidth
                                         << "x" << c.sourceHeight);
         EXPECT_EQ(canvasSize(c.preset, c.sourceHeight, c.sourceWidth, c.aspect), c.expected);
     }
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::export_resolution_preset_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace pal {
+namespace pal::canvas_settings_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -40,7 +40,7 @@ TEST(CanvasSettings, ContentRectFitsAndCentresTheSourceInsideThePadding)
     };
     for (const auto& c : cases) {
         const QRectF r = CanvasSettings::contentRect(c.canvas, c.padding, c.ratio);
-        SCOPED_TRACE(testing::Message() << c.canvas.width() << "x" << c.canvas.height() << " p=" << c.padding
+        SCOPED_TRACE(::testing::Message() << c.canvas.width() << "x" << c.canvas.height() << " p=" << c.padding
                                         << " a=" << c.ratio);
         EXPECT_DOUBLE_EQ(r.x(), c.expected.x());
         EXPECT_DOUBLE_EQ(r.y(), c.expected.y());
@@ -232,4 +232,4 @@ TEST(LookHashes, EqualValuesHashEquallySignedZerosIncluded)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::canvas_settings_test

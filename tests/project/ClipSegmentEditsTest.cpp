@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace pal {
+namespace pal::clip_segment_edits_test {
 namespace {
 
 using namespace fixtures;
+// Named here so that a neighbour's own inf or nan in the same batch is not a second candidate.
+using fixtures::inf;
+using fixtures::nan;
 using namespace clipedit;
 
 const TrimRange trim010{0, 10};
@@ -36,7 +39,7 @@ void expectShapes(const Segments& actual, const std::vector<Shape>& expected)
     ASSERT_EQ(actual.size(), expected.size());
     std::set<Uuid> ids;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "piece " << i);
+        SCOPED_TRACE(::testing::Message() << "piece " << i);
         const auto& a = actual[i];
         const auto& e = expected[i];
         if (e.n >= 0) {
@@ -473,7 +476,7 @@ TEST(ClipSegmentEdits, NoEditEverReturnsANonFiniteNumber)
     for (const double speed : speeds) {
         for (const double t : times) {
             for (const auto& trim : trims) {
-                SCOPED_TRACE(testing::Message() << "speed " << speed << " time " << t << " trim " << trim.start << "-"
+                SCOPED_TRACE(::testing::Message() << "speed " << speed << " time " << t << " trim " << trim.start << "-"
                                                 << trim.end);
                 const Segments list{piece(1, 0, 3, 0, speed), piece(2, 3, 6, 3, 2), piece(3, 7, 9, 6.5, speed),
                                     piece(4, 9, 10, std::nullopt, speed)};
@@ -517,4 +520,4 @@ TEST(ClipSegmentEdits, NoEditEverReturnsANonFiniteNumber)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::clip_segment_edits_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace pal {
+namespace pal::device_frame_settings_test {
 namespace {
 
 constexpr const char* minimal = R"({"enabled":false,"scale":1,"orientationMode":"portrait"})";
@@ -84,4 +84,4 @@ TEST(DeviceFrameSettings, ThreeDModelOnlyForAnEnabledIPhoneFrameInThreeD)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::device_frame_settings_test

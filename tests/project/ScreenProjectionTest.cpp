@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace pal {
+namespace pal::screen_projection_test {
 namespace {
 
 using TimelineRun = TimelineMapper::Run;
 using namespace fixtures;
+// Named here so that a neighbour's own inf or nan in the same batch is not a second candidate.
+using fixtures::inf;
+using fixtures::nan;
 
 // A run at speed 1 whose source times equal its timeline times.
 TimelineRun content(int n, double timelineStart, double timelineEnd)
@@ -93,7 +96,7 @@ TEST(ScreenProjection, PerspectiveTransformPutsTheCornersOnTheirProjectedPoints)
         {pose(80, 80, 720, 7, 9, 3, -3), card1080p, canvas1080p}, // out of range: clamped first
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pose.tiltX << " " << c.pose.tiltY << " " << c.pose.spinZ);
+        SCOPED_TRACE(::testing::Message() << c.pose.tiltX << " " << c.pose.tiltY << " " << c.pose.spinZ);
         const Transform3D m = perspectiveTransform(c.pose, c.card, c.canvas);
         ASSERT_NE(m, Transform3D::identity());
         const QTransform q = toQTransform(m);
@@ -283,4 +286,4 @@ TEST(CropAtTime, ABlendStickingOutOfTheFrameComesBackClamped)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::screen_projection_test

@@ -11,11 +11,14 @@
 #include <variant>
 #include <vector>
 
-namespace pal {
+namespace pal::timeline_mapper_test {
 namespace {
 
 using TimelineRun = TimelineMapper::Run;
 using namespace fixtures;
+// Named here so that a neighbour's own inf or nan in the same batch is not a second candidate.
+using fixtures::inf;
+using fixtures::nan;
 
 // One lookup and the answer it must give (absent where the optional is empty).
 enum class Lookup { sourceAt, clampedSourceAt, timelineOf, nearestOf, runAt, runForSource };
@@ -240,7 +243,7 @@ TEST(TimelineMapper, IndexedLookupsAgreeWithALinearScanOnRandomPieces)
             sources.push_back(anywhere(rng));
 
         for (double s : sources) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " source " << s);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " source " << s);
             ASSERT_EQ(m.runIndexForSource(s), linearRunForSource(m, s));
             ASSERT_EQ(m.nearestTimelineTime(s), linearNearest(m, s));
             if (const auto t = m.timelineTime(s)) {
@@ -332,4 +335,4 @@ TEST(TimelineMapper, SequentialLayoutWithAnOpenBoundKeepsEveryTimeFinite)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::timeline_mapper_test

@@ -22,7 +22,7 @@
 
 #include <fstream>
 
-namespace pal {
+namespace pal::recorder_screen_model_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -400,4 +400,4 @@ TEST_F(RecorderScreenModelTest, TheKindIsThatOfTheSelectionUntilTheUserPicksOne)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::recorder_screen_model_test

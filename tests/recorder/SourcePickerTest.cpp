@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal {
+namespace pal::source_picker_test {
 namespace {
 
 using Content = SourcePickerContent;
@@ -200,4 +200,4 @@ TEST_F(SourcePickerTest, HoverFillsOnlyAnUnselectedTile)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::source_picker_test

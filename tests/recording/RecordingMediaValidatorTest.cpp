@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal {
+namespace pal::recording_media_validator_test {
 namespace {
 
 using test::MediaFixtures;
@@ -169,4 +169,4 @@ TEST(RecordingMediaValidator, TheTaskRunsTheCheckOffTheMainThread)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::recording_media_validator_test

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace pal::imageops {
+namespace pal::imageops::image_ops_test {
 namespace {
 
 QImage filled(QSize size, QRgb unpremultiplied)
@@ -117,7 +117,7 @@ TEST(ColorControls, SaturationAndContrast)
                          Case{1.0, 0.0, qRgba(128, 128, 128, 255)},
                          Case{2.0, 1.0, qRgba(255, 57, 0, 255)}, // 2·c - luma, clamped
                          Case{1.0, 1.5, qRgba(236, 56, 0, 255)}}) {
-        SCOPED_TRACE(testing::Message() << c.saturation << " " << c.contrast);
+        SCOPED_TRACE(::testing::Message() << c.saturation << " " << c.contrast);
         QImage image = filled(QSize(3, 3), source);
         adjustSaturationContrast(image, c.saturation, c.contrast);
         expectPixelNear(image.pixel(1, 1), c.expected);
@@ -398,4 +398,4 @@ TEST(ParallelFor, APinnedProcessGetsNoHelpersBeyondTheCoresItMayRunOn)
 }
 
 } // namespace
-} // namespace pal::imageops
+} // namespace pal::imageops::image_ops_test

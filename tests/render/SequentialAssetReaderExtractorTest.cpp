@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pal {
+namespace pal::sequential_asset_reader_extractor_test {
 namespace {
 
 using test::colourCodedFrameIndex;
@@ -117,4 +117,4 @@ TEST(SequentialAssetReaderExtractor, RefusesWhatItCannotReadInOrder)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::sequential_asset_reader_extractor_test

@@ -31,11 +31,6 @@ namespace {
 QColor nearBlack(qreal opacity) { return Theme::withOpacity(Theme::backdrop(), opacity); }
 QColor white(qreal level, qreal opacity = 1.0) { return QColor::fromRgbF(level, level, level, opacity); }
 
-qreal pixelRatio(const QPainter& painter)
-{
-    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-}
-
 // The bars of a waveform. A rounding of one point hardly shows on bars under four points wide, and
 // tracing hundreds of them costs more than the rest of the lane: those are plain rectangles.
 void fillBars(QPainter& painter, std::span<const BlockBar> bars, QPointF origin)
@@ -132,6 +127,11 @@ void paintGrips(QPainter& painter, const QRectF& block, const QColor& tint)
 }
 
 } // namespace
+
+qreal pixelRatio(const QPainter& painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
 
 void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color)
 {

@@ -36,6 +36,9 @@ inline constexpr double gripInset = 10;   // a block's trim grip is this much sh
 inline constexpr double gapChipHeight = 18;
 } // namespace LaneLook
 
+// The pixels per point of the device the painter draws on (1 without one).
+qreal pixelRatio(const QPainter& painter);
+
 // A symbol in one colour with its top-left corner at `at`, `size` points square.
 void drawSymbol(QPainter& painter, const QString& symbol, QPointF at, qreal size, const QColor& color);
 

@@ -85,8 +85,6 @@ QCursor hoverPieceRow(Controller& controller, const Layout& layout, bool cutTool
 
 bool overlaps(double x, double width, double from, double to) { return x + width >= from && x <= to; }
 
-qreal pixelRatio(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
-
 } // namespace
 
 // --- Clip, Camera and Key Sound rows ------------------------------------------------------------

@@ -192,6 +192,11 @@ void ExportButtonView::rebuildRow()
 {
     const ExportState& state = m_coordinator.state();
     const RowKind kind = rowKind(state);
+    // A row's buttons go with it: where one of them had the keys, the new row's main button takes them,
+    // so that they don't pass to whatever control Qt picks next (the editor's way back, say).
+    QWidget* focused = window()->focusWidget();
+    const bool rowHadFocus = m_row && focused && m_row->isAncestorOf(focused);
+    QAbstractButton* mainButton = nullptr;
     delete m_row;
     m_ring = nullptr;
     m_percent = nullptr;
@@ -207,6 +212,7 @@ void ExportButtonView::rebuildRow()
         auto* button = new PrimaryButton(QStringLiteral("Export"), Theme::accent(), m_row);
         button->setSymbol(QStringLiteral("square.and.arrow.up"));
         row->addWidget(button);
+        mainButton = button;
         connect(button, &QAbstractButton::clicked, this, &ExportButtonView::showOptions);
         break;
     }
@@ -218,6 +224,7 @@ void ExportButtonView::rebuildRow()
         row->addWidget(m_ring);
         row->addWidget(m_percent);
         row->addWidget(cancel);
+        mainButton = cancel;
         connect(cancel, &QAbstractButton::clicked, &m_coordinator, &ExportCoordinator::cancel);
         break;
     }
@@ -232,6 +239,7 @@ void ExportButtonView::rebuildRow()
         auto* done = new PrimaryButton(QStringLiteral("Done"), Theme::accent(), m_row);
         row->addWidget(reveal);
         row->addWidget(done);
+        mainButton = done;
         connect(reveal, &QAbstractButton::clicked, this, [url = result.url] { revealInFileManager(url); });
         connect(done, &QAbstractButton::clicked, &m_coordinator, &ExportCoordinator::reset);
         break;
@@ -241,6 +249,7 @@ void ExportButtonView::rebuildRow()
         row->addWidget(makeSymbolText(QStringLiteral("exclamationmark.triangle.fill"), message, medium, Theme::danger(), 1, m_row));
         auto* retry = new SecondaryButton(QStringLiteral("Try Again"), false, m_row);
         row->addWidget(retry);
+        mainButton = retry;
         connect(retry, &QAbstractButton::clicked, &m_coordinator, &ExportCoordinator::reset);
         break;
     }
@@ -248,12 +257,15 @@ void ExportButtonView::rebuildRow()
         row->addWidget(makePlainLabel(QStringLiteral("Export cancelled"), medium, Theme::textSecondary(), m_row));
         auto* dismiss = new SecondaryButton(QStringLiteral("Dismiss"), false, m_row);
         row->addWidget(dismiss);
+        mainButton = dismiss;
         connect(dismiss, &QAbstractButton::clicked, &m_coordinator, &ExportCoordinator::reset);
         break;
     }
     }
     m_shownKind = kind;
     m_row->show();
+    if (rowHadFocus && mainButton)
+        mainButton->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace pal

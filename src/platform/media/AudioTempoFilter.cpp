@@ -24,7 +24,7 @@ namespace {
 // One atempo instance reaches factors within these bounds; others are made of several.
 constexpr double smallestStep = 0.5;
 constexpr double largestStep = 100.0;
-constexpr int maxChannelCount = 8;
+constexpr int maxTempoChannelCount = 8;
 // Input is handed to the filter in frames of at most this many samples.
 constexpr int inputFrameSamples = 4096;
 
@@ -105,7 +105,7 @@ int AudioTempoFilter::channelCount() const { return m_impl->channelCount; }
 std::expected<AudioTempoFilter, MediaError> AudioTempoFilter::open(double speed, int sampleRate, int channelCount)
 {
     if (!std::isfinite(speed) || !(speed > 0) || sampleRate < 1000 || sampleRate > 768000 || channelCount < 1
-        || channelCount > maxChannelCount)
+        || channelCount > maxTempoChannelCount)
         return std::unexpected(MediaError::invalidRequest);
     media_detail::quietenLibraryLog();
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/VideoPictureConverter.h"
 #include "platform/media/detail/AacEncoder.h"
+#include "platform/media/detail/LibavOwners.h"
 #include "platform/media/detail/MediaInput.h"
 
 extern "C" {
@@ -37,7 +38,7 @@ constexpr std::int64_t audioJoinToleranceNs = 20'000'000;
 constexpr AVRational nanosecondBase{1, 1'000'000'000};
 constexpr AVRational videoTimeBase{1, 90'000};
 
-struct FormatContextCloser {
+struct OutputFormatCloser {
     void operator()(AVFormatContext* context) const
     {
         if (context->pb)
@@ -45,19 +46,10 @@ struct FormatContextCloser {
         avformat_free_context(context);
     }
 };
-struct CodecContextFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
+using media_detail::CodecContextPtr;
+using media_detail::FramePtr;
+using media_detail::PacketPtr;
 
 std::string ffmpegErrorText(int code)
 {
@@ -73,7 +65,7 @@ MediaTrackWriterBackendError makeError(MediaTrackWriterBackendError::Kind kind, 
 
 class FfmpegTrackWriter final : public MediaTrackWriterBackend {
 public:
-    FfmpegTrackWriter(std::filesystem::path path, FormatContextPtr format, CodecContextPtr codec, AVStream* stream,
+    FfmpegTrackWriter(std::filesystem::path path, OutputFormatPtr format, CodecContextPtr codec, AVStream* stream,
                       MediaTrackMediaType mediaType)
         : m_path(std::move(path)), m_format(std::move(format)), m_codec(std::move(codec)), m_stream(stream),
           m_mediaType(mediaType), m_packet(av_packet_alloc()),
@@ -530,7 +522,7 @@ private:
     }
 
     std::filesystem::path m_path;
-    FormatContextPtr m_format;
+    OutputFormatPtr m_format;
     CodecContextPtr m_codec;
     AVStream* m_stream = nullptr;
     MediaTrackMediaType m_mediaType;
@@ -636,7 +628,7 @@ MediaTrackWriterBackendResult openMediaTrackWriterBackend(const std::filesystem:
     AVFormatContext* rawFormat = nullptr;
     if (const int result = avformat_alloc_output_context2(&rawFormat, nullptr, muxer, pathText.c_str()); result < 0)
         return std::unexpected(makeError(Kind::cannotCreateFile, ffmpegErrorText(result)));
-    FormatContextPtr format(rawFormat);
+    OutputFormatPtr format(rawFormat);
 
     auto codec = isVideo ? makeVideoEncoder(std::get<H264OutputSettings>(settings), options)
                          : makeAudioEncoder(std::get<AacOutputSettings>(settings));

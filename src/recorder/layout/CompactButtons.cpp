@@ -1,5 +1,7 @@
 #include "recorder/layout/CompactButtons.h"
 
+#include "recorder/RecorderLook.h"
+
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -13,7 +15,6 @@ namespace {
 
 QColor hoverFill() { return QColor::fromRgbF(0.18, 0.188, 0.204); }
 QColor dotOutline() { return QColor::fromRgbF(0.059, 0.063, 0.075); }
-QColor warningRed() { return QColor::fromRgbF(1.0, 0.36, 0.42); }
 
 } // namespace
 
@@ -166,7 +167,7 @@ CompactTileButton::Look CompactInputButton::look() const
     shown.symbol = m_on ? Theme::accentSoft() : Theme::textSecondary();
     shown.fill = m_on ? Theme::withOpacity(Theme::accent(), 0.18) : isHovering() ? hoverFill() : QColor(Qt::transparent);
     shown.border = m_on ? Theme::withOpacity(Theme::accent(), 0.45) : QColor(Qt::transparent);
-    shown.dot = m_status == PermissionStatus::denied ? warningRed() : QColor(Qt::transparent);
+    shown.dot = m_status == PermissionStatus::denied ? RecorderLook::warningRed() : QColor(Qt::transparent);
     return shown;
 }
 

@@ -24,12 +24,11 @@ namespace pal {
 namespace {
 
 QColor nearBlack() { return QColor::fromRgbF(0.059, 0.063, 0.075); }
-QColor warningRed() { return QColor::fromRgbF(1.0, 0.36, 0.42); }
 QColor cardFill() { return QColor::fromRgbF(0.18, 0.188, 0.204); }
 constexpr double barRadius = 20;
 constexpr int barInset = 6; // the bar sits 6 inside the window's edge
 
-QWidget* divider()
+QWidget* barDivider()
 {
     auto* line = new QWidget;
     line->setFixedSize(1, 34);
@@ -39,8 +38,6 @@ QWidget* divider()
     line->setPalette(palette);
     return line;
 }
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 } // namespace
 
@@ -56,14 +53,14 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
                                    QStringLiteral("Return to the full recorder"));
     connect(m_return, &QAbstractButton::clicked, this, &CompactRecorderBar::returnRequested);
     row->addWidget(m_return, 0, Qt::AlignVCenter);
-    row->addWidget(divider(), 0, Qt::AlignVCenter);
+    row->addWidget(barDivider(), 0, Qt::AlignVCenter);
 
     // Without screen recording: the warning and the way to the full recorder's checklist.
     m_warning = new QWidget;
     auto* warningRow = new QHBoxLayout(m_warning);
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(8);
-    warningRow->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 14, warningRed(), 18), 0,
+    warningRow->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 14, RecorderLook::warningRed(), 18), 0,
                           Qt::AlignVCenter);
     warningRow->addWidget(layoutLabel(QStringLiteral("Screen Recording permission is required"),
                                     Theme::font(12, QFont::Medium, Theme::FontDesign::rounded), Theme::textSecondary()),
@@ -97,10 +94,10 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
         });
     }
     controlsRow->addLayout(sourceRow);
-    controlsRow->addWidget(divider(), 0, Qt::AlignVCenter);
+    controlsRow->addWidget(barDivider(), 0, Qt::AlignVCenter);
     m_toggles = new CompactInputToggles;
     controlsRow->addWidget(m_toggles, 0, Qt::AlignVCenter);
-    controlsRow->addWidget(divider(), 0, Qt::AlignVCenter);
+    controlsRow->addWidget(barDivider(), 0, Qt::AlignVCenter);
     m_recordSlot = new QHBoxLayout;
     m_recordSlot->setContentsMargins(0, 0, 0, 0);
     controlsRow->addLayout(m_recordSlot, 1);
@@ -279,7 +276,7 @@ void SourcePopover::rebuildBody()
         break;
     }
     case CaptureSourceLoadState::Kind::failed:
-        m_body = message(state.message, warningRed(), Qt::AlignLeft | Qt::AlignVCenter);
+        m_body = message(state.message, RecorderLook::warningRed(), Qt::AlignLeft | Qt::AlignVCenter);
         m_bodyState = QStringLiteral("failed");
         break;
     case CaptureSourceLoadState::Kind::loaded: {
@@ -300,14 +297,14 @@ void SourcePopover::rebuildBody()
         int foundPhones = 0;
         if (m_kind == CaptureSourceKind::window) {
             for (const WindowSource& window : m_sources.windows())
-                addRow(QStringLiteral("macwindow"), text(window.title), text(window.applicationName), CaptureSource{window});
+                addRow(QStringLiteral("macwindow"), QString::fromStdString(window.title), QString::fromStdString(window.applicationName), CaptureSource{window});
             if (m_sources.windows().empty())
                 empty = QStringLiteral("No windows found. Open an app, then try again.");
         } else if (m_kind == CaptureSourceKind::iosDevice) {
             // Nothing here can be recorded on Linux: the note, and the phones found, dimmed.
             empty = phoneRecordingUnavailableNote();
             for (const IOSDevice& device : m_sources.iosDevices()) {
-                QWidget* found = foundPhoneLine(text(device.marketingName.value_or(device.name)));
+                QWidget* found = foundPhoneLine(QString::fromStdString(device.marketingName.value_or(device.name)));
                 found->setContentsMargins(12, 0, 12, 8);
                 rows->addWidget(found);
                 ++foundPhones;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr qreal pillSpacing = 7;
 constexpr qreal minimumTitleGap = 4;
-constexpr qreal verticalPadding = 8;
+constexpr qreal menuVerticalPadding = 8;
 constexpr qreal symbolSize = 11;
 constexpr qreal chevronSize = 8;
 
@@ -124,7 +124,7 @@ QSize GlassMenu::sizeHint() const
     qreal width = 2 * Theme::spaceM + metrics.horizontalAdvance(text()) + 2 * pillSpacing + minimumTitleGap + chevronSize;
     if (icon_)
         width += symbolSize + pillSpacing;
-    return QSizeF(std::ceil(width), std::ceil(2 * verticalPadding + metrics.height())).toSize();
+    return QSizeF(std::ceil(width), std::ceil(2 * menuVerticalPadding + metrics.height())).toSize();
 }
 
 QSize GlassMenu::minimumSizeHint() const

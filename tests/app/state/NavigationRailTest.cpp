@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace pal {
+namespace pal::navigation_rail_test {
 namespace {
 
 TEST(NavigationRail, MetricsFollowTheContentSize)
@@ -27,7 +27,7 @@ TEST(NavigationRail, MetricsFollowTheContentSize)
         {{1279, 859}, {76, 36, 50, 20, 60, 8, 20}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height());
         EXPECT_EQ(RailMetrics::forContentSize(c.size), c.expected);
         EXPECT_EQ(NavigationRail::metrics(ShellMetrics{c.size}), c.expected);
     }
@@ -157,4 +157,4 @@ TEST(NavigationRail, ATapOnTheEmptyRailIsReported)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::navigation_rail_test

@@ -26,7 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace pal {
+namespace pal::media_track_writer_file_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -604,4 +604,4 @@ TEST(MediaTrackWriterSettings, AacKeepsItsBitRateForEveryShape)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::media_track_writer_file_test

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace pal {
+namespace pal::media_track_writer_test {
 namespace {
 
 constexpr std::int64_t millisecond = 1'000'000;
@@ -426,4 +426,4 @@ TEST(MediaTrackWriter, PrepareFailurePassesTheReasonOn)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::media_track_writer_test

@@ -14,7 +14,7 @@
 #include <deque>
 #include <thread>
 
-namespace pal {
+namespace pal::tracker_test {
 namespace {
 
 // Pointer states handed out one per sample, the last one repeated.
@@ -200,9 +200,9 @@ TEST(KeyboardEventTracker, PressesWhilePausedOrBeforeTheOriginAreDropped)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::tracker_test
 
-namespace pal {
+namespace pal::tracker_test {
 namespace {
 
 // What a recording killed at this moment would leave: the journals read while the trackers still run.
@@ -248,4 +248,4 @@ TEST(TrackerJournals, KeepTheRecordedEventsForARecordingThatNeverStops)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::tracker_test

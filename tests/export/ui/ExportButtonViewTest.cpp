@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -77,6 +78,47 @@ TEST_F(ExportButtonViewTest, EachStateShowsItsRowAndItsWayBack)
     click(view->rowButton("Try Again"));
     EXPECT_EQ(view->rowTexts(), QStringList{"Export"});
     EXPECT_EQ(pipeline.runs->size(), 2u); // nothing restarted by itself
+}
+
+// Deleting a focused button hands the keys to whatever Qt picks next: after an export that was the
+// editor's way back, and Space (play) left the editor.
+TEST_F(ExportButtonViewTest, TheKeysStayOnTheRowsMainButtonAcrossItsStatesAndAreNotTakenFromElsewhere)
+{
+    QWidget host;
+    auto* field = new QLineEdit(&host);
+    auto view = makeView(5);
+    view->setParent(&host);
+    host.show();
+    const auto focused = [&] { return host.focusWidget(); };
+
+    view->rowButton("Export")->setFocus();
+    pipeline.outcome->store(Outcome::waitForCancel);
+    view->coordinator().start(document->project(), document->packagePath(),
+                              exportSettings.configuration(folder() / "out.mp4"));
+    EXPECT_EQ(focused(), view->rowButton("Cancel"));
+    view->coordinator().updateProgress(0.5); // a progress step keeps the row and its focus
+    EXPECT_EQ(focused(), view->rowButton("Cancel"));
+    click(view->rowButton("Cancel"));
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(focused(), view->rowButton("Dismiss"));
+    click(view->rowButton("Dismiss"));
+    EXPECT_EQ(focused(), view->rowButton("Export"));
+
+    pipeline.outcome->store(Outcome::finish);
+    view->coordinator().start(document->project(), document->packagePath(),
+                              exportSettings.configuration(folder() / "done.mp4"));
+    waitForOutcome(view->coordinator());
+    EXPECT_EQ(focused(), view->rowButton("Done"));
+
+    // With the keys elsewhere, the row's changes leave them there.
+    click(view->rowButton("Done"));
+    field->setFocus();
+    pipeline.outcome->store(Outcome::fail);
+    view->coordinator().start(document->project(), document->packagePath(),
+                              exportSettings.configuration(folder() / "again.mp4"));
+    waitForOutcome(view->coordinator());
+    ASSERT_TRUE(view->rowButton("Try Again"));
+    EXPECT_EQ(focused(), field);
 }
 
 TEST_F(ExportButtonViewTest, TheOptionsPopoverExportsToAFileOrCopies)

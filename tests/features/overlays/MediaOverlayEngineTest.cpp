@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pal {
+namespace pal::media_overlay_engine_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -253,4 +253,4 @@ TEST_F(MoveLayer, UnknownIdOrEmptyListIsReturnedUnchanged)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::media_overlay_engine_test

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace pal {
+namespace pal::cursor_smoother_test {
 namespace {
 
 using testing::click;
@@ -314,4 +314,4 @@ TEST(CursorSmoother, HugeFiniteSamplesAndTimesGiveFiniteResults)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::cursor_smoother_test

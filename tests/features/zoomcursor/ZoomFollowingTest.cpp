@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace pal {
+namespace pal::zoom_following_test {
 namespace {
 
 // A threshold zoom held from 1 s to 299 s.
@@ -152,7 +152,7 @@ TEST(ThresholdCenters, MoveDurationsFromRestAndTheTwoSecondCap)
         {0.5, 0.31, 0.35},              // a short move is stretched to 0.35 s
     };
     for (const auto& c : jumps) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " distance " << c.distance);
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " distance " << c.distance);
         const ZoomEvent e = thresholdZoom(c.scale);
         const PointerSource pointer = jump(start, start + QPointF(c.distance, 0), 10.05);
         const double left = departure(e, pointer, start, 9.9, 12);
@@ -392,4 +392,4 @@ TEST(ThresholdEase, SmootherstepForFlatEndsAndHermiteSlopesOtherwise)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::zoom_following_test

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pal {
+namespace pal::audio_tempo_filter_test {
 namespace {
 
 constexpr int rate = 48000;
@@ -79,4 +79,4 @@ TEST(AudioTempoFilter, RefusesSpeedsAndShapesItCannotPlay)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::audio_tempo_filter_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal {
+namespace pal::leading_video_sample_test {
 namespace {
 
 using test::MediaFixtures;
@@ -49,4 +49,4 @@ TEST(LeadingVideoSample, ReportsTheFirstSampleAndTheEditThatShowsIt)
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::leading_video_sample_test

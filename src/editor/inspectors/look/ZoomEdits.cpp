@@ -1,6 +1,7 @@
 #include "editor/inspectors/look/ZoomEdits.h"
 
 #include "features/zoomcursor/zoom/AutomaticZoomEvents.h"
+#include "project/Limited.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,6 @@
 namespace pal::zoominspector {
 
 namespace {
-
-// NaN and values at or below the lower bound give the lower bound.
-double limited(double value, double lower, double upper)
-{
-    if (!(value > lower))
-        return lower;
-    return value > upper ? upper : value;
-}
 
 // The automatic regions of the toggle: a 0.5-s lead, 2 s held past the last click, twice the
 // size, clicks less than 5 s apart in one region.

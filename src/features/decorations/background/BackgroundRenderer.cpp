@@ -14,7 +14,6 @@ namespace pal {
 namespace {
 
 constexpr double blurThreshold = 0.001;
-constexpr double blurSigmaPerUnit = 40.0;
 
 // The shortest text that reads back as the same number.
 QString shortest(double value)

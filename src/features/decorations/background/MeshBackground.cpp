@@ -19,8 +19,6 @@ namespace {
 
 // A finishing step runs only when its amount is above this.
 constexpr double finishThreshold = 0.001;
-// Blur σ in pixels for a blur of 1 on a canvas of the reference height.
-constexpr double blurSigmaPerUnit = 40.0;
 constexpr double colorBoostSaturation = 0.6;
 constexpr double colorBoostContrast = 0.15;
 // The grain darkens a pixel by up to this fraction at a grain of 1.

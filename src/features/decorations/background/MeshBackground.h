@@ -22,6 +22,10 @@ namespace pal {
 // The colour a mesh without colours is drawn in.
 inline constexpr ColorComponents fallbackMeshColor{0.43, 0.29, 1.0, 1.0};
 
+// A background's blur σ in pixels for a blur of 1 on a canvas of the reference height (pictures and
+// meshes alike).
+inline constexpr double blurSigmaPerUnit = 40.0;
+
 // A number in [low, high], both ends included, from the generator's next values: unbiased over
 // the 2^53 + 1 evenly spaced results, and the same bits on every machine.
 double drawClosed(imageops::SplitMix64Generator& generator, double low, double high);

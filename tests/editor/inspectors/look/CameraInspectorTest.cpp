@@ -7,7 +7,7 @@
 #include "editor/inspectors/look/CameraStyleControls.h"
 #include "project/ProjectStore.h"
 
-namespace pal {
+namespace pal::camera_inspector_test {
 namespace {
 
 using testing::LookInspectorTest;
@@ -240,4 +240,4 @@ TEST_F(CameraInspectorTest, TheFirstEditOfAPieceStoresItsWholeLookInTheProjectFi
 }
 
 } // namespace
-} // namespace pal
+} // namespace pal::camera_inspector_test

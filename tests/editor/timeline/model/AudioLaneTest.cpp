@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal::timeline {
+namespace pal::timeline::audio_lane_test {
 namespace {
 
 using namespace testing;
@@ -307,4 +307,4 @@ TEST(AudioBlockTest, BarsShowVolumeFadesAndMutes)
 }
 
 } // namespace
-} // namespace pal::timeline
+} // namespace pal::timeline::audio_lane_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace pal::timeline {
+namespace pal::timeline::labels_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,4 +78,4 @@ TEST(TimelineLabelsTest, SpeedZoomAndVolumeLabels)
 }
 
 } // namespace
-} // namespace pal::timeline
+} // namespace pal::timeline::labels_test

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace pal::timeline {
+namespace pal::timeline::snapping_test {
 namespace {
 
 using Targets = std::vector<TimelineSmartGuideTarget>;
@@ -125,4 +125,4 @@ TEST(SmartGuideContextTest, TheDefaultContextNeverSnaps)
 }
 
 } // namespace
-} // namespace pal::timeline
+} // namespace pal::timeline::snapping_test

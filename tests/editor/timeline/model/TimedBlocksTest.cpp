@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pal::timeline {
+namespace pal::timeline::timed_blocks_test {
 namespace {
 
 using fixtures::idNumber;
@@ -218,4 +218,4 @@ TEST(ZoomBlockTest, MovesStayBetweenTheNeighbours)
 }
 
 } // namespace
-} // namespace pal::timeline
+} // namespace pal::timeline::timed_blocks_test
