@@ -251,8 +251,8 @@ struct Shared {
     // Playback starts from the playhead as it stands; the caller holds the mutex.
     void beginStartLocked()
     {
+        cancelStartLocked();
         starting = rate > 0;
-        firstPictureTime.reset();
     }
     // How the decoding thread reckons the clock: while a seek waits for its picture, as if playback
     // went on from the seek's time now.
@@ -268,6 +268,12 @@ struct Shared {
         if (!starting)
             return;
         anchorClock = runningSince(clockNow);
+        cancelStartLocked();
+    }
+    // No start is under way any more (a seek, a new item, a pause, the end); the caller holds the
+    // mutex and sets the anchors itself.
+    void cancelStartLocked()
+    {
         starting = false;
         firstPictureTime.reset();
     }
@@ -1133,7 +1139,7 @@ void DecodingCompositionPlayer::replaceCurrentItem(Item item, std::uint64_t gene
         m_shared->prepared.reset();
         m_shared->anchorTimeline = 0;
         m_shared->anchorClock = m_clock->seconds();
-        m_shared->starting = false;
+        m_shared->cancelStartLocked();
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1225,7 +1231,7 @@ void DecodingCompositionPlayer::seek(MediaTime time, MediaTime toleranceBefore, 
         std::lock_guard lock(m_shared->mutex);
         m_shared->seek = SeekRequest{generation, target, seconds(toleranceBefore), seconds(toleranceAfter)};
         m_shared->anchorTimeline = target;
-        m_shared->starting = false; // playback starts again from the seek's picture
+        m_shared->cancelStartLocked(); // playback starts again from the seek's picture
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1271,7 +1277,7 @@ void DecodingCompositionPlayer::setRate(float rate)
         }
         m_shared->rate = m_rate;
         if (m_rate <= 0)
-            m_shared->starting = false;
+            m_shared->cancelStartLocked();
         else if (fromPause && !m_shared->seek)
             m_shared->beginStartLocked();
         changedLocked(false);
@@ -1395,7 +1401,7 @@ void DecodingCompositionPlayer::checkEnd()
         m_shared->rate = 0;
         m_shared->anchorTimeline = duration;
         m_shared->anchorClock = m_clock->seconds();
-        m_shared->starting = false;
+        m_shared->cancelStartLocked();
         changedLocked(false);
     }
     wakeThreads();
