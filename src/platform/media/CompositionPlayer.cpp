@@ -401,7 +401,7 @@ private:
     std::uint64_t m_changeSerial = 0;
     std::uint64_t m_changeToReport = 0;
     std::jthread m_preparing;
-    // When the last seek or item was taken on, on the player's clock.
+    // When the last seek was answered or the last item taken on, on the player's clock.
     double m_lastRequestClock = -1e300;
 };
 
@@ -633,7 +633,6 @@ void Decoding::answerSeek(const Snapshot& now)
 {
     const SeekRequest seek = *now.seek;
     const std::uint64_t requests = m_shared->requests.load();
-    m_lastRequestClock = m_clock->seconds();
     const auto position = now.item ? now.item->sourcePosition(pictureTime(*now.item, seek.time)) : std::nullopt;
     QueuedPicture answer;
     if (position && m_frames) {
@@ -663,6 +662,7 @@ void Decoding::answerSeek(const Snapshot& now)
     answer.completesSeek = seek.generation;
     m_lastQueuedSource = answer.frame ? std::optional(answer.sourceSeconds) : std::nullopt;
     m_answeredSeek = seek.generation;
+    m_lastRequestClock = m_clock->seconds();
     queue(std::move(answer));
     // Playback goes on from the seek's picture.
     m_cursor = seek.time;
