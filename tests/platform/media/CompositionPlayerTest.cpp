@@ -88,6 +88,14 @@ protected:
         return player;
     }
 
+    // An exact seek of the player; whether it finished.
+    static bool seekAndWait(CompositionPlayer& player, double time)
+    {
+        bool done = false;
+        player.seek(at(time), exact, exact, [&](bool finished) { done = finished; });
+        return waitFor([&] { return done; });
+    }
+
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
     {
@@ -272,16 +280,11 @@ TEST_F(CompositionPlayerTest, PlaybackStartsFromItsFirstPictureWhenTheClockRunsA
         std::vector<int> shown;
         auto player = playerRecordingNumbers(clock, shown);
         player->replaceCurrentItem(wholeFile(), 1);
-        const auto seekAndWait = [&](double time) {
-            bool done = false;
-            player->seek(at(time), exact, exact, [&](bool finished) { done = finished; });
-            return waitFor([&] { return done; });
-        };
         if (c.seekWhilePlaying) {
-            ASSERT_TRUE(seekAndWait(0.5));
+            ASSERT_TRUE(seekAndWait(*player, 0.5));
             player->setRate(1); // the clock stands still: nothing after frame 30 is due
         }
-        ASSERT_TRUE(seekAndWait(1.5));
+        ASSERT_TRUE(seekAndWait(*player, 1.5));
         ASSERT_FALSE(shown.empty());
         ASSERT_EQ(shown.back(), 90);
         shown.clear();
@@ -316,9 +319,7 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
     player->replaceCurrentItem(wholeFile(), 1);
-    bool done = false;
-    player->seek(at(1.5), exact, exact, [&](bool finished) { done = finished; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(seekAndWait(*player, 1.5));
     player->setRate(1);
     const double start = clock->now;
     clock->now = start + 1.0 / fixtureFps + 1e-7;
@@ -353,9 +354,7 @@ TEST_F(CompositionPlayerTest, WhilePausedTheFramesAfterThePlayheadAreDecodedAhea
     player->addFrameConsumer(previewBox, [] {});
     player->replaceCurrentItem(wholeFile(), 1);
     const auto stepTo = [&](double time) {
-        bool done = false;
-        player->seek(at(time), exact, exact, [&](bool finished) { done = finished; });
-        EXPECT_TRUE(waitFor([&] { return done; })) << "seek to " << time;
+        EXPECT_TRUE(seekAndWait(*player, time)) << "seek to " << time;
         return test::shownFrameNumber(player->currentFrame().image);
     };
     ASSERT_EQ(stepTo(5.0), 300);
