@@ -197,10 +197,17 @@ double longestGap(const std::vector<FrameWatch::Seen>& seen, double from, double
 // At 1x every source frame is due once, frame n about n / fps after the start. Which ones never
 // showed, and whether the player skipped them or only the watching thread didn't see them (the
 // player's serials jump where the watch missed a delivered frame). Frames due in the last 50 ms may
-// show just after the end and are left out.
+// show just after the end and are left out. A start that waited for late pictures moves every frame
+// after it later by as much: the frames up to the last one shown are counted as well, so the wait
+// shows as the start's lateness, not as frames missed at the end.
 void reportMissedNumbers(const std::vector<FrameWatch::Seen>& seen, double start, double end, int fps)
 {
-    const int lastDue = int(std::floor((end - start - 0.05) * fps));
+    const int dueByTheClock = int(std::floor((end - start - 0.05) * fps));
+    int lastShown = 0;
+    for (const auto& s : seen)
+        if (s.clock >= start && s.number <= dueByTheClock + fps)
+            lastShown = std::max(lastShown, s.number);
+    const int lastDue = std::min(dueByTheClock, lastShown);
     std::vector<bool> shown(std::size_t(std::max(lastDue, 0)) + 1, false);
     std::uint64_t unseenDeliveries = 0;
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -215,8 +222,8 @@ void reportMissedNumbers(const std::vector<FrameWatch::Seen>& seen, double start
     for (int n = 1; n <= lastDue; ++n)
         if (!shown[std::size_t(n)])
             missed.push_back(n);
-    std::printf("    frames 1-%d: %zu never seen; the watch saw no delivery %llu times", lastDue, missed.size(),
-                (unsigned long long)unseenDeliveries);
+    std::printf("    frames 1-%d: %zu never seen (%d frames due by the clock since play); the watch saw no delivery %llu times",
+                lastDue, missed.size(), dueByTheClock, (unsigned long long)unseenDeliveries);
     for (std::size_t i = 0; i < std::min<std::size_t>(missed.size(), 12); ++i)
         std::printf("%s%d", i == 0 ? "; missed " : ", ", missed[i]);
     std::printf("\n");

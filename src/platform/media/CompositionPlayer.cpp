@@ -48,6 +48,17 @@ constexpr double decodeAheadSeconds = 0.15;
 constexpr std::int64_t maxQueuedPictures = 8;
 constexpr std::int64_t minQueuedPictures = 3;
 constexpr std::int64_t queuedPixelBudget = std::int64_t(8) * 1920 * 1080;
+// While paused, the frames after the playhead's picture are decoded once no request came for this
+// long (so seeks in a row and drags don't wait for them), as many as playback holds at once: the
+// queue's and two more (the picture being converted and the one on screen). Playback or a step
+// forwards then starts with them in hand, and the decoder's memory has grown to what playback needs.
+constexpr double pausedDecodeDelaySeconds = 0.15;
+constexpr std::size_t pausedSpareFrames = 2;
+// For this long (in wall-clock time) after a start, the playhead waits at the last picture decoded
+// when the decoder falls behind, instead of leaving the pictures still to come behind: a decoder that
+// has just started or sought grows its memory frame by frame, and fresh memory can cost a busy
+// machine more than decoding does.
+constexpr double startWindowSeconds = 1.0;
 // A picture is converted this long before it is due; converting the largest pictures takes less.
 constexpr double conversionLeadSeconds = 0.03;
 // Playback this far behind the playhead stops decoding the pictures in between and goes on from
@@ -179,10 +190,15 @@ struct Shared {
     double anchorClock = 0;
     // Playback that starts (from a pause, or from a seek's picture while playing) runs from the first
     // picture after the start: the clock waits for that picture when it comes late, instead of
-    // running ahead of it and making the pictures after it late too.
+    // running ahead of it and making the pictures after it late too. Until the timeline reaches
+    // startEnd, it then goes no further than the last picture decoded.
     bool starting = false;
-    // The timeline instant of that picture once the presenting thread has taken it from the queue.
+    double startEnd = 0;
+    // The first picture after the start once the presenting thread has taken it from the queue.
     std::optional<double> firstPictureTime;
+    bool firstPictureShown = false;
+    // The timeline instant of the last picture decoded since the start.
+    std::optional<double> startDecodedUpTo;
     // Bumped whenever the queued playback pictures stop matching the playhead (a seek, a new item).
     std::uint64_t epoch = 0;
     QSize outputBox;
@@ -207,16 +223,16 @@ struct Shared {
         return picture.itemSerial < firstValidItemSerial || (!picture.immediate && picture.epoch != epoch);
     }
     // The clock instant at which playback left anchorTimeline. While starting, it moves on with the
-    // clock: the playhead stays where playback started until the first picture is decoded, and then
-    // goes no further than that picture until it is on screen.
+    // clock: the playhead stays where playback started until the first picture is decoded, goes no
+    // further than that picture until it is on screen, and then no further than the last decoded.
     double runningSince(double clockNow) const
     {
         if (!starting)
             return anchorClock;
-        const auto first = firstPictureTimeLocked();
-        if (!first)
+        const auto limit = firstPictureShown ? startDecodedUpTo : firstPictureTimeLocked();
+        if (!limit)
             return std::max(anchorClock, clockNow);
-        return std::max(anchorClock, clockNow - std::max(*first - anchorTimeline, 0.0) / rate);
+        return std::max(anchorClock, clockNow - std::max(*limit - anchorTimeline, 0.0) / rate);
     }
     // Decoded: taken by the presenting thread, or waiting in the queue.
     std::optional<double> firstPictureTimeLocked() const
@@ -251,8 +267,13 @@ struct Shared {
     // Playback starts from the playhead as it stands; the caller holds the mutex.
     void beginStartLocked()
     {
+        cancelStartLocked();
         starting = rate > 0;
-        firstPictureTime.reset();
+        // Key frames alone come too far apart for that: the decoder makes each just in time.
+        startEnd = rate > keyFramesOnlyAboveRate ? anchorTimeline : anchorTimeline + startWindowSeconds * rate;
+        for (const QueuedPicture& picture : queue)
+            if (!picture.immediate && !isStale(picture))
+                startDecodedUpTo = std::max(startDecodedUpTo.value_or(picture.timelineSeconds), picture.timelineSeconds);
     }
     // How the decoding thread reckons the clock: while a seek waits for its picture, as if playback
     // went on from the seek's time now.
@@ -268,8 +289,33 @@ struct Shared {
         if (!starting)
             return;
         anchorClock = runningSince(clockNow);
+        cancelStartLocked();
+    }
+    // No start is under way any more (a seek, a new item, a pause, the end); the caller holds the
+    // mutex and sets the anchors itself.
+    void cancelStartLocked()
+    {
         starting = false;
         firstPictureTime.reset();
+        firstPictureShown = false;
+        startDecodedUpTo.reset();
+    }
+    // A picture decoded or shown while starting; the caller holds the mutex. The clock keeps what the
+    // playhead waited so far.
+    void startPictureLocked(double timelineSeconds, bool shown, double clockNow)
+    {
+        if (!firstPictureShown && !shown) {
+            startDecodedUpTo = std::max(startDecodedUpTo.value_or(timelineSeconds), timelineSeconds);
+            return;
+        }
+        anchorClock = runningSince(clockNow);
+        startDecodedUpTo = std::max(startDecodedUpTo.value_or(timelineSeconds), timelineSeconds);
+        if (shown) {
+            firstPictureTime.reset();
+            firstPictureShown = true;
+            if (timelineSeconds >= startEnd)
+                endStartLocked(clockNow);
+        }
     }
 };
 
@@ -329,6 +375,9 @@ private:
     void recordError(std::optional<MediaError> error);
     // Playback that waits for its first picture runs on without it.
     void endStart();
+    // While paused: decodes the next frame after the playhead's picture; says how long to wait before
+    // looking again (below 0: until something changes).
+    double decodeWhilePaused();
     std::size_t queueLimit() const;
     bool supersededSince(std::uint64_t requests) const { return m_shared->requests.load() != requests; }
     void countDecoded(std::int64_t before);
@@ -352,6 +401,8 @@ private:
     std::uint64_t m_changeSerial = 0;
     std::uint64_t m_changeToReport = 0;
     std::jthread m_preparing;
+    // When the last seek was answered or the last item taken on, on the player's clock.
+    double m_lastRequestClock = -1e300;
 };
 
 // The presenting thread: converts queued pictures to the consumers' size and hands each over when
@@ -406,12 +457,31 @@ void Decoding::endStart()
 {
     {
         std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->starting || m_shared->firstPictureTimeLocked())
+        // Before the first picture is shown the clock waits for it, if it is coming.
+        if (!m_shared->starting || (!m_shared->firstPictureShown && m_shared->firstPictureTimeLocked()))
             return;
         m_shared->endStartLocked(m_clock->seconds());
         ++m_shared->changes;
     }
     m_shared->presentWake.notify_all();
+}
+
+double Decoding::decodeWhilePaused()
+{
+    if (!m_frames || !m_frames->shown() || m_frames->atEnd() || m_frames->keyFramesOnly()
+        || m_frames->aheadCount() >= queueLimit() + pausedSpareFrames)
+        return -1;
+    const double quietFor = m_lastRequestClock + pausedDecodeDelaySeconds - m_clock->seconds();
+    if (quietFor > 0)
+        return std::min(quietFor, maxPlaybackWaitSeconds);
+    const std::int64_t before = m_frames->framesDecoded();
+    const auto further = m_frames->readFurther();
+    countDecoded(before);
+    if (!further) {
+        recordError(further.error());
+        return -1;
+    }
+    return *further ? 0 : -1;
 }
 
 std::size_t Decoding::queueLimit() const
@@ -436,6 +506,8 @@ void Decoding::queue(QueuedPicture picture)
     }
     {
         std::lock_guard lock(m_shared->mutex);
+        if (m_shared->starting && !picture.immediate && !m_shared->isStale(picture))
+            m_shared->startPictureLocked(picture.timelineSeconds, false, m_clock->seconds());
         m_shared->queue.push_back(std::move(picture));
     }
     m_shared->presentWake.notify_all();
@@ -491,6 +563,8 @@ void Decoding::run()
             answerSeek(now);
         } else if (now.rate > 0 && now.item && m_frames) {
             waitSeconds = decodeAhead(now);
+        } else if (now.rate <= 0 && !now.seek && now.item) {
+            waitSeconds = decodeWhilePaused();
         } else {
             if (now.rate > 0)
                 endStart(); // nothing to decode: the clock runs on without pictures
@@ -504,6 +578,7 @@ void Decoding::useItem(const Snapshot& now)
 {
     m_preparing = {}; // a change still being made ready is dropped with the item it was for
     m_itemSerial = now.itemSerial;
+    m_lastRequestClock = m_clock->seconds();
     m_cursor.reset();
     m_lastQueuedSource.reset();
     m_changeToReport = 0;
@@ -587,6 +662,7 @@ void Decoding::answerSeek(const Snapshot& now)
     answer.completesSeek = seek.generation;
     m_lastQueuedSource = answer.frame ? std::optional(answer.sourceSeconds) : std::nullopt;
     m_answeredSeek = seek.generation;
+    m_lastRequestClock = m_clock->seconds();
     queue(std::move(answer));
     // Playback goes on from the seek's picture.
     m_cursor = seek.time;
@@ -880,8 +956,7 @@ std::vector<std::function<void()>> Presenting::publishLocked(QueuedPicture pictu
     const bool showedNothing = !m_current || !m_current->frame || s.frame.image.isNull();
     const bool completes = picture.completesSeek != 0 || picture.completesChange != 0;
     if (s.starting && !picture.immediate) {
-        // The first picture after the start is on screen: the clock runs on from it.
-        s.endStartLocked(now);
+        s.startPictureLocked(picture.timelineSeconds, true, now);
         ++s.changes;
         s.decodeWake.notify_all();
     }
@@ -948,7 +1023,7 @@ void Presenting::run()
         if (!queued.empty() && s.dueClock(queued.front(), now) - conversionLeadSeconds <= now) {
             picture = std::move(queued.front());
             pop();
-            if (s.starting && !s.firstPictureTime && !picture->immediate)
+            if (s.starting && !s.firstPictureShown && !s.firstPictureTime && !picture->immediate)
                 s.firstPictureTime = picture->timelineSeconds;
         } else if (m_current && !(s.outputBox == m_currentBox)) {
             // The consumers' size changed: the same picture again, at once.
@@ -1133,7 +1208,7 @@ void DecodingCompositionPlayer::replaceCurrentItem(Item item, std::uint64_t gene
         m_shared->prepared.reset();
         m_shared->anchorTimeline = 0;
         m_shared->anchorClock = m_clock->seconds();
-        m_shared->starting = false;
+        m_shared->cancelStartLocked();
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1225,7 +1300,7 @@ void DecodingCompositionPlayer::seek(MediaTime time, MediaTime toleranceBefore, 
         std::lock_guard lock(m_shared->mutex);
         m_shared->seek = SeekRequest{generation, target, seconds(toleranceBefore), seconds(toleranceAfter)};
         m_shared->anchorTimeline = target;
-        m_shared->starting = false; // playback starts again from the seek's picture
+        m_shared->cancelStartLocked(); // playback starts again from the seek's picture
         ++m_shared->epoch;
         changedLocked(true);
     }
@@ -1271,7 +1346,7 @@ void DecodingCompositionPlayer::setRate(float rate)
         }
         m_shared->rate = m_rate;
         if (m_rate <= 0)
-            m_shared->starting = false;
+            m_shared->cancelStartLocked();
         else if (fromPause && !m_shared->seek)
             m_shared->beginStartLocked();
         changedLocked(false);
@@ -1395,7 +1470,7 @@ void DecodingCompositionPlayer::checkEnd()
         m_shared->rate = 0;
         m_shared->anchorTimeline = duration;
         m_shared->anchorClock = m_clock->seconds();
-        m_shared->starting = false;
+        m_shared->cancelStartLocked();
         changedLocked(false);
     }
     wakeThreads();

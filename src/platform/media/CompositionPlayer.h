@@ -17,8 +17,10 @@
 // player goes on from there once the seek has completed.
 //
 // Starts: playback that starts (from a pause, or from a seek's picture while running) goes on from
-// the first picture after the start. When that picture comes late (a busy machine), the playhead
-// waits at it rather than running ahead and leaving it and the pictures after it behind.
+// the first picture after the start. When that picture, or another of the start's first second,
+// comes late (a busy machine, a decoder that has just sought), the playhead waits at it rather than
+// running ahead and leaving it and the pictures after it behind. While paused, the pictures after
+// the playhead's are decoded ahead, so playback or a step forwards starts with them in hand.
 //
 // Frames: each consumer states the largest size it shows pictures at; pictures are delivered
 // scaled down to fit the largest of those, turned upright, and shared by every consumer: a frame

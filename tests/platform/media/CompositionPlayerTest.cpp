@@ -88,6 +88,14 @@ protected:
         return player;
     }
 
+    // An exact seek of the player; whether it finished.
+    static bool seekAndWait(CompositionPlayer& player, double time)
+    {
+        bool done = false;
+        player.seek(at(time), exact, exact, [&](bool finished) { done = finished; });
+        return waitFor([&] { return done; });
+    }
+
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
     {
@@ -272,16 +280,11 @@ TEST_F(CompositionPlayerTest, PlaybackStartsFromItsFirstPictureWhenTheClockRunsA
         std::vector<int> shown;
         auto player = playerRecordingNumbers(clock, shown);
         player->replaceCurrentItem(wholeFile(), 1);
-        const auto seekAndWait = [&](double time) {
-            bool done = false;
-            player->seek(at(time), exact, exact, [&](bool finished) { done = finished; });
-            return waitFor([&] { return done; });
-        };
         if (c.seekWhilePlaying) {
-            ASSERT_TRUE(seekAndWait(0.5));
+            ASSERT_TRUE(seekAndWait(*player, 0.5));
             player->setRate(1); // the clock stands still: nothing after frame 30 is due
         }
-        ASSERT_TRUE(seekAndWait(1.5));
+        ASSERT_TRUE(seekAndWait(*player, 1.5));
         ASSERT_FALSE(shown.empty());
         ASSERT_EQ(shown.back(), 90);
         shown.clear();
@@ -302,6 +305,72 @@ TEST_F(CompositionPlayerTest, PlaybackStartsFromItsFirstPictureWhenTheClockRunsA
         std::iota(expected.begin(), expected.end(), 91);
         EXPECT_EQ(shown, expected);
         EXPECT_NEAR(player->currentTime(), 100.0 / fixtureFps, 1e-6);
+    }
+}
+
+// A decoder that falls behind in the first second of playback (one that has just sought grows its
+// memory frame by frame, which a busy machine can make slow): the playhead waits at the last picture
+// decoded and playback goes on from there, instead of leaving the pictures still to come behind. The
+// clock jumps half a second at once, far past what was decoded ahead; after that it moves a frame at
+// a time, each step once the picture due has shown.
+TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBehind)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_TRUE(seekAndWait(*player, 1.5));
+    player->setRate(1);
+    const double start = clock->now;
+    clock->now = start + 1.0 / fixtureFps + 1e-7;
+    ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 91; }));
+    shown.clear();
+
+    clock->now = clock->now + 0.5;
+    ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
+    // The pictures decoded ahead were all due at once: the last of them shows.
+    const int resumedAt = shown.front();
+    ASSERT_LT(resumedAt, 91 + 30) << "the playhead ran half a second past what was decoded";
+    EXPECT_NEAR(player->currentTime(), resumedAt / double(fixtureFps), 1e-6);
+    const double resumedClock = clock->now;
+    for (int frame = resumedAt + 1; frame <= resumedAt + 12; ++frame) {
+        clock->now = resumedClock + double(frame - resumedAt) / fixtureFps + 1e-7;
+        ASSERT_TRUE(waitFor([&] { return shown.back() >= frame; })) << "frame " << frame;
+    }
+    player->pause();
+    std::vector<int> expected(13);
+    std::iota(expected.begin(), expected.end(), resumedAt);
+    EXPECT_EQ(shown, expected);
+    EXPECT_NEAR(player->currentTime(), (resumedAt + 12.0) / fixtureFps, 1e-6);
+}
+
+// Paused, the player decodes the frames after the playhead's picture once it is left alone for a
+// moment (on its own clock). Steps from there, forwards within them, beyond them, and backwards,
+// each show the frame on screen at the time.
+TEST_F(CompositionPlayerTest, WhilePausedTheFramesAfterThePlayheadAreDecodedAheadAndStepsStillShowTheirFrame)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto player = makeCompositionPlayer(CompositionPlayerOptions{clock, 2});
+    player->addFrameConsumer(previewBox, [] {});
+    player->replaceCurrentItem(wholeFile(), 1);
+    const auto stepTo = [&](double time) {
+        EXPECT_TRUE(seekAndWait(*player, time)) << "seek to " << time;
+        return test::shownFrameNumber(player->currentFrame().image);
+    };
+    ASSERT_EQ(stepTo(5.0), 300);
+    const auto decodedAtTheSeek = player->statistics().framesDecoded;
+    clock->now = clock->now + 1.0;
+    ASSERT_TRUE(waitFor([&] { return player->statistics().framesDecoded >= decodedAtTheSeek + 4; }))
+        << "nothing was decoded ahead while paused";
+
+    struct Step {
+        double time;
+        int frame;
+    };
+    for (const Step& step : {Step{5.0 + 1.0 / fixtureFps, 301}, Step{5.0 + 3.5 / fixtureFps, 303},
+                             Step{5.5, 330}, Step{5.0 + 2.0 / fixtureFps, 302}, Step{4.0, 240}}) {
+        EXPECT_EQ(stepTo(step.time), step.frame) << "at " << step.time;
+        clock->now = clock->now + 1.0; // and decodes ahead of it again
     }
 }
 

@@ -77,9 +77,17 @@ FramePtr referenceFrame(const AVFrame* frame)
 
 std::optional<double> SourceFrames::aheadTime() const
 {
-    if (!m_ahead)
+    if (m_ahead.empty())
         return std::nullopt;
-    return m_aheadTime;
+    return m_ahead.front().seconds;
+}
+
+void SourceFrames::showFirstAhead()
+{
+    m_shown = std::move(m_ahead.front().frame);
+    m_shownTime = m_ahead.front().seconds;
+    m_shownIsFirst = false;
+    m_ahead.pop_front();
 }
 
 void SourceFrames::setKeyFramesOnly(bool keyFramesOnly)
@@ -96,7 +104,7 @@ void SourceFrames::forget()
 {
     m_shown.reset();
     m_shownIsFirst = false;
-    m_ahead.reset();
+    m_ahead.clear();
     m_atEnd = false;
 }
 
@@ -125,8 +133,13 @@ std::optional<double> SourceFrames::keyFrameAtOrBefore(double seconds) const
 
 std::expected<bool, MediaError> SourceFrames::readAhead()
 {
-    if (m_ahead)
+    if (!m_ahead.empty())
         return true;
+    return readFurther();
+}
+
+std::expected<bool, MediaError> SourceFrames::readFurther()
+{
     if (m_atEnd)
         return false;
     const auto frame = m_decoder->next();
@@ -136,9 +149,11 @@ std::expected<bool, MediaError> SourceFrames::readAhead()
         m_atEnd = true;
         return false;
     }
-    if (auto kept = keepFrame(m_ahead, *frame); !kept)
+    Decoded decoded;
+    if (auto kept = keepFrame(decoded.frame, *frame); !kept)
         return std::unexpected(kept.error());
-    m_aheadTime = frameSeconds(m_ahead.get());
+    decoded.seconds = frameSeconds(decoded.frame.get());
+    m_ahead.push_back(std::move(decoded));
     return true;
 }
 
@@ -152,6 +167,9 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveTo(double sec
         return seekTo(seconds, giveUp);
     if (beforeShown)
         return Outcome::ready;
+    // Frames decoded ahead already reach it.
+    if (!m_ahead.empty() && seconds < m_ahead.back().seconds + sameInstantSeconds)
+        return advanceTo(seconds, giveUp);
     if (const auto key = keyFrameAtOrBefore(seconds)) {
         if (*key > m_shownTime + keyFrameJumpSeconds)
             return seekTo(seconds, giveUp);
@@ -176,10 +194,8 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
         auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
-        if (*ahead && inWindow(m_aheadTime)) {
-            m_shown = std::move(m_ahead);
-            m_shownTime = m_aheadTime;
-            m_shownIsFirst = false;
+        if (*ahead && inWindow(m_ahead.front().seconds)) {
+            showFirstAhead();
             return Outcome::ready;
         }
     }
@@ -191,9 +207,8 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
         auto first = readAhead();
         if (!first)
             return std::unexpected(first.error());
-        if (*first && inWindow(m_aheadTime)) {
-            m_shown = std::move(m_ahead);
-            m_shownTime = m_aheadTime;
+        if (*first && inWindow(m_ahead.front().seconds)) {
+            showFirstAhead();
             return Outcome::ready;
         }
         forget();
@@ -207,11 +222,9 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::advanceTo(double 
         auto ahead = readAhead();
         if (!ahead)
             return std::unexpected(ahead.error());
-        if (!*ahead || m_aheadTime > seconds + sameInstantSeconds)
+        if (!*ahead || m_ahead.front().seconds > seconds + sameInstantSeconds)
             return Outcome::ready;
-        m_shown = std::move(m_ahead);
-        m_shownTime = m_aheadTime;
-        m_shownIsFirst = false;
+        showFirstAhead();
         if (giveUp && giveUp())
             return Outcome::abandoned;
         // A frame that starts at the instant is on screen then, whatever comes after it: playback
@@ -249,13 +262,11 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
                 startedTooLate = !m_shown && mayStepBack;
                 break;
             }
-            if (m_aheadTime > seconds + sameInstantSeconds) {
+            if (m_ahead.front().seconds > seconds + sameInstantSeconds) {
                 startedTooLate = !m_shown && mayStepBack;
                 break;
             }
-            m_shown = std::move(m_ahead);
-            m_shownTime = m_aheadTime;
-            m_shownIsFirst = false;
+            showFirstAhead();
             // The decoder stands right after the shown frame: a later move can go on from it.
             if (giveUp && giveUp())
                 return Outcome::abandoned;
@@ -266,10 +277,9 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::seekTo(double sec
             continue;
         }
         if (!m_shown) { // the instant is before the first frame: show the first
-            if (!m_ahead)
+            if (m_ahead.empty())
                 return std::unexpected(m_decoder->packetsSent() > 0 ? MediaError::damaged : MediaError::decodingFailed);
-            m_shown = std::move(m_ahead);
-            m_shownTime = m_aheadTime;
+            showFirstAhead();
             m_shownIsFirst = true;
         }
         return Outcome::ready;

@@ -11,6 +11,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -45,9 +46,14 @@ public:
     double shownTime() const { return m_shownTime; }
     // Decodes the frame after the shown one, unless it already is; false at the end of the file.
     std::expected<bool, MediaError> readAhead();
+    // Decodes one frame more after those already decoded ahead of the shown one; false at the end.
+    // Moves forwards take the frames decoded ahead before decoding on.
+    std::expected<bool, MediaError> readFurther();
     // The start of the frame after the shown one, once it has been decoded.
     std::optional<double> aheadTime() const;
-    bool atEnd() const { return m_atEnd && !m_ahead; }
+    // How many frames after the shown one are decoded.
+    std::size_t aheadCount() const { return m_ahead.size(); }
+    bool atEnd() const { return m_atEnd && m_ahead.empty(); }
 
     const std::filesystem::path& path() const { return m_path; }
     // Clockwise quarter turns that make the stored picture upright, and the upright size.
@@ -62,6 +68,8 @@ private:
     std::expected<Outcome, MediaError> seekTo(double seconds, const GiveUp& giveUp);
     std::optional<double> keyFrameAtOrBefore(double seconds) const;
     double frameSeconds(const AVFrame* frame);
+    // The first frame decoded ahead becomes the shown one.
+    void showFirstAhead();
     void forget();
 
     std::filesystem::path m_path;
@@ -74,8 +82,12 @@ private:
     double m_shownTime = 0;
     // The shown frame is the file's first and stands for every instant before it too.
     bool m_shownIsFirst = false;
-    FramePtr m_ahead;
-    double m_aheadTime = 0;
+    struct Decoded {
+        FramePtr frame;
+        double seconds = 0;
+    };
+    // Frames after the shown one, in order.
+    std::deque<Decoded> m_ahead;
     bool m_atEnd = false;
     double m_lastTime = 0;
 };
