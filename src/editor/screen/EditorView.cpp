@@ -18,6 +18,7 @@
 #include "ui/tokens/Theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +97,7 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     row->addWidget(m_inspector);
     column->addLayout(row, 1);
     buildActions();
+    connect(qApp, &QApplication::focusChanged, this, &EditorView::takeBackLostKeys);
 
     ProjectDocument& document = m_session->document();
     EditorViewModel& model = m_session->viewModel();
@@ -326,6 +328,26 @@ void EditorView::previewModeChanged(bool active)
         m_stage->setFocus(Qt::OtherFocusReason);
     }
     emit previewFullScreenChanged(active);
+}
+
+void EditorView::takeBackLostKeys(QWidget* old, QWidget* now)
+{
+    // A control that goes while it has the keys (hidden when the selection it edits clears, or rebuilt)
+    // leaves them to whatever Qt finds next in the window, often the way back, which Space would then
+    // press. They go to the stage instead, as when the full-screen preview ends. `old` may be in the
+    // middle of its destruction when `now` is null: only a hidden `old` is looked at.
+    const bool lost = now == nullptr || (old && !old->isVisible() && isAncestorOf(old));
+    if (!lost || !isVisible() || !isActiveWindow() || isPreviewFullScreen())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, now = QPointer<QWidget>(now), wasNull = now == nullptr] {
+            // Only if nothing has taken the keys since.
+            const bool unchanged = wasNull ? QApplication::focusWidget() == nullptr : QApplication::focusWidget() == now;
+            if (unchanged && isVisible() && isActiveWindow() && !isPreviewFullScreen())
+                m_stage->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QAbstractButton& EditorView::closeButton() const { return *m_close; }

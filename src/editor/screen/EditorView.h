@@ -116,6 +116,7 @@ private:
     void previewModeChanged(bool active);
     void updateMaximumPanelHeight();
     void stepFrame(int direction);
+    void takeBackLostKeys(QWidget* old, QWidget* now);
     void showLoadError();
     void showReport(const RecordingCompletionReport& report);
     void showAlert(QMessageBox* alert);

@@ -12,6 +12,10 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTest>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,62 @@ TEST_F(EditorViewTest, EscapeClearsTheSelectionUnlessTheCropWindowIsUp)
     EXPECT_FALSE(selection.selectedZoomID().has_value());
     EXPECT_FALSE(selection.selectedAudioClipID().has_value());
     EXPECT_FALSE(selection.drawingZoomLineID().has_value());
+}
+
+// A control with the keys that goes away (hidden with the selection it edits, or rebuilt) must not
+// leave them to the way back, which Space would press; a control the user moves to keeps them.
+TEST_F(EditorViewTest, KeysOfAControlThatGoesAwayReturnToTheStageAndSpaceStillPlays)
+{
+    enum class Gone { hidden, deleted, kept };
+    for (const Gone gone : {Gone::hidden, Gone::deleted, Gone::kept}) {
+        SCOPED_TRACE(int(gone));
+        QPointer<QPushButton> speed;
+        EditorPlugIns plugIns;
+        plugIns.stage = [](EditorContext&) -> QWidget* {
+            auto* stage = new QWidget;
+            stage->setObjectName(QStringLiteral("stage"));
+            stage->setFocusPolicy(Qt::StrongFocus);
+            return stage;
+        };
+        plugIns.inspector(InspectorTab::canvas) = [&](EditorContext&) -> QWidget* {
+            auto* inspector = new QWidget;
+            auto* column = new QVBoxLayout(inspector);
+            speed = new QPushButton(QStringLiteral("Speed"), inspector);
+            column->addWidget(speed);
+            return inspector;
+        };
+        project = testing::EditorScreenFixture::recordingProject(3);
+        package = fixture.package("Keys", project, 3);
+        view = fixture.view(testing::EditorScreenFixture::loaded(project), package, mainThreadScheduler(), plugIns);
+        view->resize(1280, 800);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EditorViewModel& model = session().viewModel();
+        ASSERT_TRUE(waitFor([&] { return model.duration() > 2.9; }, 20s));
+        QSignalSpy wentBack(&view->closeButton(), &QAbstractButton::clicked);
+
+        ASSERT_NE(speed, nullptr);
+        speed->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(speed->hasFocus());
+        if (gone == Gone::hidden)
+            speed->hide();
+        else if (gone == Gone::deleted)
+            delete speed;
+        if (gone == Gone::kept) {
+            view->closeButton().setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(view->closeButton().hasFocus()) << "a control chosen by the user keeps the keys";
+        } else {
+            EXPECT_TRUE(waitFor([&] { return view->stage()->hasFocus(); }));
+            // Through the window, as typed keys come: to whatever has the keys.
+            QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+            EXPECT_TRUE(model.isPlaying());
+            EXPECT_EQ(wentBack.count(), 0);
+            model.pause();
+        }
+        view.reset();
+    }
 }
 
 TEST_F(EditorViewTest, ClosingSavesFirstAndStaysOpenWhenTheSaveFails)
