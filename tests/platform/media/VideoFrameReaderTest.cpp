@@ -95,6 +95,34 @@ TEST(VideoFrameReader, PicturesHeldAFewAtATimeAreReusedAndNeverOverwrittenWhileH
     EXPECT_LE(pictures.size(), held + 2) << "over " << codedFrames << " frames";
 }
 
+TEST(VideoFrameReader, PicturesOfTwoSizesAskedForInTurnAreEachReused)
+{
+    // An export's screen pictures change size each time a zoom starts or ends: the pictures of
+    // each size are kept for the next change back, and none still held is overwritten.
+    MediaFixtures fixtures;
+    constexpr int frames = 20;
+    const auto path = fixtures.colourCodedVideo("sizes.mp4", codedFps, frames, 10);
+    ASSERT_FALSE(path.empty());
+    constexpr std::size_t held = 3;
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    std::deque<std::pair<int, QImage>> holding;
+    std::set<qint64> pictures;
+    for (int index = 0; index < frames; ++index) {
+        // Five frames at each size in turn.
+        const QSize size = (index / 5) % 2 ? QSize(48, 36) : QSize();
+        auto frame = reader->advanceTo(MediaTime{index, codedFps}, size);
+        ASSERT_TRUE(frame.has_value() && frame->has_value()) << index;
+        pictures.insert((*frame)->image.cacheKey() >> 32);
+        holding.emplace_back(index, std::move((*frame)->image));
+        if (holding.size() > held)
+            holding.pop_front();
+        for (const auto& [shown, image] : holding)
+            ASSERT_EQ(colourCodedFrameIndex(image), shown) << "read up to frame " << index;
+    }
+    EXPECT_LE(pictures.size(), 2 * (held + 2)) << "over " << frames << " frames in four runs of one size";
+}
+
 TEST(VideoFrameReader, ExactGrabReturnsTheFrameOnScreenAtTheTime)
 {
     MediaFixtures fixtures;
