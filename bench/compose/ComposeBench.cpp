@@ -9,7 +9,8 @@
 // own threads, so the process's time counts them too). The
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
-// the card's size; "flat decoded" and "worst decoded" repeat those cases with the frame in the
+// the card's size, and "fitted decoded" with it also in the decoder's format and said to be opaque,
+// as an export reads an unzoomed card's frame; "flat decoded" and "worst decoded" repeat those cases with the frame in the
 // decoder's format (opaque, but with an alpha channel), and "zoomed decoded" zooms the flat card
 // in a little, so that the background still shows around it. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
 // second argument runs only the cases whose line starts with it ("1920x1080 worst"). With
@@ -209,6 +210,16 @@ int main(int argc, char** argv)
         const QImage fittedScreen = recording(flat.contentRect(flatFrame(screen, 0)).size().toSize());
         report("fitted", [&](const std::string& name) {
             return measure(flat, frames, [&](int i) { return flatFrame(fittedScreen, i); }, name);
+        });
+        // As an export's reader delivers an unzoomed card's picture: at the card's size, in the
+        // decoder's format and said to be opaque.
+        const QImage fittedDecoded = fittedScreen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        report("fitted decoded", [&](const std::string& name) {
+            return measure(flat, frames, [&](int i) {
+                FrameInputs in = flatFrame(fittedDecoded, i);
+                in.screenImageOpaque = true;
+                return in;
+            }, name);
         });
         cursor.trailLevel = CursorTrailLevel::strong;
         FrameCompositor worst(canvas, meshCanvas(), cursor, {});

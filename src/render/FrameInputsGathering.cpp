@@ -18,6 +18,21 @@ FrameCompositor makeFrameCompositor(const PreparedRenderProject& prepared, const
                            sources);
 }
 
+namespace {
+
+// The size the card draws the screen picture at pixel for pixel, when that is smaller than the
+// recording: a larger picture would only be made up of the recording's pixels.
+QSize drawnScreenSize(const PreparedRenderProject& prepared, const FrameInputs& in)
+{
+    const RecordingProject& project = prepared.project();
+    const QSize size = FrameCompositor::cardPictureSize(prepared.canvasSize(), project.canvas, in,
+                                                        prepared.showsDeviceModel3D());
+    if (size.isEmpty() || size.width() > project.source.width || size.height() > project.source.height)
+        return {};
+    return size;
+}
+
+} // namespace
 
 std::expected<FrameInputs, MediaError> gatherFrameInputs(const PreparedRenderProject& prepared,
                                                          PreparedRenderProject::SourceTimes times, double timelineTime,
@@ -43,22 +58,6 @@ std::expected<FrameInputs, MediaError> gatherFrameInputs(const PreparedRenderPro
     in.crop = prepared.ignoresCrop() ? CropRegion::fullFrame() : FrameTimeLookups::effectiveCrop(project, screenRuns, t);
     in.contentAspectRatio = in.crop.shownAspectRatio(project.source.width, project.source.height);
 
-    // The screen and what is drawn over it follow the screen's own clock.
-    if (screenShown) {
-        const double s = *screenSourceTime;
-        auto screen = pictures.screen(s);
-        if (!screen)
-            return std::unexpected(screen.error());
-        in.screenImage = std::move(*screen);
-        in.cursor = cursorFrameState(pointer.smoother(), pointer.scan(), project.cursor, s, project.trimRange.end,
-                                     in.crop);
-        if (const KeyboardEvent* press = KeyboardShortcutOverlayView::activeEvent(
-                prepared.keys().timeline(), project.keyboardOverlaySettings, s))
-            in.keyboardLabel = KeyboardShortcutOverlayView::signature(*press);
-        in.deviceFrame = prepared.deviceFrame();
-        in.screenPose = FrameTimeLookups::screenMotionPose(project, screenRuns, t);
-    }
-
     // The zoom runs on in gaps and under a full-screen camera, at the source time last shown.
     const ZoomFrameState zoom = prepared.zoomEngine().renderState(prepared.mapper().clampedSourceTime(t),
                                                                   pointer.smoother(), project.cursor,
@@ -66,6 +65,23 @@ std::expected<FrameInputs, MediaError> gatherFrameInputs(const PreparedRenderPro
     if (!options.withoutZoom) {
         in.zoom = zoom.state;
         in.zoomBlurSample = zoom.blur;
+    }
+
+    // The screen and what is drawn over it follow the screen's own clock.
+    if (screenShown) {
+        const double s = *screenSourceTime;
+        in.cursor = cursorFrameState(pointer.smoother(), pointer.scan(), project.cursor, s, project.trimRange.end,
+                                     in.crop);
+        if (const KeyboardEvent* press = KeyboardShortcutOverlayView::activeEvent(
+                prepared.keys().timeline(), project.keyboardOverlaySettings, s))
+            in.keyboardLabel = KeyboardShortcutOverlayView::signature(*press);
+        in.deviceFrame = prepared.deviceFrame();
+        in.screenPose = FrameTimeLookups::screenMotionPose(project, screenRuns, t);
+        auto screen = pictures.screen(s, drawnScreenSize(prepared, in));
+        if (!screen)
+            return std::unexpected(screen.error());
+        in.screenImage = std::move(screen->image);
+        in.screenImageOpaque = screen->opaque;
     }
 
     if (cameraOn) {

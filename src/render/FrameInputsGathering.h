@@ -5,6 +5,7 @@
 
 #include "platform/media/MediaError.h"
 #include "render/PreparedRenderProject.h"
+#include "render/ScreenPicture.h"
 #include "render/compositor/FrameCompositor.h"
 
 #include <QImage>
@@ -20,8 +21,11 @@ namespace pal {
 class FramePictures {
 public:
     virtual ~FramePictures() = default;
-    // The screen recording's picture at a file time; an error leaves the frame undrawn.
-    virtual std::expected<QImage, MediaError> screen(double sourceTime) = 0;
+    // The screen recording's picture at a file time; an error leaves the frame undrawn. A
+    // `drawnSize` is the size the frame draws the picture at, pixel for pixel, when it is had at
+    // that size (empty when the frame resamples it): a source that can deliver it so saves the
+    // drawing its resampling.
+    virtual std::expected<ScreenPicture, MediaError> screen(double sourceTime, QSize drawnSize) = 0;
     // The camera's picture at a file time; none leaves the bubble out.
     virtual std::optional<QImage> camera(double sourceTime) = 0;
     // The overlays of the states, in order; one whose picture can't be had is left out.

@@ -37,9 +37,9 @@ public:
         , m_sequential(sequential)
     {
     }
-    std::expected<QImage, MediaError> screen(double sourceTime) override
+    std::expected<ScreenPicture, MediaError> screen(double sourceTime, QSize drawnSize) override
     {
-        return m_sources.screenFrame(sourceTime, m_sequential);
+        return m_sources.screenFrame(sourceTime, m_sequential, drawnSize);
     }
     std::optional<QImage> camera(double sourceTime) override { return m_sources.cameraFrame(sourceTime, m_sequential); }
     std::vector<OverlayFrame> overlays(std::span<const OverlayRenderState> states, double timelineTime) override

@@ -83,17 +83,17 @@ FrameSources::FrameSources(FrameSources&&) noexcept = default;
 FrameSources& FrameSources::operator=(FrameSources&&) noexcept = default;
 FrameSources::~FrameSources() = default;
 
-std::expected<QImage, MediaError> FrameSources::screenFrame(double sourceTime, bool sequential)
+std::expected<ScreenPicture, MediaError> FrameSources::screenFrame(double sourceTime, bool sequential, QSize drawnSize)
 {
     const auto time = MediaTime::fromSeconds(sourceTime);
     if (!time)
         return std::unexpected(MediaError::invalidRequest);
     if (sequential && m_screenReader) {
-        auto frame = m_screenReader->frameAt(*time);
+        auto frame = m_screenReader->frameAt(*time, drawnSize);
         if (!frame)
             m_screenReader.reset();
         else if (frame->presentationTime <= *time)
-            return std::move(frame->image);
+            return ScreenPicture{std::move(frame->image), frame->opaque};
         // A time before the recording's first frame: the grabber answers, the reader stays.
     }
     if (!m_screenGenerator)
@@ -101,7 +101,7 @@ std::expected<QImage, MediaError> FrameSources::screenFrame(double sourceTime, b
     auto grabbed = m_screenGenerator->copyImage(*time);
     if (!grabbed)
         return std::unexpected(grabbed.error());
-    return std::move(grabbed->image);
+    return ScreenPicture{std::move(grabbed->image), false};
 }
 
 std::optional<FrameSources::Grabbed> FrameSources::grabCamera(MediaTime time, ExactFrameGrabber::Tolerance tolerance)

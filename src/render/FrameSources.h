@@ -15,6 +15,7 @@
 #include "platform/media/MediaError.h"
 #include "render/CameraLeadingFrameTiming.h"
 #include "render/OverlayFrame.h"
+#include "render/ScreenPicture.h"
 #include "render/SequentialAssetReaderExtractor.h"
 
 #include "project/RecordingProject.h"
@@ -63,7 +64,9 @@ public:
 
     // Fails only when the frame can't be grabbed: with the grabber's error, or fileMissing for a
     // screen recording that isn't there and invalidRequest for a time that isn't a number.
-    std::expected<QImage, MediaError> screenFrame(double sourceTime, bool sequential);
+    // A `drawnSize` asks the sequential reader for the picture at the size it is drawn (see
+    // VideoFrameReader::advanceTo); a grabbed picture keeps the recording's size.
+    std::expected<ScreenPicture, MediaError> screenFrame(double sourceTime, bool sequential, QSize drawnSize = {});
     // Nothing when there is no camera recording or no picture for the time.
     std::optional<QImage> cameraFrame(double sourceTime, bool sequential);
     // The states in order; image and video overlays whose picture can't be had are left out.

@@ -73,7 +73,7 @@ std::expected<void, SequentialAssetReaderExtractor::Error> SequentialAssetReader
 }
 
 std::expected<SequentialAssetReaderExtractor::BufferedFrame, SequentialAssetReaderExtractor::Error>
-SequentialAssetReaderExtractor::frameAt(MediaTime time)
+SequentialAssetReaderExtractor::frameAt(MediaTime time, QSize drawnSize)
 {
     if (!time.isValid())
         return std::unexpected(Error{MediaError::invalidRequest});
@@ -87,7 +87,7 @@ SequentialAssetReaderExtractor::frameAt(MediaTime time)
     if (!m_reader)
         return std::unexpected(Error{ReaderError::noVideoSample});
     m_lastRequestedTime = time;
-    auto frame = m_reader->advanceTo(time);
+    auto frame = m_reader->advanceTo(time, drawnSize);
     if (!frame)
         return std::unexpected(Error{frame.error()});
     if (!*frame)
@@ -99,7 +99,7 @@ SequentialAssetReaderExtractor::frameAt(MediaTime time)
             std::chrono::duration<double, std::milli>(Clock::now() - *m_pendingRestartStart).count();
         m_pendingRestartStart.reset();
     }
-    return BufferedFrame{std::move((*frame)->image), (*frame)->time};
+    return BufferedFrame{std::move((*frame)->image), (*frame)->time, (*frame)->opaque};
 }
 
 } // namespace pal

@@ -46,6 +46,7 @@ public:
     struct BufferedFrame {
         QImage image; // premultiplied BGRA at the size asked for
         MediaTime presentationTime;
+        bool opaque = false; // the movie's pictures have no alpha
     };
 
     // Reads the file's header only. The options' size and decoder threads apply to every frame.
@@ -56,7 +57,8 @@ public:
     SequentialAssetReaderExtractor& operator=(SequentialAssetReaderExtractor&&) noexcept;
     ~SequentialAssetReaderExtractor();
 
-    std::expected<BufferedFrame, Error> frameAt(MediaTime time);
+    // A `drawnSize` asks for this picture at that size (see VideoFrameReader::advanceTo).
+    std::expected<BufferedFrame, Error> frameAt(MediaTime time, QSize drawnSize = {});
 
     // Running statistics: restarts caused by going back, the time from each such restart until its
     // request was answered, frames decoded and frames converted to pictures since opening.

@@ -191,6 +191,47 @@ TEST(FrameRenderer, RenderersSharingOnePreparedProjectDrawTheSameFramesOnTheirOw
     EXPECT_NE(expected[10], expected[0]); // zoomed, and the cursor moved
 }
 
+// An export reads the screen recording forward; while the card is drawn flat and unzoomed, smaller
+// than the recording, the reader delivers the picture at the card's size, to be copied onto it.
+TEST(FrameRenderer, AnExportTakesTheScreenPictureAtTheSizeOfItsUnzoomedCard)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.patternVideo("screen.mov", 10, 2.0, QSize(640, 360)).empty());
+    RecordingProject project = plainProject(2.0);
+    project.source = {640, 360, 10};
+    project.zoomEvents = {zoomTo2(1.0, 1.3, 1.8)};
+    FrameRenderer renderer(project, package.folder(), canvas, quickOptions());
+    // A padding of 40 points is 6.67 pixels here: the card is 296.3 x 166.7 pixels.
+    const QSize card(296, 167);
+    const QSize recording(640, 360);
+    struct Case {
+        double time;
+        bool sequential;
+        QSize expected;
+        bool knownOpaque;
+    };
+    const Case cases[] = {
+        {0.5, true, card, true},
+        {1.4, true, recording, true},  // zoomed
+        {1.9, true, card, true},       // the zoom is over
+        {0.6, false, recording, false}, // a single frame is grabbed at the recording's size
+    };
+    for (const Case& c : cases) {
+        const auto inputs = renderer.frameInputs(c.time, std::nullopt, c.sequential, c.time);
+        ASSERT_TRUE(inputs.has_value() && inputs->screenImage) << c.time;
+        EXPECT_EQ(inputs->screenImage->size(), c.expected) << c.time;
+        EXPECT_EQ(inputs->screenImageOpaque, c.knownOpaque) << c.time;
+    }
+
+    // A recording smaller than its card keeps its own size.
+    MediaFixtures small;
+    ASSERT_FALSE(small.colourCodedVideo("screen.mov", 10, 20, 5).empty());
+    FrameRenderer smallRenderer(plainProject(2.0), small.folder(), canvas, quickOptions());
+    const auto inputs = smallRenderer.frameInputs(0.5, std::nullopt, true, 0.5);
+    ASSERT_TRUE(inputs.has_value() && inputs->screenImage);
+    EXPECT_EQ(inputs->screenImage->size(), QSize(64, 48));
+}
+
 // Clip pieces 0-1 s and 1.5-2.5 s of the recording with a gap from 1 s to 1.5 s on the timeline; the
 // camera follows them. A key press at 0.35 s and a pointer moving from 0.1 s on.
 class FrameInputsTest : public ::testing::Test {

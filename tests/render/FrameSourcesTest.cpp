@@ -22,9 +22,9 @@ int frameIndex(const std::optional<QImage>& image)
     return image ? colourCodedFrameIndex(*image) : -1;
 }
 
-int frameIndex(const std::expected<QImage, MediaError>& image)
+int frameIndex(const std::expected<ScreenPicture, MediaError>& picture)
 {
-    return image ? colourCodedFrameIndex(*image) : -1;
+    return picture ? colourCodedFrameIndex(picture->image) : -1;
 }
 
 FrameSourceOptions smallFrames()
@@ -60,7 +60,7 @@ TEST(FrameSources, ScreenFramesComeFromTheReaderInOrderAndFromTheGrabberOtherwis
     EXPECT_EQ(frameIndex(single), 2);
     EXPECT_EQ(sources.screenReader()->decodedSampleCount(), decoded);
     ASSERT_TRUE(single.has_value());
-    EXPECT_EQ(single->size(), QSize(32, 24));
+    EXPECT_EQ(single->image.size(), QSize(32, 24));
 
     // Going back in an export is answered right, by a restart.
     EXPECT_EQ(frameIndex(sources.screenFrame(0.2, true)), 0);
@@ -81,7 +81,7 @@ TEST(FrameSources, ATurnedScreenRecordingIsGrabbedUprightFrameByFrame)
     const auto frame = sources.screenFrame(0.5, true);
     const auto plain = ExactFrameGrabber(stored).copyImage(MediaTime{300, 600});
     ASSERT_TRUE(frame.has_value() && plain.has_value());
-    EXPECT_EQ(*frame, plain->image.transformed(QTransform().rotate(90)));
+    EXPECT_EQ(frame->image, plain->image.transformed(QTransform().rotate(90)));
 }
 
 TEST(FrameSources, AScreenRecordingThatIsMissingOrOutsideThePackageFailsTheFrame)

@@ -25,11 +25,11 @@ public:
     {
     }
 
-    std::expected<QImage, MediaError> screen(double) override
+    std::expected<ScreenPicture, MediaError> screen(double, QSize) override
     {
         if (m_snapshot.screen.image.isNull())
             return std::unexpected(MediaError::decodingFailed);
-        return m_snapshot.screen.image;
+        return ScreenPicture{m_snapshot.screen.image, false};
     }
 
     std::optional<QImage> camera(double) override

@@ -40,6 +40,8 @@ struct Decoding {
     FramePtr shown;
     MediaTime shownTime{0, 1};
     std::optional<VideoFrame> shownPicture;
+    QSize shownPictureSize; // as asked for
+
     // Read by the owner's thread between jobs.
     std::atomic<std::int64_t> framesTaken = 0;
     std::atomic<std::int64_t> framesConverted = 0;
@@ -47,7 +49,7 @@ struct Decoding {
     std::expected<VideoFrame, MediaError> convert(const AVFrame* frame);
     std::expected<std::optional<VideoFrame>, MediaError> readNext();
     std::expected<VideoFrame, MediaError> frameAt(MediaTime time);
-    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time);
+    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time, QSize drawnSize);
     // Packets went in and no picture ever came out.
     bool decodedNothing() const { return decoder.framesDecoded() == 0 && decoder.packetsSent() > 0; }
 };
@@ -60,7 +62,7 @@ std::expected<VideoFrame, MediaError> Decoding::convert(const AVFrame* frame)
         return std::unexpected(image.error());
     if (const auto time = decoder.frameTime(frame))
         lastTime = *time;
-    return VideoFrame{std::move(*image), lastTime};
+    return VideoFrame{std::move(*image), lastTime, media_detail::picturesOpaque(frame)};
 }
 
 } // namespace
@@ -109,12 +111,12 @@ std::expected<VideoFrame, MediaError> VideoFrameReader::frameAt(MediaTime time)
                                           [decoding = m_impl->decoding, time] { return decoding->frameAt(time); });
 }
 
-std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::advanceTo(MediaTime time)
+std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::advanceTo(MediaTime time, QSize drawnSize)
 {
-    if (!time.isValid())
+    if (!time.isValid() || drawnSize.width() > maxOutputSidePixels || drawnSize.height() > maxOutputSidePixels)
         return std::unexpected(MediaError::invalidRequest);
-    return m_impl->worker.run<std::optional<VideoFrame>>(m_impl->stop,
-                                                         [decoding = m_impl->decoding, time] { return decoding->advanceTo(time); });
+    return m_impl->worker.run<std::optional<VideoFrame>>(
+        m_impl->stop, [decoding = m_impl->decoding, time, drawnSize] { return decoding->advanceTo(time, drawnSize); });
 }
 
 std::int64_t VideoFrameReader::framesDecoded() const
@@ -145,7 +147,7 @@ std::expected<std::optional<VideoFrame>, MediaError> Decoding::readNext()
     return convert(*frame);
 }
 
-std::expected<std::optional<VideoFrame>, MediaError> Decoding::advanceTo(MediaTime time)
+std::expected<std::optional<VideoFrame>, MediaError> Decoding::advanceTo(MediaTime time, QSize drawnSize)
 {
     for (;;) {
         if (!pending) {
@@ -173,12 +175,15 @@ std::expected<std::optional<VideoFrame>, MediaError> Decoding::advanceTo(MediaTi
             return std::unexpected(MediaError::damaged);
         return std::nullopt;
     }
-    if (!shownPicture) {
+    if (!shownPicture || shownPictureSize != drawnSize) {
         ++framesConverted;
-        auto image = scaler.convert(shown.get(), outputSize);
+        auto image = drawnSize.isEmpty()
+                         ? scaler.convert(shown.get(), outputSize)
+                         : scaler.convert(shown.get(), drawnSize, media_detail::PictureSampling::likeBilinearDraw);
         if (!image)
             return std::unexpected(image.error());
-        shownPicture = VideoFrame{std::move(*image), shownTime};
+        shownPicture = VideoFrame{std::move(*image), shownTime, media_detail::picturesOpaque(shown.get())};
+        shownPictureSize = drawnSize;
     }
     return *shownPicture;
 }

@@ -23,6 +23,9 @@ namespace pal {
 struct VideoFrame {
     QImage image;
     MediaTime time;
+    // The movie's pictures have no alpha, so every pixel is opaque although the image's format has
+    // an alpha channel.
+    bool opaque = false;
 };
 
 struct VideoReadOptions {
@@ -53,7 +56,10 @@ public:
     // time before the first; nothing when the file has no frame). For times that don't decrease, as an
     // export at a lower rate than the movie's asks for them: the frames passed over are decoded but
     // never converted, and asking again before a new frame starts converts nothing.
-    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time);
+    // A `drawnSize` asks for this picture at that size instead of the reader's own, sampled as a
+    // smooth draw of the full picture at that size samples it: for a picture that would otherwise
+    // be drawn scaled down, to be copied pixel for pixel instead.
+    std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time, QSize drawnSize = {});
 
     // Over the reader's life: frames taken from the decoder, and frames converted to pictures.
     std::int64_t framesDecoded() const;

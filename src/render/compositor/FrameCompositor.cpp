@@ -167,12 +167,38 @@ bool hasArea(const QImage& image)
     return !image.isNull() && image.width() > 0 && image.height() > 0;
 }
 
+// The whole pixels a card covers when its picture is drawn pixel for pixel: its rect, rounded.
+QRect cardPixels(const QRectF& card)
+{
+    return QRect(qRound(card.x()), qRound(card.y()), qRound(card.width()), qRound(card.height()));
+}
+
+// Whether the picture shows the whole recording at the card's size in whole pixels, as a reader
+// delivers it when asked for that size: it is then copied onto those pixels instead of resampled,
+// the card snapped to whole pixels by less than one.
+bool madeForCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
+{
+    return crop.clamped() == CropRegion::fullFrame() && screen.size() == cardPixels(card).size();
+}
+
 // The screen recording cut to the crop, scaled to the card's width with its bottom on the card's
 // bottom, inside the card's rounded rect.
 void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& crop, const QRectF& card, double radius)
 {
     if (!hasArea(screen) || card.isEmpty())
         return;
+    if (painter.transform().isIdentity() && madeForCard(screen, crop, card)) {
+        const QRect pixels = cardPixels(card);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (radius > squareCornerRadius)
+            painter.setClipPath(roundedPath(QRectF(pixels), radius), Qt::IntersectClip);
+        else
+            painter.setClipRect(pixels, Qt::IntersectClip);
+        painter.drawImage(pixels.topLeft(), screen);
+        painter.restore();
+        return;
+    }
     const CropRegion k = crop.clamped();
     const QRectF source(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
                         k.height * screen.height());
@@ -197,13 +223,15 @@ void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& cr
 bool cropFillsCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
 {
     constexpr double roundingShare = 1e-9;
+    if (madeForCard(screen, crop, card))
+        return true;
     const CropRegion k = crop.clamped();
     return k.height * screen.height() * card.width() >= card.height() * k.width * screen.width() * (1 - roundingShare);
 }
 
-bool coversCard(const QImage& screen, const CropRegion& crop, const QRectF& card)
+bool coversCard(const QImage& screen, bool knownOpaque, const CropRegion& crop, const QRectF& card)
 {
-    return !screen.hasAlphaChannel() && cropFillsCard(screen, crop, card);
+    return (knownOpaque || !screen.hasAlphaChannel()) && cropFillsCard(screen, crop, card);
 }
 
 // A zoom magnifies or does nothing: a scale of 1 or less (0 would leave no frame at all) is no zoom.
@@ -353,6 +381,19 @@ QRectF FrameCompositor::contentRect(const FrameInputs& inputs) const
     const QRectF r = CanvasSettings::contentRect(canvas, m_impl->canvas.padding * canvasScale(),
                                                  inputs.contentAspectRatio);
     return r.translated(drawableZoom(inputs.zoom).edgeSnappedCenter(r, canvas, inputs.crop));
+}
+
+QSize FrameCompositor::cardPictureSize(QSize canvasSize, const CanvasSettings& canvas, const FrameInputs& inputs,
+                                       bool showsDeviceModel)
+{
+    const bool device = showsDeviceModel || (inputs.deviceFrame && inputs.deviceFrame->settings.enabled);
+    if (device || drawableZoom(inputs.zoom).scale != 1 || !inputs.screenPose.isNeutral()
+        || inputs.crop.clamped() != CropRegion::fullFrame())
+        return {};
+    const double s = canvasSize.height() / referenceCanvasHeight;
+    return cardPixels(CanvasSettings::contentRect(QSizeF(canvasSize), drawableCanvas(canvas).padding * s,
+                                                  inputs.contentAspectRatio))
+        .size();
 }
 
 QImage FrameCompositor::compose(const FrameInputs& inputs)
@@ -551,8 +592,8 @@ QRect FrameCompositor::FrameDraw::cardInside(double inset)
 }
 
 // Whether every pixel the card shows (the crop, with the neighbours its smoothing reads) is opaque.
-// Decoded frames come in a format with alpha even when the movie has none: their pixels are looked
-// at, once a frame and only when something depends on it.
+// Decoded frames come in a format with alpha even when the movie has none: unless the reader says
+// so, their pixels are looked at, once a frame and only when something depends on it.
 bool FrameCompositor::FrameDraw::cardPictureOpaque()
 {
     if (!cardOpaque) {
@@ -560,7 +601,7 @@ bool FrameCompositor::FrameDraw::cardPictureOpaque()
         const CropRegion k = in.crop.clamped();
         const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
                            k.height * screen.height());
-        cardOpaque = !screen.hasAlphaChannel() || imageops::isOpaque(screen, shown.toAlignedRect());
+        cardOpaque = !screen.hasAlphaChannel() || in.screenImageOpaque || imageops::isOpaque(screen, shown.toAlignedRect());
     }
     return *cardOpaque;
 }
@@ -572,7 +613,7 @@ QRect FrameCompositor::FrameDraw::coveredByCard()
     // Looking at every pixel of a picture with alpha costs about what leaving out the background and
     // shadow under a card saves when they are drawn as they are; resampled by a zoom, they cost
     // several times more.
-    if (zoom.scale == 1 && in.screenImage && in.screenImage->hasAlphaChannel() && !cardOpaque)
+    if (zoom.scale == 1 && in.screenImage && in.screenImage->hasAlphaChannel() && !in.screenImageOpaque && !cardOpaque)
         return {};
     const QRect covered = cardInside(d.canvas.cornerRadius * s);
     return !covered.isEmpty() && cardPictureOpaque() ? covered : QRect();
@@ -703,7 +744,7 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
         painter.restore();
         return;
     }
-    const bool covers = coversCard(screen, in.crop, card);
+    const bool covers = coversCard(screen, in.screenImageOpaque, in.crop, card);
     if (!cardHidesCanvas)
         drawShadow(painter,
                    silhouetteShadow(posed.mapRect(card), cardShadow,

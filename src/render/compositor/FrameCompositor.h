@@ -60,6 +60,9 @@ struct FrameInputs {
     // The screen recording's frame at its own pixel size; none: no card. A frame without alpha
     // (Format_RGB32) is known to be opaque, which lets the card's shadow skip what the card covers.
     std::optional<QImage> screenImage;
+    // The screen picture is known to be opaque although its format has alpha (a decoded movie
+    // without alpha), so its pixels needn't be looked at.
+    bool screenImageOpaque = false;
     ZoomState zoom;
     ZoomMotionBlurSample zoomBlurSample;
     ScreenMotionPose screenPose;
@@ -118,6 +121,13 @@ public:
     // Where the card lies before its pose (step one of every frame): the canvas inset by the
     // padding with the content's aspect ratio fitted in, moved by the zoom's edge snap.
     QRectF contentRect(const FrameInputs& inputs) const;
+
+    // The size a screen picture is copied onto the card at, pixel for pixel, when it comes at that
+    // size: the card's size in whole pixels when the card is flat, seen straight on, unzoomed,
+    // without a device and shows the whole recording. Empty when the card is drawn any other way
+    // (the picture is then resampled). Needs no picture: a reader can be asked for that size.
+    static QSize cardPictureSize(QSize canvasSize, const CanvasSettings& canvas, const FrameInputs& inputs,
+                                 bool showsDeviceModel);
 
 private:
     struct Impl;

@@ -2,6 +2,8 @@
 
 #include "platform/media/MediaFixtures.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +93,34 @@ TEST(VideoFrameReader, PicturesHeldAFewAtATimeAreReusedAndNeverOverwrittenWhileH
             ASSERT_EQ(colourCodedFrameIndex(image), shown) << "read up to frame " << index;
     }
     EXPECT_LE(pictures.size(), held + 2) << "over " << codedFrames << " frames";
+}
+
+TEST(VideoFrameReader, PicturesOfTwoSizesAskedForInTurnAreEachReused)
+{
+    // An export's screen pictures change size each time a zoom starts or ends: the pictures of
+    // each size are kept for the next change back, and none still held is overwritten.
+    MediaFixtures fixtures;
+    constexpr int frames = 20;
+    const auto path = fixtures.colourCodedVideo("sizes.mp4", codedFps, frames, 10);
+    ASSERT_FALSE(path.empty());
+    constexpr std::size_t held = 3;
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    std::deque<std::pair<int, QImage>> holding;
+    std::set<qint64> pictures;
+    for (int index = 0; index < frames; ++index) {
+        // Five frames at each size in turn.
+        const QSize size = (index / 5) % 2 ? QSize(48, 36) : QSize();
+        auto frame = reader->advanceTo(MediaTime{index, codedFps}, size);
+        ASSERT_TRUE(frame.has_value() && frame->has_value()) << index;
+        pictures.insert((*frame)->image.cacheKey() >> 32);
+        holding.emplace_back(index, std::move((*frame)->image));
+        if (holding.size() > held)
+            holding.pop_front();
+        for (const auto& [shown, image] : holding)
+            ASSERT_EQ(colourCodedFrameIndex(image), shown) << "read up to frame " << index;
+    }
+    EXPECT_LE(pictures.size(), 2 * (held + 2)) << "over " << frames << " frames in four runs of one size";
 }
 
 TEST(VideoFrameReader, ExactGrabReturnsTheFrameOnScreenAtTheTime)
@@ -209,6 +239,88 @@ TEST(VideoFrameReader, ScalesToTheRequestedSize)
     EXPECT_EQ(qAlpha(frame->image.pixel(199, 29)), 255);
 }
 
+// Mean difference per channel of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+TEST(VideoFrameReader, APictureAskedForAtTheSizeItIsDrawnLooksLikeTheFullPictureDrawnSmoothlyAtThatSize)
+{
+    // An export asks for the picture at the size its card draws it (a little smaller than the
+    // movie) to copy it instead of resampling it: the picture must look as that resampling would.
+    // Grey detail, as text on a screen is: colour is stored at half size and blurs anyway.
+    MediaFixtures fixtures;
+    const auto path = fixtures.make("detail.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=10:d=1,hue=s=0", "-c:v",
+                                                   "libx264", "-crf", "12", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.empty());
+    const QSize drawn(282, 159);
+    auto reader = VideoFrameReader::open(path);
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    const auto full = reader->advanceTo({5, 10});
+    ASSERT_TRUE(full.has_value() && full->has_value());
+    const auto small = reader->advanceTo({5, 10}, drawn);
+    ASSERT_TRUE(small.has_value() && small->has_value());
+    EXPECT_EQ((*small)->image.size(), drawn);
+    EXPECT_EQ((*small)->time, (*full)->time);
+    EXPECT_EQ(reader->framesConverted(), 2);
+    // Asked again at that size: converted once only.
+    ASSERT_TRUE(reader->advanceTo({5, 10}, drawn).has_value());
+    EXPECT_EQ(reader->framesConverted(), 2);
+
+    QImage smoothDraw(drawn, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&smoothDraw);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(), QSizeF(drawn)), (*full)->image);
+    }
+    // A reader of that size averages every pixel under each of its own: softer than the draw.
+    auto averaging = VideoFrameReader::open(path, withSize(drawn));
+    ASSERT_TRUE(averaging.has_value());
+    const auto averaged = averaging->advanceTo({5, 10});
+    ASSERT_TRUE(averaged.has_value() && averaged->has_value());
+    const double asDrawn = meanDifference((*small)->image, smoothDraw);
+    EXPECT_LT(asDrawn, 1.0);
+    EXPECT_LT(asDrawn, meanDifference((*averaged)->image, smoothDraw) * 0.5);
+}
+
+TEST(VideoFrameReader, PicturesOfAMovieWithoutAlphaAreSaidToBeOpaque)
+{
+    MediaFixtures fixtures;
+    const auto plain = fixtures.colourCodedVideo("coded.mp4", codedFps, 5, 10);
+    const auto withAlpha = fixtures.make("alpha.mov", {"-f", "lavfi", "-i", "color=c=red@0.5:s=64x48:r=10:d=0.3,format=rgba",
+                                                      "-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"});
+    ASSERT_FALSE(plain.empty() || withAlpha.empty());
+    struct Case {
+        std::filesystem::path path;
+        bool opaque;
+    };
+    for (const Case& c : {Case{plain, true}, Case{withAlpha, false}}) {
+        auto reader = VideoFrameReader::open(c.path);
+        ASSERT_TRUE(reader.has_value()) << c.path;
+        const auto next = reader->readNext();
+        ASSERT_TRUE(next.has_value() && next->has_value()) << c.path;
+        EXPECT_EQ((*next)->opaque, c.opaque) << c.path;
+        const auto grabbed = reader->frameAt({1, 10});
+        ASSERT_TRUE(grabbed.has_value()) << c.path;
+        EXPECT_EQ(grabbed->opaque, c.opaque) << c.path;
+        for (const QSize size : {QSize(), QSize(40, 30)}) {
+            const auto shown = reader->advanceTo({2, 10}, size);
+            ASSERT_TRUE(shown.has_value() && shown->has_value()) << c.path;
+            EXPECT_EQ((*shown)->opaque, c.opaque) << c.path;
+        }
+    }
+    // Half transparent indeed.
+    EXPECT_NEAR(qAlpha(VideoFrameReader::open(withAlpha)->readNext().value()->image.pixel(1, 1)), 128, 2);
+}
+
 TEST(VideoFrameReader, RefusesFilesWithoutVideoAndBadRequests)
 {
     MediaFixtures fixtures;
@@ -225,6 +337,7 @@ TEST(VideoFrameReader, RefusesFilesWithoutVideoAndBadRequests)
     auto reader = VideoFrameReader::open(video);
     ASSERT_TRUE(reader.has_value());
     EXPECT_EQ(reader->frameAt(MediaTime{1, 0}).error(), MediaError::invalidRequest);
+    EXPECT_EQ(reader->advanceTo(MediaTime{1, 10}, QSize(100000, 10)).error(), MediaError::invalidRequest);
 }
 
 TEST(VideoFrameReader, StoppingFromAnotherThreadEndsReadingWithCancelled)

@@ -174,7 +174,10 @@ TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
         std::optional<QPoint> showsBackground;
         CanvasBackground background;
         RenderQuality quality;
+        bool knownOpaque = false;
     };
+    // Decoded at the size of the card of a padding of 108, which lies on whole pixels.
+    const QImage decodedForCard = decoded.scaled(1536, 864);
     const Case cases[] = {
         {"flat, zoomed past the canvas", detailed, {}, 1.6, 16, {}, solid, full},
         {"tilted, zoomed past the canvas", detailed, tilted, 1.7, 16, {}, solid, full},
@@ -189,6 +192,10 @@ TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
         {"as decoded, tilted, over a gradient", decoded, tilted, 1, 16, QPoint(1, 1), gradient, full},
         {"one pixel short of opaque, over a gradient", almostOpaque, {}, 1, 16, QPoint(1, 1), gradient, full},
         {"a background made at half size", decoded, {}, 1, 16, QPoint(1, 1), gradient, RenderQuality::performance},
+        {"as decoded and known opaque, not zoomed, over a gradient", decoded, {}, 1, 16, QPoint(1, 1), gradient, full, true},
+        {"as decoded and known opaque, tilted, over a gradient", decoded, tilted, 1, 16, QPoint(1, 1), gradient, full, true},
+        {"decoded for the card and known opaque", decodedForCard, {}, 1, 16, QPoint(1, 1), gradient, full, true},
+        {"decoded for the card, not known opaque", decodedForCard, {}, 1, 16, QPoint(1, 1), gradient, full, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +207,7 @@ TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
         FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {});
         compositor.setQuality(c.quality);
         FrameInputs in = withScreen(c.screen);
+        in.screenImageOpaque = c.knownOpaque;
         in.screenPose = c.pose;
         in.zoom = {c.zoom, QPointF(0.5, 0.5), ZoomCenterSpace::source, 2, 0};
         QImage overWhite = makeImage(fullHD);
@@ -212,6 +220,72 @@ TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
         if (c.showsBackground) { // the card's shadow may darken it a little
             EXPECT_TRUE(colourAt(overWhite, c.showsBackground->x(), c.showsBackground->y(), red, 12));
         }
+    }
+}
+
+TEST(FrameCompositor, APictureAtTheCardsSizeInWholePixelsIsCopiedOntoTheCardPixelForPixel)
+{
+    // With a padding of 64 the card is 1692.44 pixels wide from x = 113.78; a reader asked for its
+    // picture at the card's size in whole pixels delivers 1692 x 952, which is copied, not resampled.
+    CanvasSettings canvas = solidCanvas(red, 64);
+    canvas.cornerRadius = 20;
+    canvas.shadowEnabled = true;
+    FrameInputs in;
+    const QSize size = FrameCompositor::cardPictureSize(fullHD, canvas, in, false);
+    ASSERT_EQ(size, QSize(1692, 952));
+    const QImage picture = testing::sampleDesktop(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    in.screenImage = picture;
+    in.screenImageOpaque = true;
+    FrameCompositor compositor(fullHD, canvas, CursorSettings{}, {});
+    const QImage frame = compositor.compose(in);
+    const QRect card(114, 64, 1692, 952);
+    // Between the rounded corners every pixel is the picture's own; the card ends on whole pixels.
+    EXPECT_TRUE(frame.copy(card.adjusted(0, 20, 0, -20)) == picture.copy(QRect(0, 20, 1692, 952 - 40)));
+    EXPECT_TRUE(frame.copy(card.adjusted(20, 0, -20, 0)) == picture.copy(QRect(20, 0, 1692 - 40, 952)));
+    EXPECT_TRUE(colourAt(frame, 113, 540, red, 40)) << "left of the card, under its shadow";
+    EXPECT_TRUE(colourAt(frame, 1806, 540, red, 40)) << "right of the card, under its shadow";
+    EXPECT_TRUE(colourAt(frame, 114, 64, red, 40)) << "outside the rounded corner";
+
+    // A picture of any other size is resampled into the card as before.
+    in.screenImage = picture.scaled(size + QSize(1, 0));
+    EXPECT_FALSE(compositor.compose(in).copy(card.adjusted(0, 20, 0, -20)) == picture.copy(QRect(0, 20, 1692, 952 - 40)));
+}
+
+TEST(FrameCompositor, OnlyAFlatUnzoomedCardShowingTheWholeRecordingTakesItsPictureAtItsOwnSize)
+{
+    CanvasSettings canvas = solidCanvas(red, 64);
+    ScreenMotionPose tilted;
+    tilted.tiltX = 10;
+    DeviceFrameSettings frameOn;
+    frameOn.enabled = true;
+    DeviceFrameSettings frameOff;
+    struct Case {
+        const char* name;
+        double zoom;
+        ScreenMotionPose pose;
+        CropRegion crop;
+        std::optional<DeviceFramePair> deviceFrame;
+        bool deviceModel;
+        QSize expected;
+    };
+    const QSize card(1692, 952);
+    const Case cases[] = {
+        {"flat", 1, {}, CropRegion::fullFrame(), std::nullopt, false, card},
+        {"no zoom below 1", 0.5, {}, CropRegion::fullFrame(), std::nullopt, false, card},
+        {"a device frame turned off", 1, {}, CropRegion::fullFrame(), DeviceFramePair{frameOff, DeviceClass::iPhone}, false, card},
+        {"zoomed", 1.01, {}, CropRegion::fullFrame(), std::nullopt, false, {}},
+        {"tilted", 1, tilted, CropRegion::fullFrame(), std::nullopt, false, {}},
+        {"cropped", 1, {}, CropRegion{0.1, 0, 0.9, 1}, std::nullopt, false, {}},
+        {"in a device frame", 1, {}, CropRegion::fullFrame(), DeviceFramePair{frameOn, DeviceClass::iPhone}, false, {}},
+        {"a rendered device", 1, {}, CropRegion::fullFrame(), std::nullopt, true, {}},
+    };
+    for (const Case& c : cases) {
+        FrameInputs in;
+        in.zoom.scale = c.zoom;
+        in.screenPose = c.pose;
+        in.crop = c.crop;
+        in.deviceFrame = c.deviceFrame;
+        EXPECT_EQ(FrameCompositor::cardPictureSize(fullHD, canvas, in, c.deviceModel), c.expected) << c.name;
     }
 }
 

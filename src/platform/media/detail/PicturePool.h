@@ -19,15 +19,25 @@ public:
     template <typename Make>
     QImage& acquire(QSize size, QImage::Format format, Make&& make)
     {
+        QImage* unused = nullptr; // of another size or format, and held by nobody
         for (QImage& kept : m_pictures) {
-            if (!kept.isNull() && kept.isDetached() && kept.size() == size && kept.format() == format)
+            if (!kept.isNull() && !kept.isDetached())
+                continue;
+            if (!kept.isNull() && kept.size() == size && kept.format() == format)
                 return kept;
+            if (!unused)
+                unused = &kept;
         }
-        // Every picture is still in use: the pool grows to what its users hold at once (an export
-        // holds a frame per drawing worker and a few gathered ahead), up to a bound.
+        // The pool grows to what its users hold at once (an export holds a frame per drawing worker
+        // and a few gathered ahead), up to a bound. It keeps the pictures of another size meanwhile:
+        // an export's pictures change size each time a zoom starts or ends, and change back.
         if (m_pictures.size() < maxPictures) {
             m_pictures.push_back(make(size, format));
             return m_pictures.back();
+        }
+        if (unused) {
+            *unused = make(size, format);
+            return *unused;
         }
         QImage& slot = m_pictures[m_next];
         m_next = (m_next + 1) % m_pictures.size();
@@ -55,7 +65,8 @@ private:
     // Made ready beforehand: enough for the frame being converted, the one a reader keeps ahead and
     // two in use downstream.
     static constexpr std::size_t preparedPictures = 4;
-    // Kept at most; past this a picture still in use is let go to its users and a new one made.
+    // Kept at most; past this one of another size nobody holds is replaced, or else a picture still
+    // in use is let go to its users and a new one made.
     static constexpr std::size_t maxPictures = 12;
     std::vector<QImage> m_pictures;
     std::size_t m_next = 0;

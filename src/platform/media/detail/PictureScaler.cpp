@@ -11,6 +11,12 @@ extern "C" {
 namespace pal::media_detail {
 namespace {
 
+// Resizes for PictureSampling::likeBilinearDraw: each output pixel takes the source pixels it
+// covers by their share of it, which for reductions by less than half is within a level or two of
+// a bilinear draw (SWS_FAST_BILINEAR's grid sits off Qt's by a fraction of a pixel, and SWS_BILINEAR
+// averages more widely and is softer).
+constexpr int pictureResizing = SWS_AREA;
+
 // More than the widest block swscale writes at once (16 pixels of 4 bytes) past a row's end.
 constexpr std::size_t scalerOverrunBytes = 256;
 
@@ -40,25 +46,67 @@ int yuvCoefficients(const AVFrame* frame)
 
 } // namespace
 
+bool picturesOpaque(const AVFrame* frame)
+{
+    const auto* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    return descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+const AVFrame* PictureScaler::resized(const AVFrame* frame, QSize outputSize)
+{
+    const auto format = AVPixelFormat(frame->format);
+    if (!sws_isSupportedOutput(format))
+        return nullptr;
+    const Key key{frame->width, frame->height, frame->format, 0, 0, outputSize, pictureResizing};
+    if (!m_resizer || !(key == m_resizerKey)) {
+        m_resizer.reset(sws_getContext(frame->width, frame->height, format, outputSize.width(), outputSize.height(),
+                                       format, pictureResizing, nullptr, nullptr, nullptr));
+        m_resized.reset(av_frame_alloc());
+        if (!m_resizer || !m_resized)
+            return nullptr;
+        m_resized->format = frame->format;
+        m_resized->width = outputSize.width();
+        m_resized->height = outputSize.height();
+        if (av_frame_get_buffer(m_resized.get(), 0) < 0) {
+            m_resizer.reset();
+            return nullptr;
+        }
+        m_resizerKey = key;
+    }
+    if (sws_scale(m_resizer.get(), frame->data, frame->linesize, 0, frame->height, m_resized->data,
+                  m_resized->linesize) <= 0)
+        return nullptr;
+    m_resized->colorspace = frame->colorspace;
+    m_resized->color_range = frame->color_range;
+    return m_resized.get();
+}
+
 void PictureScaler::preparePictures(QSize outputSize)
 {
     if (!outputSize.isEmpty())
         m_pictures.prepare(outputSize, QImage::Format_ARGB32_Premultiplied, scalerPicture);
 }
 
-std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, QSize outputSize)
+std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, QSize outputSize,
+                                                         PictureSampling sampling)
 {
     const auto* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
     if (!descriptor || frame->width <= 0 || frame->height <= 0)
         return std::unexpected(MediaError::decodingFailed);
     const QSize output = outputSize.isEmpty() ? QSize(frame->width, frame->height) : outputSize;
+    int filter = SWS_BILINEAR;
+    if (sampling == PictureSampling::likeBilinearDraw && output != QSize(frame->width, frame->height)) {
+        if (const AVFrame* smaller = resized(frame, output))
+            return convert(smaller, output, PictureSampling::averaged);
+        filter = pictureResizing;
+    }
     const bool hasAlpha = descriptor->flags & AV_PIX_FMT_FLAG_ALPHA;
     const bool isYuv = !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 
-    const Key key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range, output};
+    const Key key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range, output, filter};
     if (!m_scaler || !(key == m_key)) {
         m_scaler.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), output.width(),
-                                      output.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                      output.height(), AV_PIX_FMT_BGRA, filter, nullptr, nullptr, nullptr));
         if (!m_scaler)
             return std::unexpected(MediaError::unsupportedCodec);
         if (isYuv) {

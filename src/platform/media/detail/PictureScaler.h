@@ -16,10 +16,24 @@ struct AVFrame;
 
 namespace pal::media_detail {
 
+// How a picture is resampled to another size.
+enum class PictureSampling {
+    // Each output pixel averages the source pixels under it: smooth at any reduction.
+    averaged,
+    // As a smooth (bilinear) draw of the full picture at that size would sample it, within a level
+    // or two, for pictures reduced by less than half. The planes are resized in the frame's own
+    // format first and then converted, which costs less than doing both at once.
+    likeBilinearDraw,
+};
+
+// Whether the frame's pictures are opaque: its format has no alpha.
+bool picturesOpaque(const AVFrame* frame);
+
 class PictureScaler {
 public:
     // An empty size keeps the frame's own.
-    std::expected<QImage, MediaError> convert(const AVFrame* frame, QSize outputSize);
+    std::expected<QImage, MediaError> convert(const AVFrame* frame, QSize outputSize,
+                                              PictureSampling sampling = PictureSampling::averaged);
     // Makes ready the pictures that opaque frames are converted into at that size: fresh pages cost
     // more than the conversion, so a player has them made before playback needs them.
     void preparePictures(QSize outputSize);
@@ -32,13 +46,20 @@ private:
         int colorSpace = 0;
         int colorRange = 0;
         QSize output;
+        int filter = 0;
 
         bool operator==(const Key&) const = default;
     };
 
+    // The frame resized in its own format, for PictureSampling::likeBilinearDraw.
+    const AVFrame* resized(const AVFrame* frame, QSize outputSize);
+
     SwsContextPtr m_scaler;
     Key m_key;
     PicturePool m_pictures;
+    SwsContextPtr m_resizer;
+    Key m_resizerKey;
+    FramePtr m_resized;
 };
 
 } // namespace pal::media_detail
