@@ -16,8 +16,9 @@
 // the same matrix as ours) and CPU.
 //
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
-//                                   [--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N]
-//                                   [--gif-speed N]
+//                                   [--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N]
+//                                   [--gif-tolerance N] [--gif-speed N]
+// --drawing-nice N runs the drawing threads N nice steps below the encoder's threads.
 // Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Pin it for a core count, e.g.
 // taskset -c 0,1.
 
@@ -228,6 +229,7 @@ int main(int argc, char** argv)
     double seconds = 10, gifSeconds = 60;
     bool runMp4 = true, runGif = true;
     int workerCount = 0;
+    int drawingNiceness = 0;
     GifWriterOptions gifOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -241,6 +243,8 @@ int main(int argc, char** argv)
             gifSeconds = std::atof(argv[++i]);
         else if (arg == "--workers" && i + 1 < argc)
             workerCount = std::atoi(argv[++i]);
+        else if (arg == "--drawing-nice" && i + 1 < argc)
+            drawingNiceness = std::atoi(argv[++i]);
         else if (arg == "--gif-tolerance" && i + 1 < argc)
             gifOptions.changeTolerance = std::atoi(argv[++i]);
         else if (arg == "--gif-speed" && i + 1 < argc)
@@ -251,7 +255,7 @@ int main(int argc, char** argv)
             runGif = false;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
-                                 "[--skip-mp4] [--skip-gif] [--workers N] [--gif-tolerance N] [--gif-speed N]\n", argv[0]);
+                                 "[--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N] [--gif-tolerance N] [--gif-speed N]\n", argv[0]);
             return 2;
         }
     }
@@ -317,6 +321,7 @@ int main(int argc, char** argv)
                                                 ExportQuality::balanced, output};
         ExportPipelineServices services = standardExportServices(frameRendererFactory());
         services.workerCount = workerCount;
+        services.drawingNiceness = drawingNiceness;
         ExportStageTimes stages;
         services.stageTimes = &stages;
         const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
@@ -347,8 +352,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the encoder floor failed\n");
             return 1;
         }
-        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers:\n", seconds,
-                    (long long)bitRate, services.x264Preset.c_str(), services.workerCount);
+        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers (0: one a core), "
+                    "drawing nice +%d:\n",
+                    seconds, (long long)bitRate, services.x264Preset.c_str(), services.workerCount,
+                    services.drawingNiceness);
         printRow("ours (full look; peak of the process)", ours);
         printRow("floor (the same frames, encoder only)", *floor);
         printRow("ffmpeg (decode + scale + encode)", *peer);

@@ -3,14 +3,20 @@
 #include "platform/media/VideoPictureConverter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pal {
 namespace {
@@ -26,6 +32,25 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Names the calling thread, so that a profile or top tells the loop's stages apart.
+void nameThisThread(const std::string& name)
+{
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+// Lowers the calling thread's priority by `niceness` steps (Linux keeps a nice value per thread;
+// raising it needs no privilege). Threads it starts from then on inherit the value.
+void lowerThisThreadsPriority(int niceness)
+{
+    if (niceness <= 0)
+        return;
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0)
+        return;
+    setpriority(PRIO_PROCESS, 0, std::min(current + niceness, 19));
 }
 
 ExportPipelineError cancelled()
@@ -109,6 +134,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     std::vector<std::jthread> threads;
     threads.reserve(std::size_t(workerCount) + 1);
     threads.emplace_back([&] {
+        nameThisThread("pal gather");
         for (std::int64_t i = 0; i < plan.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
@@ -139,6 +165,8 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
 
     for (int worker = 0; worker < workerCount; ++worker) {
         threads.emplace_back([&, worker] {
+            nameThisThread("pal draw " + std::to_string(worker));
+            lowerThisThreadsPriority(plan.drawingNiceness);
             std::optional<VideoPictureConverter> converter;
             QImage reused;
             for (;;) {

@@ -35,6 +35,10 @@ struct ExportFrameLoopPlan {
     bool convertToYuv = false;
     // Drawing threads; at least one.
     int workerCount = 1;
+    // Added to the drawing threads' nice value (theirs only; the gathering thread and the caller's keep
+    // theirs). Above 0 the drawing gives way to the encoder's threads when both want a core: the
+    // encoder is what an export waits for, and drawing is only needed as fast as it takes frames.
+    int drawingNiceness = 0;
 };
 
 // Where a run's time went, in seconds of thread time summed over the threads of each stage; for

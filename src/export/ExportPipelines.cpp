@@ -286,6 +286,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     ExportFrameLoopPlan plan = planFrames(duration, fps);
     plan.convertToYuv = true;
     plan.workerCount = workerCountFor(services);
+    plan.drawingNiceness = services.drawingNiceness;
     auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
     if (!renderer)
         return std::unexpected(renderer.error());
@@ -386,6 +387,7 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
         return failure(Kind::cannotCreateGIF, writer.error());
     ExportFrameLoopPlan plan = planFrames(duration, fps);
     plan.workerCount = workerCountFor(services);
+    plan.drawingNiceness = services.drawingNiceness;
     auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
     if (!renderer)
         return std::unexpected(renderer.error());

@@ -40,6 +40,8 @@ struct ExportPipelineServices {
     std::function<bool(const std::filesystem::path&)> hasUsableSound;
     // Threads drawing frames at once; 0 picks from the processor count.
     int workerCount = 0;
+    // Steps of lower priority for the drawing threads than the encoder's (ExportFrameLoopPlan).
+    int drawingNiceness = 0;
     // Where the frame loop's time went, for the benchmark; none when absent.
     ExportStageTimes* stageTimes = nullptr;
     // Chosen with bench/export: see defaultExportX264Preset.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -105,6 +107,57 @@ TEST(ExportFrameLoop, GathersOnceInOrderAndHandsOverInOrderFromAnyNumberOfWorker
         EXPECT_FALSE(renderer.workerShared) << "two threads drew with one worker's compositor";
         EXPECT_LE(renderer.mostInFlight, 2 * c.workers + 1) << c.workers << " workers";
     }
+}
+
+// With a niceness, frames are drawn on threads that many steps below the caller's priority (the
+// encoder's threads are the caller's), capped at the lowest; the recordings are still read, and the
+// frames taken, at the caller's own priority, which the loop leaves as it was.
+TEST(ExportFrameLoop, DrawsFramesBelowTheCallersPriorityWhenAsked)
+{
+    class PriorityLog : public ExportFrameRenderer {
+    public:
+        std::expected<std::any, std::string> gather(double, std::stop_token) override
+        {
+            const std::scoped_lock lock(mutex);
+            gathering.insert(getpriority(PRIO_PROCESS, 0));
+            return std::any(0);
+        }
+        std::expected<bool, std::string> compose(int, QImage& frame, const std::any&, std::stop_token) override
+        {
+            {
+                const std::scoped_lock lock(mutex);
+                drawing.insert(getpriority(PRIO_PROCESS, 0));
+            }
+            frame = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::black);
+            return true;
+        }
+        std::mutex mutex;
+        std::set<int> gathering;
+        std::set<int> drawing;
+    };
+    // On a thread of its own, so that the nice value the case starts from is the test's to set.
+    std::thread([] {
+        const int start = getpriority(PRIO_PROCESS, 0);
+        for (const int niceness : {0, 5, 40}) {
+            SCOPED_TRACE(niceness);
+            PriorityLog renderer;
+            ExportFrameLoopPlan plan = planFrames(20.0 / 30.0, 30);
+            plan.workerCount = 3;
+            plan.drawingNiceness = niceness;
+            std::set<int> consuming;
+            const auto result = runExportFrameLoop(renderer, plan, {}, [&](ExportFrame&)
+                                                       -> std::expected<void, ExportPipelineError> {
+                consuming.insert(getpriority(PRIO_PROCESS, 0));
+                return {};
+            });
+            ASSERT_TRUE(result) << result.error().description();
+            EXPECT_EQ(renderer.drawing, std::set<int>{std::min(start + niceness, 19)});
+            EXPECT_EQ(renderer.gathering, std::set<int>{start});
+            EXPECT_EQ(consuming, std::set<int>{start});
+            EXPECT_EQ(getpriority(PRIO_PROCESS, 0), start);
+        }
+    }).join();
 }
 
 // A stop asked for in the middle of a frame ends the loop as cancelled: every stage hears of it

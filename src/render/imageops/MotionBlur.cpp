@@ -806,16 +806,23 @@ PAL_WIDE_INLINE void storeQuad(const QuadGroupRun<swapped>& run, const QuadLines
             return;
         }
     }
+    if (!swapped && allFour) {
+        // Straight from the registers: words taken out through memory first wait for their own
+        // stores there.
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        const qsizetype stride = view.bytesPerLine;
+        std::uint8_t* p = view.row(row) + 4 * qsizetype(i);
+        _mm_storeu_si32(p, low);
+        _mm_storeu_si32(p + stride, _mm_srli_si128(low, 4));
+        _mm_storeu_si32(p + 2 * stride, high);
+        _mm_storeu_si32(p + 3 * stride, _mm_srli_si128(high, 4));
+        return;
+    }
     const std::uint32_t words[4] = {std::uint32_t(_mm256_extract_epi32(bytes, 0)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 1)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 4)),
                                     std::uint32_t(_mm256_extract_epi32(bytes, 5))};
-    if (!swapped && allFour) {
-        std::uint8_t* p = view.row(row) + 4 * qsizetype(i);
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(p + k * view.bytesPerLine, &words[k], 4);
-        return;
-    }
     for (int k = 0; k < 4; ++k)
         if (i >= q.rows[k].first && i < q.rows[k].second)
             run.target.store(i, row + k, words[k]);
