@@ -341,10 +341,9 @@ void EditorView::takeBackLostKeys(QWidget* old, QWidget* now)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, now = QPointer<QWidget>(now), wasNull = now == nullptr] {
-            // Only if nothing has taken the keys since.
-            const bool unchanged = wasNull ? QApplication::focusWidget() == nullptr : QApplication::focusWidget() == now;
-            if (unchanged && isVisible() && isActiveWindow() && !isPreviewFullScreen())
+        [this, now = QPointer<QWidget>(now)] {
+            // Only if nothing has taken the keys since (a `now` deleted meanwhile left them nowhere).
+            if (QApplication::focusWidget() == now && isVisible() && isActiveWindow() && !isPreviewFullScreen())
                 m_stage->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);

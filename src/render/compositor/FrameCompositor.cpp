@@ -229,9 +229,16 @@ bool cropFillsCard(const QImage& screen, const CropRegion& crop, const QRectF& c
     return k.height * screen.height() * card.width() >= card.height() * k.width * screen.width() * (1 - roundingShare);
 }
 
-bool coversCard(const QImage& screen, bool knownOpaque, const CropRegion& crop, const QRectF& card)
+// Whether a picture is opaque without a look at its pixels: its format has no alpha, or its reader
+// says its movie has none.
+bool knownOpaque(const QImage& screen, bool saidOpaque)
 {
-    return (knownOpaque || !screen.hasAlphaChannel()) && cropFillsCard(screen, crop, card);
+    return saidOpaque || !screen.hasAlphaChannel();
+}
+
+bool coversCard(const QImage& screen, bool saidOpaque, const CropRegion& crop, const QRectF& card)
+{
+    return knownOpaque(screen, saidOpaque) && cropFillsCard(screen, crop, card);
 }
 
 // A zoom magnifies or does nothing: a scale of 1 or less (0 would leave no frame at all) is no zoom.
@@ -601,7 +608,7 @@ bool FrameCompositor::FrameDraw::cardPictureOpaque()
         const CropRegion k = in.crop.clamped();
         const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
                            k.height * screen.height());
-        cardOpaque = !screen.hasAlphaChannel() || in.screenImageOpaque || imageops::isOpaque(screen, shown.toAlignedRect());
+        cardOpaque = knownOpaque(screen, in.screenImageOpaque) || imageops::isOpaque(screen, shown.toAlignedRect());
     }
     return *cardOpaque;
 }
@@ -613,7 +620,7 @@ QRect FrameCompositor::FrameDraw::coveredByCard()
     // Looking at every pixel of a picture with alpha costs about what leaving out the background and
     // shadow under a card saves when they are drawn as they are; resampled by a zoom, they cost
     // several times more.
-    if (zoom.scale == 1 && in.screenImage && in.screenImage->hasAlphaChannel() && !in.screenImageOpaque && !cardOpaque)
+    if (zoom.scale == 1 && in.screenImage && !knownOpaque(*in.screenImage, in.screenImageOpaque) && !cardOpaque)
         return {};
     const QRect covered = cardInside(d.canvas.cornerRadius * s);
     return !covered.isEmpty() && cardPictureOpaque() ? covered : QRect();
