@@ -12,7 +12,8 @@
 // the card's size, and "fitted decoded" with it also in the decoder's format and said to be opaque,
 // as an export reads an unzoomed card's frame; "flat decoded" and "worst decoded" repeat those cases with the frame in the
 // decoder's format (opaque, but with an alpha channel), and "zoomed decoded" zooms the flat card
-// in a little, so that the background still shows around it. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
+// in a little, so that the background still shows around it, and "held zoom decoded" magnifies it
+// twice over the whole canvas, as an automatic zoom holds. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
 // second argument runs only the cases whose line starts with it ("1920x1080 worst"). With
 // PAL_BENCH_FRAMES set to a folder, the last frame of each case is saved there as a PNG:
 //   taskset -c 3 build/bench/compose/bench_compose [frames] [case]
@@ -99,6 +100,16 @@ FrameInputs zoomedFrame(const QImage& screen, int i)
 {
     FrameInputs in = flatFrame(screen, i);
     in.zoom = {1.15, QPointF(0.45 + 0.001 * (i % 50), 0.5), ZoomCenterSpace::source, 2.0, 0.1};
+    return in;
+}
+
+// As an export draws a frame held inside an automatic zoom: the card magnified twice, covering the
+// canvas, its picture in the decoder's format and said to be opaque.
+FrameInputs heldZoomFrame(const QImage& screen, int i)
+{
+    FrameInputs in = flatFrame(screen, i);
+    in.screenImageOpaque = true;
+    in.zoom = {2.0, QPointF(0.4 + 0.001 * (i % 50), 0.45), ZoomCenterSpace::source, 2.0, 0.1};
     return in;
 }
 
@@ -206,6 +217,9 @@ int main(int argc, char** argv)
         });
         report("zoomed decoded", [&](const std::string& name) {
             return measure(flat, frames, [&](int i) { return zoomedFrame(decodedScreen, i); }, name);
+        });
+        report("held zoom decoded", [&](const std::string& name) {
+            return measure(flat, frames, [&](int i) { return heldZoomFrame(decodedScreen, i); }, name);
         });
         const QImage fittedScreen = recording(flat.contentRect(flatFrame(screen, 0)).size().toSize());
         report("fitted", [&](const std::string& name) {

@@ -2,12 +2,18 @@
 
 #include "platform/media/VideoPictureConverter.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +45,69 @@ void nameThisThread(const std::string& name)
 {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
+
+// The calling thread's name, to give back to a borrowed thread.
+std::string thisThreadsName()
+{
+    std::array<char, 16> name{};
+    if (pthread_getname_np(pthread_self(), name.data(), name.size()) != 0)
+        return {};
+    return name.data();
+}
+
+// Runs each body on a thread of Qt's global pool and waits for all of them on destruction. Qt's
+// painter splits a large fill across that pool and waits for the parts, unless it already runs on
+// one of the pool's threads: with a worker on every core, the split only adds hand-overs and takes
+// cores from the other workers and the encoder (an export used about a tenth more processor time).
+// The pool gets a thread more for each body while they run, so that they neither wait for the
+// application's own tasks nor keep those from running.
+class PoolWorkers {
+public:
+    explicit PoolWorkers(int count) : m_count(count), m_finished(count)
+    {
+        const std::scoped_lock lock(limitMutex());
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(pool->maxThreadCount() + m_count);
+    }
+    ~PoolWorkers()
+    {
+        // Bodies never started (a failure while starting them) count as done.
+        m_finished.count_down(m_count - m_started);
+        m_finished.wait();
+        const std::scoped_lock lock(limitMutex());
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(pool->maxThreadCount() - m_count);
+    }
+    PoolWorkers(const PoolWorkers&) = delete;
+    PoolWorkers& operator=(const PoolWorkers&) = delete;
+
+    void start(std::function<void()> body)
+    {
+        // Ahead of any task the pool may have queued: the threads added above are for these.
+        QThreadPool::globalInstance()->start(
+            [this, body = std::move(body)] {
+                const std::string name = thisThreadsName();
+                body();
+                if (!name.empty())
+                    nameThisThread(name);
+                m_finished.count_down();
+            },
+            INT_MAX);
+        ++m_started;
+    }
+
+private:
+    // Two exports at once each add and take away their own threads.
+    static std::mutex& limitMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    int m_count;
+    int m_started = 0;
+    std::latch m_finished;
+};
 
 // Lowers the calling thread's priority by `niceness` steps (Linux keeps a nice value per thread;
 // raising it needs no privilege). Threads it starts from then on inherit the value.
@@ -133,6 +202,11 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
 
     std::vector<std::jthread> threads;
     threads.reserve(std::size_t(workerCount) + 1);
+    // A lowered priority can't be raised again without privilege, so drawing that lowers it gets
+    // threads of its own instead of the pool's.
+    std::optional<PoolWorkers> poolWorkers;
+    if (plan.drawingNiceness <= 0 && QThreadPool::globalInstance())
+        poolWorkers.emplace(workerCount);
     threads.emplace_back([&] {
         nameThisThread("pal gather");
         for (std::int64_t i = 0; i < plan.frameCount; ++i) {
@@ -164,7 +238,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     });
 
     for (int worker = 0; worker < workerCount; ++worker) {
-        threads.emplace_back([&, worker] {
+        auto draw = [&, worker] {
             nameThisThread("pal draw " + std::to_string(worker));
             lowerThisThreadsPriority(plan.drawingNiceness);
             std::optional<VideoPictureConverter> converter;
@@ -213,7 +287,11 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
                     frameDrawn.notify_one();
                 ready.emplace(job.index, std::move(frame));
             }
-        });
+        };
+        if (poolWorkers)
+            poolWorkers->start(std::move(draw));
+        else
+            threads.emplace_back(std::move(draw));
     }
 
     std::expected<void, ExportPipelineError> outcome;
@@ -250,6 +328,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         const std::scoped_lock lock(mutex);
         stopEverything();
     }
+    poolWorkers.reset();
     threads.clear();
     if (times)
         times->endedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();

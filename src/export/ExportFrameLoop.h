@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop of an export: frames 0 … n−1 at t = min(i / fps, last frame time). One thread
 // gathers the frames in order (the recordings are read forward once, whatever the number of cores);
-// a pool of workers draws them and, for a movie, converts them to its YUV form; the caller's thread
+// workers on threads of Qt's global pool draw them and, for a movie, convert them to its YUV form
+// (the pool gets a thread more for each while the loop runs); the caller's thread
 // takes them one by one in order. A bounded window of frames is in flight, so memory stays bounded
 // whatever the length, and the consumer (the encoder) only waits when the workers can't keep up.
 // A stop is seen between frames by every stage and between the drawing passes of a frame.
@@ -38,6 +39,7 @@ struct ExportFrameLoopPlan {
     // Added to the drawing threads' nice value (theirs only; the gathering thread and the caller's keep
     // theirs). Above 0 the drawing gives way to the encoder's threads when both want a core: the
     // encoder is what an export waits for, and drawing is only needed as fast as it takes frames.
+    // Such workers get threads of their own, not the pool's, which would keep the lower priority.
     int drawingNiceness = 0;
 };
 

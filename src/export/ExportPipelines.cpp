@@ -245,7 +245,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     std::vector<ExportWarning> warnings;
     if (working.usesEmbeddedScreenAudio()) {
         // The name comes from the project file: only a file inside the package is probed.
-        const auto screen = resolvePackagePath(package, working.media.screen.value_or("screen.mov"));
+        const auto screen = resolvePackagePath(package, working.media.screenFile());
         if (!screen || !services.hasUsableSound || !services.hasUsableSound(*screen)) {
             warnings.push_back(ExportWarning::embeddedScreenAudioUnavailable);
             working = withoutEmbeddedScreenAudio(std::move(working));

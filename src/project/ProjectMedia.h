@@ -11,7 +11,7 @@ namespace pal {
 
 // Package-relative names of the recorded files; an absent name means the project has no such file.
 struct ProjectMedia {
-    std::optional<std::string> screen; // absent: the renderer opens "screen.mov"
+    std::optional<std::string> screen; // absent: "screen.mov" (screenFile())
     std::optional<std::string> camera;
     std::optional<std::string> systemAudio;
     std::optional<std::string> microphone;
@@ -20,6 +20,9 @@ struct ProjectMedia {
     std::optional<std::string> thumbnail;
     // Absent is not false: the project then decides from the capture source.
     std::optional<bool> embeddedScreenAudioEnabled;
+
+    // The screen recording's name, the one every project had before the name was written down.
+    std::string screenFile() const { return screen.value_or("screen.mov"); }
 
     bool operator==(const ProjectMedia&) const = default;
 };

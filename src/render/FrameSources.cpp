@@ -11,9 +11,6 @@
 namespace pal {
 namespace {
 
-// Default name of the screen recording in a package.
-constexpr const char* defaultScreenFileName = "screen.mov";
-
 // A camera time this close to the camera track's first content time counts as that time.
 constexpr double initialTimeToleranceSeconds = 1e-6;
 
@@ -53,7 +50,7 @@ FrameSources::FrameSources(const RecordingProject& project, const std::filesyste
         return read;
     };
 
-    if (const auto screen = packageMedia(package, project.media.screen.value_or(defaultScreenFileName))) {
+    if (const auto screen = packageMedia(package, project.media.screenFile())) {
         m_screenGenerator.emplace(*screen, readOptions(options.screenFrameSize));
         // A movie the reader refuses (no video, a turned picture) is grabbed frame by frame.
         if (auto reader = SequentialAssetReaderExtractor::open(*screen, readOptions(options.screenFrameSize)))

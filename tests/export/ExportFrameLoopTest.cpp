@@ -1,5 +1,9 @@
 #include "export/ExportFrameLoop.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -158,6 +162,62 @@ TEST(ExportFrameLoop, DrawsFramesBelowTheCallersPriorityWhenAsked)
             EXPECT_EQ(getpriority(PRIO_PROCESS, 0), start);
         }
     }).join();
+}
+
+// Frames are drawn on threads of Qt's global pool (so that Qt's painter draws on them instead of
+// splitting its fills across that pool), which gets a thread more for each worker while the loop
+// runs: a pool whose own threads are all taken still lends them, and has its size back afterwards.
+// Drawing at a lowered priority keeps to threads of its own.
+TEST(ExportFrameLoop, DrawsOnThreadsLentByQtsGlobalPool)
+{
+    class PoolLog : public ExportFrameRenderer {
+    public:
+        std::expected<std::any, std::string> gather(double, std::stop_token) override { return std::any(0); }
+        std::expected<bool, std::string> compose(int, QImage& frame, const std::any&, std::stop_token) override
+        {
+            {
+                const std::scoped_lock lock(mutex);
+                onPoolThread.insert(QThreadPool::globalInstance()->contains(QThread::currentThread()));
+            }
+            frame = QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::black);
+            return true;
+        }
+        std::mutex mutex;
+        std::set<bool> onPoolThread;
+    };
+    struct Case {
+        const char* name;
+        bool poolBusy;
+        int niceness;
+        bool onPool;
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (const Case c : {Case{"idle pool", false, 0, true}, Case{"every pool thread busy", true, 0, true},
+                         Case{"lowered priority", false, 5, false}}) {
+        SCOPED_TRACE(c.name);
+        const int poolSize = pool->maxThreadCount();
+        QSemaphore release;
+        const int blockers = c.poolBusy ? poolSize : 0;
+        for (int i = 0; i < blockers; ++i)
+            pool->start([&release] { release.acquire(); });
+        PoolLog renderer;
+        ExportFrameLoopPlan plan = planFrames(30.0 / 30.0, 30);
+        plan.workerCount = 3;
+        plan.drawingNiceness = c.niceness;
+        // On a thread of its own, as the lowered priority case changes only the drawing threads'.
+        std::expected<void, ExportPipelineError> result;
+        std::thread([&] {
+            result = runExportFrameLoop(renderer, plan, {}, [](ExportFrame&) -> std::expected<void, ExportPipelineError> {
+                return {};
+            });
+        }).join();
+        release.release(blockers);
+        ASSERT_TRUE(result) << result.error().description();
+        EXPECT_EQ(renderer.onPoolThread, std::set<bool>{c.onPool});
+        EXPECT_EQ(pool->maxThreadCount(), poolSize);
+        pool->waitForDone();
+    }
 }
 
 // A stop asked for in the middle of a frame ends the loop as cancelled: every stage hears of it

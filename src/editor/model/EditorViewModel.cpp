@@ -12,8 +12,6 @@
 namespace pal {
 namespace {
 
-constexpr std::string_view defaultScreenFileName = "screen.mov";
-
 MediaTime playerTime(double seconds)
 {
     return MediaTime::fromSeconds(seconds).value_or(MediaTime{});
@@ -66,7 +64,7 @@ EditorViewModel::EditorViewModel(ProjectDocument& document, std::vector<CursorEv
 
     // Names come from the project file: only a file inside the package is ever opened.
     const RecordingProject& opened = project();
-    const std::string screenName = opened.media.screen.value_or(std::string(defaultScreenFileName));
+    const std::string screenName = opened.media.screenFile();
     if (auto screen = resolvePackagePath(packagePath(), screenName)) {
         m_screenSourceURL = std::move(*screen);
     } else {
