@@ -1055,6 +1055,17 @@ void Presenting::run()
             return;
         if (s.isStale(*picture))
             continue;
+        // Like those in the queue: a successor due already (the clock ran on while this one was
+        // converted) makes it too late to be seen, and the successor shows instead.
+        if (!picture->immediate && picture->completesChange == 0 && picture->completesSeek == 0) {
+            while (!queued.empty() && s.isStale(queued.front()))
+                pop();
+            const double clockNow = m_clock->seconds();
+            if (!queued.empty() && !queued.front().immediate && s.dueClock(queued.front(), clockNow) <= clockNow) {
+                ++s.framesDropped;
+                continue;
+            }
+        }
         const auto calls = publishLocked(std::move(*picture), std::move(image), box);
         lock.unlock();
         for (const auto& call : calls)

@@ -320,11 +320,14 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     auto player = playerRecordingNumbers(clock, shown);
     player->replaceCurrentItem(wholeFile(), 1);
     ASSERT_TRUE(seekAndWait(*player, 1.5));
+    const std::int64_t decodedUpTo90 = player->statistics().framesDecoded;
     player->setRate(1);
     const double start = clock->now;
     clock->now = start + 1.0 / fixtureFps + 1e-7;
     ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 91; }));
     shown.clear();
+    // At least picture 92 decoded, however busy the machine: the playhead has somewhere to go.
+    ASSERT_TRUE(waitFor([&] { return player->statistics().framesDecoded >= decodedUpTo90 + 2; }));
 
     clock->now = clock->now + 0.5;
     ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
