@@ -320,14 +320,17 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     auto player = playerRecordingNumbers(clock, shown);
     player->replaceCurrentItem(wholeFile(), 1);
     ASSERT_TRUE(seekAndWait(*player, 1.5));
+    // Playback decodes the pictures after the seek's one by one; on a busy machine the test waits
+    // for a picture to be decoded before the clock makes it due, so that it is the clock that is tested.
     const std::int64_t decodedUpTo90 = player->statistics().framesDecoded;
+    const auto decodedUpTo = [&](int frame) { return player->statistics().framesDecoded >= decodedUpTo90 + (frame - 90); };
     player->setRate(1);
     const double start = clock->now;
     clock->now = start + 1.0 / fixtureFps + 1e-7;
     ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 91; }));
     shown.clear();
-    // At least picture 92 decoded, however busy the machine: the playhead has somewhere to go.
-    ASSERT_TRUE(waitFor([&] { return player->statistics().framesDecoded >= decodedUpTo90 + 2; }));
+    // The playhead has somewhere to go.
+    ASSERT_TRUE(waitFor([&] { return decodedUpTo(92); }));
 
     clock->now = clock->now + 0.5;
     ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
@@ -337,6 +340,7 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     EXPECT_NEAR(player->currentTime(), resumedAt / double(fixtureFps), 1e-6);
     const double resumedClock = clock->now;
     for (int frame = resumedAt + 1; frame <= resumedAt + 12; ++frame) {
+        ASSERT_TRUE(waitFor([&] { return decodedUpTo(frame); })) << "frame " << frame;
         clock->now = resumedClock + double(frame - resumedAt) / fixtureFps + 1e-7;
         ASSERT_TRUE(waitFor([&] { return shown.back() >= frame; })) << "frame " << frame;
     }
