@@ -1010,8 +1010,11 @@ void Presenting::run()
             ++s.popped;
             s.decodeWake.notify_all();
         };
-        while (!queued.empty() && s.isStale(queued.front()))
-            pop();
+        const auto popStale = [&] {
+            while (!queued.empty() && s.isStale(queued.front()))
+                pop();
+        };
+        popStale();
         // Pictures whose successor is already due come too late to be seen.
         while (queued.size() >= 2 && !queued[0].immediate && queued[0].completesChange == 0 && !queued[1].immediate
                && s.dueClock(queued[1], now) <= now) {
@@ -1058,8 +1061,7 @@ void Presenting::run()
         // Like those in the queue: a successor due already (the clock ran on while this one was
         // converted) makes it too late to be seen, and the successor shows instead.
         if (!picture->immediate && picture->completesChange == 0 && picture->completesSeek == 0) {
-            while (!queued.empty() && s.isStale(queued.front()))
-                pop();
+            popStale();
             const double clockNow = m_clock->seconds();
             if (!queued.empty() && !queued.front().immediate && s.dueClock(queued.front(), clockNow) <= clockNow) {
                 ++s.framesDropped;
