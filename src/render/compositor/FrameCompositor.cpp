@@ -114,6 +114,29 @@ void copyPixels(const QImage& from, QImage& to, const QRect& skipped)
     });
 }
 
+// The pixels of a frame outside `skipped`, row by row, packed: what copyPixels() would copy.
+std::vector<std::uint32_t> pixelsOutside(const QImage& from, const QRect& skipped)
+{
+    std::vector<std::uint32_t> packed;
+    const ConstPixelView source = pixelView(from);
+    forEachRunOutside(from.size(), skipped, [&](int y, int x, int width) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(source.row(y)) + x;
+        packed.insert(packed.end(), row, row + width);
+    });
+    return packed;
+}
+
+// Puts back what pixelsOutside() took from a frame of this size with the same `skipped`.
+void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, const QRect& skipped)
+{
+    const PixelView target = pixelView(to);
+    std::size_t at = 0;
+    forEachRunOutside(to.size(), skipped, [&](int y, int x, int width) {
+        std::memcpy(target.row(y) + std::size_t(x) * 4, packed.data() + at, std::size_t(width) * 4);
+        at += std::size_t(width);
+    });
+}
+
 // Fills the frame with a colour as QImage::fill does, but for `skipped` (drawn over later).
 void fillPixels(QImage& frame, const QColor& color, const QRect& skipped)
 {
@@ -288,11 +311,12 @@ struct FrameCompositor::Impl {
     QImage zoomBlurSpare;
     // The background with the card's shadow on it, as the last unzoomed flat card had them drawn:
     // while the card stays where it is (most frames of a screen recording), a frame copies them
-    // instead of drawing them again. Pixels under `covered` are not part of it.
+    // instead of drawing them again. Only the pixels outside `covered` are kept, packed.
     struct LowerLayers {
+        QSize frame;
         QRectF card;
         QRect covered;
-        QImage pixels;
+        std::vector<std::uint32_t> pixels;
     };
     bool keepsLayers = true;
     std::optional<LowerLayers> lowerLayers;
@@ -579,23 +603,16 @@ void FrameCompositor::FrameDraw::lowerLayers(FrameCanvas& target)
         return;
     }
     auto& kept = d.lowerLayers;
-    if (kept && kept->card == card && kept->covered == covered) {
-        target.withPixels([&](QImage& pixels) { copyPixels(kept->pixels, pixels, covered); });
+    const QSize size = target.frame().size();
+    if (kept && kept->frame == size && kept->card == card && kept->covered == covered) {
+        target.withPixels([&](QImage& pixels) { restorePixelsOutside(kept->pixels, pixels, covered); });
         cardShadowDrawn = true;
         return;
     }
     background(target.frame(), target, covered);
     flatCardShadow(target.painter(), covered);
     cardShadowDrawn = true;
-    target.withPixels([&](QImage& pixels) {
-        if (!kept || kept->pixels.size() != pixels.size() || kept->pixels.format() != pixels.format())
-            kept = Impl::LowerLayers{card, covered, pixels.copy()};
-        else {
-            copyPixels(pixels, kept->pixels, covered);
-            kept->card = card;
-            kept->covered = covered;
-        }
-    });
+    target.withPixels([&](QImage& pixels) { kept = Impl::LowerLayers{size, card, covered, pixelsOutside(pixels, covered)}; });
 }
 
 // `covered` (canvas pixels) is left as it is: the opaque card is drawn over all of it.
