@@ -229,22 +229,17 @@ int main(int argc, char** argv)
         // As an export's reader delivers an unzoomed card's picture: at the card's size, in the
         // decoder's format and said to be opaque.
         const QImage fittedDecoded = fittedScreen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        report("fitted decoded", [&](const std::string& name) {
-            return measure(flat, frames, [&](int i) {
-                FrameInputs in = flatFrame(fittedDecoded, i);
-                in.screenImageOpaque = true;
-                return in;
-            }, name);
-        });
+        const auto fittedDecodedFrame = [&](int i) {
+            FrameInputs in = flatFrame(fittedDecoded, i);
+            in.screenImageOpaque = true;
+            return in;
+        };
+        report("fitted decoded", [&](const std::string& name) { return measure(flat, frames, fittedDecodedFrame, name); });
         // The same, with the background and the card's shadow drawn for every frame instead of kept.
         FrameCompositor afresh(canvas, meshCanvas(), cursor, {});
         afresh.setKeepsUnchangedLayers(false);
         report("fitted decoded afresh", [&](const std::string& name) {
-            return measure(afresh, frames, [&](int i) {
-                FrameInputs in = flatFrame(fittedDecoded, i);
-                in.screenImageOpaque = true;
-                return in;
-            }, name);
+            return measure(afresh, frames, fittedDecodedFrame, name);
         });
         cursor.trailLevel = CursorTrailLevel::strong;
         FrameCompositor worst(canvas, meshCanvas(), cursor, {});
