@@ -10,7 +10,8 @@
 // screen frame comes at the recording's own size (1920 x 1080 or 3840 x 2160, opaque), so the
 // card's scaling is part of the figure; "fitted" repeats the flat case with the frame delivered at
 // the card's size, and "fitted decoded" with it also in the decoder's format and said to be opaque,
-// as an export reads an unzoomed card's frame; "flat decoded" and "worst decoded" repeat those cases with the frame in the
+// as an export reads an unzoomed card's frame ("fitted decoded afresh" draws its background and
+// shadow for every frame instead of keeping them); "flat decoded" and "worst decoded" repeat those cases with the frame in the
 // decoder's format (opaque, but with an alpha channel), and "zoomed decoded" zooms the flat card
 // in a little, so that the background still shows around it, and "held zoom decoded" magnifies it
 // twice over the whole canvas, as an automatic zoom holds. One thread unless PAL_IMAGEOPS_THREADS says otherwise; pin it to a core. A
@@ -228,12 +229,17 @@ int main(int argc, char** argv)
         // As an export's reader delivers an unzoomed card's picture: at the card's size, in the
         // decoder's format and said to be opaque.
         const QImage fittedDecoded = fittedScreen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        report("fitted decoded", [&](const std::string& name) {
-            return measure(flat, frames, [&](int i) {
-                FrameInputs in = flatFrame(fittedDecoded, i);
-                in.screenImageOpaque = true;
-                return in;
-            }, name);
+        const auto fittedDecodedFrame = [&](int i) {
+            FrameInputs in = flatFrame(fittedDecoded, i);
+            in.screenImageOpaque = true;
+            return in;
+        };
+        report("fitted decoded", [&](const std::string& name) { return measure(flat, frames, fittedDecodedFrame, name); });
+        // The same, with the background and the card's shadow drawn for every frame instead of kept.
+        FrameCompositor afresh(canvas, meshCanvas(), cursor, {});
+        afresh.setKeepsUnchangedLayers(false);
+        report("fitted decoded afresh", [&](const std::string& name) {
+            return measure(afresh, frames, fittedDecodedFrame, name);
         });
         cursor.trailLevel = CursorTrailLevel::strong;
         FrameCompositor worst(canvas, meshCanvas(), cursor, {});

@@ -11,13 +11,15 @@
 // Prints wall time, CPU time and peak RSS, the ratios, where the frame loop's time went per stage,
 // and the latency of a cancel in the middle of the frames.
 //
-// GIF: the same movie without the look, at 15 fps, beside FFmpeg's palettegen/paletteuse in their
-// default (global) mode; size, SSIM against the movie (both GIFs compared with the movie decoded with
-// the same matrix as ours) and CPU.
+// GIF: without the look, at 15 fps, beside FFmpeg's palettegen/paletteuse in their default (global)
+// mode; size, SSIM against the movie (both GIFs compared with the movie decoded with the same matrix
+// as ours) and CPU, on two clips: the screen movie (moving test patterns unless --screen), and 6 s of
+// a desktop-like movie made with ffmpeg (still windows with text, a moving text line, a small moving
+// block).
 //
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
 //                                   [--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N]
-//                                   [--gif-tolerance N] [--gif-speed N]
+//                                   [--gif-tolerance N] [--gif-speed N] [--gif-dither X] [--cancels N]
 // --drawing-nice N runs the drawing threads N nice steps below the encoder's threads.
 // Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Pin it for a core count, e.g.
 // taskset -c 0,1.
@@ -146,6 +148,28 @@ double ssimAgainst(const fs::path& gif, const fs::path& movie, QSize size, int f
     return at < 0 ? 0 : output.mid(at + 4).section(' ', 0, 0).toDouble();
 }
 
+// A desktop-like movie: two still windows with text on a flat wallpaper, a line of text moving in
+// one of them and a small block moving across the wallpaper.
+bool makeDesktopMovie(const fs::path& file, double seconds)
+{
+    const QString scene =
+        QString("color=c=0x3a6ea5:s=1920x1080:r=60:d=%1,format=yuv420p,"
+                "drawbox=x=120:y=90:w=1000:h=700:color=0xf0f0f0:t=fill,"
+                "drawbox=x=120:y=90:w=1000:h=40:color=0x2b2b2b:t=fill,"
+                "drawbox=x=900:y=300:w=860:h=600:color=white:t=fill,"
+                "drawbox=x=900:y=300:w=860:h=40:color=0x505050:t=fill,"
+                "drawtext=text='Quarterly report  -  draft 3':x=160:y=170:fontsize=28:fontcolor=0x202020,"
+                "drawtext=text='1. Sales by region':x=160:y=230:fontsize=22:fontcolor=0x404040,"
+                "drawtext=text='2. Costs and margins':x=160:y=270:fontsize=22:fontcolor=0x404040,"
+                "drawtext=text='Revenue grew in every region but one.':x=940:y=380:fontsize=24:fontcolor=0x303030,"
+                "drawtext=text='A line of text moving across the window':x='940+mod(t*240\\,400)':y=520:"
+                "fontsize=30:fontcolor=0x102060,"
+                "drawbox=x='200+mod(t*300\\,1400)':y=960:w=48:h=48:color=0xe04020:t=fill")
+            .arg(seconds);
+    return ffmpeg({"-f", "lavfi", "-i", scene, "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-pix_fmt",
+                   "yuv420p", QString::fromStdString(file.string())});
+}
+
 Usage measureOurs(const std::function<bool()>& work, bool* ok)
 {
     rusage before{}, after{};
@@ -230,6 +254,7 @@ int main(int argc, char** argv)
     bool runMp4 = true, runGif = true;
     int workerCount = 0;
     int drawingNiceness = 0;
+    int cancels = 3;
     GifWriterOptions gifOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -249,13 +274,18 @@ int main(int argc, char** argv)
             gifOptions.changeTolerance = std::atoi(argv[++i]);
         else if (arg == "--gif-speed" && i + 1 < argc)
             gifOptions.quantiserSpeed = std::atoi(argv[++i]);
+        else if (arg == "--gif-dither" && i + 1 < argc)
+            gifOptions.ditheringLevel = float(std::atof(argv[++i]));
+        else if (arg == "--cancels" && i + 1 < argc)
+            cancels = std::atoi(argv[++i]);
         else if (arg == "--skip-mp4")
             runMp4 = false;
         else if (arg == "--skip-gif")
             runGif = false;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
-                                 "[--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N] [--gif-tolerance N] [--gif-speed N]\n", argv[0]);
+                                 "[--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N] [--gif-tolerance N] [--gif-speed N] "
+                                 "[--gif-dither X] [--cancels N]\n", argv[0]);
             return 2;
         }
     }
@@ -361,94 +391,119 @@ int main(int argc, char** argv)
         printRow("ffmpeg (decode + scale + encode)", *peer);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
-        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
-                    ours.cpuSeconds / peer->cpuSeconds);
+        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, peak rss %.2f\n", ours.wallSeconds / peer->wallSeconds,
+                    ours.cpuSeconds / peer->cpuSeconds, ours.peakMegabytes / peer->peakMegabytes);
         std::printf("  stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f, encoder waiting "
                     "for frames %.2f\n",
                     stages.gathering.load(), stages.drawing.load(), stages.converting.load(), stages.consuming.load(),
                     stages.consumerWaiting.load());
 
-        // Cancel latency: from the stop request, in the middle of the frames, to the pipeline's return.
-        fs::remove(output);
-        ExportStageTimes cancelTimes;
-        services.stageTimes = &cancelTimes;
-        std::stop_source stop;
-        std::atomic<bool> halfway = false;
-        std::chrono::steady_clock::time_point returned;
-        std::thread exporting([&] {
-            const auto result = exportMP4(look, package, configuration,
-                                          [&](double p) {
-                                              if (p >= 0.45)
-                                                  halfway = true;
-                                          },
-                                          stop.get_token(), services);
-            returned = std::chrono::steady_clock::now();
-            if (result || result.error().kind != ExportPipelineError::Kind::cancelled)
-                std::fprintf(stderr, "the cancelled export did not end as cancelled\n");
-        });
-        while (!halfway)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto requested = std::chrono::steady_clock::now();
-        stop.request_stop();
-        exporting.join();
-        const std::chrono::steady_clock::time_point loopEnded{std::chrono::nanoseconds(cancelTimes.endedAt.load())};
-        std::printf("  cancel: every stage stopped (frame loop ended, threads joined) %.0f ms after the request; "
-                    "the pipeline returned (encoder closed, files removed) after %.0f ms. One frame at 60 fps is 17 "
-                    "ms; goal: frame time + 50 ms\n",
-                    std::chrono::duration<double, std::milli>(loopEnded - requested).count(),
-                    std::chrono::duration<double, std::milli>(returned - requested).count());
+        // Cancel latency: from the stop request, at points spread over the frames, to the pipeline's return.
+        for (int c = 0; c < cancels; ++c) {
+            const double at = (c + 1.0) / (cancels + 1.0) * 0.9;
+            fs::remove(output);
+            ExportStageTimes cancelTimes;
+            services.stageTimes = &cancelTimes;
+            std::stop_source stop;
+            std::atomic<bool> reached = false;
+            std::chrono::steady_clock::time_point returned;
+            std::thread exporting([&] {
+                const auto result = exportMP4(look, package, configuration,
+                                              [&](double p) {
+                                                  if (p >= at)
+                                                      reached = true;
+                                              },
+                                              stop.get_token(), services);
+                returned = std::chrono::steady_clock::now();
+                if (result || result.error().kind != ExportPipelineError::Kind::cancelled)
+                    std::fprintf(stderr, "the cancelled export did not end as cancelled\n");
+            });
+            while (!reached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto requested = std::chrono::steady_clock::now();
+            stop.request_stop();
+            exporting.join();
+            const std::chrono::steady_clock::time_point loopEnded{std::chrono::nanoseconds(cancelTimes.endedAt.load())};
+            std::printf("  cancel at %2.0f %%: frame loop ended (threads joined) %4.0f ms after the request, the "
+                        "pipeline returned (encoder closed, files removed) after %4.0f ms (goal 150); %s left\n",
+                        at * 100, std::chrono::duration<double, std::milli>(loopEnded - requested).count(),
+                        std::chrono::duration<double, std::milli>(returned - requested).count(),
+                        fs::exists(output) ? "the output file" : "nothing");
+        }
     }
 
     if (runGif) {
-        RecordingProject plain = project;
-        plain.trimRange = {0, gifSeconds};
-        plain.canvas.aspectRatio = CanvasAspectRatio::automatic;
-        plain.canvas.padding = 0;
-        plain.canvas.cornerRadius = 0;
-        plain.canvas.shadowEnabled = false;
-        plain.cursor.visible = false;
-        plain.camera.enabled = false;
-        const fs::path output = package / "ours.gif";
-        const ExportConfiguration configuration{ExportFormat::gif, ExportResolutionPreset::hd1080, 15,
-                                                ExportQuality::balanced, output};
-        const QSize size = canvasSize(ExportResolutionPreset::hd1080, source.height(), source.width(),
-                                      CanvasAspectRatio::automatic);
-        const fs::path peerGif = package / "peer.gif";
-        const auto peer = measureProgram(
-            {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(gifSeconds), "-i",
-                       QString::fromStdString(screen->string()), "-lavfi",
-                       QString("%1,scale=%2:%3:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
-                           .arg(gifFrameSelection(15))
-                           .arg(size.width())
-                           .arg(size.height()),
-                       "-loop", "0", QString::fromStdString(peerGif.string())});
-        if (!peer) {
-            std::fprintf(stderr, "the ffmpeg GIF failed\n");
-            return 1;
+        struct Clip {
+            const char* name;
+            fs::path movie;
+            double seconds;
+        };
+        std::vector<Clip> clips{{pointerFile ? "screen movie" : "moving test patterns", *screen, gifSeconds}};
+        const fs::path desktop = package / "desktop.mov";
+        if (makeDesktopMovie(desktop, 6))
+            clips.push_back({"desktop-like", desktop, 6});
+        else
+            std::fprintf(stderr, "could not make the desktop-like movie\n");
+        for (const Clip& clip : clips) {
+            RecordingProject plain = project;
+            plain.media.screen = clip.movie.filename().string();
+            plain.trimRange = {0, clip.seconds};
+            plain.canvas.aspectRatio = CanvasAspectRatio::automatic;
+            plain.canvas.padding = 0;
+            plain.canvas.cornerRadius = 0;
+            plain.canvas.shadowEnabled = false;
+            plain.cursor.visible = false;
+            plain.camera.enabled = false;
+            const fs::path output = package / "ours.gif";
+            fs::remove(output);
+            const ExportConfiguration configuration{ExportFormat::gif, ExportResolutionPreset::hd1080, 15,
+                                                    ExportQuality::balanced, output};
+            const QSize clipSource = probeSize(clip.movie);
+            const QSize size = canvasSize(ExportResolutionPreset::hd1080, clipSource.height(), clipSource.width(),
+                                          CanvasAspectRatio::automatic);
+            const fs::path peerGif = package / "peer.gif";
+            const auto peer = measureProgram(
+                {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(clip.seconds),
+                 "-i", QString::fromStdString(clip.movie.string()), "-lavfi",
+                 QString("%1,scale=%2:%3:flags=bicubic,split[a][b];[a]palettegen[p];[b][p]paletteuse")
+                     .arg(gifFrameSelection(15))
+                     .arg(size.width())
+                     .arg(size.height()),
+                 "-loop", "0", QString::fromStdString(peerGif.string())});
+            if (!peer) {
+                std::fprintf(stderr, "the ffmpeg GIF failed\n");
+                return 1;
+            }
+            ExportPipelineServices services = standardExportServices(frameRendererFactory());
+            services.workerCount = workerCount;
+            services.gif = gifOptions;
+            bool ok = false;
+            const Usage ours = measureOurs(
+                [&] {
+                    auto result = exportGIF(plain, package, configuration, {}, {}, services);
+                    if (!result)
+                        std::fprintf(stderr, "GIF export failed: %s\n", result.error().description().c_str());
+                    return result.has_value();
+                },
+                &ok);
+            if (!ok)
+                return 1;
+            const double oursBytes = double(fs::file_size(output)), peerBytes = double(fs::file_size(peerGif));
+            const double oursSsim = ssimAgainst(output, clip.movie, size, 15);
+            const double peerSsim = ssimAgainst(peerGif, clip.movie, size, 15);
+            std::printf("GIF of the %s clip, %.1f s at 15 fps, %dx%d, change tolerance %d, quantiser speed %d, "
+                        "dithering %.2f:\n",
+                        clip.name, clip.seconds, size.width(), size.height(), gifOptions.changeTolerance,
+                        gifOptions.quantiserSpeed, double(gifOptions.ditheringLevel));
+            printRow("ours", ours);
+            printRow("ffmpeg palettegen/paletteuse (global)", *peer);
+            std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, size %.3f\n", ours.wallSeconds / peer->wallSeconds,
+                        ours.cpuSeconds / peer->cpuSeconds, oursBytes / peerBytes);
+            std::printf("  size: ours %.2f MB (%.1f MB/min), ffmpeg %.2f MB (%.1f MB/min); SSIM against the movie: "
+                        "ours %.5f, ffmpeg %.5f\n",
+                        oursBytes / 1e6, oursBytes / 1e6 * 60 / clip.seconds, peerBytes / 1e6,
+                        peerBytes / 1e6 * 60 / clip.seconds, oursSsim, peerSsim);
         }
-        ExportPipelineServices services = standardExportServices(frameRendererFactory());
-        services.workerCount = workerCount;
-        services.gif = gifOptions;
-        bool ok = false;
-        const Usage ours = measureOurs(
-            [&] {
-                auto result = exportGIF(plain, package, configuration, {}, {}, services);
-                if (!result)
-                    std::fprintf(stderr, "GIF export failed: %s\n", result.error().description().c_str());
-                return result.has_value();
-            },
-            &ok);
-        if (!ok)
-            return 1;
-        std::printf("GIF %.1f s at 15 fps, %dx%d, change tolerance %d, quantiser speed %d:\n", gifSeconds, size.width(),
-                    size.height(), gifOptions.changeTolerance, gifOptions.quantiserSpeed);
-        printRow("ours", ours);
-        printRow("ffmpeg palettegen/paletteuse (global)", *peer);
-        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f\n", ours.wallSeconds / peer->wallSeconds,
-                    ours.cpuSeconds / peer->cpuSeconds);
-        std::printf("  size: ours %.1f MB, ffmpeg %.1f MB; SSIM against the movie: ours %.4f, ffmpeg %.4f\n",
-                    double(fs::file_size(output)) / 1e6, double(fs::file_size(peerGif)) / 1e6,
-                    ssimAgainst(output, *screen, size, 15), ssimAgainst(peerGif, *screen, size, 15));
     }
     return 0;
 }

@@ -158,7 +158,8 @@ double frameTime(const ExportFrameLoopPlan& plan, std::int64_t index)
 
 std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer& renderer,
                                                             const ExportFrameLoopPlan& plan, std::stop_token stopToken,
-                                                            const ExportFrameConsumer& consume, ExportStageTimes* times)
+                                                            const ExportFrameConsumer& consume, ExportStageTimes* times,
+                                                            const std::function<void()>& endingEarly)
 {
     const int workerCount = std::max(plan.workerCount, 1);
     const std::int64_t window = std::int64_t(workerCount) * framesAheadPerWorker + 1;
@@ -325,8 +326,12 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         roomToGather.notify_one();
     }
     if (!outcome) {
-        const std::scoped_lock lock(mutex);
-        stopEverything();
+        {
+            const std::scoped_lock lock(mutex);
+            stopEverything();
+        }
+        if (endingEarly)
+            endingEarly();
     }
     poolWorkers.reset();
     threads.clear();

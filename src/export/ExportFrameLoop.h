@@ -65,10 +65,13 @@ double frameTime(const ExportFrameLoopPlan& plan, std::int64_t index);
 
 using ExportFrameConsumer = std::function<std::expected<void, ExportPipelineError>(ExportFrame& frame)>;
 
-// Runs the loop; the first failure or a stop ends it, every thread joined before it returns.
+// Runs the loop; the first failure or a stop ends it, every thread joined before it returns. When it
+// ends early, `endingEarly` is called on the caller's thread before the loop waits for its threads
+// to let go of their frames, so that the consumer can close what it writes to meanwhile.
 std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer& renderer,
                                                             const ExportFrameLoopPlan& plan, std::stop_token stopToken,
                                                             const ExportFrameConsumer& consume,
-                                                            ExportStageTimes* times = nullptr);
+                                                            ExportStageTimes* times = nullptr,
+                                                            const std::function<void()>& endingEarly = {});
 
 } // namespace pal

@@ -280,9 +280,10 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     H264MovieWriterOptions writerOptions;
     writerOptions.container = MovieContainer::quickTime;
     writerOptions.x264Preset = services.x264Preset.empty() ? std::string(defaultExportX264Preset) : services.x264Preset;
-    auto writer = H264MovieWriter::create(videoPath, settings, writerOptions);
-    if (!writer)
-        return failure(Kind::cannotConfigureWriter, writer.error());
+    auto created = H264MovieWriter::create(videoPath, settings, writerOptions);
+    if (!created)
+        return failure(Kind::cannotConfigureWriter, created.error());
+    std::optional<H264MovieWriter> writer(std::move(*created));
     ExportFrameLoopPlan plan = planFrames(duration, fps);
     plan.convertToYuv = true;
     plan.workerCount = workerCountFor(services);
@@ -302,7 +303,11 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         if (onProgress)
             onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));
         return {};
-    }, services.stageTimes);
+    }, services.stageTimes, [&] {
+        // Closing the encoder waits for the pictures it is still encoding: a cancelled run does that
+        // while the drawing threads finish their frames, not after.
+        writer.reset();
+    });
     if (!rendered)
         return std::unexpected(rendered.error());
     if (stopToken.stop_requested())

@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -247,6 +249,77 @@ TEST(ExportFrameLoop, AStopMidFrameStartsNoFurtherWork)
         // frame is handed over after it.
         EXPECT_LE(consumedAfterStop, 1) << workers << " workers";
         EXPECT_LT(renderer.gatheredTimes.size(), 300u);
+    }
+}
+
+// A loop that ends early (a stop, a consumer's failure) lets the consumer close its writer while a
+// frame is still being drawn, instead of after every thread is done; a loop that ends well doesn't.
+TEST(ExportFrameLoop, AnEarlyEndLetsTheConsumerCloseWhileFramesAreStillDrawn)
+{
+    // Frame 3 is drawn slowly: it ends only once the consumer has closed, or after a long while.
+    class SlowFrame : public ExportFrameRenderer {
+    public:
+        std::expected<std::any, std::string> gather(double, std::stop_token) override
+        {
+            return std::any(m_next++);
+        }
+        std::expected<bool, std::string> compose(int, QImage& frame, const std::any& gathered,
+                                                 std::stop_token stop) override
+        {
+            frame = QImage(4, 2, QImage::Format_ARGB32_Premultiplied);
+            if (std::any_cast<std::int64_t>(gathered) != 3)
+                return !stop.stop_requested();
+            std::unique_lock lock(mutex);
+            drawingSlowly = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(20), [&] { return closed; });
+            drawingSlowly = false;
+            return !stop.stop_requested();
+        }
+        void close()
+        {
+            const std::scoped_lock lock(mutex);
+            closed = true;
+            closedWhileDrawing = drawingSlowly;
+            changed.notify_all();
+        }
+        void waitUntilDrawingSlowly()
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return drawingSlowly; });
+        }
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool drawingSlowly = false;
+        bool closed = false;
+        bool closedWhileDrawing = false;
+
+    private:
+        std::int64_t m_next = 0;
+    };
+    enum class End { stop, consumerFails, finishes };
+    for (const End end : {End::stop, End::consumerFails, End::finishes}) {
+        SCOPED_TRACE(int(end));
+        SlowFrame renderer;
+        std::stop_source stop;
+        ExportFrameLoopPlan plan = planFrames(end == End::finishes ? 3.0 / 30 : 1.0, 30);
+        plan.workerCount = 2;
+        const auto result = runExportFrameLoop(
+            renderer, plan, stop.get_token(),
+            [&](ExportFrame& frame) -> std::expected<void, ExportPipelineError> {
+                if (end == End::finishes || frame.index != 1)
+                    return {};
+                renderer.waitUntilDrawingSlowly();
+                if (end == End::consumerFails)
+                    return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "disk full"});
+                stop.request_stop();
+                return {};
+            },
+            nullptr, [&] { renderer.close(); });
+        EXPECT_EQ(result.has_value(), end == End::finishes);
+        EXPECT_EQ(renderer.closed, end != End::finishes);
+        EXPECT_EQ(renderer.closedWhileDrawing, end != End::finishes);
     }
 }
 

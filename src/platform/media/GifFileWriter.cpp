@@ -189,7 +189,7 @@ struct GifFileWriter::Impl {
         if (liq_image_quantize(image.get(), attr.get(), &result) != LIQ_OK || !result)
             return std::unexpected("Couldn't reduce a frame's colours");
         palette.reset(result);
-        liq_set_dithering_level(result, 1.0f);
+        liq_set_dithering_level(result, options.ditheringLevel);
         const liq_palette* entries = liq_get_palette(result);
         colours.assign(paletteSize, Rgb{0, 0, 0});
         transparentIndex = -1;
@@ -353,7 +353,8 @@ std::expected<GifFileWriter, std::string> GifFileWriter::create(const std::files
                                                                 int framesPerSecond, GifWriterOptions options)
 {
     if (width < 1 || height < 1 || width > 65535 || height > 65535 || framesPerSecond < 1 || framesPerSecond > 100
-        || options.changeTolerance < 0 || options.quantiserSpeed < 1 || options.quantiserSpeed > 10)
+        || options.changeTolerance < 0 || options.quantiserSpeed < 1 || options.quantiserSpeed > 10
+        || !(options.ditheringLevel >= 0 && options.ditheringLevel <= 1))
         return std::unexpected("The GIF's size or rate can't be written");
     // An empty file is taken over (the export creates its file to check the destination first).
     struct stat status {};

@@ -25,6 +25,8 @@ struct GifWriterOptions {
     int changeTolerance = 1;
     // libimagequant's speed, 1 (slowest, best) to 10.
     int quantiserSpeed = 6;
+    // How strongly changed pixels are dithered, 0 (not at all) to 1.
+    float ditheringLevel = 1.0f;
 };
 
 // What a finished GIF holds, for the benchmark.

@@ -114,6 +114,29 @@ void copyPixels(const QImage& from, QImage& to, const QRect& skipped)
     });
 }
 
+// The pixels of a frame outside `skipped`, row by row, packed: what copyPixels() would copy.
+std::vector<std::uint32_t> pixelsOutside(const QImage& from, const QRect& skipped)
+{
+    std::vector<std::uint32_t> packed;
+    const ConstPixelView source = pixelView(from);
+    forEachRunOutside(from.size(), skipped, [&](int y, int x, int width) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(source.row(y)) + x;
+        packed.insert(packed.end(), row, row + width);
+    });
+    return packed;
+}
+
+// Puts back what pixelsOutside() took from a frame of this size with the same `skipped`.
+void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, const QRect& skipped)
+{
+    const PixelView target = pixelView(to);
+    std::size_t at = 0;
+    forEachRunOutside(to.size(), skipped, [&](int y, int x, int width) {
+        std::memcpy(target.row(y) + std::size_t(x) * 4, packed.data() + at, std::size_t(width) * 4);
+        at += std::size_t(width);
+    });
+}
+
 // Fills the frame with a colour as QImage::fill does, but for `skipped` (drawn over later).
 void fillPixels(QImage& frame, const QColor& color, const QRect& skipped)
 {
@@ -286,6 +309,17 @@ struct FrameCompositor::Impl {
     RenderQuality quality = RenderQuality::full;
     // Memory for the zoom's motion blur, so that blurred frames don't each take a fresh picture.
     QImage zoomBlurSpare;
+    // The background with the card's shadow on it, as the last unzoomed flat card had them drawn:
+    // while the card stays where it is (most frames of a screen recording), a frame copies them
+    // instead of drawing them again. Only the pixels outside `covered` are kept, packed.
+    struct LowerLayers {
+        QSize frame;
+        QRectF card;
+        QRect covered;
+        std::vector<std::uint32_t> pixels;
+    };
+    bool keepsLayers = true;
+    std::optional<LowerLayers> lowerLayers;
 
     BackgroundRenderer& backgrounds()
     {
@@ -375,6 +409,14 @@ void FrameCompositor::setQuality(RenderQuality quality)
         return;
     m_impl->quality = quality;
     m_impl->background.reset();
+    m_impl->lowerLayers.reset();
+}
+
+void FrameCompositor::setKeepsUnchangedLayers(bool keep)
+{
+    m_impl->keepsLayers = keep;
+    if (!keep)
+        m_impl->lowerLayers.reset();
 }
 
 double FrameCompositor::canvasScale() const
@@ -426,6 +468,7 @@ public:
     FrameCanvas& operator=(const FrameCanvas&) = delete;
 
     QPainter& painter() { return m_painter; }
+    QImage& frame() { return m_frame; }
 
     template <class Work>
     void withPixels(Work&& work)
@@ -525,9 +568,12 @@ struct FrameCompositor::FrameDraw {
     bool cardHidesCanvas = false;
     // Of cardPictureOpaque(), worked out at its first use in the frame.
     std::optional<bool> cardOpaque = std::nullopt;
+    // The flat card's shadow is already on the frame (drawn with the background, or kept with it).
+    bool cardShadowDrawn = false;
 
     bool cardCoversCanvas();
     QRect coveredByCard();
+    void lowerLayers(FrameCanvas& canvasPainter);
     void background(QImage& frame, FrameCanvas& canvasPainter, const QRect& covered);
     void screenCard(FrameCanvas& frame);
     void overlays(FrameCanvas& frame);
@@ -539,8 +585,35 @@ private:
     const DeviceFrameDefinition* deviceFrameDefinition();
     QRect cardInside(double inset);
     bool cardPictureOpaque();
+    bool showsFlatUnzoomedCard();
+    void flatCardShadow(QPainter& painter, const QRect& covered);
     void drawShadow(QPainter& painter, const std::optional<SoftShadow>& shadow, const QRect& covered = {});
 };
+
+// The background, and under a flat unzoomed card its shadow, leaving alone what the opaque card
+// covers. Those two are the same from frame to frame while the card stays put, so they are kept
+// and copied; the pixels are exactly those drawn afresh.
+void FrameCompositor::FrameDraw::lowerLayers(FrameCanvas& target)
+{
+    if (cardHidesCanvas)
+        return;
+    const QRect covered = coveredByCard();
+    if (!d.keepsLayers || !showsFlatUnzoomedCard()) {
+        background(target.frame(), target, covered);
+        return;
+    }
+    auto& kept = d.lowerLayers;
+    const QSize size = target.frame().size();
+    if (kept && kept->frame == size && kept->card == card && kept->covered == covered) {
+        target.withPixels([&](QImage& pixels) { restorePixelsOutside(kept->pixels, pixels, covered); });
+        cardShadowDrawn = true;
+        return;
+    }
+    background(target.frame(), target, covered);
+    flatCardShadow(target.painter(), covered);
+    cardShadowDrawn = true;
+    target.withPixels([&](QImage& pixels) { kept = Impl::LowerLayers{size, card, covered, pixelsOutside(pixels, covered)}; });
+}
 
 // `covered` (canvas pixels) is left as it is: the opaque card is drawn over all of it.
 void FrameCompositor::FrameDraw::background(QImage& frame, FrameCanvas& target, const QRect& covered)
@@ -624,6 +697,21 @@ QRect FrameCompositor::FrameDraw::coveredByCard()
         return {};
     const QRect covered = cardInside(d.canvas.cornerRadius * s);
     return !covered.isEmpty() && cardPictureOpaque() ? covered : QRect();
+}
+
+// The plain card, neither posed, zoomed nor framed as a device: its shadow lies on the background
+// alone, where the last such frame left it.
+bool FrameCompositor::FrameDraw::showsFlatUnzoomedCard()
+{
+    return in.screenImage && zoom.scale == 1 && in.screenPose.isNeutral() && !deviceModelImage
+           && !deviceFrameDefinition();
+}
+
+void FrameCompositor::FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered)
+{
+    const double radius = d.canvas.cornerRadius * s;
+    drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
+               covered);
 }
 
 const DeviceFrameDefinition* FrameCompositor::FrameDraw::deviceFrameDefinition()
@@ -742,9 +830,8 @@ void FrameCompositor::FrameDraw::screenCard(FrameCanvas& frame)
 
     // The flat card: the recording cut to the crop inside the card's rounded rect.
     if (neutral) {
-        if (!cardHidesCanvas)
-            drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
-                       coveredByCard());
+        if (!cardHidesCanvas && !cardShadowDrawn)
+            flatCardShadow(painter, coveredByCard());
         painter.save();
         painter.setTransform(zoomTransform);
         paintFlatCard(painter, screen, in.crop, card, radius);
@@ -988,8 +1075,7 @@ bool FrameCompositor::composeInto(QImage& frame, const FrameInputs& inputs, std:
     FrameCanvas target(frame);
     // The lower layers, under the zoom, then its motion blur over them.
     draw.cardHidesCanvas = draw.cardCoversCanvas();
-    if (!draw.cardHidesCanvas)
-        draw.background(frame, target, draw.coveredByCard());
+    draw.lowerLayers(target);
     if (stop.stop_requested())
         return false;
     draw.screenCard(target);

@@ -107,6 +107,10 @@ public:
     QSize canvasSize() const { return m_canvasSize; }
     RenderQuality quality() const;
     void setQuality(RenderQuality quality);
+    // Layers that stay the same from frame to frame (the background and the card's shadow while the
+    // card stays put) are kept and copied into the next frame instead of drawn again; the frames are
+    // the same to the byte either way. On by default.
+    void setKeepsUnchangedLayers(bool keep);
     // s: pixels per stored point.
     double canvasScale() const;
 

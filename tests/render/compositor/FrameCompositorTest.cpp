@@ -223,6 +223,81 @@ TEST(FrameCompositor, WhatTheCardHidesIsNotDrawnAndNothingOfTheLastFrameShows)
     }
 }
 
+TEST(FrameCompositor, KeepingUnchangedLayersGivesTheSameFramesToTheByte)
+{
+    // One compositor keeps the background and the card's shadow between frames, the other draws them
+    // every time; each draws into the memory of its own last frame, as an export's worker does. The
+    // frames go through everything that can change what lies under the card, and through zooms and
+    // poses where nothing is kept.
+    CanvasSettings canvas;
+    canvas.background = {CanvasBackground::Gradient{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}}};
+    canvas.padding = 64;
+    canvas.cornerRadius = 20;
+    canvas.shadowEnabled = true;
+    canvas.shadowOpacity = 0.6;
+    FrameInputs plain;
+    const QSize cardSize = FrameCompositor::cardPictureSize(fullHD, canvas, plain, false);
+    const QImage desktop = testing::sampleDesktop(cardSize).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage otherDesktop = desktop.mirrored(true, false);
+    const QImage fullSize = testing::sampleDesktop({1920, 1080}).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage translucent = makeImage(cardSize);
+    translucent.fill(qPremultiply(qRgba(0, 0, 255, 128)));
+    ScreenMotionPose tilted;
+    tilted.tiltX = 8;
+    tilted.perspective = 0.6;
+    const QImage face = testing::sampleCamera();
+
+    struct Frame {
+        const char* name;
+        std::optional<QImage> screen;
+        bool knownOpaque = true;
+        double zoom = 1;
+        ScreenMotionPose pose = {};
+        double aspectRatio = 16.0 / 9.0;
+        double pointerX = 0.3;
+    };
+    const Frame frames[] = {
+        {"decoded for the card", desktop},
+        {"the pointer moved", desktop, true, 1, {}, 16.0 / 9.0, 0.35},
+        {"another picture", otherDesktop, true, 1, {}, 16.0 / 9.0, 0.4},
+        {"not said to be opaque, full size", fullSize, false},
+        {"translucent", translucent, false},
+        {"zoomed in", desktop, true, 1.3},
+        {"translucent again after the zoom", translucent, false},
+        {"tilted", desktop, true, 1, tilted},
+        {"a card of another shape", fullSize, true, 1, {}, 4.0 / 3.0},
+        {"no screen picture", std::nullopt},
+        {"decoded for the card again", desktop, true, 1, {}, 16.0 / 9.0, 0.6},
+    };
+    FrameCompositor keeping(fullHD, canvas, CursorSettings{}, {});
+    FrameCompositor drawing(fullHD, canvas, CursorSettings{}, {});
+    drawing.setKeepsUnchangedLayers(false);
+    QImage kept = makeImage(fullHD);
+    kept.fill(Qt::white);
+    QImage drawn = makeImage(fullHD);
+    drawn.fill(Qt::green);
+    for (const RenderQuality quality : {RenderQuality::full, RenderQuality::performance}) {
+        keeping.setQuality(quality);
+        drawing.setQuality(quality);
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(f.name);
+            FrameInputs in;
+            in.screenImage = f.screen;
+            in.screenImageOpaque = f.knownOpaque;
+            in.zoom = {f.zoom, QPointF(0.4, 0.5), ZoomCenterSpace::source, 2, 0};
+            in.screenPose = f.pose;
+            in.contentAspectRatio = f.aspectRatio;
+            in.cursor.position = QPointF(f.pointerX, 0.5);
+            in.cameraImage = face;
+            in.cameraShadowEnabled = true;
+            in.cameraLayers = {{{0.2, 0.2, 0.85, 0.8, 30}, 1}};
+            keeping.composeInto(kept, in);
+            drawing.composeInto(drawn, in);
+            EXPECT_TRUE(kept == drawn) << int(quality);
+        }
+    }
+}
+
 TEST(FrameCompositor, APictureAtTheCardsSizeInWholePixelsIsCopiedOntoTheCardPixelForPixel)
 {
     // With a padding of 64 the card is 1692.44 pixels wide from x = 113.78; a reader asked for its
