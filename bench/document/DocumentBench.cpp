@@ -1,5 +1,6 @@
-// Cost of saving a project and of closing an undo step, for a typical and a large project, and the
-// memory that 200 undo steps of one-piece edits keep.
+// Cost of saving a project and of closing an undo step, for a typical and a large project, the
+// memory that 200 undo steps of one-piece edits keep, and what opening a project of 10^4 to 4·10^5
+// clip pieces costs (read and decode, the document, the time mapping) in time and peak memory.
 //   build/bench/document/bench_document
 #include "support/Timing.h"
 
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,6 +182,78 @@ void measureUndoMemory(const std::filesystem::path& folder)
     }
 }
 
+long statusKiB(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    return 0;
+}
+
+// Peak resident memory since the last resetPeakMemory().
+long peakResidentKiB() { return statusKiB("VmHWM:"); }
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Each size opened in a child of its own, so that its peak memory is its own.
+void measureOpening(const std::filesystem::path& folder)
+{
+    for (const int pieces : {10'000, 100'000, 400'000}) {
+        const std::string name = "open-" + std::to_string(pieces);
+        const auto package = ProjectStore::createPackage(name, folder).value();
+        // Plain pieces, as a project split at every pause holds them, written without indentation
+        // (as another program may write it): 4·10^5 of them stay under the 64 MiB read limit.
+        RecordingProject project = makeProject(pieces, 0, 0, 0, 0);
+        project.clipSegments = [&] {
+            std::vector<ClipSegment> plain(project.clipSegments.begin(), project.clipSegments.end());
+            for (ClipSegment& piece : plain)
+                piece.cropRegion.reset();
+            return plain;
+        }();
+        std::ofstream(package / "project.json", std::ios::binary | std::ios::trunc)
+            << encodeJsonText(project, JsonLayout::compact).value();
+        const auto bytes = std::filesystem::file_size(package / "project.json");
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::malloc_trim(0);
+            resetPeakMemory();
+            const long before = peakResidentKiB();
+            const auto start = std::chrono::steady_clock::now();
+            auto loaded = ProjectStore::load(package);
+            const auto read = std::chrono::steady_clock::now();
+            if (!loaded) {
+                std::printf("%s: %s\n", name.c_str(), loaded.error().description().c_str());
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
+            const long afterRead = peakResidentKiB();
+            ::malloc_trim(0);
+            const long heldAfterRead = statusKiB("VmRSS:");
+            ProjectDocument document(std::move(*loaded), package, mainThreadScheduler());
+            const auto opened = std::chrono::steady_clock::now();
+            const RecordingProject& opened_ = document.project();
+            const TimelineMapper mapper(std::span<const ClipSegment>(opened_.clipSegments.data(), opened_.clipSegments.size()),
+                                        opened_.trimRange.start, opened_.trimRange.end);
+            const auto mapped = std::chrono::steady_clock::now();
+            const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+            std::printf("open %6d pieces (project.json %5.1f MiB): load %6.3f s, document %6.3f s, time mapping %6.3f s; "
+                        "peak memory +%4ld MiB in the load (+%4ld MiB held after it), +%4ld MiB in all (targets: 4e5 within 5 s, <= 300 MiB)\n",
+                        pieces, double(bytes) / (1 << 20), seconds(start, read), seconds(read, opened),
+                        seconds(opened, mapped), (afterRead - before) / 1024, (heldAfterRead - before) / 1024,
+                        (peakResidentKiB() - before) / 1024);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,5 +264,6 @@ int main(int argc, char** argv)
     measure("typical", makeProject(12, 8, 4, 2, 3), folder);
     measure("large", makeProject(2000, 500, 500, 20, 200), folder);
     measureUndoMemory(folder);
+    measureOpening(folder);
     return 0;
 }

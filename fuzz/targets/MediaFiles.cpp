@@ -6,6 +6,7 @@
 #include "platform/image/ImageDecoder.h"
 #include "audio/AudioSampleLoader.h"
 #include "platform/media/AudioSampleReader.h"
+#include "platform/media/CraftedMovies.h"
 #include "platform/media/ExactFrameGrabber.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/VideoFrameReader.h"
@@ -48,6 +49,9 @@ std::vector<std::string> mediaSeeds()
           "frag_keyframe+empty_moov+default_base_moof"},
          "fragmented.mov");
     make({"-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", "aac"}, "sound.m4a");
+    // A movie claiming 20 million samples behind a box nobody knows, and one claiming what it holds.
+    seeds.push_back(test::movieClaimingSamples(20'000'000, test::ClaimPlacement::behindUnknownBox));
+    seeds.push_back(test::movieClaimingSamples(1, test::ClaimPlacement::insideSampleDescription));
     return seeds;
 }
 

@@ -28,8 +28,6 @@ namespace {
 
 using LibraryError = ProjectLibraryModel::LibraryError;
 
-// project.json of a big project is a few MiB; anything far beyond that is not ours.
-constexpr off_t projectFileByteLimit = off_t(64) << 20;
 // A package costs a read and a decode, worth a thread of its own in the scan.
 constexpr double scanWorkPerPackage = 1e6;
 
@@ -56,33 +54,6 @@ ItemDates datesOf(const fs::path& path)
     if (info.stx_mask & STATX_MTIME)
         dates.modified = timestampOf(info.stx_mtime);
     return dates;
-}
-
-// Reads a package file only when it is a regular file of a sane size: a FIFO or a device in a
-// package must not hold the scan forever.
-std::optional<std::string> readPackageFile(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= projectFileByteLimit) {
-        std::string text(std::size_t(info.st_size), '\0');
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += std::size_t(got);
-        }
-        text.resize(done);
-        bytes = std::move(text);
-    }
-    ::close(fd);
-    return bytes;
 }
 
 bool existsItself(const fs::path& path)
@@ -168,7 +139,8 @@ std::optional<ProjectSummary> ProjectLibraryModel::summary(const fs::path& entry
     summary.modifiedAt = projectFileDates.modified.value_or(folderDates.modified.value_or(fallbackCreated));
 
     std::optional<RecordingProject> project;
-    if (const auto bytes = readPackageFile(entry / ProjectPackageService::projectFileName))
+    // Read as the editor reads it: a link out of the package shows nothing of what it points at.
+    if (const auto bytes = readPackageFile(entry, ProjectPackageService::projectFileName, ProjectStore::documentByteLimit))
         if (auto decoded = ProjectMigration::decode(*bytes))
             project = std::move(*decoded);
     if (!project) {

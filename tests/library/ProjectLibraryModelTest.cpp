@@ -64,13 +64,24 @@ TEST(ProjectLibraryScan, ListsEveryPackageFolderAndOnlyThose)
     escaping.media.screen = "../Ready.pallastrome/screen.mov";
     escaping.media.thumbnail = "/etc/hostname";
     library.addPackage("Escaping.pallastrome", escaping);
+    // project.json as a link: to a project outside the package it reads as no project at all; to
+    // one inside the package it reads as that project.
+    const auto outside = library.root() / "Elsewhere.pallastrome";
+    fs::create_directories(outside);
+    ASSERT_TRUE(ProjectStore::save(ready, outside));
+    const auto linkedOut = library.addPackage("LinkedOut.pallastrome");
+    fs::remove(linkedOut / "project.json");
+    fs::create_symlink(outside / "project.json", linkedOut / "project.json");
+    const auto linkedIn = library.addPackage("LinkedIn.pallastrome", ready);
+    fs::rename(linkedIn / "project.json", linkedIn / "saved.json");
+    fs::create_symlink("saved.json", linkedIn / "project.json");
 
     const auto scanned = ProjectLibraryModel::scan(library.folder());
     ASSERT_TRUE(scanned.has_value());
     auto names = namesOf(*scanned);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<QString>{"Backwards", "Empty", "Escaping", "Garbled", "Interrupted", "NoScreen", "Old",
-                                           "Pipe", "Ready", "Shouting"}));
+    EXPECT_EQ(names, (std::vector<QString>{"Backwards", "Empty", "Escaping", "Garbled", "Interrupted", "LinkedIn",
+                                           "LinkedOut", "NoScreen", "Old", "Pipe", "Ready", "Shouting"}));
 
     const ProjectSummary& r = *find(*scanned, "Ready");
     EXPECT_EQ(r.id, library.folder() / "Ready.pallastrome");
@@ -87,13 +98,14 @@ TEST(ProjectLibraryScan, ListsEveryPackageFolderAndOnlyThose)
     EXPECT_EQ(r.recoveryInfo, ready.recoveryInfo);
     EXPECT_FALSE(r.hasRecoveryManifest);
     EXPECT_EQ(find(*scanned, "Shouting")->availability, ProjectAvailability::ready);
+    EXPECT_EQ(find(*scanned, "LinkedIn")->duration, 20.0);
 
     struct Unreadable {
         QString name;
         bool hasRecoveryManifest;
     };
     for (const Unreadable& u : {Unreadable{"Empty", false}, Unreadable{"Interrupted", true}, Unreadable{"Old", false},
-                                Unreadable{"Garbled", false}, Unreadable{"Pipe", false}}) {
+                                Unreadable{"Garbled", false}, Unreadable{"Pipe", false}, Unreadable{"LinkedOut", false}}) {
         const ProjectSummary& s = *find(*scanned, u.name);
         EXPECT_EQ(s.availability, ProjectAvailability::unavailable) << u.name.toStdString();
         EXPECT_EQ(s.hasRecoveryManifest, u.hasRecoveryManifest) << u.name.toStdString();

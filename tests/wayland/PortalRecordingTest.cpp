@@ -377,8 +377,25 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
     ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 0.5; }, 60s));
 
-    // The window changes shape, then another window covers the whole screen.
+    // The window changes shape, then another window covers the whole screen. A covered window isn't
+    // drawn any more, so the cover waits until the new shape is on the screen: on a busy machine the
+    // window took longer to draw itself at its new size than the recording took to get there.
     chosen.resize(900, 300);
+    const auto widestRun = [&](const QImage& screen) {
+        int widest = 0;
+        for (int y = 8; y < screen.height(); y += 16) {
+            int run = 0;
+            for (int x = 0; x < screen.width(); ++x) {
+                run = isNear(screen.pixel(x, y), chosenColour, 8) ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+        }
+        return widest;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const auto screen = desktop.screenshot();
+        return screen && widestRun(*screen) > 800;
+    }, 60s)) << "the window never showed at its new size";
     ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 1.5; }, 60s));
     TestWindow cover([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(200, 40, 40)); });
     cover.showFullScreen();

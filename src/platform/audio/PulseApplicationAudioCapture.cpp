@@ -7,6 +7,7 @@
 #include "platform/audio/detail/PulseConnection.h"
 #include "platform/audio/detail/PulseRecordStream.h"
 #include "platform/system/ProcessIdentity.h"
+#include "platform/log/AppLog.h"
 
 #include <pulse/introspect.h>
 #include <pulse/rtclock.h>
@@ -26,8 +27,12 @@ using pulse::PulseRecordStream;
 using pulse::serverTimeout;
 using Kind = AudioCaptureError::Kind;
 
-// Blocks of the mix leave once every stream has had this long to deliver them.
+// Blocks of the mix leave once every stream has had this long to deliver them, and later while a
+// stream that plays hasn't delivered them yet: on a busy machine the server's sound reaches us late,
+// and what arrives for a block already out is lost. A stream that delivers nothing for longer than
+// the longest wait is left behind.
 constexpr std::int64_t mixDelayNs = 100'000'000;
+constexpr std::int64_t longestMixDelayNs = 5'000'000'000;
 constexpr pa_usec_t tickMicroseconds = 10'000;
 constexpr int maxAttempts = 5;
 
@@ -125,9 +130,12 @@ public:
             if (m_started && !m_stopped && m_grid) {
                 // What was heard up to now is still on its way: wait for it, then hand all of it over.
                 const std::int64_t stopAt = pulse::monotonicNanoseconds();
-                m_connection->waitUntil([&] { return pulse::monotonicNanoseconds() >= stopAt + mixDelayNs || m_failed; },
-                                        std::chrono::milliseconds(mixDelayNs / 1'000'000 * 2));
+                m_connection->waitUntil([&] { return m_failed || mixedUntil(pulse::monotonicNanoseconds()) >= stopAt; },
+                                        std::chrono::milliseconds(longestMixDelayNs / 1'000'000 + 100));
                 deliver(m_grid->take(stopAt));
+                if (m_grid->lateFrames() > 0)
+                    AppLog::info(LogCategory::audio, "System audio: %{public}s frames arrived too late for the recording",
+                                 {std::to_string(m_grid->lateFrames())});
             }
             m_stopped = true;
             if (m_timer) {
@@ -163,6 +171,7 @@ private:
             return;
         if ((event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE) {
             m_ended.insert(index);
+            m_corked.erase(index);
             return;
         }
         // New, or changed (it may have moved to other speakers, which ends our stream of it).
@@ -173,6 +182,11 @@ private:
     {
         if (m_stopped || m_failed)
             return;
+        // A paused stream delivers nothing, and nothing is waited for from it.
+        if (info.corked)
+            m_corked.insert(info.index);
+        else
+            m_corked.erase(info.index);
         if (const auto existing = m_streams.find(info.index); existing != m_streams.end()) {
             if (PA_STREAM_IS_GOOD(existing->second->state()) && !m_ended.contains(info.index))
                 return;
@@ -214,8 +228,19 @@ private:
             // Still there on other speakers? Then it comes back.
             release(pa_context_get_sink_input_info(m_connection->context(), index, &PulseApplicationAudioCapture::playbackStreamInfo, this));
         }
-        deliver(m_grid->take(pulse::monotonicNanoseconds() - mixDelayNs));
+        deliver(m_grid->take(mixedUntil(pulse::monotonicNanoseconds())));
         pa_context_rttime_restart(m_connection->context(), m_timer, pa_rtclock_now() + tickMicroseconds);
+    }
+
+    // How far the mix may leave at `now`: every playing stream has delivered up to there, or has had
+    // the longest wait for it.
+    std::int64_t mixedUntil(std::int64_t now) const
+    {
+        std::set<int> playing;
+        for (const auto& [index, stream] : m_streams)
+            if (!m_corked.contains(index) && !m_ended.contains(index))
+                playing.insert(int(index));
+        return m_grid->takeableUntil(now, playing, mixDelayNs, longestMixDelayNs);
     }
 
     void deliver(std::vector<SoundMixGrid::Block> blocks)
@@ -242,6 +267,7 @@ private:
     std::optional<SoundMixGrid> m_grid;
     std::map<std::uint32_t, std::unique_ptr<PulseRecordStream>> m_streams; // by playback stream
     std::set<std::uint32_t> m_ended;
+    std::set<std::uint32_t> m_corked;
     std::map<std::uint32_t, int> m_attempts; // a stream that can't be heard isn't tried forever
     pa_time_event* m_timer = nullptr;
     bool m_started = false;

@@ -77,6 +77,16 @@ void SoundMixGrid::add(int source, std::int64_t timeNs, std::span<const float> i
         into[i] += from[i];
 }
 
+std::int64_t SoundMixGrid::takeableUntil(std::int64_t nowNs, const std::set<int>& playing, std::int64_t shortestWaitNs,
+                                         std::int64_t longestWaitNs) const
+{
+    std::int64_t until = nowNs - shortestWaitNs;
+    for (const int source : playing)
+        if (const auto next = m_nextFrame.find(source); next != m_nextFrame.end())
+            until = std::min(until, timeOf(next->second));
+    return std::max(until, nowNs - longestWaitNs);
+}
+
 std::vector<SoundMixGrid::Block> SoundMixGrid::take(std::int64_t untilNs)
 {
     std::vector<Block> blocks;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
 
     // Every whole block that ends at or before the time, in order; silence where nothing played.
     std::vector<Block> take(std::int64_t untilNs);
+
+    // How far blocks may be taken at `nowNs`: none younger than `shortestWaitNs`, and none that one of
+    // the `playing` sources hasn't delivered yet unless it is older than `longestWaitNs`. Sources that
+    // haven't delivered anything yet aren't waited for.
+    std::int64_t takeableUntil(std::int64_t nowNs, const std::set<int>& playing, std::int64_t shortestWaitNs,
+                               std::int64_t longestWaitNs) const;
 
     std::int64_t lateFrames() const { return m_lateFrames; }
     std::int64_t takenFrames() const { return m_taken; }

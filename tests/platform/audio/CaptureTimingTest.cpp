@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <vector>
 
 namespace pal {
@@ -101,6 +103,40 @@ TEST(SoundMixGrid, StreamsAddUpWhereTheirTimesPutThemAndNothingIsCountedTwice)
     // A wild timestamp far ahead can't make the grid hold more than its limit.
     grid.add(4, 100 * ms + 3600LL * 1000 * ms, stereo({1}));
     EXPECT_EQ(grid.take(116 * ms).size(), 1u);
+}
+
+// A stream held up (on a busy machine) delivers its sound late: the blocks it hasn't delivered wait
+// for it, so that its sound is mixed in rather than lost, for as long as the longest wait.
+TEST(SoundMixGrid, BlocksWaitForEveryPlayingStreamUpToTheLongestWait)
+{
+    SoundMixGrid grid(1000, 2, 0, 4);
+    grid.add(1, 0, std::vector<float>(400, 1));
+    grid.add(2, 0, std::vector<float>(240, 2));
+    constexpr std::int64_t shortest = 10 * ms;
+    constexpr std::int64_t longest = 1000 * ms;
+    struct Case {
+        const char* what;
+        std::int64_t now;
+        std::set<int> playing;
+        std::int64_t until;
+    };
+    for (const Case& c : {Case{"both delivered well past the shortest wait", 100 * ms, {1, 2}, 90 * ms},
+                          Case{"stream 2 behind", 250 * ms, {1, 2}, 120 * ms},
+                          Case{"stream 2 paused: not waited for", 250 * ms, {1}, 200 * ms},
+                          Case{"a stream that never delivered isn't waited for", 250 * ms, {1, 2, 3}, 120 * ms},
+                          Case{"stream 2 behind for longer than the longest wait", 1500 * ms, {1, 2}, 500 * ms}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(grid.takeableUntil(c.now, c.playing, shortest, longest), c.until);
+    }
+
+    // Taken as far as both delivered, the late stream's next sound still counts in full.
+    auto blocks = grid.take(grid.takeableUntil(250 * ms, {1, 2}, shortest, longest));
+    EXPECT_EQ(blocks.size(), 30u);
+    grid.add(2, 120 * ms, std::vector<float>(160, 2));
+    EXPECT_EQ(grid.lateFrames(), 0);
+    blocks = grid.take(grid.takeableUntil(260 * ms, {1, 2}, shortest, longest));
+    ASSERT_EQ(blocks.size(), 20u);
+    EXPECT_EQ(left(blocks.back().interleaved), (std::vector<float>{3, 3, 3, 3}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/media/VideoFrameReader.h"
 #include "platform/media/detail/MovieSampleTables.h"
 
+#include "platform/media/CraftedMovies.h"
 #include "platform/media/MediaFixtures.h"
 #include "support/ChildProcess.h"
 
@@ -121,6 +122,22 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
+// Whether the probe and the reader both refuse the file as damaged, with the memory of the process
+// grown by less than 100 MiB; in a child of its own, so the peak memory it sees is this reading's.
+bool refusedAsDamagedInUnder100MiB(const std::filesystem::path& path)
+{
+    return test::passesInChildProcess([] { return true; }, [&] {
+        const long before = peakResidentKiB();
+        const auto info = probeMedia(path);
+        const auto reader = VideoFrameReader::open(path);
+        const long grownMiB = (peakResidentKiB() - before) / 1024;
+        const bool refused = !info && info.error() == MediaError::damaged && !reader && reader.error() == MediaError::damaged;
+        if (!refused || grownMiB >= 100)
+            std::fprintf(stderr, "refused as damaged: %d; memory grew by %ld MiB\n", int(refused), grownMiB);
+        return refused && grownMiB < 100;
+    });
+}
+
 TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIndexByThem)
 {
     // Two movies of under 3 KB found by fuzzing: one fragment's run, and one table of sample sizes,
@@ -132,18 +149,7 @@ TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIn
         SCOPED_TRACE(name);
         const std::filesystem::path path = folder / name;
         ASSERT_LT(std::filesystem::file_size(path), 3000u);
-        // In a child of its own, so the peak memory it reports is this reading's.
-        EXPECT_TRUE(test::passesInChildProcess([] { return true; }, [&] {
-            const long before = peakResidentKiB();
-            const auto info = probeMedia(path);
-            const auto reader = VideoFrameReader::open(path);
-            const long grownMiB = (peakResidentKiB() - before) / 1024;
-            const bool refused = !info && info.error() == MediaError::damaged && !reader
-                                 && reader.error() == MediaError::damaged;
-            if (!refused || grownMiB >= 100)
-                std::fprintf(stderr, "refused as damaged: %d; memory grew by %ld MiB\n", int(refused), grownMiB);
-            return refused && grownMiB < 100;
-        }));
+        EXPECT_TRUE(refusedAsDamagedInUnder100MiB(path));
     }
 
     // The tables of what recordings are made of pass: whole, fragmented, and fragmented but cut off
@@ -158,12 +164,39 @@ TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIn
         SCOPED_TRACE(path.filename().string());
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        EXPECT_TRUE(media_detail::looksLikeIsoMedia(fd));
         EXPECT_TRUE(media_detail::checkMovieSampleTables(fd, std::filesystem::file_size(path)));
         ::close(fd);
     }
     EXPECT_TRUE(probeMedia(whole));
     EXPECT_TRUE(probeMedia(fragmented));
+}
+
+// A movie of under 2 KB claiming 20 million samples is refused wherever it puts the claim, as long as
+// the demuxer would read it there. Behind an unknown first box it used to take 830 MB and 51 s.
+TEST(MediaRefusal, AClaimOfMillionsOfSamplesIsRefusedWhereverTheDemuxerWouldReadIt)
+{
+    MediaFixtures fixtures;
+    using test::ClaimPlacement;
+    const std::pair<const char*, ClaimPlacement> placements[] = {
+        {"plain", ClaimPlacement::plain},
+        {"behind an unknown box", ClaimPlacement::behindUnknownBox},
+        {"behind an ID3v2 tag", ClaimPlacement::behindId3Tag},
+        {"inside the sample description", ClaimPlacement::insideSampleDescription},
+        {"in a free box read as the movie", ClaimPlacement::movieInFreeBox},
+    };
+    for (const auto& [name, placement] : placements) {
+        SCOPED_TRACE(name);
+        const auto claiming = fixtures.textFile("claiming.mp4", test::movieClaimingSamples(20'000'000, placement));
+        ASSERT_LT(std::filesystem::file_size(claiming), 2048u);
+        EXPECT_TRUE(refusedAsDamagedInUnder100MiB(claiming));
+
+        // The same movie claiming what it holds passes the check: the placement alone refuses nothing.
+        const auto honest = fixtures.textFile("honest.mp4", test::movieClaimingSamples(1, placement));
+        const int fd = ::open(honest.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(media_detail::checkMovieSampleTables(fd, std::filesystem::file_size(honest)));
+        ::close(fd);
+    }
 }
 
 // A file whose reading takes the library through a million tiny boxes: a stop that comes once

@@ -128,7 +128,8 @@ bool allowsMovFamily(const std::vector<std::string>& demuxers)
     return std::ranges::any_of(demuxers, [&](const std::string& name) { return std::ranges::find(movFamily, name) != movFamily.end(); });
 }
 
-// The sample tables of a movie are checked before the demuxer sizes its index from them.
+// The sample tables of a movie are checked before the demuxer sizes its index from them: of every
+// file, since the demuxer's probe finds a movie's boxes behind whatever the file starts with.
 std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem::path& path, std::stop_token stop)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -138,7 +139,7 @@ std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem:
     std::expected<void, MediaError> result;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         result = std::unexpected(MediaError::notMedia);
-    else if (looksLikeIsoMedia(fd))
+    else
         result = checkMovieSampleTables(fd, std::uint64_t(info.st_size), std::move(stop));
     ::close(fd);
     return result;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -135,12 +136,28 @@ std::optional<Box> boxAt(BlockReader& file, std::uint64_t offset, std::uint64_t 
     return box;
 }
 
+bool isOneOf(std::uint32_t type, std::initializer_list<const char*> names)
+{
+    return std::ranges::any_of(names, [&](const char* name) { return type == fourCC(name); });
+}
+
+// Boxes the demuxer reads children of, box after box.
 bool isContainer(std::uint32_t type)
 {
-    for (const char* name : {"moov", "trak", "mdia", "minf", "stbl", "edts", "mvex", "moof", "traf", "dinf"})
-        if (type == fourCC(name))
-            return true;
-    return false;
+    return isOneOf(type, {"moov", "trak", "mdia", "minf", "stbl", "edts", "mvex", "moof", "traf", "dinf", "udta", "tref",
+                          "sinf", "schi"});
+}
+
+// Boxes whose children the demuxer reads from an offset that depends on their contents (a sample
+// description's fields, a `meta` box's handler): a table may hide anywhere inside them.
+bool mayHideTables(std::uint32_t type)
+{
+    return isOneOf(type, {"stsd", "meta", "wave"});
+}
+
+bool isSampleTable(std::uint32_t type)
+{
+    return isOneOf(type, {"stts", "ctts", "stsc", "stco", "co64", "stss", "stps", "stsz", "stz2", "trun"});
 }
 
 // Saturating arithmetic: a count times a size beyond 64 bits is only ever compared as "too many".
@@ -149,28 +166,44 @@ std::uint64_t times(std::uint64_t a, std::uint64_t b)
     return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
+// Where the demuxer starts: after the ID3v2 tags a file may begin with, which the library skips
+// before any demuxer reads.
+std::uint64_t demuxerStart(BlockReader& file)
+{
+    std::uint64_t offset = 0;
+    for (;;) {
+        std::array<std::uint8_t, 10> tag{};
+        if (!file.read(offset, tag.data(), tag.size()))
+            return offset;
+        const bool isTag = tag[0] == 'I' && tag[1] == 'D' && tag[2] == '3' && tag[3] != 0xFF && tag[4] != 0xFF
+                           && ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) == 0;
+        if (!isTag)
+            return offset;
+        offset += tag.size()
+                  + (std::uint64_t(tag[6]) << 21 | std::uint64_t(tag[7]) << 14 | std::uint64_t(tag[8]) << 7 | tag[9]);
+    }
+}
+
 class TableCheck {
 public:
     explicit TableCheck(BlockReader& file) : m_file(file) {}
 
+    std::expected<void, MediaError> walkFile()
+    {
+        if (auto checked = walk(demuxerStart(m_file), m_file.size(), 0); !checked)
+            return checked;
+        return finishTrack();
+    }
+
+private:
     std::expected<void, MediaError> walk(std::uint64_t offset, std::uint64_t end, int depth)
     {
         if (depth > maxBoxDepth)
             return {};
         while (auto box = boxAt(m_file, offset, end)) {
             const std::uint64_t contentEnd = std::min({box->declaredEnd, end, m_file.size()});
-            if (box->type == fourCC("cmov"))
-                return std::unexpected(MediaError::notMedia);
-            if (box->type == fourCC("stbl")) {
-                if (auto checked = sampleTable(*box, contentEnd, depth); !checked)
-                    return checked;
-            } else if (isContainer(box->type)) {
-                if (auto checked = walk(box->payload, contentEnd, depth + 1); !checked)
-                    return checked;
-            } else if (box->type == fourCC("trun")) {
-                if (auto checked = trackRun(*box); !checked)
-                    return checked;
-            }
+            if (auto checked = visit(*box, contentEnd, depth); !checked)
+                return checked;
             if (box->declaredEnd >= end)
                 break;
             offset = box->declaredEnd;
@@ -178,7 +211,54 @@ public:
         return {};
     }
 
-private:
+    std::expected<void, MediaError> visit(const Box& box, std::uint64_t contentEnd, int depth)
+    {
+        if (box.type == fourCC("cmov"))
+            return std::unexpected(MediaError::notMedia);
+        if (isSampleTable(box.type))
+            return table(box);
+        if (box.type == fourCC("trak")) {
+            // A track's tables are paired as the demuxer pairs them, wherever in the track they lie.
+            if (auto finished = finishTrack(); !finished)
+                return finished;
+            if (auto checked = walk(box.payload, contentEnd, depth + 1); !checked)
+                return checked;
+            return finishTrack();
+        }
+        if (isContainer(box.type) || readsAsMovie(box, contentEnd))
+            return walk(box.payload, contentEnd, depth + 1);
+        if (mayHideTables(box.type))
+            return hiddenTables(box, contentEnd);
+        return {};
+    }
+
+    // The demuxer takes a `free` or `hoov` box that starts with a movie header for the movie.
+    bool readsAsMovie(const Box& box, std::uint64_t contentEnd)
+    {
+        if (!isOneOf(box.type, {"free", "hoov"}))
+            return false;
+        const auto first = boxAt(m_file, box.payload, contentEnd);
+        return first && isOneOf(first->type, {"mvhd", "cmov"});
+    }
+
+    // Every place inside `box` where a table's type follows a size is checked as that table.
+    std::expected<void, MediaError> hiddenTables(const Box& box, std::uint64_t contentEnd)
+    {
+        for (std::uint64_t at = box.payload + 4; at + 4 <= contentEnd; ++at) {
+            const auto type = m_file.u32(at);
+            if (!type)
+                break;
+            if (*type == fourCC("cmov"))
+                return std::unexpected(MediaError::notMedia);
+            if (!isSampleTable(*type))
+                continue;
+            if (const auto hidden = boxAt(m_file, at - 4, contentEnd))
+                if (auto checked = table(*hidden); !checked)
+                    return checked;
+        }
+        return {};
+    }
+
     // No track holds more samples than its file has bytes: even an empty sample takes a byte of some
     // table, and a real one at least a byte of data.
     bool plausibleSamples(std::uint64_t count) const { return count <= m_file.size(); }
@@ -192,54 +272,49 @@ private:
         return room >= fixed && times(count, entryBytes) <= room - fixed;
     }
 
-    std::expected<void, MediaError> sampleTable(const Box& stbl, std::uint64_t end, int depth)
+    std::expected<void, MediaError> table(const Box& box)
     {
-        std::optional<std::uint64_t> chunkCount;
-        std::optional<Box> sampleToChunk;
-        std::uint64_t offset = stbl.payload;
-        while (auto box = boxAt(m_file, offset, end)) {
-            const std::uint32_t type = box->type;
-            const auto count = m_file.u32(box->payload + 4);
-            const bool entryTable = type == fourCC("stts") || type == fourCC("ctts") || type == fourCC("stsc")
-                                    || type == fourCC("stco") || type == fourCC("co64") || type == fourCC("stss")
-                                    || type == fourCC("stps");
-            if (entryTable && count) {
-                const std::uint64_t entryBytes = type == fourCC("stts") || type == fourCC("ctts") ? 8
-                                                 : type == fourCC("stsc")                         ? 12
-                                                 : type == fourCC("co64")                         ? 8
-                                                                                                  : 4;
-                if (!entriesFit(*box, *count, entryBytes, 0) || !plausibleSamples(*count))
+        const std::uint32_t type = box.type;
+        if (type == fourCC("trun"))
+            return trackRun(box);
+        if (type == fourCC("stsz")) {
+            const auto sampleSize = m_file.u32(box.payload + 4);
+            const auto samples = m_file.u32(box.payload + 8);
+            if (sampleSize && samples) {
+                const bool listed = *sampleSize == 0;
+                if ((listed && !entriesFit(box, *samples, 4, 4))
+                    || times(*samples, std::max<std::uint64_t>(*sampleSize, 1)) > m_file.size())
                     return std::unexpected(MediaError::damaged);
-                if (type == fourCC("stco") || type == fourCC("co64"))
-                    chunkCount = *count;
-                if (type == fourCC("stsc"))
-                    sampleToChunk = *box;
-            } else if (type == fourCC("stsz")) {
-                const auto sampleSize = m_file.u32(box->payload + 4);
-                const auto samples = m_file.u32(box->payload + 8);
-                if (sampleSize && samples) {
-                    const bool listed = *sampleSize == 0;
-                    if ((listed && !entriesFit(*box, *samples, 4, 4))
-                        || times(*samples, std::max<std::uint64_t>(*sampleSize, 1)) > m_file.size())
-                        return std::unexpected(MediaError::damaged);
-                }
-            } else if (type == fourCC("stz2")) {
-                const auto fieldBits = m_file.u32(box->payload + 4);
-                const auto samples = m_file.u32(box->payload + 8);
-                if (fieldBits && samples) {
-                    const std::uint64_t bits = *fieldBits & 0xFF;
-                    if (!entriesFit(*box, (times(*samples, bits) + 7) / 8, 1, 4) || !plausibleSamples(*samples))
-                        return std::unexpected(MediaError::damaged);
-                }
-            } else if (isContainer(type)) {
-                if (auto checked = walk(box->payload, std::min({box->declaredEnd, end, m_file.size()}), depth + 1);
-                    !checked)
-                    return checked;
             }
-            if (box->declaredEnd >= end)
-                break;
-            offset = box->declaredEnd;
+            return {};
         }
+        if (type == fourCC("stz2")) {
+            const auto fieldBits = m_file.u32(box.payload + 4);
+            const auto samples = m_file.u32(box.payload + 8);
+            if (fieldBits && samples) {
+                const std::uint64_t bits = *fieldBits & 0xFF;
+                if (!entriesFit(box, (times(*samples, bits) + 7) / 8, 1, 4) || !plausibleSamples(*samples))
+                    return std::unexpected(MediaError::damaged);
+            }
+            return {};
+        }
+        const auto count = m_file.u32(box.payload + 4);
+        if (!count)
+            return {};
+        const std::uint64_t entryBytes = isOneOf(type, {"stts", "ctts", "co64"}) ? 8 : type == fourCC("stsc") ? 12 : 4;
+        if (!entriesFit(box, *count, entryBytes, 0) || !plausibleSamples(*count))
+            return std::unexpected(MediaError::damaged);
+        if (isOneOf(type, {"stco", "co64"}))
+            m_chunkCount = *count;
+        if (type == fourCC("stsc"))
+            m_sampleToChunk = box;
+        return {};
+    }
+
+    std::expected<void, MediaError> finishTrack()
+    {
+        const auto sampleToChunk = std::exchange(m_sampleToChunk, std::nullopt);
+        const auto chunkCount = std::exchange(m_chunkCount, std::nullopt);
         if (sampleToChunk && chunkCount)
             return samplesInChunks(*sampleToChunk, *chunkCount);
         return {};
@@ -292,31 +367,16 @@ private:
     }
 
     BlockReader& m_file;
+    std::optional<std::uint64_t> m_chunkCount;
+    std::optional<Box> m_sampleToChunk;
 };
 
 } // namespace
 
-bool looksLikeIsoMedia(int fd)
-{
-    std::array<std::uint8_t, 8> header{};
-    ssize_t got;
-    do {
-        got = ::pread(fd, header.data(), header.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got != ssize_t(header.size()))
-        return false;
-    const std::uint32_t type = std::uint32_t(header[4]) << 24 | std::uint32_t(header[5]) << 16
-                               | std::uint32_t(header[6]) << 8 | header[7];
-    for (const char* name : {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot", "moof", "styp", "sidx", "uuid", "junk"})
-        if (type == fourCC(name))
-            return true;
-    return false;
-}
-
 std::expected<void, MediaError> checkMovieSampleTables(int fd, std::uint64_t fileSize, std::stop_token stop)
 {
     BlockReader file(fd, fileSize, std::move(stop));
-    const auto checked = TableCheck(file).walk(0, fileSize, 0);
+    const auto checked = TableCheck(file).walkFile();
     if (file.stopped())
         return std::unexpected(MediaError::cancelled);
     return checked;

@@ -5,6 +5,12 @@
 // samples costs gigabytes and minutes before it is refused. Every count that sizes such work is
 // checked here against what the file can hold, and a file whose counts can't be true is refused.
 //
+// The boxes are walked as the demuxer walks them: from where it starts (after any ID3v2 tags), box
+// after box whatever their type, into every box it reads children from. Tables put where no writer
+// puts them (inside a sample description, its `wave` or a `meta` box), where the demuxer still finds
+// them, are checked wherever they lie. So any file the demuxer may open is checked, whatever its
+// first box is.
+//
 // Only the box headers and the sample-to-chunk table are read. Nothing is refused for a box cut off
 // by the end of the file (a recording stopped by a crash ends that way); the demuxer handles that.
 
@@ -16,11 +22,8 @@
 
 namespace pal::media_detail {
 
-// Whether the file's first box is one an ISO media file starts with; other files are left to
-// whichever demuxer takes them.
-bool looksLikeIsoMedia(int fd);
-
-// `fd` is open for reading; its offset is not used. damaged when a count can't be true, notMedia
+// `fd` is open for reading; its offset is not used. A file that is no ISO media file at all reads as
+// boxes that soon stop making sense, and passes. damaged when a count can't be true, notMedia
 // for compressed movie headers (which would hide their counts from this look), cancelled when a
 // stop is requested meanwhile. Reads a few kilobytes per top-level box (a fragment of a recording).
 std::expected<void, MediaError> checkMovieSampleTables(int fd, std::uint64_t fileSize, std::stop_token stop = {});

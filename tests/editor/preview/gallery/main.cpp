@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
@@ -190,9 +191,20 @@ int main(int argc, char** argv)
         ++failures;
     }
     QTest::qWait(50);
+    // The bar's fade runs on the clock and the bar hides on a timer: each picture waits for the fade
+    // to end, or a busy machine pictures the bar half faded over the video.
+    const auto barOpacity = [&] { return static_cast<QGraphicsOpacityEffect*>(mode.controls().graphicsEffect())->opacity(); };
+    mode.showControls();
+    if (!pal::testing::waitFor([&] { return mode.areControlsVisible() && barOpacity() == 1.0; }, 60s)) {
+        qWarning("the preview mode's bar didn't show");
+        ++failures;
+    }
     shots.take(mode, QStringLiteral("preview-mode-controls"));
     mode.hideControls();
-    QTest::qWait(400);
+    if (!pal::testing::waitFor([&] { return mode.controls().isHidden(); }, 60s)) {
+        qWarning("the preview mode's bar didn't fade out");
+        ++failures;
+    }
     shots.take(mode, QStringLiteral("preview-mode-bare"));
     return failures == 0 ? shots.exitCode() : 1;
 }
