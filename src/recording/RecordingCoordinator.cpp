@@ -215,6 +215,9 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
     m_recordingOrigin.reset();
     m_pendingFlags.clear();
     m_diskFilled = false;
+    // The package of an earlier recording is no concern of this one: a start that fails before its
+    // own package exists must leave nothing for Show in File Manager or Try Recovery to act on.
+    m_packageURL.reset();
 
     const auto folder = recordingsDirectory.value_or(m_recordingsDirectory);
     const int countdown = std::max(0, countdownSeconds.value_or(m_countdownSeconds));

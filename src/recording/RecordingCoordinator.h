@@ -135,7 +135,8 @@ public:
     const RecordingLifecycleState& state() const { return m_state; }
     const std::set<Issue>& activeInputWarnings() const { return m_activeInputWarnings; }
     bool isTerminating() const { return m_isTerminating; }
-    // The package of the current or last recording: kept after finished and failed, cleared by a discard.
+    // The package of the current or last recording: kept after finished and failed, cleared by a discard
+    // and by the next start.
     const std::optional<std::filesystem::path>& packageURL() const { return m_packageURL; }
     const RecordingCompletionReport& completionReport() const { return m_completionReport; }
     const std::vector<RecordingFlag>& pendingFlags() const { return m_pendingFlags; }

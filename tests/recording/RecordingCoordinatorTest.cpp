@@ -358,6 +358,30 @@ TEST(RecordingCoordinatorStart, AFolderThatCannotBeMadeFailsBeforeAnythingStarts
     EXPECT_TRUE(f.sessions.empty());
 }
 
+TEST(RecordingCoordinatorStart, AStartThatFailsBeforeItsPackageExistsLeavesNoEarlierPackageToActOn)
+{
+    CoordinatorFixture f;
+    // An earlier recording whose package was kept for recovery.
+    f.finalization->outcome = std::unexpected(
+        RecordingFinalizationError{RecordingFinalizationError::Kind::failed, "The media file is missing."});
+    f.startRecording();
+    f.stop();
+    ASSERT_EQ(f.state(), failed(RecordingCoordinator::finalizationFailedMessage));
+    f.coordinator->resetAfterCompletion();
+
+    // The recordings folder can't be made this time.
+    const auto blocker = f.folder.parent_path() / "file";
+    std::ofstream(blocker) << "not a folder";
+    f.run(f.coordinator->startRecording(CaptureSource{DisplaySource{1, 1, 1, "D"}}, 30, {}, blocker / "Recordings", 0, false));
+    ASSERT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
+    EXPECT_FALSE(f.coordinator->packageURL()) << "nothing to show in the file manager";
+    f.recovery->recoverResult = true;
+    EXPECT_FALSE(QCoro::waitFor(f.coordinator->retryRecovery()));
+    EXPECT_TRUE(f.recovery->recovered.empty()) << "the earlier package was not touched";
+    EXPECT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
+    EXPECT_TRUE(QCoro::waitFor(f.coordinator->finishForTermination())) << "quitting doesn't ask about the earlier package";
+}
+
 TEST(RecordingCoordinatorStart, AManifestThatCannotBeWrittenFailsAndRemovesThePackage)
 {
     CoordinatorFixture f;
