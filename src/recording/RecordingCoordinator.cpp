@@ -387,8 +387,11 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     const auto keyboard = inputs.keyboardEvents ? std::make_shared<KeyboardEventTracker>(clock, m_services.keyMonitor) : nullptr;
     // The trackers keep their events in the package as they go, so that a crash leaves them to recovery.
     cursor->journalTo(package / cursorEventsJournalFileName);
-    if (keyboard)
+    if (keyboard) {
         keyboard->journalTo(package / keyboardEventsJournalFileName);
+        if (m_ownShortcuts)
+            keyboard->leaveOut(m_ownShortcuts());
+    }
     installFirstFrameHandler(*session, cursor, keyboard, microphone, camera, token);
     cursor->start();
     if (keyboard)

@@ -144,6 +144,10 @@ public:
     // Seconds recorded since the first frame, paused stretches left out; 0 before the first frame.
     double elapsedTime() const;
 
+    // The key combinations of the program's own recording shortcuts as they stand, read at each start:
+    // the key tracker leaves their presses out.
+    void setOwnShortcuts(std::function<std::vector<KeyCombination>()> shortcuts) { m_ownShortcuts = std::move(shortcuts); }
+
     // Accepted only while idle. Absent folder and countdown fall back to the coordinator's own; a
     // negative countdown counts as none.
     QCoro::Task<> startRecording(CaptureSource source, int frameRate, RecordingInputOptions inputs,
@@ -230,6 +234,7 @@ private:
     std::uint64_t m_diskMonitorIntervalNanoseconds;
     std::int64_t m_lowDiskThreshold;
     RecordingServices m_services;
+    std::function<std::vector<KeyCombination>()> m_ownShortcuts;
 
     RecordingLifecycleState m_state;
     std::shared_ptr<StartablePrimaryVideoSession> m_primarySession;
