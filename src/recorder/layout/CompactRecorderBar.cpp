@@ -84,10 +84,11 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
         m_sourceButtons[std::size_t(kind)] = button;
         sourceRow->addWidget(button, 0, Qt::AlignVCenter);
         connect(button, &QAbstractButton::clicked, this, [this, kind] {
-            // The window and device lists open at once and fill in when a first listing finishes.
+            // The window and device lists open at once with what was listed and fill in afresh:
+            // windows and devices come and go.
             if (kind == CaptureSourceKind::window || kind == CaptureSourceKind::iosDevice) {
                 setSourcePickerKind(kind);
-                if (m_sources.loadState().kind == CaptureSourceLoadState::Kind::idle)
+                if (m_sources.loadState().kind != CaptureSourceLoadState::Kind::loading)
                     m_sources.refresh();
             }
             emit sourceKindPressed(kind);

@@ -119,6 +119,14 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     EXPECT_TRUE(bar.sourceButton(CaptureSourceKind::window)->hasSelection());
     EXPECT_FALSE(bar.sourceButton(CaptureSourceKind::display)->hasSelection());
 
+    // A window opened since: choosing Window again lists the windows afresh.
+    fixture.withWindows({test::appWindow(7, "editor", "Notes — draft"), test::appWindow(9, "browser", "Docs"),
+                         test::appWindow(11, "terminal", "Shell")});
+    QTest::mouseClick(bar.sourceButton(CaptureSourceKind::window), Qt::LeftButton);
+    ASSERT_NE(bar.popover(), nullptr);
+    QTRY_COMPARE(bar.popover()->rows().size(), 3);
+    bar.setSourcePickerKind(std::nullopt);
+
     // Already listed: the popover shows what is there; with no windows left, the empty text after a reload.
     fixture.withWindows({});
     bar.setSourcePickerKind(CaptureSourceKind::window);
