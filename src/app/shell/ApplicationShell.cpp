@@ -77,7 +77,9 @@ ApplicationShell::ApplicationShell(ShellServices& services, Options options, QOb
     if (!m_options.isTrayAvailable)
         m_options.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!m_options.quit)
-        m_options.quit = [] { QCoreApplication::quit(); };
+        // Every event loop ends, a modal alert's too, and no window is asked first: an alert
+        // without a way to close it would refuse, and the program would stay.
+        m_options.quit = [] { QCoreApplication::exit(0); };
     if (!m_options.makeQuickExportPanel)
         m_options.makeQuickExportPanel = [](ShellServices& services) -> QWidget* {
             return new QuickExportView(services.appState, services.exportSettings(), {});
