@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace pal {
 namespace {
@@ -256,6 +257,17 @@ TEST(FullRecorderLayout, WhatTheDesktopCantDoShowsUnderTheRecordControl)
     EXPECT_TRUE(layout.desktopNotes()->text().contains("cursor effects"));
     layout.setDesktopNotes({});
     EXPECT_FALSE(layout.desktopNotes()->isVisible());
+
+    // The compact bar has no room for the text: its info button tells it, and only where there are notes.
+    CompactRecorderBar bar(*fixture.sources);
+    bar.show();
+    EXPECT_FALSE(bar.desktopNotesButton()->isVisible());
+    bar.setDesktopNotes(desktopRecordingNotes(false, true));
+    EXPECT_TRUE(bar.desktopNotesButton()->isVisible());
+    EXPECT_TRUE(bar.desktopNotesButton()->toolTip().contains("only while Pallastrome has the focus"));
+    QTest::mouseClick(bar.desktopNotesButton(), Qt::LeftButton);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), bar.desktopNotesButton()->toolTip());
 }
 
 TEST(FullRecorderLayout, SummaryTextsPerSource)
