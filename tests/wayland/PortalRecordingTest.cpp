@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace pal {
 namespace {
@@ -253,6 +254,59 @@ TEST(PortalRecording, ADisplayRecordingHasTheMonitorsSizeFramesAndPointerAndTheN
     ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
     EXPECT_NE(secondPackage, package);
     EXPECT_EQ(recorder.packages().size(), 2u);
+}
+
+// The pointer moved along a path over a still screen, so that the desktop sends most places without
+// a new picture: every place is in the recording, at a time from just before the move was asked for
+// to one frame of the monitor (60 Hz) after the desktop had taken it.
+TEST(PortalRecording, EveryPlaceOfThePointersPathIsRecordedWithinAFrameOfItsTime)
+{
+    TestWindow window([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(60, 120, 60)); });
+    window.showFullScreen();
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    Recorder recorder;
+    const auto sources = Recorder::sources();
+    ASSERT_EQ(sources.displays.size(), 1u);
+    const auto started = recorder.start(desktop, CaptureSource{sources.displays.front()}, test::ShareDialogAnswerer::Answer::share);
+    ASSERT_TRUE(started.recording) << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.recordFor(0.5)) << "no first frame";
+
+    constexpr double frameInterval = 1.0 / 60;
+    struct Place {
+        QPoint point;
+        double before = 0; // recording time just before the move was asked for
+        double after = 0;  // and once the desktop had answered
+    };
+    std::vector<Place> path;
+    for (int i = 0; i < 40; ++i) {
+        // Along a zigzag, a place three frames after the last: the desktop can't merge two places into one.
+        Place place{QPoint(100 + i * 42, i % 2 == 0 ? 200 + i * 15 : 800 - i * 10)};
+        place.before = recorder.coordinator.elapsedTime();
+        desktop.movePointer(place.point.x(), place.point.y());
+        place.after = recorder.coordinator.elapsedTime();
+        path.push_back(place);
+        testing::runEventsFor(50ms);
+    }
+    testing::runEventsFor(300ms);
+    ASSERT_TRUE(recorder.recordFor(path.back().after + 0.3));
+    recorder.stop();
+    ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.finalization->snapshot);
+    const auto& events = recorder.finalization->snapshot->cursorEvents;
+    EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+
+    double latest = -1;
+    for (const Place& place : path) {
+        const auto first = std::ranges::find_if(events, [&](const CursorEvent& e) {
+            return std::abs(e.x * 1920 - place.point.x()) <= 1.0 && std::abs(e.y * 1080 - place.point.y()) <= 1.0;
+        });
+        ASSERT_NE(first, events.end()) << "no sample at " << place.point.x() << "," << place.point.y();
+        EXPECT_GE(first->timestamp, place.before - 0.001) << place.point.x() << "," << place.point.y();
+        EXPECT_LE(first->timestamp, place.after + frameInterval) << place.point.x() << "," << place.point.y();
+        latest = std::max(latest, first->timestamp - place.after);
+    }
+    std::printf("the latest place came %.1f ms after the desktop had taken the move\n", latest * 1000);
 }
 
 TEST(PortalRecording, AnAreaIsCutExactlyFromItsMonitor)
