@@ -814,6 +814,11 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
     for (const auto& error : {stopped.screenMovieError, stopped.systemAudioError})
         if (error && error->diskFull)
             m_diskFilled = true;
+    if (stopped.droppedPictures > 0) {
+        AppLog::error(LogCategory::capture, "Recording finished with %{public}d picture(s) dropped", {stopped.droppedPictures});
+        m_completionReport.issues.insert(Issue::picturesDropped);
+        m_completionReport.droppedPictures = stopped.droppedPictures;
+    }
 
     if (const auto cursor = std::exchange(m_cursorTracker, nullptr))
         snapshot.cursorEvents = cursor->stop();

@@ -740,6 +740,29 @@ TEST(RecordingCoordinatorStop, AStopWhilePausedResumesFirstSoThePauseIsLeftOut)
     EXPECT_DOUBLE_EQ(f.coordinator->timelineClock()->elapsed(origin, f.now()), 1.0) << "the 3 s pause is closed in the clock";
 }
 
+TEST(RecordingCoordinatorStop, PicturesTheMovieLeftOutAreCountedInTheLogAndTheCompletionReport)
+{
+    for (const std::int64_t dropped : {std::int64_t(0), std::int64_t(25)}) {
+        CoordinatorFixture f;
+        f.prepareSession = [dropped](testing::FakeSession& session) { session.stopResult.droppedPictures = dropped; };
+        f.startRecording();
+        testing::LogLines logs;
+        f.stop();
+        ASSERT_TRUE(f.waitUntil([&] { return f.state().is<State::Finished>(); })) << f.state().description();
+        const auto& finished = *f.state().as<State::Finished>();
+        const bool logged = logs.lines().contains("Recording finished with 25 picture(s) dropped");
+        if (dropped == 0) {
+            EXPECT_EQ(finished.report, std::nullopt) << "a clean recording";
+            EXPECT_FALSE(logged);
+            continue;
+        }
+        ASSERT_TRUE(finished.report);
+        EXPECT_EQ(finished.report->issues, std::set<Issue>{Issue::picturesDropped});
+        EXPECT_EQ(finished.report->droppedPictures, 25);
+        EXPECT_TRUE(logged) << logs.lines().join('\n').toStdString();
+    }
+}
+
 TEST(RecordingCoordinatorStop, StopsOutsideARunningRecordingDoNothing)
 {
     CoordinatorFixture f(3);
