@@ -37,11 +37,11 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, std::function<void()> o
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        ssize_t signals = 0;
+        ssize_t received = 0;
         for (ssize_t n; (n = ::read(signalSockets[1], bytes, sizeof bytes)) > 0;)
-            signals += n;
+            received += n;
         // Asked again while quitting: no more waiting.
-        if (m_grace->isActive() || signals > 1) {
+        if (m_grace->isActive() || received > 1) {
             m_grace->stop();
             if (m_onOverdue)
                 m_onOverdue();
