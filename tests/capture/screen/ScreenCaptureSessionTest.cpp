@@ -233,15 +233,19 @@ TEST(ScreenCaptureSession, PicturesTheEncoderCouldNotTakeAreCountedInTheLogAndTh
     Recording recording(CaptureConfiguration{displaySource(), 30, SystemAudioOff{}, false}, std::move(environment));
     testing::LogLines logs;
     ASSERT_TRUE(recording.start().has_value());
-    recording.recordFor(1.0);
+    // However slowly a busy machine takes them: until the writer has had a dozen pictures.
+    while (recording.session.videoWriterStatistics().receivedSamples < 14)
+        std::this_thread::sleep_for(10ms);
     const auto result = recording.stop();
     counter.stop();
     EXPECT_FALSE(result.screenMovieError);
     const auto writer = recording.session.videoWriterStatistics();
-    // Every other picture that reached the writer was left out, and the result says how many.
+    // Every other picture that reached the writer was left out (those taken after the stop are left
+    // out as the recording's end), and the result says how many.
     EXPECT_GE(writer.inputNotReadySamples, 5);
     EXPECT_EQ(result.droppedPictures, writer.inputNotReadySamples);
-    EXPECT_EQ(writer.appendedSamples + writer.inputNotReadySamples, writer.receivedSamples);
+    EXPECT_LE(writer.appendedSamples + writer.inputNotReadySamples, writer.receivedSamples);
+    EXPECT_GE(writer.appendedSamples, writer.inputNotReadySamples);
     const std::string line = "The screen recording left out " + std::to_string(writer.inputNotReadySamples) + " of "
         + std::to_string(writer.receivedSamples) + " pictures: the encoder fell behind";
     EXPECT_TRUE(logs.lines().join('\n').contains(QString::fromStdString(line))) << line;
