@@ -51,6 +51,19 @@ bool shoot(test::GalleryShots& shots, QWidget* content, const QSize& size, const
     return saved;
 }
 
+// The tool tip on screen; a missing picture when none shows.
+void shootTip(test::GalleryShots& shots, const QString& name)
+{
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    if (tip)
+        shots.take(*tip, name);
+    else
+        shots.keep({}, {}, name);
+}
+
 bool shootWindow(test::GalleryShots& shots, QWidget& window, const QString& name)
 {
     window.show();
@@ -224,14 +237,7 @@ int main(int argc, char** argv)
         shots.take(compact, QStringLiteral("compact-wayland"));
         QTest::mouseClick(compact.compactBar()->desktopNotesButton(), Qt::LeftButton);
         QTest::qWait(300);
-        QWidget* tip = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QTipLabel") && widget->isVisible())
-                tip = widget;
-        if (tip)
-            shots.take(*tip, QStringLiteral("compact-wayland-notes"));
-        else
-            shots.keep({}, {}, QStringLiteral("compact-wayland-notes"));
+        shootTip(shots, QStringLiteral("compact-wayland-notes"));
     }
 
     // When nothing can be recorded yet, or the start failed: the full recorder with a closed window's
@@ -267,14 +273,7 @@ int main(int argc, char** argv)
         view.recordControl()->explainMissingSource(model.missingSourceReason());
         QTest::qWait(300);
         shots.take(view, QStringLiteral("compact-window-kind-nothing-chosen"));
-        QWidget* tip = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QTipLabel") && widget->isVisible())
-                tip = widget;
-        if (tip)
-            shots.take(*tip, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
-        else
-            shots.keep({}, {}, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
+        shootTip(shots, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
     }
 
     // The popover's states.
