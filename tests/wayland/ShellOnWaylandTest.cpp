@@ -7,6 +7,7 @@
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/layout/CompactRecorderBar.h"
+#include "recorder/layout/FullRecorderLayout.h"
 #include "recorder/layout/RecorderView.h"
 #include "recording/RecordingCoordinator.h"
 #include "support/EventLoopWait.h"
