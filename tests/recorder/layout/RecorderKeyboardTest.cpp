@@ -84,7 +84,10 @@ TEST(RecorderKeyboard, EscapeClosesTheCompactSourcePopoverAndTheKeyboardReachesI
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->popover() && bar->popover()->isVisible(); }, 5000));
     EXPECT_EQ(screen->model->compactSourcePickerKind(), CaptureSourceKind::window);
     // Choosing Window lists the windows afresh; the rows are there once that is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->popover()->bodyState() == "list"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto rows = bar->popover()->rows();
+        return bar->popover()->bodyState() == "list" && !rows.empty() && rows.front()->isVisible();
+    }, 5000));
     // The keyboard goes to the open popover: Tab walks its rows, Return picks the one with focus.
     QWidget* popover = QApplication::activePopupWidget();
     ASSERT_EQ(popover, bar->popover());
