@@ -4,13 +4,15 @@
 // time (user + system, from the kernel), the frames written to its movie and the frames it dropped.
 //
 //   scripts/test-session build/bench/capture/bench_capture [--seconds 20] [--fps 60] [--cores 2,3]
-//                                                           [--still] [--indicator]
+//                                                           [--still] [--indicator] [--busy]
 //   scripts/test-session-wayland build/bench/capture/bench_capture --wayland [--seconds 20] [--fps 60]
 //
 // --cores pins both recorders to those cores (the display server and the screen animation stay off
 // them). --still leaves the screen unchanged instead and adds our recorder taking every deadline's
 // picture, to show what taking pictures only on change saves. --indicator adds our recorder with a
 // window of its own on screen (as the recording indicator is), which it leaves out of the pictures.
+// --busy keeps every other core busy with a spinning loop during the runs, as a loaded machine is;
+// the recorders then have only the --cores they are pinned to.
 //
 // The X server's CPU time during each run is printed too: it copies the pictures for both recorders
 // and composes the screen without our windows.
@@ -62,6 +64,7 @@ struct Options {
     std::string recordTo;
     bool everyDeadline = false;
     bool indicator = false;
+    bool busy = false;
     bool wayland = false;
     std::optional<std::uint32_t> waylandNode; // child mode on Wayland
 };
@@ -88,6 +91,8 @@ Options parse(int argc, char** argv)
             options.everyDeadline = true;
         else if (argument == "--indicator")
             options.indicator = true;
+        else if (argument == "--busy")
+            options.busy = true;
         else if (argument == "--wayland")
             options.wayland = true;
         else if (argument == "--wayland-record")
@@ -261,6 +266,46 @@ private:
     std::vector<xcb_pixmap_t> m_frames;
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
+};
+
+// The cores of this machine that are not among `cores`.
+std::vector<int> otherCores(const std::vector<int>& cores)
+{
+    std::vector<int> others;
+    for (int core = 0; core < int(std::thread::hardware_concurrency()); ++core)
+        if (std::find(cores.begin(), cores.end(), core) == cores.end())
+            others.push_back(core);
+    return others;
+}
+
+// One thread spinning on each of the given cores while it lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(const std::vector<int>& cores)
+    {
+        for (const int core : cores)
+            m_threads.emplace_back([this, core] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(core, &set);
+                ::sched_setaffinity(0, sizeof set, &set);
+                std::uint64_t spins = 0;
+                while (!m_stopping.load(std::memory_order_relaxed))
+                    ++spins;
+                m_spins += spins;
+            });
+    }
+    ~BusyLoops()
+    {
+        m_stopping = true;
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stopping = false;
+    std::atomic<std::uint64_t> m_spins = 0;
+    std::vector<std::thread> m_threads;
 };
 
 // --- running and measuring the two recorders ---
@@ -513,13 +558,14 @@ int main(int argc, char** argv)
     }
     ScreenAnimation animation(options.fps, options.still);
     animation.start();
+    BusyLoops busy(options.busy ? otherCores(options.cores) : std::vector<int>{});
     const auto folder = std::filesystem::temp_directory_path() / ("pallastrome-bench-capture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
 
-    std::printf("%s %dx%d at %d fps for %.0f s, x264 preset %s, cores %s\n",
+    std::printf("%s %dx%d at %d fps for %.0f s, x264 preset %s, cores %s%s\n",
                 options.still ? "still screen" : "screen changing every frame", animation.width(), animation.height(),
                 options.fps, options.seconds, std::string(recordingX264Preset).c_str(),
-                options.cores.empty() ? "any" : "pinned");
+                options.cores.empty() ? "any" : "pinned", options.busy ? ", every other core spinning" : "");
     const Figures peer = runFfmpeg(options, folder / "ffmpeg.mov", animation.width(), animation.height());
     const Figures ours = runOurs(options, folder / "ours.mov", false, false);
     print("ffmpeg -f x11grab", peer, options);

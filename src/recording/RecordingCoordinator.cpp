@@ -215,6 +215,9 @@ QCoro::Task<> RecordingCoordinator::startRecording(CaptureSource source, int fra
     m_recordingOrigin.reset();
     m_pendingFlags.clear();
     m_diskFilled = false;
+    // The package of an earlier recording is no concern of this one: a start that fails before its
+    // own package exists must leave nothing for Show in File Manager or Try Recovery to act on.
+    m_packageURL.reset();
 
     const auto folder = recordingsDirectory.value_or(m_recordingsDirectory);
     const int countdown = std::max(0, countdownSeconds.value_or(m_countdownSeconds));
@@ -384,8 +387,11 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     const auto keyboard = inputs.keyboardEvents ? std::make_shared<KeyboardEventTracker>(clock, m_services.keyMonitor) : nullptr;
     // The trackers keep their events in the package as they go, so that a crash leaves them to recovery.
     cursor->journalTo(package / cursorEventsJournalFileName);
-    if (keyboard)
+    if (keyboard) {
         keyboard->journalTo(package / keyboardEventsJournalFileName);
+        if (m_ownShortcuts)
+            keyboard->leaveOut(m_ownShortcuts());
+    }
     installFirstFrameHandler(*session, cursor, keyboard, microphone, camera, token);
     cursor->start();
     if (keyboard)
@@ -808,6 +814,11 @@ QCoro::Task<> RecordingCoordinator::closeEngines(Uuid token, RecordingFinalizati
     for (const auto& error : {stopped.screenMovieError, stopped.systemAudioError})
         if (error && error->diskFull)
             m_diskFilled = true;
+    if (stopped.droppedPictures > 0) {
+        AppLog::error(LogCategory::capture, "Recording finished with %{public}d picture(s) dropped", {stopped.droppedPictures});
+        m_completionReport.issues.insert(Issue::picturesDropped);
+        m_completionReport.droppedPictures = stopped.droppedPictures;
+    }
 
     if (const auto cursor = std::exchange(m_cursorTracker, nullptr))
         snapshot.cursorEvents = cursor->stop();

@@ -135,13 +135,18 @@ public:
     const RecordingLifecycleState& state() const { return m_state; }
     const std::set<Issue>& activeInputWarnings() const { return m_activeInputWarnings; }
     bool isTerminating() const { return m_isTerminating; }
-    // The package of the current or last recording: kept after finished and failed, cleared by a discard.
+    // The package of the current or last recording: kept after finished and failed, cleared by a discard
+    // and by the next start.
     const std::optional<std::filesystem::path>& packageURL() const { return m_packageURL; }
     const RecordingCompletionReport& completionReport() const { return m_completionReport; }
     const std::vector<RecordingFlag>& pendingFlags() const { return m_pendingFlags; }
     const std::shared_ptr<CaptureTimelineClock>& timelineClock() const { return m_timelineClock; }
     // Seconds recorded since the first frame, paused stretches left out; 0 before the first frame.
     double elapsedTime() const;
+
+    // The key combinations of the program's own recording shortcuts as they stand, read at each start:
+    // the key tracker leaves their presses out.
+    void setOwnShortcuts(std::function<std::vector<KeyCombination>()> shortcuts) { m_ownShortcuts = std::move(shortcuts); }
 
     // Accepted only while idle. Absent folder and countdown fall back to the coordinator's own; a
     // negative countdown counts as none.
@@ -229,6 +234,7 @@ private:
     std::uint64_t m_diskMonitorIntervalNanoseconds;
     std::int64_t m_lowDiskThreshold;
     RecordingServices m_services;
+    std::function<std::vector<KeyCombination>()> m_ownShortcuts;
 
     RecordingLifecycleState m_state;
     std::shared_ptr<StartablePrimaryVideoSession> m_primarySession;

@@ -358,6 +358,30 @@ TEST(RecordingCoordinatorStart, AFolderThatCannotBeMadeFailsBeforeAnythingStarts
     EXPECT_TRUE(f.sessions.empty());
 }
 
+TEST(RecordingCoordinatorStart, AStartThatFailsBeforeItsPackageExistsLeavesNoEarlierPackageToActOn)
+{
+    CoordinatorFixture f;
+    // An earlier recording whose package was kept for recovery.
+    f.finalization->outcome = std::unexpected(
+        RecordingFinalizationError{RecordingFinalizationError::Kind::failed, "The media file is missing."});
+    f.startRecording();
+    f.stop();
+    ASSERT_EQ(f.state(), failed(RecordingCoordinator::finalizationFailedMessage));
+    f.coordinator->resetAfterCompletion();
+
+    // The recordings folder can't be made this time.
+    const auto blocker = f.folder.parent_path() / "file";
+    std::ofstream(blocker) << "not a folder";
+    f.run(f.coordinator->startRecording(CaptureSource{DisplaySource{1, 1, 1, "D"}}, 30, {}, blocker / "Recordings", 0, false));
+    ASSERT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
+    EXPECT_FALSE(f.coordinator->packageURL()) << "nothing to show in the file manager";
+    f.recovery->recoverResult = true;
+    EXPECT_FALSE(QCoro::waitFor(f.coordinator->retryRecovery()));
+    EXPECT_TRUE(f.recovery->recovered.empty()) << "the earlier package was not touched";
+    EXPECT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
+    EXPECT_TRUE(QCoro::waitFor(f.coordinator->finishForTermination())) << "quitting doesn't ask about the earlier package";
+}
+
 TEST(RecordingCoordinatorStart, AManifestThatCannotBeWrittenFailsAndRemovesThePackage)
 {
     CoordinatorFixture f;
@@ -714,6 +738,29 @@ TEST(RecordingCoordinatorStop, AStopWhilePausedResumesFirstSoThePauseIsLeftOut)
     EXPECT_EQ(states[0], recording(1.0)) << describe(states);
     EXPECT_EQ(states[1], stopping) << describe(states);
     EXPECT_DOUBLE_EQ(f.coordinator->timelineClock()->elapsed(origin, f.now()), 1.0) << "the 3 s pause is closed in the clock";
+}
+
+TEST(RecordingCoordinatorStop, PicturesTheMovieLeftOutAreCountedInTheLogAndTheCompletionReport)
+{
+    for (const std::int64_t dropped : {std::int64_t(0), std::int64_t(25)}) {
+        CoordinatorFixture f;
+        f.prepareSession = [dropped](testing::FakeSession& session) { session.stopResult.droppedPictures = dropped; };
+        f.startRecording();
+        testing::LogLines logs;
+        f.stop();
+        ASSERT_TRUE(f.waitUntil([&] { return f.state().is<State::Finished>(); })) << f.state().description();
+        const auto& finished = *f.state().as<State::Finished>();
+        const bool logged = logs.lines().contains("Recording finished with 25 picture(s) dropped");
+        if (dropped == 0) {
+            EXPECT_EQ(finished.report, std::nullopt) << "a clean recording";
+            EXPECT_FALSE(logged);
+            continue;
+        }
+        ASSERT_TRUE(finished.report);
+        EXPECT_EQ(finished.report->issues, std::set<Issue>{Issue::picturesDropped});
+        EXPECT_EQ(finished.report->droppedPictures, 25);
+        EXPECT_TRUE(logged) << logs.lines().join('\n').toStdString();
+    }
 }
 
 TEST(RecordingCoordinatorStop, StopsOutsideARunningRecordingDoNothing)

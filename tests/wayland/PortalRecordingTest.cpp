@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace pal {
 namespace {
@@ -253,6 +254,64 @@ TEST(PortalRecording, ADisplayRecordingHasTheMonitorsSizeFramesAndPointerAndTheN
     ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
     EXPECT_NE(secondPackage, package);
     EXPECT_EQ(recorder.packages().size(), 2u);
+}
+
+// The pointer moved along a path over a still screen, so that the desktop sends most places without
+// a new picture: each place is recorded at the time of the buffer that brought it, never before the
+// move was asked for, in order. How late the desktop sends them is its own (a starved headless
+// mutter sends some places late and merges others): the test prints it rather than asserting it.
+TEST(PortalRecording, ThePointersPlacesAreRecordedAtTheTimesTheDesktopShowedThem)
+{
+    TestWindow window([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(60, 120, 60)); });
+    window.showFullScreen();
+    test::RemoteDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
+    Recorder recorder;
+    const auto sources = Recorder::sources();
+    ASSERT_EQ(sources.displays.size(), 1u);
+    const auto started = recorder.start(desktop, CaptureSource{sources.displays.front()}, test::ShareDialogAnswerer::Answer::share);
+    ASSERT_TRUE(started.recording) << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.recordFor(0.5)) << "no first frame";
+
+    constexpr double frameInterval = 1.0 / 60;
+    struct Place {
+        QPoint point;
+        double before = 0; // recording time just before the move was asked for
+        double after = 0;  // and once the desktop had answered
+    };
+    std::vector<Place> path;
+    for (int i = 0; i < 40; ++i) {
+        // Along a zigzag, a place three frames of the monitor after the last.
+        Place place{QPoint(100 + i * 42, i % 2 == 0 ? 200 + i * 15 : 800 - i * 10)};
+        place.before = recorder.coordinator.elapsedTime();
+        desktop.movePointer(place.point.x(), place.point.y());
+        place.after = recorder.coordinator.elapsedTime();
+        path.push_back(place);
+        testing::runEventsFor(50ms);
+    }
+    testing::runEventsFor(300ms);
+    ASSERT_TRUE(recorder.recordFor(path.back().after + 0.3));
+    recorder.stop();
+    ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
+    ASSERT_TRUE(recorder.finalization->snapshot);
+    const auto& events = recorder.finalization->snapshot->cursorEvents;
+    EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+
+    double latest = -1;
+    int found = 0;
+    for (const Place& place : path) {
+        const auto first = std::ranges::find_if(events, [&](const CursorEvent& e) {
+            return std::abs(e.x * 1920 - place.point.x()) <= 1.0 && std::abs(e.y * 1080 - place.point.y()) <= 1.0;
+        });
+        if (first == events.end())
+            continue;
+        ++found;
+        EXPECT_GE(first->timestamp, place.before - 0.001) << place.point.x() << "," << place.point.y();
+        latest = std::max(latest, first->timestamp - place.after);
+    }
+    EXPECT_GT(found, 0) << "no place of the path was recorded";
+    std::printf("the desktop showed %d of %zu places; the latest %.1f ms after it had taken the move (a frame is %.1f ms)\n",
+                found, path.size(), latest * 1000, frameInterval * 1000);
 }
 
 TEST(PortalRecording, AnAreaIsCutExactlyFromItsMonitor)

@@ -12,6 +12,7 @@
 #include "export/ExportScratch.h"
 #include "export/QuickExportStaging.h"
 #include "export/ui/QuickExportView.h"
+#include "platform/capture/PermissionProbes.h"
 #include "platform/log/AppLog.h"
 #include "platform/system/FileManagerReveal.h"
 #include "platform/system/NotificationCenter.h"
@@ -77,7 +78,11 @@ ApplicationShell::ApplicationShell(ShellServices& services, Options options, QOb
     if (!m_options.isTrayAvailable)
         m_options.isTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!m_options.quit)
-        m_options.quit = [] { QCoreApplication::quit(); };
+        // Every event loop ends, a modal alert's too, and no window is asked first: an alert
+        // without a way to close it would refuse, and the program would stay.
+        m_options.quit = [] { QCoreApplication::exit(0); };
+    if (!m_options.recordingsShowOwnWindows)
+        m_options.recordingsShowOwnWindows = [] { return isWaylandSession(); };
     if (!m_options.makeQuickExportPanel)
         m_options.makeQuickExportPanel = [](ShellServices& services) -> QWidget* {
             return new QuickExportView(services.appState, services.exportSettings(), {});
@@ -292,6 +297,12 @@ void ApplicationShell::handleRecordingStateChange()
     refreshRecordingAction();
     applyDockIconPolicy();
     const auto& state = m_services.session->state();
+    // The last recording's panel would be in the new one's pictures where the desktop can't leave
+    // our windows out: it goes before the first picture is taken.
+    using S = RecordingLifecycleState;
+    if ((state.is<S::Preparing>() || state.is<S::Countdown>()) && m_services.appState.quickExportSession()
+        && m_options.recordingsShowOwnWindows())
+        m_services.appState.setQuickExportSession(std::nullopt);
     if (!recordingWindowsShowIndicator(state)) {
         if (m_indicator)
             m_indicator->close();

@@ -44,6 +44,9 @@ public:
         std::function<QWidget*(ShellServices&)> makeQuickExportPanel;
         // Ends the process's event loop once quitting is allowed.
         std::function<void()> quit;
+        // Whether recordings show this program's own windows (a Wayland desktop records them all);
+        // unset, whether this is a Wayland session.
+        std::function<bool()> recordingsShowOwnWindows;
     };
 
     ApplicationShell(ShellServices& services, Options options, QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "app/shell/QuitSignals.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -21,15 +22,32 @@ void forwardSignal(int)
 
 } // namespace
 
-QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent) : QObject(parent), m_onSignal(std::move(onSignal))
+QuitSignals::QuitSignals(std::function<void()> onSignal, std::function<void()> onOverdue, std::chrono::milliseconds graceTime,
+                         QObject* parent)
+    : QObject(parent), m_onSignal(std::move(onSignal)), m_onOverdue(std::move(onOverdue)), m_grace(new QTimer(this))
 {
+    m_grace->setSingleShot(true);
+    m_grace->setInterval(graceTime);
+    connect(m_grace, &QTimer::timeout, this, [this] {
+        if (m_onOverdue)
+            m_onOverdue();
+    });
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
         return;
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(signalSockets[1], bytes, sizeof bytes) > 0) {
+        ssize_t received = 0;
+        for (ssize_t n; (n = ::read(signalSockets[1], bytes, sizeof bytes)) > 0;)
+            received += n;
+        // Asked again while quitting: no more waiting.
+        if (m_grace->isActive() || received > 1) {
+            m_grace->stop();
+            if (m_onOverdue)
+                m_onOverdue();
+            return;
         }
+        m_grace->start();
         if (m_onSignal)
             m_onSignal();
     });

@@ -29,6 +29,8 @@ ShellServices::ShellServices(const std::filesystem::path& settingsFile, Notifica
     , session(std::make_unique<CoordinatorSessionControl>(*coordinator))
 {
     launchAtLogin.refresh();
+    // A recording stopped or paused with its shortcut doesn't show that press.
+    coordinator->setOwnShortcuts([this] { return hotKeys.registeredCombinations(); });
 }
 
 ShellServices::~ShellServices()

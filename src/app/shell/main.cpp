@@ -17,6 +17,9 @@
 #include <QCoroTask>
 
 #include <cstdio>
+#include <memory>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -53,17 +56,24 @@ int main(int argc, char** argv)
     pal::applyDarkLook(app);
     pal::ShellServices services(pal::SettingsStore::standardFilePath(), pal::NotificationCenter::shared(),
                                 &pal::ShellServices::makeDefaultCoordinator);
-    pal::ApplicationShell shell(services, {});
-    QObject::connect(&instance, &pal::SingleInstance::requestReceived, &shell, &pal::ApplicationShell::handleInstanceRequest);
-    pal::QuitSignals quitSignals([&shell] { QCoro::connect(shell.requestQuit(), &shell, [] {}); });
+    auto shell = std::make_unique<pal::ApplicationShell>(services, pal::ApplicationShell::Options{});
+    QObject::connect(&instance, &pal::SingleInstance::requestReceived, shell.get(), &pal::ApplicationShell::handleInstanceRequest);
+    pal::QuitSignals quitSignals([&shell] { QCoro::connect(shell->requestQuit(), shell.get(), [] {}); },
+                                 [] { QCoreApplication::exit(0); });
 
     if (const auto registered = pal::registerDesktopIntegration(pal::DesktopRegistrationPlaces::current()); !registered)
         pal::AppLog::error(pal::LogCategory::app, "Desktop registration failed: %{public}s",
                            {registered.error().toStdString()});
 
-    shell.start();
+    shell->start();
     if (request.kind == pal::InstanceRequest::Kind::open)
-        shell.handleInstanceRequest(request);
+        shell->handleInstanceRequest(request);
     pal::AppLog::info(pal::LogCategory::app, "Main window shown");
-    return app.exec();
+    const int code = app.exec();
+    // The windows go first: an open project is saved as its editor closes. What still runs in the
+    // background is not waited for: a picture or project being read is of no use now, and a recording
+    // whose finishing an overdue quit cut short is recovered from its package at the next launch.
+    shell.reset();
+    std::fflush(nullptr);
+    ::_exit(code);
 }

@@ -106,6 +106,30 @@ std::uint16_t GlobalHotKeyManager::grabModifiers(ShortcutModifiers modifiers)
     return mask;
 }
 
+std::optional<KeyCombination> GlobalHotKeyManager::keyCombination(const KeyboardShortcutBinding& binding)
+{
+    const auto symbol = hotKeySymbol(binding.key);
+    if (!symbol)
+        return std::nullopt;
+    // The monitor names the modifiers as a recording stores them: Super 1, Alt 2, Ctrl 4, Shift 8.
+    const std::uint16_t grabbed = grabModifiers(binding.modifiers);
+    std::int64_t modifiers = 0;
+    for (const auto& [mask, recorded] : {std::pair{KeyGrabModifiers::super, 1}, std::pair{KeyGrabModifiers::alt, 2},
+                                         std::pair{KeyGrabModifiers::control, 4}, std::pair{KeyGrabModifiers::shift, 8}})
+        if (grabbed & mask)
+            modifiers |= recorded;
+    return KeyCombination{*symbol, modifiers};
+}
+
+std::vector<KeyCombination> GlobalHotKeyManager::registeredCombinations() const
+{
+    std::vector<KeyCombination> combinations;
+    for (const auto& [id, binding] : m_bindings)
+        if (const auto combination = keyCombination(binding))
+            combinations.push_back(*combination);
+    return combinations;
+}
+
 void GlobalHotKeyManager::setRegistrationError(std::optional<QString> error)
 {
     m_registrationError = std::move(error);
@@ -141,6 +165,7 @@ void GlobalHotKeyManager::registerBinding(const KeyboardShortcutBinding& binding
             setRegistrationError(reservedMessage());
             return;
         }
+        m_bindings[toggleRecordingID] = binding;
         setRegistrationError(std::nullopt);
         break;
     case Backend::shortcutsPortal:
@@ -171,11 +196,12 @@ void GlobalHotKeyManager::registerSupplementalHotKeys(const KeyboardShortcutBind
     }
     if (!m_grabs)
         return;
-    m_grabs->release(pauseResumeID);
-    m_grabs->release(addFlagID);
-    for (const auto& [id, binding] : {std::pair{pauseResumeID, pause}, std::pair{addFlagID, flag}})
-        if (const auto symbol = hotKeySymbol(binding.key))
-            [[maybe_unused]] auto grabbed = m_grabs->grab(id, *symbol, grabModifiers(binding.modifiers));
+    for (const auto& [id, binding] : {std::pair{pauseResumeID, pause}, std::pair{addFlagID, flag}}) {
+        m_grabs->release(id);
+        m_bindings.erase(id);
+        if (const auto symbol = hotKeySymbol(binding.key); symbol && m_grabs->grab(id, *symbol, grabModifiers(binding.modifiers)))
+            m_bindings[id] = binding;
+    }
 }
 
 void GlobalHotKeyManager::bindOnPortal()

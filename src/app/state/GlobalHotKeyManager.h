@@ -9,6 +9,7 @@
 // the shortcuts work only while this application has the focus, and registrationError says so.
 
 #include "app/state/ShortcutSettings.h"
+#include "platform/input/KeyMonitor.h"
 
 #include <QObject>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 class QKeyEvent;
@@ -67,6 +69,10 @@ public:
     // The X key symbol of one of the 48 keys that can be global hot keys, after lower-casing.
     static std::optional<std::uint32_t> hotKeySymbol(const std::string& key);
     static std::uint16_t grabModifiers(ShortcutModifiers modifiers);
+    // The combination a key monitor reports when the binding is pressed; none for a key outside the 48.
+    static std::optional<KeyCombination> keyCombination(const KeyboardShortcutBinding& binding);
+    // Those of the shortcuts registered now: a key recording leaves their presses out.
+    std::vector<KeyCombination> registeredCombinations() const;
     // The portal's trigger of a binding ("CTRL+SHIFT+r"); empty for a key outside the 48.
     static QString portalTrigger(const KeyboardShortcutBinding& binding);
 
@@ -93,7 +99,7 @@ private:
     GlobalShortcutsPortal* m_portal = nullptr;
     std::optional<QString> m_registrationError;
     std::optional<KeyboardShortcutBinding> m_currentBinding;
-    // What the portal or the focus-only filter answers to, by id.
+    // The registered bindings, by id: what the portal or the focus-only filter answers to, or what is grabbed.
     std::map<int, KeyboardShortcutBinding> m_bindings;
     int m_portalGeneration = 0;
 };

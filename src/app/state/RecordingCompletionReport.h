@@ -4,6 +4,7 @@
 
 #include "project/EnumRawValue.h"
 
+#include <cstdint>
 #include <set>
 
 namespace pal {
@@ -16,18 +17,20 @@ struct RecordingCompletionReport {
         cameraInterrupted,
         systemAudioUnavailable,
         recoveredMedia,
+        picturesDropped, // the encoder fell behind and pictures were left out
     };
 
     std::set<Issue> issues; // empty: a clean recording
+    std::int64_t droppedPictures = 0; // with picturesDropped: how many
 
     bool operator==(const RecordingCompletionReport&) const = default;
 };
 
 template <>
 struct EnumRawValues<RecordingCompletionReport::Issue> {
-    static constexpr std::array<std::string_view, 6> values{
-        "lowDisk",           "sourceInterrupted",      "microphoneInterrupted",
-        "cameraInterrupted", "systemAudioUnavailable", "recoveredMedia",
+    static constexpr std::array<std::string_view, 7> values{
+        "lowDisk",           "sourceInterrupted",      "microphoneInterrupted", "cameraInterrupted",
+        "systemAudioUnavailable", "recoveredMedia", "picturesDropped",
     };
 };
 

@@ -57,6 +57,9 @@ struct CursorTracker::State {
     std::mutex lock; // the buffer and the button state: samples and the origin, one at a time
     CursorEventBuffer buffer;
     bool wasDown = false;
+    // With a sampler that reports moves: the raw time of the last event recorded, and of the last move.
+    std::optional<double> lastRaw;
+    std::optional<double> lastMoveRaw;
     std::optional<EventJournalWriter> journal;
     std::size_t journaledCount = 0; // finalized events already handed to the journal
     std::int64_t lastJournalFlushNs = 0;
@@ -76,21 +79,36 @@ struct CursorTracker::State {
         }
     }
 
+    // A host time on the recording's clock, in seconds; none inside a pause.
+    std::optional<double> rawTime(HostTime time) const
+    {
+        if (!clock)
+            return time.seconds();
+        const auto mapped = clock->mapped(time);
+        if (!mapped)
+            return std::nullopt;
+        return mapped->seconds();
+    }
+
     // One answer of the sampler for the tick stamped `now` (a time of the recording's host clock).
     void take(HostTime now, const std::optional<PointerSample>& pointer)
     {
         if (!pointer)
             return;
-        double raw = now.seconds();
-        if (clock) {
-            const auto mapped = clock->mapped(now);
-            if (!mapped)
-                return;
-            raw = mapped->seconds();
-        }
+        const auto mapped = rawTime(now);
+        if (!mapped)
+            return;
+        const double raw = *mapped;
         const auto [x, y] = relative(*pointer);
         const auto type = resolveCursorType(pointer->cursorName);
         const std::scoped_lock guard(lock);
+        if (sampler->reportsMoves()) {
+            // The moves are reported with their own times: a tick only holds the place while the
+            // pointer rests, and never lands before what is recorded already.
+            if ((lastRaw && raw < *lastRaw) || (lastMoveRaw && raw - *lastMoveRaw < sampleInterval))
+                return;
+            lastRaw = raw;
+        }
         buffer.append(CursorEvent{0, x, y, type, CursorEventKind::move}, raw);
         // Without reports of every press, a press shows as the button going down between two samples.
         if (!sampler->reportsButtonPresses() && pointer->leftButtonDown && !wasDown)
@@ -99,21 +117,36 @@ struct CursorTracker::State {
         journalNewEvents(false);
     }
 
+    // Every place the sampler reports the pointer at, each at its own time, so none is lost between
+    // two ticks. One reported after a later event was recorded (a buffer that came late) is placed
+    // at that event's time: the path never goes back.
+    void takeMoves()
+    {
+        for (const PointerMove& move : sampler->takeMoves()) {
+            const auto mapped = rawTime(HostTime{move.timeNs});
+            if (!mapped)
+                continue;
+            const auto [x, y] = relative(move.at);
+            const std::scoped_lock guard(lock);
+            const double raw = std::max(*mapped, lastRaw.value_or(*mapped));
+            buffer.append(CursorEvent{0, x, y, resolveCursorType(move.at.cursorName), CursorEventKind::move}, raw);
+            lastRaw = raw;
+            lastMoveRaw = raw;
+            journalNewEvents(false);
+        }
+    }
+
     // Every press the sampler saw, at its own time: one shorter than the time between two samples
     // (a tap on a touchpad) counts as much as a long one.
     void takePresses()
     {
         for (const PointerButtonPress& press : sampler->takeButtonPresses()) {
-            double raw = HostTime{press.timeNs}.seconds();
-            if (clock) {
-                const auto mapped = clock->mapped(HostTime{press.timeNs});
-                if (!mapped)
-                    continue;
-                raw = mapped->seconds();
-            }
+            const auto raw = rawTime(HostTime{press.timeNs});
+            if (!raw)
+                continue;
             const auto [x, y] = relative(press.at);
             const std::scoped_lock guard(lock);
-            buffer.append(CursorEvent{0, x, y, resolveCursorType(press.at.cursorName), CursorEventKind::leftClick}, raw);
+            buffer.append(CursorEvent{0, x, y, resolveCursorType(press.at.cursorName), CursorEventKind::leftClick}, *raw);
             journalNewEvents(false);
         }
     }
@@ -133,6 +166,7 @@ struct CursorTracker::State {
             return;
         // The tick's time, taken before the round trip to the server, stamps the sample.
         const HostTime stamp = now();
+        takeMoves();
         take(stamp, sampler->sample());
         takePresses();
     }
@@ -146,6 +180,7 @@ struct CursorTracker::State {
         // busy server delays the answers but never the ticks.
         std::deque<HostTime> asked;
         const auto takeAnswers = [&](bool wait) {
+            takeMoves();
             for (const auto& answer : sampler->answers(wait)) {
                 if (asked.empty())
                     break;

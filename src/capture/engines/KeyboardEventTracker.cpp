@@ -4,6 +4,7 @@
 #include "platform/log/AppLog.h"
 #include "project/EventJournal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@ struct KeyboardEventTracker::State {
     std::optional<double> origin;
     std::vector<KeyboardEvent> events;
     std::optional<EventJournalWriter> journal;
+    std::vector<KeyCombination> leftOut;
     std::atomic<std::size_t> handled = 0;
 };
 
@@ -39,6 +41,12 @@ bool KeyboardEventTracker::journalTo(const std::filesystem::path& file)
     const std::scoped_lock guard(m_state->lock);
     m_state->journal = std::move(*journal);
     return true;
+}
+
+void KeyboardEventTracker::leaveOut(std::vector<KeyCombination> combinations)
+{
+    const std::scoped_lock guard(m_state->lock);
+    m_state->leftOut = std::move(combinations);
 }
 
 void KeyboardEventTracker::start()
@@ -71,6 +79,13 @@ void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
         std::atomic<std::size_t>& count;
         ~CountOnReturn() { ++count; }
     } counted{m_state->handled};
+    {
+        const std::scoped_lock guard(m_state->lock);
+        if (std::ranges::any_of(m_state->leftOut, [&](const KeyCombination& c) { return c.matches(press); })) {
+            AppLog::info(LogCategory::keyboard, "Key-down of one of the recorder's own shortcuts, dropping");
+            return;
+        }
+    }
     const auto mapped = m_state->clock->mapped(m_state->clock->now());
     if (!mapped) {
         AppLog::info(LogCategory::keyboard, "Key-down received but timelineClock.mapped(_:) returned nil, dropping");

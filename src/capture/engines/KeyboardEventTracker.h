@@ -28,6 +28,9 @@ public:
     // a recording which never finishes keeps. Call before start(); false (and logged) when the file
     // can't be opened, and the tracker then records without it.
     bool journalTo(const std::filesystem::path& file);
+    // The program's own recording shortcuts: their presses command the recorder and are not part of
+    // what is recorded. Call before start().
+    void leaveOut(std::vector<KeyCombination> combinations);
     // Starts observing; a failure is only logged and the tracker then records nothing.
     void start();
     // Seconds on the recording clock of the first video frame; a later call replaces it.

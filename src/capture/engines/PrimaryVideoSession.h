@@ -26,6 +26,7 @@ struct PrimaryVideoError {
 struct PrimaryVideoStopResult {
     std::optional<PrimaryVideoError> screenMovieError;
     std::optional<PrimaryVideoError> systemAudioError;
+    std::int64_t droppedPictures = 0; // taken but left out of the movie: the encoder fell behind
     bool operator==(const PrimaryVideoStopResult&) const = default;
 };
 

@@ -55,7 +55,8 @@ ScreenCaptureSession::ScreenCaptureSession(CaptureConfiguration configuration, s
     , m_outputURL(std::move(outputURL))
     , m_timelineClock(std::move(timelineClock))
     , m_environment(std::move(environment))
-    , m_videoWriter(std::make_shared<MediaTrackWriter>(videoWriterLabel, MediaTrackOriginMode::selfOriginating))
+    , m_videoWriter(std::make_shared<MediaTrackWriter>(videoWriterLabel, MediaTrackOriginMode::selfOriginating,
+                                                       m_environment.videoWriterBackend))
     , m_handlers(std::make_shared<Handlers>())
 {
     if (m_timelineClock)
@@ -458,6 +459,11 @@ QCoro::Task<PrimaryVideoStopResult> ScreenCaptureSession::stop()
     removeDesktopIconCover();
 
     PrimaryVideoStopResult result;
+    const WriterStatistics pictures = m_videoWriter->statistics();
+    result.droppedPictures = pictures.inputNotReadySamples;
+    if (result.droppedPictures > 0)
+        AppLog::error(LogCategory::capture, "The screen recording left out %{public}d of %{public}d pictures: the encoder fell behind",
+                      {result.droppedPictures, pictures.receivedSamples});
     auto finishingVideo = finishWriter(*m_videoWriter, end);
     if (const auto video = co_await finishingVideo; !video) {
         AppLog::error(LogCategory::capture, "Failed to finalize screen recording: %{public}s", {video.error().description()});

@@ -60,6 +60,8 @@ struct ScreenCaptureEnvironment {
     bool picturesOnlyOnChange = true;
     // None: the X display, whose content the session reads itself.
     std::shared_ptr<ScreenStreamSource> streamSource;
+    // What writes the movie's file; none: the H.264 movie writer.
+    MediaTrackWriter::BackendFactory videoWriterBackend;
 };
 
 class ScreenCaptureSession final : public PrimaryVideoSession {

@@ -13,7 +13,7 @@ namespace {
 // The desktop-neutral orange of warnings that are not failures.
 QColor warningOrange() { return QColor::fromRgbF(1.0f, 0.62f, 0.04f); }
 
-QString issueText(RecordingCompletionReport::Issue issue)
+QString issueText(RecordingCompletionReport::Issue issue, const RecordingCompletionReport& report)
 {
     using Issue = RecordingCompletionReport::Issue;
     switch (issue) {
@@ -23,6 +23,9 @@ QString issueText(RecordingCompletionReport::Issue issue)
     case Issue::cameraInterrupted: return QStringLiteral("camera disconnected");
     case Issue::systemAudioUnavailable: return QStringLiteral("audio unavailable");
     case Issue::recoveredMedia: return QStringLiteral("media recovered");
+    case Issue::picturesDropped:
+        return report.droppedPictures == 1 ? QStringLiteral("1 frame dropped")
+                                           : QStringLiteral("%1 frames dropped").arg(report.droppedPictures);
     }
     return {};
 }
@@ -234,7 +237,7 @@ QString quickExportReportLine(const RecordingCompletionReport& report)
 {
     QStringList texts;
     for (const auto issue : report.issues)
-        texts.push_back(issueText(issue));
+        texts.push_back(issueText(issue, report));
     std::ranges::sort(texts);
     return QStringLiteral("Saved safely") + separator + texts.join(QStringLiteral(", "));
 }

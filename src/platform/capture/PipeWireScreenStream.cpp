@@ -252,12 +252,13 @@ struct PipeWireScreenStream::Impl {
         auto* self = static_cast<Impl*>(data);
         bool first = false;
         while (pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream)) {
+            const std::int64_t receivedNs = monotonicNanoseconds();
             // Only a picture says which part of it is shown: a buffer that brings just the pointer
             // marks no region, and reading that would lose the region of the picture still pending.
             const bool picture = self->holdsPicture(*buffer->buffer);
             if (picture)
                 self->readShownRegion(*buffer->buffer);
-            self->readCursor(*buffer->buffer);
+            self->readCursor(*buffer->buffer, receivedNs);
             if (!picture) {
                 pw_stream_queue_buffer(self->stream, buffer); // the pointer moved; the picture didn't
                 continue;
@@ -308,7 +309,8 @@ struct PipeWireScreenStream::Impl {
         return !(header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED));
     }
 
-    void readCursor(const spa_buffer& buffer)
+    // Every buffer's pointer, a picture's or one that brings only the pointer, at the buffer's time.
+    void readCursor(const spa_buffer& buffer, std::int64_t receivedNs)
     {
         if (!configuration.cursorFeed || currentSize.width <= 0)
             return;
@@ -317,7 +319,18 @@ struct PipeWireScreenStream::Impl {
             return;
         const PixelRect area = recordedRect();
         configuration.cursorFeed->publish(
-            {(cursor->position.x - area.x) / double(area.width), (cursor->position.y - area.y) / double(area.height)});
+            {(cursor->position.x - area.x) / double(area.width), (cursor->position.y - area.y) / double(area.height)},
+            bufferTimeNs(buffer, receivedNs));
+    }
+
+    // When the desktop made a buffer: its time stamp where it is one of this machine's monotonic
+    // clock (it can't be later than the buffer came, nor a second earlier), else when it came.
+    static std::int64_t bufferTimeNs(const spa_buffer& buffer, std::int64_t receivedNs)
+    {
+        const auto* header = static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
+        if (header && header->pts > 0 && header->pts <= receivedNs && receivedNs - header->pts < 1'000'000'000)
+            return header->pts;
+        return receivedNs;
     }
 
     static const pw_core_events& coreEvents()

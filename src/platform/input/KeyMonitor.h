@@ -18,6 +18,14 @@ struct KeyPress {
     bool isRepeat = false; // pressed again while still held
 };
 
+// A key with exactly these modifiers held, in the terms of KeyPress.
+struct KeyCombination {
+    std::uint32_t keysym = 0;
+    std::int64_t modifiers = 0;
+    bool matches(const KeyPress& press) const { return press.keysym == keysym && press.modifiers == modifiers; }
+    bool operator==(const KeyCombination&) const = default;
+};
+
 class KeyMonitor {
 public:
     virtual ~KeyMonitor() = default; // stops observing before it returns

@@ -26,6 +26,12 @@ struct PointerButtonPress {
     PointerSample at;
 };
 
+// A place the desktop showed the pointer at, and when (CLOCK_MONOTONIC).
+struct PointerMove {
+    std::int64_t timeNs = 0;
+    PointerSample at;
+};
+
 class PointerSampler {
 public:
     virtual ~PointerSampler() = default;
@@ -44,6 +50,12 @@ public:
     virtual bool reportsButtonPresses() const { return false; }
     // The presses seen since the last call, oldest first.
     virtual std::vector<PointerButtonPress> takeButtonPresses() { return {}; }
+
+    // Whether takeMoves() reports every place the desktop showed the pointer at, each at its own
+    // time; samples then only tell where it rests.
+    virtual bool reportsMoves() const { return false; }
+    // The places reported since the last call, in the order they came.
+    virtual std::vector<PointerMove> takeMoves() { return {}; }
 
 private:
     std::vector<std::optional<PointerSample>> m_answered;

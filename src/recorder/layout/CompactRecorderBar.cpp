@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pal {
@@ -84,10 +85,11 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
         m_sourceButtons[std::size_t(kind)] = button;
         sourceRow->addWidget(button, 0, Qt::AlignVCenter);
         connect(button, &QAbstractButton::clicked, this, [this, kind] {
-            // The window and device lists open at once and fill in when a first listing finishes.
+            // The window and device lists open at once with what was listed and fill in afresh:
+            // windows and devices come and go.
             if (kind == CaptureSourceKind::window || kind == CaptureSourceKind::iosDevice) {
                 setSourcePickerKind(kind);
-                if (m_sources.loadState().kind == CaptureSourceLoadState::Kind::idle)
+                if (m_sources.loadState().kind != CaptureSourceLoadState::Kind::loading)
                     m_sources.refresh();
             }
             emit sourceKindPressed(kind);
@@ -101,6 +103,13 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
     m_recordSlot = new QHBoxLayout;
     m_recordSlot->setContentsMargins(0, 0, 0, 0);
     controlsRow->addLayout(m_recordSlot, 1);
+    m_notesButton = new GhostIconButton(QStringLiteral("info.circle"), 28, QStringLiteral("What this desktop can't do"));
+    connect(m_notesButton, &QAbstractButton::clicked, this, [this] {
+        QToolTip::showText(m_notesButton->mapToGlobal(QPoint(0, m_notesButton->height() + 4)), m_notesButton->toolTip(),
+                           m_notesButton);
+    });
+    controlsRow->addWidget(m_notesButton, 0, Qt::AlignVCenter);
+    setDesktopNotes({});
     row->addWidget(m_controls, 1);
 
     connect(&m_sources, &CaptureSourceListModel::selectionChanged, this, &CompactRecorderBar::showSelection);
@@ -111,6 +120,13 @@ CompactRecorderBar::CompactRecorderBar(CaptureSourceListModel& sources, QWidget*
 CompactRecorderBar::~CompactRecorderBar() { delete m_popover; }
 
 QWidget* CompactRecorderBar::returnButton() const { return m_return; }
+QWidget* CompactRecorderBar::desktopNotesButton() const { return m_notesButton; }
+
+void CompactRecorderBar::setDesktopNotes(const QStringList& notes)
+{
+    m_notesButton->setToolTip(notes.join(QStringLiteral("\n\n")));
+    m_notesButton->setVisible(!notes.isEmpty());
+}
 QWidget* CompactRecorderBar::reviewButton() const { return m_review; }
 
 void CompactRecorderBar::setRecordControl(QWidget* recordControl)

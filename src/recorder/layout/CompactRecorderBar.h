@@ -42,6 +42,10 @@ public:
     // The record control made by the recorder screen for the compact presentation; the bar owns it.
     void setRecordControl(QWidget* recordControl);
     void setScreenRecordingGranted(bool granted);
+    // What this desktop can't do for a recording (desktopRecordingNotes): an info button at the bar's
+    // end tells it on hover and on a click; without notes there is none.
+    void setDesktopNotes(const QStringList& notes);
+    QWidget* desktopNotesButton() const;
     void setSourceKind(CaptureSourceKind kind);
     // Source buttons stay usable while recording; the toggles do not.
     void setCoordinatorIdle(bool idle);
@@ -82,6 +86,7 @@ private:
     std::array<CompactSourceButton*, 4> m_sourceButtons{};
     CompactInputToggles* m_toggles = nullptr;
     QHBoxLayout* m_recordSlot = nullptr;
+    GhostIconButton* m_notesButton = nullptr;
     SourcePopover* m_popover = nullptr;
 };
 

@@ -149,6 +149,7 @@ QWidget* RecorderView::buildCompact()
 
     bar->setSourceKind(m_model.sourceKind());
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, bar, [this, bar] { bar->setSourceKind(m_model.sourceKind()); });
+    bar->setDesktopNotes(m_parts.desktopNotes);
     // The open popover is the screen's state; the bar and the model follow each other.
     bar->setSourcePickerKind(m_model.compactSourcePickerKind());
     connect(&m_model, &RecorderScreenModel::compactSourcePickerKindChanged, bar,

@@ -64,6 +64,7 @@ protected:
         ApplicationShell::Options options;
         options.isTrayAvailable = [] { return false; };
         options.quit = [this] { ++quits; };
+        options.recordingsShowOwnWindows = [this] { return recordingsShowOwnWindows; };
         // The panel's save dialog answers with a file in the home folder.
         options.makeQuickExportPanel = [this](ShellServices& s) -> QWidget* {
             QuickExportServices panel;
@@ -90,6 +91,7 @@ protected:
     std::unique_ptr<ShellServices> services;
     std::unique_ptr<ApplicationShell> shell;
     int quits = 0;
+    bool recordingsShowOwnWindows = false; // as on X11, where our windows are left out of recordings
 
 private:
     QTemporaryDir m_home;

@@ -76,7 +76,7 @@ TEST(PortalCapture, ThePointerIsPlacedOnTheRectangleThePictureCovers)
     const auto feed = std::make_shared<ScreenCursorFeed>();
     StreamPointerSampler sampler(feed, SourceRect{1920, 0, 1280, 1024});
     EXPECT_FALSE(sampler.sample());
-    feed->publish({0.25, -0.5});
+    feed->publish({0.25, -0.5}, 1'000'000'000);
     const auto sample = sampler.sample();
     ASSERT_TRUE(sample);
     EXPECT_DOUBLE_EQ(sample->x, 1920 + 320);

@@ -1,6 +1,7 @@
 #include "capture/engines/CursorTracker.h"
 #include "capture/engines/KeyboardEventTracker.h"
 #include "capture/engines/RecordedKeyCodes.h"
+#include "capture/engines/StreamPointerSampler.h"
 #include "project/EventJournal.h"
 #include "project/KeyboardEvent.h"
 
@@ -116,6 +117,48 @@ TEST(CursorTracker, EveryReportedPressIsAClickAtItsOwnTimeAndPlace)
     EXPECT_NEAR(clicks[2].timestamp, 0.030, 1e-9); // after the pause, less its 10 ms
     EXPECT_DOUBLE_EQ(clicks[2].x, 0.4);
     EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+}
+
+TEST(CursorTracker, AStreamsPointerIsRecordedAtEveryPlaceItReportedAtItsBuffersTime)
+{
+    ManualTime time;
+    auto clock = std::make_shared<CaptureTimelineClock>(time.source());
+    auto feed = std::make_shared<ScreenCursorFeed>();
+    const SourceRect area{100, 0, 200, 100};
+    CursorTracker tracker(area, 1.0 / 60, clock, std::make_unique<StreamPointerSampler>(feed, area));
+    tracker.setOrigin(1.0);
+    const auto at = [&](std::int64_t nanoseconds) {
+        time.now = HostTime{nanoseconds};
+        tracker.sampleOnce();
+    };
+    // Three buffers between two ticks, one of them bringing only the pointer: all three, each at its time.
+    feed->publish({0.1, 0.1}, 1'004'000'000);
+    feed->publish({0.2, 0.2}, 1'008'000'000);
+    feed->publish({0.3, 0.3}, 1'012'000'000);
+    at(1'016'000'000);
+    // Resting: the ticks hold the place.
+    at(1'050'000'000);
+    // A buffer that came after the tick although made before it: placed at the tick, never before.
+    feed->publish({0.4, 0.4}, 1'045'000'000);
+    at(1'060'000'000);
+    // Reported while paused: left out; after the pause, less its 10 ms.
+    clock->pause(HostTime{1'070'000'000});
+    feed->publish({0.9, 0.9}, 1'075'000'000);
+    at(1'077'000'000);
+    clock->resume(HostTime{1'080'000'000});
+    feed->publish({0.5, 0.5}, 1'085'000'000);
+    at(1'090'000'000);
+    const auto events = tracker.stop();
+
+    const std::vector<std::pair<double, double>> expected{{0.004, 0.1}, {0.008, 0.2}, {0.012, 0.3}, {0.050, 0.3},
+                                                          {0.050, 0.4}, {0.075, 0.5}};
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(events[i].timestamp, expected[i].first, 1e-9) << i;
+        EXPECT_DOUBLE_EQ(events[i].x, expected[i].second) << i;
+        EXPECT_DOUBLE_EQ(events[i].y, expected[i].second) << i;
+        EXPECT_EQ(events[i].event, CursorEventKind::move) << i;
+    }
 }
 
 TEST(CursorTracker, NothingIsRecordedForAnEmptySourceOrWithoutAnOrigin)

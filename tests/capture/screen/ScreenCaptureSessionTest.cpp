@@ -4,6 +4,7 @@
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/capture/FrameTicker.h"
 #include "platform/media/MediaProbe.h"
+#include "support/LogLines.h"
 #include "support/XTestInput.h"
 
 #include <QTemporaryDir>
@@ -139,8 +140,10 @@ TEST(ScreenCaptureSession, PicturesComeAtTheRateWithWhatTheScreenShowedAndNoPoin
     recording.recordFor(3.0);
     const auto result = recording.stop();
     counter.stop();
-    EXPECT_EQ(result, PrimaryVideoStopResult{});
+    EXPECT_FALSE(result.screenMovieError);
+    EXPECT_FALSE(result.systemAudioError);
     EXPECT_TRUE(recording.stops().empty());
+    EXPECT_EQ(result.droppedPictures, recording.session.videoWriterStatistics().inputNotReadySamples);
 
     const auto centres = counter.cellCentres();
     const std::int64_t origin = recording.origin()->nanoseconds;
@@ -194,6 +197,58 @@ TEST(ScreenCaptureSession, PicturesComeAtTheRateWithWhatTheScreenShowedAndNoPoin
     // Skips are whole deadlines: the time from the first picture to the last before the stop is
     // what the pictures and the skips between them took.
     EXPECT_GE(times[times.size() - 2], double(times.size() - 2) / 30 - 0.05);
+}
+
+// The movie writer, saying at every other picture that its encoder is still busy: the back-pressure
+// of an encoder that falls behind, without depending on how busy the machine is.
+class BusyEveryOtherPicture final : public MediaTrackWriterBackend {
+public:
+    explicit BusyEveryOtherPicture(std::unique_ptr<MediaTrackWriterBackend> inner) : m_inner(std::move(inner)) {}
+    MediaTrackWriterBackendStatus status() const override { return m_inner->status(); }
+    std::string errorDescription() const override { return m_inner->errorDescription(); }
+    void startSession(std::int64_t timeNs) override { m_inner->startSession(timeNs); }
+    bool isReadyForMoreData() const override { return ++m_asked % 2 == 1 && m_inner->isReadyForMoreData(); }
+    bool append(const MediaTrackWriterSample& sample) override { return m_inner->append(sample); }
+    void endSession(std::int64_t timeNs) override { m_inner->endSession(timeNs); }
+    void finish() override { m_inner->finish(); }
+    void cancel() override { m_inner->cancel(); }
+
+private:
+    std::unique_ptr<MediaTrackWriterBackend> m_inner;
+    mutable std::int64_t m_asked = 0;
+};
+
+TEST(ScreenCaptureSession, PicturesTheEncoderCouldNotTakeAreCountedInTheLogAndTheResult)
+{
+    test::FrameCounterClient counter(300, 300, std::chrono::nanoseconds(1'000'000'000 / 60));
+    counter.start();
+    ScreenCaptureEnvironment environment;
+    environment.videoWriterBackend = [](const std::filesystem::path& path, MediaTrackFileType fileType, MediaTrackMediaType mediaType,
+                                        const MediaTrackOutputSettings& settings) -> MediaTrackWriterBackendResult {
+        auto inner = openMediaTrackWriterBackend(path, fileType, mediaType, settings);
+        if (!inner)
+            return std::unexpected(inner.error());
+        return std::make_unique<BusyEveryOtherPicture>(std::move(*inner));
+    };
+    Recording recording(CaptureConfiguration{displaySource(), 30, SystemAudioOff{}, false}, std::move(environment));
+    testing::LogLines logs;
+    ASSERT_TRUE(recording.start().has_value());
+    // However slowly a busy machine takes them: until the writer has had a dozen pictures.
+    while (recording.session.videoWriterStatistics().receivedSamples < 14)
+        std::this_thread::sleep_for(10ms);
+    const auto result = recording.stop();
+    counter.stop();
+    EXPECT_FALSE(result.screenMovieError);
+    const auto writer = recording.session.videoWriterStatistics();
+    // Every other picture that reached the writer was left out (those taken after the stop are left
+    // out as the recording's end), and the result says how many.
+    EXPECT_GE(writer.inputNotReadySamples, 5);
+    EXPECT_EQ(result.droppedPictures, writer.inputNotReadySamples);
+    EXPECT_LE(writer.appendedSamples + writer.inputNotReadySamples, writer.receivedSamples);
+    EXPECT_GE(writer.appendedSamples, writer.inputNotReadySamples);
+    const std::string line = "The screen recording left out " + std::to_string(writer.inputNotReadySamples) + " of "
+        + std::to_string(writer.receivedSamples) + " pictures: the encoder fell behind";
+    EXPECT_TRUE(logs.lines().join('\n').contains(QString::fromStdString(line))) << line;
 }
 
 int grey(std::uint32_t colour)

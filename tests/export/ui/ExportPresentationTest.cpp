@@ -158,6 +158,9 @@ TEST(ExportPresentation, QuickExportDetailLineSummarisesTheExportOrTheReport)
                                 "recovered, microphone disconnected, source disconnected"));
     EXPECT_EQ(quickExportReportLine({{Issue::cameraInterrupted, Issue::lowDisk}}),
               QString::fromUtf8("Saved safely \u00B7 camera disconnected, low disk space"));
+    EXPECT_EQ(quickExportReportLine({{Issue::picturesDropped, Issue::lowDisk}, 25}),
+              QString::fromUtf8("Saved safely \u00B7 25 frames dropped, low disk space"));
+    EXPECT_EQ(quickExportReportLine({{Issue::picturesDropped}, 1}), QString::fromUtf8("Saved safely \u00B7 1 frame dropped"));
 
     // A report without issues still colours the line orange, but the line is the summary.
     const RecordingCompletionReport clean;

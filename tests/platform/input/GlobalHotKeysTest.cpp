@@ -1,4 +1,5 @@
 #include "app/state/GlobalHotKeyManager.h"
+#include "capture/engines/KeyboardEventTracker.h"
 #include "platform/input/GlobalKeyGrabs.h"
 #include "support/XTestInput.h"
 
@@ -107,6 +108,55 @@ TEST(GlobalHotKeys, PauseAndFlagFailSilentlyAndIndependently)
     pump(100);
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(flags, 0);
+}
+
+TEST(GlobalHotKeys, AKeyRecordingLeavesOutThePressesOfTheRecordersOwnShortcuts)
+{
+    test::XTestInput input;
+    GlobalHotKeyManager manager;
+    int toggles = 0;
+    int pauses = 0;
+    manager.onToggleRecording = [&] { ++toggles; };
+    manager.onPauseResume = [&] { ++pauses; };
+    // The defaults: Super+Shift+R starts and stops, Super+Shift+P pauses; the flag's key can't be grabbed.
+    const ShortcutModifiers controlShift{ShortcutModifiers::control | ShortcutModifiers::shift};
+    manager.registerBinding(KeyboardShortcutBinding("r", controlShift));
+    manager.registerSupplementalHotKeys(KeyboardShortcutBinding("p", controlShift),
+                                        KeyboardShortcutBinding("ï", controlShift));
+    ASSERT_EQ(manager.registrationError(), std::nullopt);
+    EXPECT_EQ(manager.registeredCombinations(), (std::vector<KeyCombination>{{XKB_KEY_r, 9}, {XKB_KEY_p, 9}}));
+
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    KeyboardEventTracker tracker(clock);
+    tracker.leaveOut(manager.registeredCombinations());
+    tracker.start();
+    tracker.setOrigin(clock->now().seconds());
+    const auto withSuperShift = [&](std::uint32_t key) {
+        input.pressKey(XKB_KEY_Super_L);
+        input.pressKey(XKB_KEY_Shift_L);
+        input.tapKey(key);
+        input.releaseKey(XKB_KEY_Shift_L);
+        input.releaseKey(XKB_KEY_Super_L);
+    };
+    withSuperShift(XKB_KEY_p);
+    input.tapKey(XKB_KEY_r);      // the same key without the shortcut's modifiers is typing
+    withSuperShift(XKB_KEY_a);    // other keys with them too
+    input.pressKey(XKB_KEY_Super_L);
+    input.tapKey(XKB_KEY_r);      // and the shortcut's key with only some of them
+    input.releaseKey(XKB_KEY_Super_L);
+    withSuperShift(XKB_KEY_r);
+    for (int i = 0; i < 500 && (tracker.handledPresses() < 5 || toggles < 1 || pauses < 1); ++i)
+        pump(10);
+    ASSERT_EQ(tracker.handledPresses(), 5u);
+    const auto events = tracker.stop();
+
+    // The shortcuts did their work; the recording shows only the typing.
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(pauses, 1);
+    std::vector<std::pair<std::string, std::int64_t>> recorded;
+    for (const auto& e : events)
+        recorded.emplace_back(e.keyLabel, e.modifiers.rawValue);
+    EXPECT_EQ(recorded, (std::vector<std::pair<std::string, std::int64_t>>{{"R", 0}, {"A", 9}, {"R", 1}}));
 }
 
 } // namespace

@@ -83,6 +83,11 @@ TEST(RecorderKeyboard, EscapeClosesTheCompactSourcePopoverAndTheKeyboardReachesI
     QTest::keyClick(bar->sourceButton(CaptureSourceKind::window), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->popover() && bar->popover()->isVisible(); }, 5000));
     EXPECT_EQ(screen->model->compactSourcePickerKind(), CaptureSourceKind::window);
+    // Choosing Window lists the windows afresh; the rows are there once that is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto rows = bar->popover()->rows();
+        return bar->popover()->bodyState() == "list" && !rows.empty() && rows.front()->isVisible();
+    }, 5000));
     // The keyboard goes to the open popover: Tab walks its rows, Return picks the one with focus.
     QWidget* popover = QApplication::activePopupWidget();
     ASSERT_EQ(popover, bar->popover());

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace pal {
 namespace {
@@ -118,6 +119,14 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     bar.setSourceKind(CaptureSourceKind::window);
     EXPECT_TRUE(bar.sourceButton(CaptureSourceKind::window)->hasSelection());
     EXPECT_FALSE(bar.sourceButton(CaptureSourceKind::display)->hasSelection());
+
+    // A window opened since: choosing Window again lists the windows afresh.
+    fixture.withWindows({test::appWindow(7, "editor", "Notes — draft"), test::appWindow(9, "browser", "Docs"),
+                         test::appWindow(11, "terminal", "Shell")});
+    QTest::mouseClick(bar.sourceButton(CaptureSourceKind::window), Qt::LeftButton);
+    ASSERT_NE(bar.popover(), nullptr);
+    QTRY_COMPARE(bar.popover()->rows().size(), 3);
+    bar.setSourcePickerKind(std::nullopt);
 
     // Already listed: the popover shows what is there; with no windows left, the empty text after a reload.
     fixture.withWindows({});
@@ -248,6 +257,17 @@ TEST(FullRecorderLayout, WhatTheDesktopCantDoShowsUnderTheRecordControl)
     EXPECT_TRUE(layout.desktopNotes()->text().contains("cursor effects"));
     layout.setDesktopNotes({});
     EXPECT_FALSE(layout.desktopNotes()->isVisible());
+
+    // The compact bar has no room for the text: its info button tells it, and only where there are notes.
+    CompactRecorderBar bar(*fixture.sources);
+    bar.show();
+    EXPECT_FALSE(bar.desktopNotesButton()->isVisible());
+    bar.setDesktopNotes(desktopRecordingNotes(false, true));
+    EXPECT_TRUE(bar.desktopNotesButton()->isVisible());
+    EXPECT_TRUE(bar.desktopNotesButton()->toolTip().contains("only while Pallastrome has the focus"));
+    QTest::mouseClick(bar.desktopNotesButton(), Qt::LeftButton);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), bar.desktopNotesButton()->toolTip());
 }
 
 TEST(FullRecorderLayout, SummaryTextsPerSource)

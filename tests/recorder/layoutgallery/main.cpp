@@ -2,9 +2,9 @@
 // full recorder (nothing chosen, a window chosen with a recent project, no screen recording, a small
 // window, a start that failed, a full disk, nothing of the chosen kind, on a Wayland desktop with its
 // window entry, its notes and no keyboard row), the compact bar (controls, no screen recording,
-// nothing of the chosen kind with its reason) with its popover's four states, the rail and our
-// symbol set. Names end in "@2x" when the program runs at a device pixel ratio of 2. Exits
-// non-zero when a picture is missing.
+// nothing of the chosen kind with its reason, on a Wayland desktop with its notes) with its
+// popover's four states, the rail and our symbol set. Names end in "@2x" when the program runs at a
+// device pixel ratio of 2. Exits non-zero when a picture is missing.
 #include "app/state/NavigationRail.h"
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordControlView.h"
@@ -49,6 +49,19 @@ bool shoot(test::GalleryShots& shots, QWidget* content, const QSize& size, const
     layout->removeWidget(content);
     content->setParent(nullptr);
     return saved;
+}
+
+// The tool tip on screen; a missing picture when none shows.
+void shootTip(test::GalleryShots& shots, const QString& name)
+{
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    if (tip)
+        shots.take(*tip, name);
+    else
+        shots.keep({}, {}, name);
 }
 
 bool shootWindow(test::GalleryShots& shots, QWidget& window, const QString& name)
@@ -214,6 +227,17 @@ int main(int argc, char** argv)
         view.resize(1600, 1000);
         view.fullLayout()->rail()->setShellMetrics(ShellMetrics{QSizeF(1600, 1000)});
         shootWindow(shots, view, QStringLiteral("full-wayland"));
+
+        // The compact bar tells the same through its info button, on hover and when clicked.
+        wayland.appState.setRecorderPresentation(RecorderPresentation::compact);
+        RecorderView compact(model, withPermissions);
+        compact.resize(620, 78);
+        compact.show();
+        QTest::qWait(300);
+        shots.take(compact, QStringLiteral("compact-wayland"));
+        QTest::mouseClick(compact.compactBar()->desktopNotesButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        shootTip(shots, QStringLiteral("compact-wayland-notes"));
     }
 
     // When nothing can be recorded yet, or the start failed: the full recorder with a closed window's
@@ -249,14 +273,7 @@ int main(int argc, char** argv)
         view.recordControl()->explainMissingSource(model.missingSourceReason());
         QTest::qWait(300);
         shots.take(view, QStringLiteral("compact-window-kind-nothing-chosen"));
-        QWidget* tip = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QTipLabel") && widget->isVisible())
-                tip = widget;
-        if (tip)
-            shots.take(*tip, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
-        else
-            shots.keep({}, {}, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
+        shootTip(shots, QStringLiteral("compact-window-kind-nothing-chosen-tip"));
     }
 
     // The popover's states.

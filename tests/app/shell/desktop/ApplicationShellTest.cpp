@@ -304,6 +304,28 @@ TEST_F(Shell, QuittingDuringTheCountdownDeletesThePackageAndQuits)
     EXPECT_TRUE(state().is<S::Idle>());
 }
 
+TEST_F(Shell, ANewRecordingClosesTheLastQuickExportPanelWhereItWouldBeRecorded)
+{
+    for (const bool shown : {false, true}) {
+        recordingsShowOwnWindows = shown;
+        launch();
+        setCountdown(3);
+        ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
+        services->appState.showQuickExport(home() / "Earlier.pallastrome", std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return shell->quickExportWindow() && shell->quickExportWindow()->isVisible(); }));
+
+        shell->toggleRecording();
+        // Gone before the countdown ends, so before the first picture; left open where it isn't recorded.
+        ASSERT_TRUE(waitFor([&] { return state().is<S::Countdown>(); }, 10s)) << state().description();
+        testing::runEventsFor(50ms);
+        EXPECT_EQ(services->appState.quickExportSession().has_value(), !shown) << shown;
+        EXPECT_EQ(shell->quickExportWindow() && shell->quickExportWindow()->isVisible(), !shown) << shown;
+        QCoro::waitFor(services->coordinator->discardRecording());
+        shell.reset();
+        services.reset();
+    }
+}
+
 TEST_F(Shell, QuittingAfterAFailedFinalizationOffersTheFolderRecoveryAndQuitting)
 {
     launch([this] {

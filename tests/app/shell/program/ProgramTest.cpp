@@ -226,6 +226,30 @@ TEST(Program, LaterLaunchesReachOnlyTheProgramOfTheirOwnSession)
     EXPECT_EQ(status.st_mode & 077, 0u);
 }
 
+// SIGTERM and SIGINT end the program while an alert that can't simply be closed is up, as a session
+// that ends or a kill expects: the program goes, cleanly, and what it keeps is kept.
+TEST(Program, TheEndSignalsEndItWhileAnAlertIsUp)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        FreshHome home;
+        const fs::path package = home.path() / "Damaged.pallastrome";
+        fs::create_directories(package);
+        const std::string damaged = R"({"schemaVersion":3,"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","media":{"scr)";
+        std::ofstream(package / "project.json") << damaged;
+        Program program(home.environment(), {QString::fromStdString(package.string())});
+        ASSERT_TRUE(waitFor([&] { return shows("Couldn't Open Project"); }, 60s))
+            << test::shownWindowTitles().join(", ").toStdString() << program.log().toStdString();
+
+        ::kill(pid_t(program.process().processId()), signal);
+        // Ended by itself: no second signal, no kill.
+        ASSERT_TRUE(program.process().waitForFinished(60000)) << "still running after the signal " << signal;
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(program.process().exitCode(), 0) << signal;
+        std::ifstream kept(package / "project.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged) << "the package is left as it was";
+    }
+}
+
 // --- In this process: the windows themselves ------------------------------------------------------
 
 class Desktop : public test::Shell {};
