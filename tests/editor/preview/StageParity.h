@@ -213,11 +213,15 @@ public:
         FrameRenderer exporter(project, package, size);
         const FrameCompositor exportCompositor = exporter.makeCompositor();
         for (const ParityMoment& moment : moments()) {
+            // A seek may show what it decoded on its way before its own picture: the picture counts
+            // once the seek has completed.
+            const auto seeks = model.player().statistics().seeksCompleted;
             model.seek(moment.t);
             const auto arrived = waitFor(
                 [&] {
                     const auto snap = state->snapshot();
-                    return !snap.screen.image.isNull() && std::abs(snap.screen.timelineTime - moment.t) < 1e-6;
+                    return model.player().statistics().seeksCompleted > seeks && !snap.screen.image.isNull()
+                           && std::abs(snap.screen.timelineTime - moment.t) < 1e-6;
                 },
                 std::chrono::seconds(60));
             if (!arrived) {
