@@ -14,7 +14,8 @@
 //    (prepared again).
 // Pin it: taskset -c 2 for the compose lines, taskset -c 2,3 for playback, e.g.
 //   scripts/test-session taskset -c 2,3 build/bench/preview/bench_preview [playback seconds, default 20]
-//   [compose|derive|playback: only those lines] [compose: only the scenarios whose name holds this]
+//   [compose|derive|playback|parity|still: only those lines] [compose: only the scenarios whose name holds this]
+#include "editor/preview/StageParity.h"
 #include "editor/preview/StageRenderer.h"
 #include "editor/preview/StageView.h"
 #include "editor/screen/EditorScreenFixture.h"
@@ -387,6 +388,56 @@ void playbackLines(double seconds)
     }
 }
 
+void parityLines()
+{
+    pal::testing::EditorScreenFixture fixture;
+    std::string failure;
+    const auto figures = pal::testing::StageParity::measure(fixture, {1920, 1080}, failure);
+    if (!failure.empty())
+        std::printf("parity: %s\n", failure.c_str());
+    for (const auto& measured : figures.moments)
+        std::printf("  %-40s at %.3f s: SSIM %.4f, cursor offset %.2f px\n", measured.moment.name, measured.moment.t,
+                    measured.similarity, measured.cursorOffset.value_or(0));
+    std::printf("parity: worst SSIM %.4f, worst cursor offset %.2f px over %zu times\n", figures.worstSimilarity(),
+                figures.worstCursorOffset(), figures.moments.size());
+}
+
+void stillStretchLines()
+{
+    pal::testing::StageFixture fixture;
+    fixture.screenRecording = fixture.stillStretchRecording();
+    fixture.cursorEvents = pal::testing::StageFixture::sweepingPointer(4);
+    RecordingProject project = pal::testing::StageFixture::stageProject();
+    project.media.cursorEvents = "cursor-events.json";
+    fixture.open(project);
+    fixture.stage->resize(984, 564); // a 960x540 canvas
+    if (!fixture.waitForOpening()) {
+        std::printf("still stretch: the recording didn't open\n");
+        return;
+    }
+    auto& model = fixture.session->viewModel();
+    // The still stretch runs from 1.0 s to 3.5 s: 2 s of it from 1.2 s.
+    constexpr double from = 1.2;
+    constexpr double until = 3.2;
+    model.seek(from);
+    pal::testing::waitFor([&] { return std::abs(fixture.stage->lastFrame().clocks.timelineTime - from) < 1e-9; }, 60s);
+    std::vector<double> shownAt;
+    QElapsedTimer wall;
+    QObject::connect(fixture.stage.get(), &StageView::frameShown, fixture.stage.get(), [&] {
+        const double t = fixture.stage->lastFrame().clocks.timelineTime;
+        if (t > from && t <= until)
+            shownAt.push_back(double(wall.nsecsElapsed()) / 1e9);
+    });
+    wall.start();
+    model.play();
+    pal::testing::waitFor([&] { return model.currentTime() > until; }, 60s);
+    model.pause();
+    const double span = shownAt.size() > 1 ? shownAt.back() - shownAt.front() : 0;
+    std::printf("still stretch: %.1f pictures/s (%zu stage frames over %.2f s of a 2-s still stretch played at 1x; "
+                "goal 55)\n",
+                span > 0 ? double(shownAt.size() - 1) / span : 0.0, shownAt.size(), span);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -405,5 +456,9 @@ int main(int argc, char** argv)
         deriveLines();
     if (!only || part == "playback")
         playbackLines(seconds);
+    if (!only || part == "parity")
+        parityLines();
+    if (!only || part == "still")
+        stillStretchLines();
     return 0;
 }

@@ -190,16 +190,23 @@ PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> o
     m_keysHost = new QWidget(this);
     m_keysHost->setFixedSize(0, 0);
     using A = ShortcutAction;
+    // The way out is always open; the rest wait for a recording that plays.
+    const auto whenPlayable = [this](std::function<void()> perform) {
+        return [this, perform = std::move(perform)] {
+            if (isPlayable())
+                perform();
+        };
+    };
     m_keys = new ShortcutKeyCatcher(
         m_keysHost, &context.settings.shortcuts,
-        {{A::togglePlayback, [&model] { model.isPlaying() ? model.pause() : model.play(); }},
+        {{A::togglePlayback, whenPlayable([&model] { model.isPlaying() ? model.pause() : model.play(); })},
          {A::enterPreviewMode, [this] { m_onExit(); }},
-         {A::stepFrameBackward, [this] { seekBy(-frameDuration()); }},
-         {A::stepFrameForward, [this] { seekBy(frameDuration()); }},
-         {A::stepOneSecondBackward, [this] { seekBy(-1); }},
-         {A::stepOneSecondForward, [this] { seekBy(1); }},
-         {A::stepFiveSecondsBackward, [this] { seekBy(-modeSeekStepSeconds); }},
-         {A::stepFiveSecondsForward, [this] { seekBy(modeSeekStepSeconds); }}},
+         {A::stepFrameBackward, whenPlayable([this] { seekBy(-frameDuration()); })},
+         {A::stepFrameForward, whenPlayable([this] { seekBy(frameDuration()); })},
+         {A::stepOneSecondBackward, whenPlayable([this] { seekBy(-1); })},
+         {A::stepOneSecondForward, whenPlayable([this] { seekBy(1); })},
+         {A::stepFiveSecondsBackward, whenPlayable([this] { seekBy(-modeSeekStepSeconds); })},
+         {A::stepFiveSecondsForward, whenPlayable([this] { seekBy(modeSeekStepSeconds); })}},
         [this] { m_onExit(); });
 
     qApp->installEventFilter(this);
@@ -247,10 +254,17 @@ void PreviewModeView::refreshPlayback()
     EditorViewModel& model = m_context.viewModel;
     const ShortcutSettingsStore& shortcuts = m_context.settings.shortcuts;
     auto* play = static_cast<timeline::PlayPauseButton*>(m_play);
-    play->setPlaying(model.isPlaying());
+    // Nothing plays without a recording that plays, whatever the model was asked.
+    const bool playing = model.isPlaying() && isPlayable();
+    play->setPlaying(playing);
     const QString playKeys = shortcuts.keyboardBinding(ShortcutAction::togglePlayback).linuxDisplayText();
-    play->setToolTip(QStringLiteral("%1 (%2)").arg(model.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play"),
-                                                   playKeys));
+    if (const auto& error = model.loadError())
+        play->setToolTip(QStringLiteral("Can't play: %1").arg(QString::fromStdString(*error)));
+    else
+        play->setToolTip(
+            QStringLiteral("%1 (%2)").arg(playing ? QStringLiteral("Pause") : QStringLiteral("Play"), playKeys));
+    play->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    play->setAccessibleDescription(play->toolTip());
     m_speed->setText(QString::fromStdString(playbackSpeedLabel(model.playbackSpeed())));
     m_speed->setToolTip(QStringLiteral("Playback Speed"));
     m_speed->update();
@@ -258,11 +272,18 @@ void PreviewModeView::refreshPlayback()
     m_exit->setToolTip(QStringLiteral("Exit Preview Mode (%1 or Esc)").arg(exitKeys));
 }
 
+bool PreviewModeView::isPlayable() const
+{
+    return !m_context.viewModel.loadError().has_value();
+}
+
 void PreviewModeView::refreshEnabled()
 {
-    const bool playable = !m_context.viewModel.loadError().has_value();
-    m_bar->setEnabled(playable);
-    m_keysHost->setEnabled(playable);
+    const bool playable = isPlayable();
+    // The exit button stays: a user must never be shut in an empty full screen.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_back, m_play, m_forward, m_scrubber, m_speed})
+        control->setEnabled(playable);
+    refreshPlayback();
 }
 
 void PreviewModeView::showControls()
@@ -316,7 +337,8 @@ void PreviewModeView::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
-    m_context.viewModel.play();
+    if (isPlayable())
+        m_context.viewModel.play();
     showControls();
     setFocus();
 }

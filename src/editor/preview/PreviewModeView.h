@@ -7,8 +7,9 @@
 // view model, and leaving the mode leaves the playhead where it was watched to.
 //
 // Keys (the user's bindings): play and pause, the frame, one-second and five-second steps, and the
-// preview-mode key and Escape to leave. While the recording can't be played the bar and the keys are
-// off; the controls still come and go with the pointer. Laid directly on a window, it covers the
+// preview-mode key and Escape to leave. While the recording can't be played nothing plays: the bar's
+// transport and the other keys are off and the play button says why, but Escape, the preview-mode
+// key and the exit button still leave; the controls still come and go with the pointer. Laid directly on a window, it covers the
 // window and follows its size. Main thread only.
 
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     GlassSlider& scrubber() const { return *m_scrubber; }
     QString shownTime() const;
     QString shownDuration() const;
-    // The host of the key commands: disabled while the recording can't be played.
+    // The host of the key commands.
     QWidget& keys() const { return *m_keysHost; }
 
     // Shows the controls and starts the wait after which they hide again.
@@ -69,6 +70,7 @@ private:
     void refreshTime();
     void refreshPlayback();
     void refreshEnabled();
+    bool isPlayable() const;
     void seekBy(double seconds);
     double frameDuration() const;
     void placeBar();

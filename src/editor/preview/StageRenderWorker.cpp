@@ -34,11 +34,11 @@ StageRenderWorker::~StageRenderWorker()
         m_thread.join();
 }
 
-void StageRenderWorker::request(StageOptions options)
+void StageRenderWorker::request(StageOptions options, std::optional<double> playhead)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_pending = options;
+        m_pending = Request{options, playhead};
     }
     m_wake.notify_one();
 }
@@ -46,21 +46,21 @@ void StageRenderWorker::request(StageOptions options)
 void StageRenderWorker::run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
-        StageOptions options;
+        Request request;
         {
             std::unique_lock lock(m_mutex);
             if (!m_wake.wait(lock, stop, [this] { return m_pending.has_value(); }))
                 return;
-            options = *m_pending;
+            request = *m_pending;
             m_pending.reset();
         }
-        const EditorRenderSnapshot snapshot = m_state->snapshot();
-        // With a picture the picture's instant is the frame's; the playhead moving on alone (a
-        // tick between two pictures) shows nothing new.
-        const bool picture = !snapshot.screen.image.isNull();
+        const StageOptions& options = request.options;
+        EditorRenderSnapshot snapshot = m_state->snapshot();
+        if (request.playhead)
+            snapshot.playheadTime = *request.playhead;
         Shown shown{snapshot.projectRevision, snapshot.project.get(), snapshot.screen.serial,
                     snapshot.camera ? std::optional(snapshot.camera->serial) : std::nullopt, {},
-                    picture ? snapshot.screen.timelineTime : snapshot.playheadTime, options};
+                    snapshot.playheadTime, options};
         for (const OverlayPlayerFrame& overlay : snapshot.overlays)
             shown.overlayPictures.push_back(overlay.image.cacheKey());
         if (shown == m_lastShown) {

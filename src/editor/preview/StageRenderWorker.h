@@ -1,7 +1,8 @@
 #pragma once
 // The stage's render thread. Each request says how the frame is wanted; the thread takes a snapshot
-// of the editor's render state itself, so the GUI thread never waits for it. The newest request
-// wins: one that arrives while a frame is being made replaces any that was waiting, and nothing
+// of the editor's render state itself, so the GUI thread never waits for it. A request may name the
+// playhead it wants the frame at (the GUI thread's reading of the player's clock while playing,
+// which runs ahead of the published playhead between its ticks). The newest request wins: one that arrives while a frame is being made replaces any that was waiting, and nothing
 // queues up. A request whose snapshot shows exactly what the last frame showed makes nothing, so a
 // paused, idle editor renders nothing however often it asks.
 //
@@ -35,7 +36,7 @@ public:
     StageRenderWorker(const StageRenderWorker&) = delete;
     StageRenderWorker& operator=(const StageRenderWorker&) = delete;
 
-    void request(StageOptions options);
+    void request(StageOptions options, std::optional<double> playhead = std::nullopt);
     // Frames made, and requests that found nothing new to show.
     std::uint64_t framesRendered() const { return m_rendered.load(); }
     std::uint64_t requestsUnchanged() const { return m_unchanged.load(); }
@@ -60,7 +61,11 @@ private:
     StageRenderer m_renderer;
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    std::optional<StageOptions> m_pending;
+    struct Request {
+        StageOptions options;
+        std::optional<double> playhead;
+    };
+    std::optional<Request> m_pending;
     std::optional<Shown> m_lastShown;
     std::atomic<std::uint64_t> m_rendered{0};
     std::atomic<std::uint64_t> m_unchanged{0};

@@ -9,24 +9,24 @@
 namespace pal {
 namespace {
 
-std::optional<double> seconds(const std::optional<MediaTime>& time)
-{
-    if (!time)
-        return std::nullopt;
-    return time->seconds();
-}
-
 // The players' latest pictures as the pictures of the frame.
 class PlayerPictures final : public FramePictures {
 public:
-    PlayerPictures(const EditorRenderSnapshot& snapshot, std::function<std::optional<QImage>(const MediaOverlay&)> still)
+    PlayerPictures(const EditorRenderSnapshot& snapshot, bool screenUnavailable,
+                   std::function<std::optional<QImage>(const MediaOverlay&)> still)
         : m_snapshot(snapshot)
+        , m_screenUnavailable(screenUnavailable)
         , m_still(std::move(still))
     {
     }
 
     std::expected<ScreenPicture, MediaError> screen(double, QSize) override
     {
+        if (m_screenUnavailable) {
+            QImage black(1, 1, QImage::Format_RGB32);
+            black.fill(Qt::black);
+            return ScreenPicture{std::move(black), true};
+        }
         if (m_snapshot.screen.image.isNull())
             return std::unexpected(MediaError::decodingFailed);
         return ScreenPicture{m_snapshot.screen.image, false};
@@ -62,6 +62,7 @@ public:
 
 private:
     const EditorRenderSnapshot& m_snapshot;
+    bool m_screenUnavailable;
     std::function<std::optional<QImage>(const MediaOverlay&)> m_still;
 };
 
@@ -81,16 +82,12 @@ bool drawsAlike(const PreparedRenderProject& a, const PreparedRenderProject& b)
 StageClocks stageClocks(const EditorRenderSnapshot& snapshot, const PreparedRenderProject& prepared)
 {
     StageClocks clocks;
-    const bool screenPicture = !snapshot.screen.image.isNull() && snapshot.screen.sourceTime.has_value();
-    clocks.timelineTime = screenPicture ? snapshot.screen.timelineTime : snapshot.playheadTime;
+    clocks.timelineTime = snapshot.playheadTime;
     const auto mapped = prepared.sourceTimes(clocks.timelineTime);
-    if (mapped.screen)
-        clocks.screenSourceTime = screenPicture ? seconds(snapshot.screen.sourceTime) : mapped.screen;
+    clocks.screenSourceTime = mapped.screen;
     const RecordingProject& project = prepared.project();
-    if (mapped.camera && project.camera.enabled && project.media.camera) {
-        const bool cameraPicture = snapshot.camera && !snapshot.camera->image.isNull() && snapshot.camera->sourceTime;
-        clocks.cameraSourceTime = cameraPicture ? seconds(snapshot.camera->sourceTime) : mapped.camera;
-    }
+    if (mapped.camera && project.camera.enabled && project.media.camera)
+        clocks.cameraSourceTime = mapped.camera;
     return clocks;
 }
 
@@ -144,9 +141,13 @@ std::expected<FrameInputs, MediaError> StageRenderer::inputs(const EditorRenderS
         return std::unexpected(MediaError::invalidRequest);
     const PreparedRenderProject& prepared = prepare(snapshot, package, options.size);
     m_lastClocks = stageClocks(snapshot, prepared);
-    PlayerPictures pictures(snapshot, [this](const MediaOverlay& overlay) { return stillPicture(overlay); });
-    auto in = gatherFrameInputs(prepared, {m_lastClocks.screenSourceTime, m_lastClocks.cameraSourceTime},
-                                m_lastClocks.timelineTime, pictures, FrameGatherOptions{options.withoutZoom});
+    PlayerPictures pictures(snapshot, options.screenUnavailable, [this](const MediaOverlay& overlay) { return stillPicture(overlay); });
+    PreparedRenderProject::SourceTimes times{m_lastClocks.screenSourceTime, m_lastClocks.cameraSourceTime};
+    // A recording that can't be shown keeps its card, which says so, in a gap too.
+    if (options.screenUnavailable && !times.screen)
+        times.screen = prepared.mapper().clampedSourceTime(m_lastClocks.timelineTime);
+    auto in = gatherFrameInputs(prepared, times, m_lastClocks.timelineTime, pictures,
+                                FrameGatherOptions{options.withoutZoom});
     if (in)
         in->cameraLayers = m_cameraAnimation.layersAt(std::move(in->cameraLayers), m_lastClocks.timelineTime,
                                                       options.animatesStyleChanges);

@@ -22,10 +22,10 @@
 
 namespace pal {
 
-// The moment a snapshot shows. The screen player's picture decides it when it has one: its
-// timeline instant is t and its file instant is s, so the cursor, zoom and overlays drawn over it are
-// those of the picture shown, also while a seek or a rebuilt composition is on its way. Whether a
-// track shows anything at t is the project's mapping's answer.
+// The moment a snapshot shows: t is the playhead, and each track's file time is where the project
+// maps t, as an export takes them for its frame at t. The screen player's latest picture is the
+// last one at or before that file time; whatever is drawn over it (cursor, zoom, overlays, camera,
+// key label) is taken at t, so a still screen under a moving pointer shows the pointer moving.
 StageClocks stageClocks(const EditorRenderSnapshot& snapshot, const PreparedRenderProject& prepared);
 
 class StageRenderer {

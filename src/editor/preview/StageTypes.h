@@ -20,6 +20,8 @@ struct StageOptions {
     bool withoutZoom = false;
     // The editor plays in quality mode: the camera bubble eases into a new style.
     bool animatesStyleChanges = false;
+    // The recording can't be shown: its card is drawn black, with everything else as ever.
+    bool screenUnavailable = false;
     bool operator==(const StageOptions&) const = default;
 };
 

@@ -7,7 +7,9 @@
 #include "editor/preview/PreviewViewportController.h"
 #include "editor/preview/PreviewViewportInput.h"
 #include "editor/preview/StageMediaImport.h"
+#include "editor/preview/StagePacer.h"
 #include "editor/preview/StageRenderWorker.h"
+#include "export/ExportSettingsStore.h"
 #include "features/decorations/camera/CameraStyleInterpolator.h"
 #include "features/overlays/MediaOverlayEngine.h"
 #include "features/zoomcursor/zoom/ZoomEngine.h"
@@ -17,6 +19,7 @@
 #include "project/Scheduler.h"
 #include "render/FrameTimeLookups.h"
 #include "ui/guides/SmartGuideOverlay.h"
+#include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -146,9 +150,22 @@ StageView::StageView(EditorContext& context, QWidget* parent, Role role)
         update();
     });
     askForOverlayPlayers();
-    connect(&model.playbackClock(), &EditorPlaybackClock::currentTimeChanged, this, &StageView::requestFrame);
-    connect(&model, &EditorViewModel::isPlayingChanged, this, &StageView::requestFrame);
+    m_pacer = new StagePacer([this] { requestFrame(); }, this);
+    connect(&model.playbackClock(), &EditorPlaybackClock::currentTimeChanged, this, &StageView::requestUnpacedFrame);
+    connect(&model, &EditorViewModel::isPlayingChanged, this, [this] {
+        updatePace();
+        requestFrame();
+    });
+    connect(&context.settings.exportSettings, &ExportSettingsStore::formatChanged, this, &StageView::updatePace);
+    connect(&context.settings.exportSettings, &ExportSettingsStore::mp4FrameRateChanged, this, &StageView::updatePace);
+    connect(&context.settings.exportSettings, &ExportSettingsStore::gifFrameRateChanged, this, &StageView::updatePace);
+    connect(&context.settings.previewPerformance, &PreviewPerformanceSettingsStore::powerSavingChanged, this,
+            &StageView::updatePace);
     connect(&model, &EditorViewModel::compositionSwapped, this, &StageView::requestFrame);
+    connect(&model, &EditorViewModel::loadErrorChanged, this, [this] {
+        requestFrame();
+        update();
+    });
     connect(&model, &EditorViewModel::cameraPlayerChanged, this, [this] {
         unwatchPlayers();
         watchPlayers();
@@ -164,6 +181,8 @@ StageView::StageView(EditorContext& context, QWidget* parent, Role role)
     connect(&context.selection, &EditorSelection::selectionChanged, this, qOverload<>(&QWidget::update));
     connect(&context.settings.previewPerformance, &PreviewPerformanceSettingsStore::modeChanged, this,
             &StageView::requestFrame);
+    // A stage made while the editor plays (the full-screen preview) keeps the pace at once.
+    updatePace();
 }
 
 StageView::~StageView()
@@ -180,10 +199,10 @@ void StageView::watchPlayers()
         return;
     m_consumerSize = size;
     m_screenPlayer = m_context.viewModel.sharedPlayer();
-    m_screenConsumer = m_screenPlayer->addFrameConsumer(size, [this] { requestFrame(); });
+    m_screenConsumer = m_screenPlayer->addFrameConsumer(size, [this] { requestUnpacedFrame(); });
     m_cameraPlayer = m_context.viewModel.cameraPlayer();
     if (m_cameraPlayer)
-        m_cameraConsumer = m_cameraPlayer->addFrameConsumer(size, [this] { requestFrame(); });
+        m_cameraConsumer = m_cameraPlayer->addFrameConsumer(size, [this] { requestUnpacedFrame(); });
 }
 
 void StageView::askForOverlayPlayers()
@@ -194,7 +213,7 @@ void StageView::askForOverlayPlayers()
     for (const MediaOverlay& overlay : m_context.document.project().mediaOverlays.items())
         if (!overlay.effect && MediaOverlayEngine::isVideoPath(overlay.mediaPath))
             if (const auto player = m_context.viewModel.overlayPlayer(overlay))
-                connect(player.get(), &OverlayVideoPlayer::frameChanged, this, &StageView::requestFrame,
+                connect(player.get(), &OverlayVideoPlayer::frameChanged, this, &StageView::requestUnpacedFrame,
                         Qt::UniqueConnection);
 }
 
@@ -300,6 +319,7 @@ StageOptions StageView::options() const
     // The zoom being drawn shows unzoomed while it is drawn, on the editing stage only.
     options.withoutZoom = m_role == Role::editing && m_context.selection.drawingZoomLineID().has_value();
     options.animatesStyleChanges = m_context.viewModel.isPlaying() && options.quality == RenderQuality::full;
+    options.screenUnavailable = m_context.viewModel.loadError().has_value();
     return options;
 }
 
@@ -312,7 +332,34 @@ void StageView::requestFrame()
 {
     if (renderSize().isEmpty())
         return;
-    m_worker->request(options());
+    // While playing, the player's clock now: the published playhead is up to a tick old.
+    m_worker->request(options(), m_context.viewModel.playheadTimeNow());
+}
+
+void StageView::requestUnpacedFrame()
+{
+    if (!m_pacer->isRunning())
+        requestFrame();
+}
+
+double StageView::paceRate() const
+{
+    // Offscreen and virtual screens may not know their refresh rate.
+    const QScreen* display = screen();
+    const double refresh = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
+    double rate = std::min(refresh, double(m_context.settings.exportSettings.frameRate()));
+    if (m_context.settings.previewPerformance.powerSaving())
+        rate = std::min(rate, double(EditorViewModel::powerSavingPreviewUpdateRate));
+    return std::max(rate, 1.0);
+}
+
+void StageView::updatePace()
+{
+    m_pacer->setRate(paceRate());
+    if (m_context.viewModel.isPlaying())
+        m_pacer->start();
+    else
+        m_pacer->stop();
 }
 
 void StageView::takeFrame(StageFrame frame)
@@ -908,6 +955,7 @@ void StageView::paintEvent(QPaintEvent*)
     } else {
         painter.fillRect(canvas, Theme::surface());
     }
+    paintLoadError(painter);
     if (m_role == Role::watching)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -943,6 +991,35 @@ void StageView::paintEvent(QPaintEvent*)
         painter.setPen(Theme::danger());
         painter.drawText(pill, Qt::AlignCenter | Qt::TextWordWrap, m_mediaError);
     }
+}
+
+void StageView::paintLoadError(QPainter& painter) const
+{
+    const auto& error = m_context.viewModel.loadError();
+    if (!error || m_frame.image.isNull() || !m_frame.options.screenUnavailable)
+        return;
+    // The warning and the reason, centred on the black card the frame drew.
+    const QRectF card = canvasToWidget().mapRect(screenFrame()).intersected(QRectF(rect()));
+    if (card.isEmpty())
+        return;
+    constexpr double symbolSize = 28;
+    constexpr double spacing = 8;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(Theme::font(12.5, QFont::Normal));
+    const QString message = QString::fromStdString(*error);
+    const QRectF text = QFontMetricsF(painter.font())
+                            .boundingRect(QRectF(0, 0, std::max(40.0, card.width() - 32), 1000),
+                                          Qt::AlignHCenter | Qt::TextWordWrap, message);
+    const double height = symbolSize + spacing + text.height();
+    const double top = card.center().y() - height / 2;
+    const QPixmap symbol = tintedSymbol(QStringLiteral("exclamationmark.triangle"), symbolSize, Theme::textSecondary(),
+                                        devicePixelRatioF());
+    painter.drawPixmap(QPointF(card.center().x() - symbolSize / 2, top), symbol);
+    painter.setPen(Theme::textSecondary());
+    painter.drawText(QRectF(card.center().x() - text.width() / 2, top + symbolSize + spacing, text.width(), text.height()),
+                     Qt::AlignHCenter | Qt::TextWordWrap, message);
+    painter.restore();
 }
 
 void StageView::paintChrome(QPainter& painter)

@@ -17,9 +17,12 @@
 // A watching stage (the full-screen preview) shows the frame on black, edge to edge, with no
 // editors, no zoom of its own and no drop target: nothing on it writes to the project.
 //
-// Rendering: one frame is asked for when a player has a new picture, the playhead moves, the
-// project or the canvas changes, or the zoom line starts or stops being drawn. While paused and
-// idle nothing is rendered. Main thread only.
+// Rendering: every frame is the one of the playhead. Paused, one frame is asked for when a player
+// has a new picture, the playhead moves, the project or the canvas changes, or the zoom line starts
+// or stops being drawn; while idle nothing is rendered. Playing, frames are asked for at the
+// display's pace, at most the export's frame rate (15 a second with power saving), whether or not
+// the screen picture changed: a recording holds a picture only where the screen changed, and the
+// pointer, zooms, overlays and camera move on over a still one. Main thread only.
 
 #include "editor/preview/StageTypes.h"
 #include "project/Uuid.h"
@@ -48,6 +51,7 @@ class CompositionPlayer;
 class PreviewViewportController;
 class PreviewViewportInput;
 class ScheduledTask;
+class StagePacer;
 
 class StageView : public QWidget {
     Q_OBJECT
@@ -113,6 +117,10 @@ private:
     };
 
     void takeFrame(StageFrame frame);
+    // Asks for a frame unless the playing pace asks anyway.
+    void requestUnpacedFrame();
+    void updatePace();
+    double paceRate() const;
     QSize baseRenderSize() const;
     void viewportChanged();
     void settleRenderScale();
@@ -146,6 +154,8 @@ private:
     void showMediaError(QString error);
 
     void paintChrome(QPainter& painter);
+    // The warning and the reason over the black card of a recording that can't be shown.
+    void paintLoadError(QPainter& painter) const;
     void paintZoomLine(QPainter& painter, const ZoomEvent& zoom, const QRectF& frame, const CropRegion& crop,
                        bool drawing) const;
     // Where the screen card lies on the canvas, in canvas points.
@@ -159,6 +169,7 @@ private:
     double m_renderScale = 1;
     std::unique_ptr<ScheduledTask> m_settle;
     std::unique_ptr<StageRenderWorker> m_worker;
+    StagePacer* m_pacer = nullptr;
     StageFrame m_frame;
     std::uint64_t m_framesShown = 0;
     std::shared_ptr<CompositionPlayer> m_screenPlayer;

@@ -4,6 +4,7 @@
 #include "editor/preview/StageRenderer.h"
 
 #include "platform/media/MediaTime.h"
+#include "project/RecordedEventFiles.h"
 
 #include <QTemporaryDir>
 
@@ -96,7 +97,7 @@ protected:
     std::uint64_t m_revision = 0;
 };
 
-TEST_F(StageDerivationTest, TheClocksAreThoseOfThePictureShownAndTheProjectsMappingWithoutOne)
+TEST_F(StageDerivationTest, TheClocksAreThePlayheadAndWhereTheProjectMapsItWhateverPictureIsOnHand)
 {
     // Pieces [0,2] at 1x, then source [2,3] at 2x from timeline 2: timeline 2.25 shows source 2.5.
     RecordingProject project = stageProject();
@@ -111,10 +112,12 @@ TEST_F(StageDerivationTest, TheClocksAreThoseOfThePictureShownAndTheProjectsMapp
         StageClocks expected;
     };
     const Case cases[] = {
-        // A seek to 2.25 still under way: the picture of 1.0 and everything over it stay at 1.0.
-        {"seek on its way", 2.25, pictureAt(1.0, 1.0), {1.0, 1.0, std::nullopt}},
+        // The recording holds no picture after 1.0 until the screen changes again: that picture
+        // stands in, and what is drawn over it is of the playhead.
+        {"still screen", 1.9, pictureAt(1.0, 1.0), {1.9, 1.9, std::nullopt}},
+        // A seek to 2.25 still under way shows the old picture under the new moment.
+        {"seek on its way", 2.25, pictureAt(1.0, 1.0), {2.25, 2.5, std::nullopt}},
         {"picture of the playhead", 2.25, pictureAt(2.25, 2.5), {2.25, 2.5, std::nullopt}},
-        // No picture yet: the playhead and where the project maps it.
         {"no picture yet", 2.25, std::nullopt, {2.25, 2.5, std::nullopt}},
     };
     for (const Case& c : cases) {
@@ -125,6 +128,40 @@ TEST_F(StageDerivationTest, TheClocksAreThoseOfThePictureShownAndTheProjectsMapp
         // Without a picture where the screen is due there is nothing to draw yet.
         EXPECT_EQ(in.has_value(), c.screen.has_value());
     }
+}
+
+TEST_F(StageDerivationTest, OverAStillScreenTheCursorZoomAndOverlaysAreThoseOfThePlayhead)
+{
+    // The pointer sweeps right while the screen stays still from 1.845 s to 2.395 s, a zoom follows
+    // it and an overlay fades in: the frame at 2.35 over the picture of 1.845 draws everything but
+    // the picture as the frame over a picture of 2.35 does.
+    RecordingProject project = stageProject();
+    project.media.cursorEvents = "cursor-events.json";
+    std::vector<CursorEvent> pointer;
+    for (int i = 0; i <= 240; ++i)
+        pointer.push_back({i / 60.0, 0.1 + 0.8 * i / 240.0, 0.5, CursorType::arrow, CursorEventKind::move});
+    ASSERT_TRUE(writeCursorEventsFile(package() / "cursor-events.json", pointer));
+    project.zoomEvents = std::vector{zoomOver(1.5, 3.5, 2.0)};
+    MediaOverlay highlight;
+    highlight.id = Uuid::random();
+    highlight.startTime = 2.0;
+    highlight.duration = 1.5;
+    highlight.frame = {0.1, 0.1, 0.3, 0.3};
+    highlight.effect = OverlayEffect{};
+    highlight.animation = OverlayAnimation{OverlayAnimationPhase{OverlayAnimationKind::fade, 0.5}, std::nullopt};
+    project.mediaOverlays = std::vector{highlight};
+
+    const FrameInputs stale = inputs(snapshot(project, 2.35, pictureAt(1.845, 1.845)));
+    const FrameInputs fresh = inputs(snapshot(project, 2.35, pictureAt(2.35, 2.35)));
+    const FrameInputs earlier = inputs(snapshot(project, 1.89, pictureAt(1.845, 1.845)));
+    EXPECT_EQ(stale.cursor, fresh.cursor);
+    EXPECT_EQ(stale.zoom, fresh.zoom);
+    EXPECT_EQ(stale.zoomBlurSample, fresh.zoomBlurSample);
+    ASSERT_EQ(stale.overlays.size(), 1u);
+    ASSERT_EQ(fresh.overlays.size(), 1u);
+    EXPECT_EQ(stale.overlays[0].state, fresh.overlays[0].state);
+    // And the pointer did move over the still stretch.
+    EXPECT_NE(stale.cursor, earlier.cursor);
 }
 
 TEST_F(StageDerivationTest, ALineBeingDrawnShowsTheCanvasUnzoomedAndUnblurred)

@@ -9,11 +9,14 @@
 #include "editor/model/EditorFollowers.h"
 #include "editor/preview/StageRenderWorker.h"
 #include "editor/preview/StageView.h"
+#include "project/RecordedEventFiles.h"
 #include "support/EventLoopWait.h"
 
 #include <QMouseEvent>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace pal::testing {
 
@@ -43,7 +46,9 @@ public:
     void open(RecordingProject project, RecordingExtras extras = {})
     {
         package = fixture.package("Stage", project, 0);
-        std::filesystem::copy_file(fixture.media.patternVideo("stage-screen.mp4", 30, 4, {640, 360}),
+        std::filesystem::copy_file(screenRecording.empty()
+                                       ? fixture.media.patternVideo("stage-screen.mp4", 30, 4, {640, 360})
+                                       : screenRecording,
                                    package / *project.media.screen);
         if (project.media.camera)
             std::filesystem::copy_file(fixture.media.patternVideo("stage-camera.mp4", 30, 4, {160, 160}),
@@ -57,8 +62,13 @@ public:
         EditorSessionServices services{fixture.settings(),  fixture.notifications, *scheduler, nullptr,
                                        followers,           nullptr,               std::chrono::hours(1),
                                        checkpointDelay};
-        session = std::make_unique<EditorSession>(EditorScreenFixture::loaded(project, extras), package,
-                                                  std::move(services));
+        LoadedEditorProject loaded = EditorScreenFixture::loaded(project, extras);
+        if (!cursorEvents.empty()) {
+            // The model reads them as the editor opens; frames are drawn from the package's file.
+            loaded.cursorEvents = cursorEvents;
+            EXPECT_TRUE(writeCursorEventsFile(package / "cursor-events.json", cursorEvents));
+        }
+        session = std::make_unique<EditorSession>(std::move(loaded), package, std::move(services));
         stage = std::make_unique<StageView>(session->context());
         stage->resize(stageSize);
         stage->show();
@@ -119,7 +129,32 @@ public:
         release(to, modifiers);
     }
 
+    // A 640 × 360 recording at 30 frames a second in which the screen stands still from 1 s to
+    // 3.5 s: the recording holds no picture in between, as a recorder that writes only changes.
+    std::filesystem::path stillStretchRecording()
+    {
+        return fixture.media.make("stage-still.mp4",
+                                  {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=4", "-vf",
+                                   "select='not(between(t,1.0,3.5))'", "-fps_mode", "vfr", "-c:v", "libx264",
+                                   "-pix_fmt", "yuv420p"});
+    }
+    // A pointer sweeping across the recording and back every 2 s, sampled 60 times a second.
+    static std::vector<CursorEvent> sweepingPointer(double seconds)
+    {
+        std::vector<CursorEvent> events;
+        for (int i = 0; i <= int(seconds * 60); ++i) {
+            const double t = i / 60.0;
+            const double phase = std::fmod(t, 2.0) / 2.0;
+            const double x = 0.1 + 0.8 * (phase < 0.5 ? 2 * phase : 2 - 2 * phase);
+            events.push_back({t, x, 0.3 + 0.4 * phase, CursorType::arrow, CursorEventKind::move});
+        }
+        return events;
+    }
+
     EditorScreenFixture fixture;
+    // Open with this screen recording instead of the moving pattern, and with these pointer events.
+    std::filesystem::path screenRecording;
+    std::vector<CursorEvent> cursorEvents;
     // Open with what plays along with the pictures (video overlays, audio tracks).
     bool playsAlong = false;
     std::filesystem::path package;

@@ -1,8 +1,12 @@
 // The stage and the export draw the same frame: for moments across a project with every look on,
 // the stage's frame from the editor's players and the export's frame from its own decoders, at the
-// same size, differ by at most 2 levels per channel on all but 0.1 % of the pixels.
+// same size, differ by at most 2 levels per channel on all but 0.1 % of the pixels; and at the
+// moments where the two have most ways to part (a still screen under a moving pointer, a zoom's
+// transition, a 2x piece, a cut, an overlay fading in) they agree at 1080p with a structural
+// similarity of at least 0.99 and the cursor within a pixel.
 
 #include "StageFixture.h"
+#include "StageParity.h"
 
 #include "editor/preview/StageRenderer.h"
 #include "render/FrameRenderer.h"
@@ -141,6 +145,24 @@ TEST(StageParityTest, TheStagesFrameIsTheExportsFrameAtTheSameSize)
     ::testing::Test::RecordProperty("largest share of differing pixels", std::to_string(worst));
     std::printf("largest share of pixels differing by more than 2 levels: %.5f\n", worst);
     session.tearDown();
+}
+
+TEST(StageParityTest, BetweenPicturesAtCutsAndInTransitionsTheStageDrawsTheExportsFrameAt1080p)
+{
+    testing::EditorScreenFixture fixture;
+    std::string failure;
+    const testing::ParityFigures figures = testing::StageParity::measure(fixture, {1920, 1080}, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ(figures.moments.size(), testing::StageParity::moments().size());
+    for (const auto& measured : figures.moments) {
+        SCOPED_TRACE(measured.moment.name);
+        EXPECT_GE(measured.similarity, 0.99);
+        // Every moment shows the pointer.
+        ASSERT_TRUE(measured.cursorOffset.has_value());
+        EXPECT_LE(*measured.cursorOffset, 1.0);
+    }
+    std::printf("parity: worst SSIM %.4f, worst cursor offset %.2f px over %zu times\n", figures.worstSimilarity(),
+                figures.worstCursorOffset(), figures.moments.size());
 }
 
 } // namespace

@@ -88,6 +88,80 @@ TEST_F(StageViewTest, ShowsTheEditedFrameAndRendersAgainOnlyWhenSomethingChanged
     EXPECT_GT(worker.framesRendered(), rendered);
 }
 
+TEST_F(StageViewTest, PlayingOverAStillScreenTheStageGoesOnShowingThePointerMove)
+{
+    // The recording holds no picture from 1 s to 3.5 s; the pointer moves all the while.
+    stage.screenRecording = stage.stillStretchRecording();
+    stage.cursorEvents = StageFixture::sweepingPointer(4);
+    RecordingProject project = StageFixture::stageProject();
+    project.media.cursorEvents = "cursor-events.json";
+    stage.open(project);
+    ASSERT_TRUE(stage.waitForOpening());
+    EditorViewModel& model = stage.session->viewModel();
+    model.seek(1.1);
+    ASSERT_TRUE(waitFor([&] { return std::abs(stage.stage->lastFrame().clocks.timelineTime - 1.1) < 1e-9; }, generously));
+
+    // Frames shown over the one picture of the still stretch, each at a later moment and drawing
+    // the cursor somewhere else.
+    std::optional<std::uint64_t> stillPicture;
+    std::vector<double> moments;
+    QImage previous;
+    int changedPictures = 0;
+    QObject::connect(stage.stage.get(), &StageView::frameShown, stage.stage.get(), [&] {
+        const StageFrame& frame = stage.stage->lastFrame();
+        if (frame.clocks.timelineTime <= 1.1 || frame.clocks.timelineTime >= 3.5)
+            return;
+        if (frame.screenSerial != stillPicture) {
+            // The picture the stretch shows (the seek's may still be replaced once).
+            stillPicture = frame.screenSerial;
+            moments.clear();
+            changedPictures = 0;
+        } else if (frame.image != previous) {
+            ++changedPictures;
+        }
+        if (moments.empty() || frame.clocks.timelineTime > moments.back())
+            moments.push_back(frame.clocks.timelineTime);
+        previous = frame.image;
+    });
+    model.play();
+    EXPECT_TRUE(waitFor([&] { return moments.size() >= 4 && changedPictures >= 3; }, generously))
+        << moments.size() << " moments, " << changedPictures << " changed pictures";
+    model.pause();
+}
+
+TEST_F(StageViewTest, ARecordingThatCantBeShownGetsTheCanvasABlackCardTheWarningAndTheReason)
+{
+    stage.screenRecording = stage.fixture.media.textFile("not-a-movie.mp4", "this is no movie");
+    RecordingProject project = StageFixture::stageProject();
+    project.canvas.background.value = CanvasBackground::Solid{ColorComponents{0.9, 0.1, 0.1, 1}};
+    stage.open(project);
+    EditorViewModel& model = stage.session->viewModel();
+    ASSERT_TRUE(waitFor([&] { return model.loadError().has_value(); }, generously));
+    ASSERT_TRUE(waitFor([&] { return stage.stage->framesShown() > 0 && stage.stage->lastFrame().options.screenUnavailable; },
+                        generously));
+
+    // The frame: the canvas's own background around a black card.
+    const QImage frame = stage.stage->shownFrame().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NEAR(QColor(frame.pixel(3, 3)).red(), 230, 1);
+    const QRectF card = stage.stage->lastFrame().screenFrame;
+    ASSERT_FALSE(card.isEmpty());
+    const auto isBlack = [](QColor c) { return c.red() < 8 && c.green() < 8 && c.blue() < 8; };
+    EXPECT_TRUE(isBlack(frame.pixelColor(card.topLeft().toPoint() + QPoint(20, 20))));
+    EXPECT_TRUE(isBlack(frame.pixelColor(card.center().toPoint())));
+
+    // On the stage the card says why: light marks (the warning, the message) in its middle, which
+    // the frame leaves black.
+    const QImage shown = stage.stage->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double k = stage.stage->canvasSize().width() / frame.width();
+    const QRectF middle = stage.stage->canvasToWidget().mapRect(
+        QRectF(card.x() * k, (card.center().y() - 30) * k, card.width() * k, 60 * k));
+    int light = 0;
+    for (int y = int(middle.top()); y < int(middle.bottom()); ++y)
+        for (int x = int(middle.left()); x < int(middle.right()); ++x)
+            light += qGray(shown.pixel(x, y)) > 90;
+    EXPECT_GT(light, 40);
+}
+
 TEST_F(StageViewTest, AClickOnTheEmptyCanvasClearsTheSelectionAndShowsTheCanvasTab)
 {
     const MediaOverlay overlay = highlightOverlay({0.6, 0.6, 0.2, 0.2});

@@ -132,6 +132,35 @@ TEST_F(CompositionPlayerTest, ExactSeeksShowTheFrameOnScreenAtTheTime)
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 11.99);
 }
 
+TEST_F(CompositionPlayerTest, OverAStillScreenASeekShowsTheLastPictureBeforeIt)
+{
+    // A moving picture at 30 a second with none from 1.0 s to 1.8 s, as a recording that holds a
+    // picture only where the screen changed: the picture of 0.967 s (one that no other picture
+    // refers to, whose packet says it lasts a thirtieth of a second) stays on screen until 1.833 s.
+    const auto still = s_fixtures->make("still.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=3", "-vf",
+                                                      "select='not(between(t,1.0,1.8))'", "-fps_mode", "vfr", "-c:v",
+                                                      "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(still.empty());
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        auto player = makeCompositionPlayer(CompositionPlayerOptions{steadyMediaClock(), threads});
+        player->addFrameConsumer(previewBox, [] {});
+        player->replaceCurrentItem(
+            std::make_shared<const EditedComposition>(EditedComposition::wholeFile(still, at(0), at(2.9))), 1);
+        struct Case {
+            double time;
+            double shown;
+        };
+        for (const Case c : {Case{1.11, 29 / 30.0}, Case{0.98, 29 / 30.0}, Case{1.55, 29 / 30.0}, Case{0.95, 28 / 30.0},
+                             Case{1.85, 55 / 30.0}, Case{1.11, 29 / 30.0}}) {
+            ASSERT_TRUE(seekAndWait(*player, c.time));
+            const PlayerFrame frame = player->currentFrame();
+            ASSERT_TRUE(frame.sourceTime.has_value()) << "at " << c.time;
+            EXPECT_NEAR(frame.sourceTime->seconds(), c.shown, 1e-3) << "at " << c.time;
+        }
+    }
+}
+
 TEST_F(CompositionPlayerTest, EditedTimelineShowsPiecesAtTheirSpeedAndNothingInGaps)
 {
     // Source 0-10 s over 0-10 s, a gap over 10-15 s, source 10-20 s twice as fast over 15-20 s.

@@ -413,10 +413,15 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
             ++m_packetsSent;
             // The decoder reads the level as it takes each packet, also with frame threads.
             const AVDiscard asked = m_codec->skip_frame;
+            // A picture stays on screen until the next one, however long its packet says it lasts
+            // (a recording holds a picture only where the screen changed): it is not needed only
+            // when a later picture, already sent, still comes at or before the time.
             if (m_skipUnreferencedBefore && asked < AVDISCARD_NONREF && m_packet->pts != AV_NOPTS_VALUE
-                && m_packet->duration > 0
-                && streamTime(stream(), m_packet->pts + m_packet->duration).seconds() <= m_skipUnreferencedBefore->seconds())
+                && m_latestSentPts && m_packet->pts < *m_latestSentPts
+                && streamTime(stream(), *m_latestSentPts).seconds() <= m_skipUnreferencedBefore->seconds())
                 m_codec->skip_frame = AVDISCARD_NONREF;
+            if (m_packet->pts != AV_NOPTS_VALUE)
+                m_latestSentPts = m_latestSentPts ? std::max(*m_latestSentPts, m_packet->pts) : m_packet->pts;
             const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
             m_codec->skip_frame = asked;
             av_packet_unref(m_packet.get());
@@ -456,6 +461,7 @@ std::expected<void, MediaError> StreamDecoder::seekBefore(MediaTime time)
         return std::unexpected(demuxerError(sought));
     avcodec_flush_buffers(m_codec.get());
     m_drainSent = false;
+    m_latestSentPts.reset();
     return {};
 }
 

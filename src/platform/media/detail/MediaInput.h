@@ -81,8 +81,8 @@ public:
     std::expected<AVFrame*, MediaError> next();
     // Moves to the key frame at or before the time; the next frame decoded starts there.
     std::expected<void, MediaError> seekBefore(MediaTime time);
-    // Frames that no other frame refers to and that end at or before the time are not decoded (a
-    // seek needs only what leads to its frame); none: every frame is.
+    // Frames that no other frame refers to and that a later frame follows at or before the time
+    // are not decoded (a seek needs only what leads to its frame); none: every frame is.
     void skipUnreferencedBefore(std::optional<MediaTime> time) { m_skipUnreferencedBefore = time; }
     // Presentation time of a frame that this decoder returned.
     std::optional<MediaTime> frameTime(const AVFrame* frame) const;
@@ -105,6 +105,8 @@ private:
     int m_streamIndex = -1;
     bool m_drainSent = false;
     std::optional<MediaTime> m_skipUnreferencedBefore;
+    // The latest presentation time sent to the decoder since the last seek, in the stream's ticks.
+    std::optional<std::int64_t> m_latestSentPts;
     std::int64_t m_packetsSent = 0;
     std::int64_t m_framesDecoded = 0;
 

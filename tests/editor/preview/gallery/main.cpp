@@ -1,8 +1,9 @@
 // Writes pictures of the editor's stage in its states into the folder given on the command line:
 // the edited frame, an overlay selected, an overlay dragged onto the guides, a zoom line being drawn,
 // stored, and followed with its position mark, files dragged over it, a refused file, performance mode,
-// the view zoomed in and panned, and the full-screen preview with its transport bar and without. Exits
-// non-zero when a picture is missing.
+// the view zoomed in and panned, the full-screen preview with its transport bar and without, and a
+// recording that can't be played on the stage and full screen. Exits non-zero when a picture is
+// missing.
 
 #include "../StageFixture.h"
 
@@ -206,5 +207,27 @@ int main(int argc, char** argv)
         ++failures;
     }
     shots.take(mode, QStringLiteral("preview-mode-bare"));
+
+    // A recording that can't be played: the canvas with a black card that says why, on the stage
+    // and full screen, where only the way out is on.
+    {
+        StageFixture broken;
+        broken.screenRecording = broken.fixture.media.textFile("broken-screen.mp4", "no movie in here");
+        broken.open(project);
+        const bool shown = pal::testing::waitFor(
+            [&] { return broken.stage->framesShown() > 0 && broken.stage->lastFrame().options.screenUnavailable; }, 60s);
+        if (!shown) {
+            qWarning("no frame came for the unplayable recording");
+            ++failures;
+        }
+        QTest::qWait(50);
+        shots.take(*broken.stage, QStringLiteral("stage-unplayable"));
+        PreviewModeView brokenMode(broken.session->context(), [] {});
+        brokenMode.resize(1280, 720);
+        brokenMode.show();
+        pal::testing::waitFor([&] { return brokenMode.stage().framesShown() > 0; }, 60s);
+        QTest::qWait(50);
+        shots.take(brokenMode, QStringLiteral("preview-mode-unplayable"));
+    }
     return failures == 0 ? shots.exitCode() : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "editor/preview/PreviewModeView.h"
 #include "editor/preview/StageView.h"
+#include "editor/timeline/TimelineTransportBar.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "editor/screen/PreviewModeController.h"
@@ -241,20 +242,55 @@ TEST_F(PreviewModeViewTest, WatchingPlaysTheControlsFollowThePointerAndTheKeysLe
     EXPECT_EQ(fileBytes(package / "project.json"), saved);
 }
 
-TEST_F(PreviewModeViewTest, ARecordingThatCantPlayGetsAnEmptyScrubberAndNoControlsButTheyStillFade)
+TEST_F(PreviewModeViewTest, ARecordingThatCantPlayPlaysNothingSaysWhyAndEveryWayOutStillLeaves)
 {
     open(0);
     ASSERT_TRUE(waitFor([&] { return model().loadError().has_value(); }, 30s));
-    view->enterPreviewMode();
-    ASSERT_TRUE(view->isPreviewFullScreen());
-    EXPECT_EQ(mode().scrubber().range(), (SliderRange{0, 0.01}));
-    EXPECT_EQ(mode().shownDuration(), QStringLiteral("0:00"));
-    EXPECT_FALSE(mode().controls().isEnabled());
-    EXPECT_FALSE(mode().keys().isEnabled());
-    scheduler.advance(2500ms);
-    EXPECT_FALSE(mode().areControlsVisible());
-    view->exitPreviewMode();
-    EXPECT_FALSE(view->isPreviewFullScreen());
+    const QString reason = QString::fromStdString(*model().loadError());
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { keys(Qt::Key_Escape); }},
+        {"the exit button", [&] { mode().exitButton().click(); }},
+        {"the preview-mode key", [&] { keys(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        view->enterPreviewMode();
+        ASSERT_TRUE(view->isPreviewFullScreen());
+        // Keys reach the mode once its window is full screen and active again.
+        ASSERT_TRUE(waitFor([&] { return isFullScreenOnScreen(*view); }, 20s));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_EQ(mode().scrubber().range(), (SliderRange{0, 0.01}));
+        EXPECT_EQ(mode().shownDuration(), QStringLiteral("0:00"));
+        // Entering plays nothing, and the button shows "play", off, with the reason.
+        EXPECT_FALSE(model().isPlaying());
+        auto& play = static_cast<timeline::PlayPauseButton&>(mode().playButton());
+        EXPECT_FALSE(play.isPlaying());
+        EXPECT_FALSE(play.isEnabled());
+        EXPECT_TRUE(play.toolTip().contains(reason)) << play.toolTip().toStdString();
+        EXPECT_FALSE(mode().scrubber().isEnabled());
+        EXPECT_TRUE(mode().exitButton().isEnabled());
+        // The play key does nothing either.
+        keys(Qt::Key_Space);
+        EXPECT_FALSE(model().isPlaying());
+        EXPECT_FALSE(play.isPlaying());
+        // The controls still fade.
+        scheduler.advance(2500ms);
+        EXPECT_FALSE(mode().areControlsVisible());
+        if (std::string_view(way.name) == "the exit button")
+            mode().showControls();
+        // As a user's key press finds it: the full-screen window active.
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        way.leave();
+        EXPECT_TRUE(waitFor([&] { return !view->isPreviewFullScreen(); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return !(view->windowState() & Qt::WindowFullScreen) && view->geometry() == before; },
+                            20s));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
 }
 
 } // namespace
