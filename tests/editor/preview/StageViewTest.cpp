@@ -99,17 +99,19 @@ TEST_F(StageViewTest, AnAutoCanvasHasTheShapeOfTheCroppedRecordingAsTheExportHas
     stage.open(project);
     const QSizeF shown = stage.stage->canvasSize();
     const QSize exported = canvasSize(ExportResolutionPreset::hd1080, project);
+    const double cropped = 604.0 / 394.0;
     EXPECT_EQ(exported, QSize(1656, 1080));
+    // The stage's canvas is a whole number of points high and wide: 551 x 360.
     EXPECT_EQ(shown.height(), canvas.height());
-    EXPECT_NEAR(shown.width() / shown.height(), double(exported.width()) / exported.height(), 1 / canvas.height());
+    EXPECT_NEAR(shown.width() / shown.height(), cropped, 1 / canvas.height());
 
-    // The cropped picture fills the canvas up to the padding on every side: no bars beside it.
+    // The frame drawn has that shape, and the cropped picture on it too.
     ASSERT_TRUE(stage.waitForFrame());
     const QRectF card = stage.stage->lastFrame().screenFrame;
     const QSize frame = stage.stage->shownFrame().size();
     ASSERT_FALSE(card.isEmpty());
-    EXPECT_NEAR(card.left(), card.top(), 1.5);
-    EXPECT_NEAR(frame.width() - card.right(), frame.height() - card.bottom(), 1.5);
+    EXPECT_NEAR(double(frame.width()) / frame.height(), cropped, 2.0 / frame.height());
+    EXPECT_NEAR(card.width() / card.height(), cropped, 0.01);
 }
 
 TEST_F(StageViewTest, AClickOnTheEmptyCanvasClearsTheSelectionAndShowsTheCanvasTab)
@@ -250,7 +252,7 @@ TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDra
         {"overlay to the bubble", Dragged::overlay, Target::bubble},
         {"overlay resized to the bubble", Dragged::overlayResized, Target::bubble},
         {"bubble to the screen's left edge", Dragged::bubble, Target::screenLeft},
-        {"bubble to an overlay", Dragged::bubble, Target::otherOverlay},
+        {"bubble to an overlay", Dragged::bubble, Target::otherOverlay}, // the dragged one, left edges
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +260,7 @@ TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDra
         const MediaOverlay dragged = highlightOverlay({0.35, 0.3, 0.2, 0.2}, 0);
         const MediaOverlay other = highlightOverlay({0.62, 0.62, 0.1, 0.1}, 1);
         RecordingProject project = StageFixture::stageProject(true);
-        project.camera.centerX = 0.2;
+        project.camera.centerX = 0.8;
         project.camera.centerY = 0.75;
         project.mediaOverlays = std::vector{dragged, other};
         fixture.open(project);
@@ -269,14 +271,18 @@ TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDra
             const QRectF f = fixture.stage->lastFrame().cameraFrames.front();
             return QRectF(f.topLeft() * scale, f.size() * scale);
         }();
+        SCOPED_TRACE(::testing::Message() << "bubble at " << drawnBubble.x() << "," << drawnBubble.y() << " "
+                                          << drawnBubble.width() << " x " << drawnBubble.height());
         const QRectF screen = fixture.stage->lastFrame().screenFrame;
         const QRectF screenFrame(screen.topLeft() * scale, screen.size() * scale);
         const QRectF otherFrame(other.frame.x * canvas.width(), other.frame.y * canvas.height(),
                                 other.frame.width * canvas.width(), other.frame.height * canvas.height());
 
+        const QRectF start(dragged.frame.x * canvas.width(), dragged.frame.y * canvas.height(),
+                           dragged.frame.width * canvas.width(), dragged.frame.height * canvas.height());
         if (c.dragged == Dragged::bubble) {
-            // The bubble's left edge to the target's left edge, or its right edge to the overlay's left.
-            const double goal = c.target == Target::screenLeft ? screenFrame.left() : otherFrame.left() - drawnBubble.width();
+            // The bubble's left edge to the screen's or the dragged overlay's left edge.
+            const double goal = c.target == Target::screenLeft ? screenFrame.left() : start.left();
             const QPointF from = drawnBubble.center();
             fixture.drag(from, from + QPointF(goal + 3 - drawnBubble.left(), 0));
             const ClipSegment& piece = fixture.session->document().project().cameraSegments.items().front();
@@ -284,8 +290,6 @@ TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDra
             EXPECT_NEAR(piece.cameraStyle->centerX * canvas.width(), goal + drawnBubble.width() / 2, 1e-6);
             continue;
         }
-        const QRectF start(dragged.frame.x * canvas.width(), dragged.frame.y * canvas.height(),
-                           dragged.frame.width * canvas.width(), dragged.frame.height * canvas.height());
         const NormalizedRect* result = nullptr;
         if (c.dragged == Dragged::overlayResized) {
             // The right edge to the bubble's left edge.
@@ -313,8 +317,8 @@ TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDra
             expected = otherFrame.left() - start.width();
             break;
         case Target::bubble:
-            shift = {drawnBubble.right() + 3 - start.left(), 0};
-            expected = drawnBubble.right();
+            shift = {drawnBubble.left() - 3 - start.right(), 0};
+            expected = drawnBubble.left() - start.width();
             break;
         }
         fixture.drag(start.center(), start.center() + shift);

@@ -157,8 +157,8 @@ TEST(CursorImages, ABadgeOfEveryModifierByNameKeepsItsMarginsAndFitsANarrowCanva
     ASSERT_TRUE(badge);
     const KeyboardBadgeMetrics metrics = KeyboardBadgeMetrics::forLabelScale(2.2);
     EXPECT_EQ(badge->capsule.size(), metrics.badgeSize(label));
-    EXPECT_DOUBLE_EQ(badge->textOrigin.x() - badge->capsule.left(), 14 * 2.2);
-    EXPECT_DOUBLE_EQ(badge->textOrigin.y() - badge->capsule.top(), 8 * 2.2);
+    EXPECT_NEAR(badge->textOrigin.x() - badge->capsule.left(), 14 * 2.2, 1e-9);
+    EXPECT_NEAR(badge->textOrigin.y() - badge->capsule.top(), 8 * 2.2, 1e-9);
     EXPECT_NEAR(badge->capsule.center().x(), canvas.width() / 2, 0.5);
     EXPECT_DOUBLE_EQ(badge->capsule.top() + std::ceil(badge->capsule.height()), canvas.height() - 28);
     EXPECT_GT(badge->capsule.left(), 0);

@@ -176,8 +176,10 @@ TEST_F(BackgroundImage, APictureThatDoesNotDecodeWholeIsRefusedWithWhatIsWrongAn
 TEST_F(BackgroundImage, CtrlVOverTheZonePastesACopiedPictureOrSaysNothingFits)
 {
     open(solid(0.3, 0.3, 0.3));
+    inspector().show();
     tapCategory(BackgroundCategory::image);
     MediaDropZone* zone = dropZone();
+    ASSERT_TRUE(zone && zone->isVisible());
     ASSERT_NE(zone, nullptr);
     QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
     QCoreApplication::sendEvent(zone, &enter);
