@@ -1,6 +1,7 @@
 #include "audio/AudioMediaStore.h"
 
 #include "audio/AudioSampleLoader.h"
+#include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaProbe.h"
 #include "project/FileCopy.h"
 #include "project/PackagePath.h"
@@ -8,6 +9,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -17,7 +19,8 @@ namespace {
 
 using Result = std::expected<ImportedAudio, StoreError>;
 
-// The usable length of the file's sound, or why it has none.
+// The usable length of the file's sound, or why it has none: as long as its sound decodes, since a
+// file cut short often still states the length it was meant to have.
 std::expected<double, StoreError::Kind> audioDuration(const std::filesystem::path& file)
 {
     MediaOpenOptions options;
@@ -25,10 +28,33 @@ std::expected<double, StoreError::Kind> audioDuration(const std::filesystem::pat
     const auto info = probeMedia(file, options);
     if (!info || !info->hasTrack(MediaType::audio))
         return std::unexpected(StoreError::Kind::noAudioTrack);
-    const double seconds = info->duration ? info->duration->seconds() : 0.0;
-    if (!std::isfinite(seconds) || seconds <= 0)
+    // One channel at a low rate: only where the sound ends matters.
+    AudioReadOptions read;
+    read.open = options;
+    read.sampleRate = 8000;
+    read.channelCount = 1;
+    auto reader = AudioSampleReader::open(file, read);
+    if (!reader)
+        return std::unexpected(StoreError::Kind::noAudioTrack);
+    double end = 0;
+    bool decodedAny = false;
+    while (true) {
+        auto run = reader->readNext();
+        if (!run) {
+            // Damage after some sound ends the sound there; damage before any is no sound.
+            if (!decodedAny)
+                return std::unexpected(StoreError::Kind::noAudioTrack);
+            break;
+        }
+        if (!*run)
+            break;
+        decodedAny = true;
+        const AudioSamples& samples = **run;
+        end = std::max(end, samples.time.seconds() + double(samples.frameCount()) / samples.sampleRate);
+    }
+    if (!std::isfinite(end) || end <= 0)
         return std::unexpected(StoreError::Kind::unreadableDuration);
-    return seconds;
+    return end;
 }
 
 // Kept out of the coroutine: GCC 12 destroys temporaries inside a co_await expression twice.

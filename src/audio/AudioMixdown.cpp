@@ -28,6 +28,10 @@ constexpr int minSampleRate = 8000;
 constexpr int maxSampleRate = 192000;
 constexpr int maxChannelCount = 8;
 
+// A file whose sound ends this much before the stretch that plays it is damaged; less is the
+// rounding of stated lengths and the encoder's padding.
+constexpr double shortSoundToleranceSeconds = 0.25;
+
 std::int64_t frameAt(double seconds, int rate) { return std::llround(seconds * rate); }
 
 MixerError cancelled() { return MixerError{MixerError::Kind::cancelled, {}}; }
@@ -147,6 +151,16 @@ private:
                 break;
             }
             if (!*run) {
+                // A file cut short often still states its whole length: its sound ends early.
+                const std::int64_t missing = m_fileFrames - m_fileFramesRead;
+                if (m_failure == std::nullopt && missing > std::int64_t(shortSoundToleranceSeconds * m_rate)) {
+                    const double readTo = double(m_fileStartFrame + m_fileFramesRead) / m_rate;
+                    AppLog::warning(LogCategory::exportRender, "Audio file %{private}s ends at %f s, before its piece",
+                                    {file, readTo});
+                    char at[32];
+                    std::snprintf(at, sizeof at, "%.1f", readTo);
+                    m_failure = "Its file's sound ends at " + std::string(at) + " s.";
+                }
                 endInput();
                 break;
             }

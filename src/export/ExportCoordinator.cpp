@@ -24,6 +24,12 @@ std::filesystem::path stagingPathFor(const std::filesystem::path& destination)
 
 std::string ExportCoordinator::failureMessageFor(const ExportPipelineError& error)
 {
+    if (error.unreadableFile) {
+        std::string name = std::filesystem::path(*error.unreadableFile).filename().string();
+        if (name.empty())
+            name = *error.unreadableFile;
+        return "Export failed: “" + name + "” couldn't be read.";
+    }
     if (!error.storage)
         return std::string(failureMessage);
     const StorageFailure& storage = *error.storage;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // use one index at once. False when the stop came first: the frame is then unfinished.
     virtual std::expected<bool, std::string> compose(int worker, QImage& frame, const std::any& gathered,
                                                      std::stop_token stop) = 0;
+    // The package name of the project's file (a background or overlay picture) that a failed
+    // gather() couldn't read, for the user; asked once no frame is being made.
+    virtual std::optional<std::string> unreadableFile() const { return std::nullopt; }
 };
 
 // Makes the renderer of one job over the project at the canvas size, for `workers` compose threads.

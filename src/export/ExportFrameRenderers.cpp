@@ -1,10 +1,14 @@
 #include "export/ExportFrameRenderers.h"
 
+#include "platform/image/ImageDecoder.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/system/UsableProcessors.h"
+#include "project/PackagePath.h"
 #include "render/FrameRenderer.h"
 #include "render/PreparedRenderProject.h"
 #include "render/imageops/ParallelRows.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -24,9 +28,27 @@ public:
     std::expected<std::any, std::string> gather(double timelineTime, std::stop_token) override
     {
         const PreparedRenderProject::SourceTimes times = m_reader.prepared().sourceTimes(timelineTime);
+        // The compositor decodes an image background once, with the reader and limits used here.
+        if (!m_backgroundChecked) {
+            m_backgroundChecked = true;
+            if (const auto* image = std::get_if<CanvasBackground::Image>(&m_reader.prepared().project().canvas.background.value)) {
+                const auto file = resolvePackagePath(m_reader.prepared().package(), image->path);
+                if (!file || !checkImageDecodes(QString::fromStdString(file->string())))
+                    return unreadable(image->path, "the background picture couldn't be read");
+            }
+        }
         auto inputs = m_reader.frameInputs(times.screen, times.camera, true, timelineTime);
         if (!inputs)
             return std::unexpected(std::string(mediaErrorDescription(inputs.error())));
+        // A frame without one of its overlays' pictures is not the frame the project asks for.
+        for (const OverlayRenderState& state : m_reader.prepared().overlayEngine().renderStates(timelineTime)) {
+            const bool drawn = state.overlay.effect
+                               || std::ranges::any_of(inputs->overlays, [&](const OverlayFrame& frame) {
+                                      return frame.state.overlay.id == state.overlay.id;
+                                  });
+            if (!drawn)
+                return unreadable(state.overlay.mediaPath, "an overlay's picture couldn't be read");
+        }
         return std::any(std::move(*inputs));
     }
 
@@ -44,7 +66,15 @@ public:
         return m_compositors[std::size_t(worker)].composeInto(frame, *inputs, stop);
     }
 
+    std::optional<std::string> unreadableFile() const override { return m_unreadable; }
+
 private:
+    std::unexpected<std::string> unreadable(const std::string& file, const std::string& what)
+    {
+        m_unreadable = file;
+        return std::unexpected(what + ": " + file);
+    }
+
     static FrameRendererOptions options(std::stop_token stop)
     {
         FrameRendererOptions options;
@@ -55,6 +85,9 @@ private:
     FrameRenderer m_reader;
     bool m_serialDrawing;
     std::vector<FrameCompositor> m_compositors;
+    bool m_backgroundChecked = false;
+    // Written by gather() alone; read once no frame is being made.
+    std::optional<std::string> m_unreadable;
 };
 
 } // namespace

@@ -17,6 +17,8 @@ std::string ExportPipelineError::description() const
     std::string text = detail.empty() ? name : name + "(\"" + detail + "\")";
     if (storage)
         text += " in " + storage->folder.string() + ": " + storage->detail;
+    if (unreadableFile)
+        text += " reading " + *unreadableFile;
     return text;
 }
 

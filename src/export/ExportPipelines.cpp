@@ -1,5 +1,6 @@
 #include "export/ExportPipelines.h"
 
+#include "export/ExportCanvas.h"
 #include "export/ExportFrameLoop.h"
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportScratch.h"
@@ -41,7 +42,7 @@ TimelineMapper exportMapper(const RecordingProject& project)
 
 QSize exportCanvas(const RecordingProject& project, const ExportConfiguration& configuration)
 {
-    return canvasSize(configuration.resolution, project.source.height, project.source.width, project.canvas.aspectRatio);
+    return canvasSize(configuration.resolution, project);
 }
 
 int workerCountFor(const ExportPipelineServices& services)
@@ -66,6 +67,14 @@ makeRenderer(const RecordingProject& project, const std::filesystem::path& packa
     if (!*renderer)
         return failure(Kind::renderFailed, "no frame renderer");
     return std::move(*renderer);
+}
+
+// A frame that failed for a file of the project names that file.
+std::unexpected<ExportPipelineError> renderFailure(ExportPipelineError error, const ExportFrameRenderer& renderer)
+{
+    if (error.kind == Kind::renderFailed)
+        error.unreadableFile = renderer.unreadableFile();
+    return std::unexpected(std::move(error));
 }
 
 std::unexpected<ExportPipelineError> storageFailure(Kind kind, StorageFailure storage, bool temporaryFolder = false)
@@ -309,7 +318,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         writer.reset();
     });
     if (!rendered)
-        return std::unexpected(rendered.error());
+        return renderFailure(rendered.error(), **renderer);
     if (stopToken.stop_requested())
         return failure(Kind::cancelled);
     if (auto finished = writer->finish(); !finished)
@@ -411,7 +420,7 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
         return {};
     }, services.stageTimes);
     if (!rendered)
-        return std::unexpected(rendered.error());
+        return renderFailure(rendered.error(), **renderer);
     if (stopToken.stop_requested())
         return failure(Kind::cancelled);
     if (auto finished = writer->finish(); !finished)

@@ -1,5 +1,10 @@
 #include "export/ExportResolutionPreset.h"
 
+#include "export/ExportCanvas.h"
+
+#include "project/CanvasShape.h"
+#include "project/RecordingProject.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,10 +20,8 @@ int evenSide(double length)
     return int(std::clamp(std::round(length / 2) * 2, 0.0, largest));
 }
 
-} // namespace
-
-QSize canvasSize(ExportResolutionPreset preset, std::int64_t sourceHeight, std::int64_t sourceWidth,
-                 CanvasAspectRatio aspectRatio)
+// The preset's height, as wide as the ratio makes it.
+QSize sizeAtRatio(ExportResolutionPreset preset, std::int64_t sourceHeight, double canvasRatio)
 {
     double height = 0;
     switch (preset) {
@@ -27,8 +30,21 @@ QSize canvasSize(ExportResolutionPreset preset, std::int64_t sourceHeight, std::
     case ExportResolutionPreset::uhd2160: height = 2160; break;
     case ExportResolutionPreset::native: height = double(std::max<std::int64_t>(sourceHeight, 2)); break;
     }
-    const double width = height * ratio(aspectRatio, sourceWidth, sourceHeight);
+    const double width = height * canvasRatio;
     return {evenSide(width), evenSide(height)};
+}
+
+} // namespace
+
+QSize canvasSize(ExportResolutionPreset preset, std::int64_t sourceHeight, std::int64_t sourceWidth,
+                 CanvasAspectRatio aspectRatio)
+{
+    return sizeAtRatio(preset, sourceHeight, ratio(aspectRatio, sourceWidth, sourceHeight));
+}
+
+QSize canvasSize(ExportResolutionPreset preset, const RecordingProject& project)
+{
+    return sizeAtRatio(preset, project.source.height, canvasRatio(project));
 }
 
 } // namespace pal

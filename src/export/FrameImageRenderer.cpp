@@ -1,5 +1,6 @@
 #include "export/FrameImageRenderer.h"
 
+#include "export/ExportCanvas.h"
 #include "platform/image/ImageEncoder.h"
 #include "project/AtomicFile.h"
 #include "render/FrameRenderer.h"
@@ -19,8 +20,7 @@ std::string describe(const Error& error)
 std::expected<QImage, Error> renderImage(const RecordingProject& project, const std::filesystem::path& package,
                                          ExportResolutionPreset resolution, double timelineTime)
 {
-    const QSize canvas = canvasSize(resolution, project.source.height, project.source.width,
-                                    project.canvas.aspectRatio);
+    const QSize canvas = canvasSize(resolution, project);
     // One frame read at its exact time: no forward reading.
     FrameRenderer renderer(project, package, canvas);
     auto frame = renderer.renderAt(timelineTime, false);

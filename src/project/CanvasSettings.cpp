@@ -1,16 +1,22 @@
 #include "project/CanvasSettings.h"
 
+#include "project/CanvasShape.h"
 #include "project/JsonCoding.h"
 
 namespace pal {
 
 double ratio(CanvasAspectRatio aspectRatio, std::int64_t sourceWidth, std::int64_t sourceHeight)
 {
+    return ratio(aspectRatio, QSizeF(double(sourceWidth), double(sourceHeight)));
+}
+
+double ratio(CanvasAspectRatio aspectRatio, QSizeF contentSize)
+{
     constexpr double widescreenRatio = 16.0 / 9.0;
     switch (aspectRatio) {
     case CanvasAspectRatio::automatic:
-        if (sourceWidth >= 1 && sourceHeight >= 1)
-            return double(sourceWidth) / double(sourceHeight);
+        if (contentSize.width() > 0 && contentSize.height() > 0)
+            return contentSize.width() / contentSize.height();
         return widescreenRatio;
     case CanvasAspectRatio::widescreen: return widescreenRatio;
     case CanvasAspectRatio::vertical: return 9.0 / 16.0;

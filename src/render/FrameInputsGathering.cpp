@@ -1,6 +1,7 @@
 #include "render/FrameInputsGathering.h"
 
 #include "features/decorations/camera/CameraStyleInterpolator.h"
+#include "features/overlays/KeyboardLabel.h"
 #include "features/overlays/KeyboardShortcutOverlay.h"
 #include "render/FrameTimeLookups.h"
 #include "render/compositor/CursorOverlay.h"
@@ -74,7 +75,7 @@ std::expected<FrameInputs, MediaError> gatherFrameInputs(const PreparedRenderPro
                                      in.crop);
         if (const KeyboardEvent* press = KeyboardShortcutOverlayView::activeEvent(
                 prepared.keys().timeline(), project.keyboardOverlaySettings, s))
-            in.keyboardLabel = KeyboardShortcutOverlayView::signature(*press);
+            in.keyboardLabel = keyboardLabel(*press);
         in.deviceFrame = prepared.deviceFrame();
         in.screenPose = FrameTimeLookups::screenMotionPose(project, screenRuns, t);
         auto screen = pictures.screen(s, drawnScreenSize(prepared, in));

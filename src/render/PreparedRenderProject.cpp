@@ -1,14 +1,10 @@
 #include "render/PreparedRenderProject.h"
 
 #include "project/CameraStyleInterpolator.h"
+#include "project/CanvasShape.h"
 
 namespace pal {
 namespace {
-
-bool isDeviceRecording(const RecordingProject& project)
-{
-    return project.captureSource && project.captureSource->type == CaptureSourceMetadata::Kind::iosDevice;
-}
 
 std::optional<DeviceClass> recordedDeviceClass(const RecordingProject& project)
 {
@@ -38,8 +34,8 @@ PreparedRenderProject::PreparedRenderProject(RecordingProject project, std::file
     , m_cameraMapper(CameraStyleInterpolator::cameraTrackMapper(m_project, m_mapper))
     , m_zoomEngine(m_project.zoomEvents.items(), m_mapper)
     , m_overlayEngine{m_project.mediaOverlays.items()}
-    , m_canvasAspectRatio(ratio(m_project.canvas.aspectRatio, m_project.source.width, m_project.source.height))
-    , m_ignoresCrop(m_project.deviceFrame.enabled && isDeviceRecording(m_project))
+    , m_canvasAspectRatio(canvasRatio(m_project))
+    , m_ignoresCrop(pal::ignoresCrop(m_project))
 {
     if (const auto& runs = m_cameraMapper.contentRuns(); !runs.empty())
         m_cameraInitialSourceTime = runs.front().sourceStart;

@@ -97,6 +97,37 @@ TEST_F(AudioMediaStoreTest, FilesWithoutUsableSoundAreRefusedBeforeAnythingIsMad
     EXPECT_EQ(description(Kind::copyFailed), "The audio file could not be copied into the project.");
 }
 
+TEST_F(AudioMediaStoreTest, AFileCutShortGetsTheLengthOfTheSoundThatDecodes)
+{
+    // 30 s files whose headers still say 30 s once cut.
+    const fs::path mp3 = fixtures.make("long.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=30:sample_rate=44100",
+                                                     "-c:a", "libmp3lame", "-b:a", "32k"});
+    const fs::path wave = fixtures.make("long.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=30:sample_rate=48000",
+                                                      "-ac", "1", "-c:a", "pcm_s16le"});
+    struct Case {
+        fs::path source;
+        double seconds;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {mp3, 30.0, 0.1},
+        {fixtures.cutShort(mp3, "cut.mp3", 4900.0 / 120390), 1.22, 0.1}, // 4900 bytes at 32 kb/s
+        {fixtures.cutShort(wave, "cut.wav", 1500.0 / 2880078), 0.0148, 0.001}, // 1422 bytes of 16-bit samples at 48 kHz
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.filename().string());
+        const auto imported = AudioMediaStore::importAudio(c.source, package);
+        ASSERT_TRUE(imported) << imported.error().description();
+        EXPECT_NEAR(imported->duration, c.seconds, c.tolerance);
+    }
+    // The whole header and not one sample: no length, and nothing kept.
+    fs::remove_all(package / "media");
+    const auto headerOnly = AudioMediaStore::importAudio(fixtures.cutShort(wave, "header.wav", 78.5 / 2880078), package);
+    ASSERT_FALSE(headerOnly);
+    EXPECT_EQ(headerOnly.error().kind, Kind::unreadableDuration);
+    EXPECT_FALSE(fs::exists(package / "media"));
+}
+
 TEST_F(AudioMediaStoreTest, ImportsRunningAtOnceGetNamesOfTheirOwn)
 {
     const fs::path voice = fixtures.sineTone("voice.m4a", 0.5, 48000, 440, 0.5, 0.5);

@@ -415,6 +415,10 @@ TEST(AudioMixer, NothingAudibleIsNoAudioTracks)
     MediaFixtures media;
     ASSERT_FALSE(markers(media).empty());
     std::ofstream(media.folder() / "notes.m4a") << "not sound";
+    // 30 s of sound whose header still says so once all but its first 1.2 s are cut off.
+    const fs::path whole = media.make("long.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=30:sample_rate=44100",
+                                                   "-c:a", "libmp3lame", "-b:a", "32k"});
+    ASSERT_FALSE(media.cutShort(whole, "cut.mp3", 4900.0 / double(fs::file_size(whole))).empty());
     const auto trackOf = [](const std::string& path) {
         return audioTrack(path, AudioTrackKind::imported, AudioTrackRole::program, AudioTimeBase::outputLocked);
     };
@@ -477,6 +481,10 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
     MediaFixtures media;
     ASSERT_FALSE(markers(media).empty());
     std::ofstream(media.folder() / "notes.m4a") << "not sound";
+    // 30 s of sound whose header still says so once all but its first 1.2 s are cut off.
+    const fs::path whole = media.make("long.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=30:sample_rate=44100",
+                                                   "-c:a", "libmp3lame", "-b:a", "32k"});
+    ASSERT_FALSE(media.cutShort(whole, "cut.mp3", 4900.0 / double(fs::file_size(whole))).empty());
     const auto trackOf = [](const std::string& path, const std::string& name = {}, bool muted = false) {
         AudioTrack track =
             audioTrack(path, AudioTrackKind::microphone, AudioTrackRole::voice, AudioTimeBase::sourceLocked);
@@ -489,6 +497,7 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
         std::vector<AudioTrack> tracks;
         bool mixes;
         std::vector<std::string> leftOut; // names
+        std::string reason = {};          // of the one left out, where it matters
     };
     const Case cases[] = {
         {"a missing file beside a good one", {trackOf("gone.wav", "Microphone"), trackOf("markers.wav")}, true, {"Microphone"}},
@@ -496,6 +505,8 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
         {"the only file is damaged", {trackOf("notes.m4a", "System Audio")}, false, {"System Audio"}},
         {"a name leading out of the package", {trackOf("../x.wav", "Imported")}, false, {"Imported"}},
         {"a muted missing track", {trackOf("gone.wav", "Muted", true), trackOf("markers.wav")}, true, {}},
+        {"a file whose sound ends before its stated length", {trackOf("markers.wav"), trackOf("cut.mp3")}, true, {"cut.mp3"},
+         "Its file's sound ends at 1.2 s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,6 +526,9 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
             EXPECT_FALSE(leftOut[i].reason.empty());
             const auto track = std::ranges::find_if(c.tracks, [&](const AudioTrack& t) { return t.id == leftOut[i].trackID; });
             EXPECT_NE(track, c.tracks.end());
+        }
+        if (!c.reason.empty()) {
+            EXPECT_EQ(leftOut.front().reason, c.reason);
         }
     }
 }

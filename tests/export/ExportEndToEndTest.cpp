@@ -5,6 +5,7 @@
 #include "platform/media/MediaFixtures.h"
 #include "project/RecordedEventFiles.h"
 #include "render/FrameRenderer.h"
+#include "support/DamagedPictures.h"
 #include "support/PointerEvents.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+
+#include <fstream>
+#include <functional>
 
 namespace pal {
 namespace {
@@ -140,6 +144,52 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
     EXPECT_LT(toZoomed, 6.0);
     EXPECT_GT(toPlain, 3 * toZoomed);
     EXPECT_FALSE(fs::exists(package.folder() / "Demo.mov"));
+}
+
+TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsName)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.patternVideo("screen.mov", 30, 1.0, {160, 90}).empty());
+    fs::create_directories(package.folder() / "media");
+    const QByteArray cut = testing::pictureCutInHalf("PNG");
+    std::ofstream(package.folder() / "media/cut.png", std::ios::binary).write(cut.constData(), cut.size());
+
+    RecordingProject base;
+    base.source = {160, 90, 30};
+    base.trimRange = {0, 1.0};
+    base.media.screen = "screen.mov";
+    base.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    MediaOverlay overlay;
+    overlay.id = Uuid::random();
+    overlay.mediaPath = "media/cut.png";
+    overlay.startTime = 0.5;
+    overlay.duration = 0.5;
+    overlay.frame = {0.1, 0.1, 0.3, 0.3};
+    struct Case {
+        const char* name;
+        std::function<void(RecordingProject&)> change;
+    };
+    const Case cases[] = {
+        {"background", [](RecordingProject& p) { p.canvas.background = {CanvasBackground::Image{"media/cut.png"}}; }},
+        {"overlay shown from half way", [&](RecordingProject& p) { p.mediaOverlays = std::vector{overlay}; }},
+    };
+    for (const auto format : {ExportFormat::mp4, ExportFormat::gif}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RecordingProject project = base;
+            c.change(project);
+            const fs::path output = package.folder() / (format == ExportFormat::mp4 ? "Demo.mp4" : "Demo.gif");
+            const auto result = runExportPipeline(
+                project, package.folder(),
+                ExportConfiguration{format, ExportResolutionPreset::native, 10, ExportQuality::balanced, output}, {}, {},
+                standardExportServices(frameRendererFactory()));
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::renderFailed);
+            EXPECT_EQ(result.error().unreadableFile, "media/cut.png");
+            EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()), "Export failed: “cut.png” couldn't be read.");
+            EXPECT_FALSE(fs::exists(output));
+        }
+    }
 }
 
 } // namespace

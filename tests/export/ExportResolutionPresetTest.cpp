@@ -1,5 +1,9 @@
 #include "export/ExportResolutionPreset.h"
 
+#include "export/ExportCanvas.h"
+#include "project/CanvasShape.h"
+#include "project/RecordingProject.h"
+
 #include <gtest/gtest.h>
 
 namespace pal::export_resolution_preset_test {
@@ -38,6 +42,45 @@ TEST(ExportResolutionPreset, CanvasSizeHasThePresetsHeightTheCanvasShapeAndEvenS
         SCOPED_TRACE(::testing::Message() << rawValue(c.preset) << " " << rawValue(c.aspect) << " over " << c.sourceWidth
                                         << "x" << c.sourceHeight);
         EXPECT_EQ(canvasSize(c.preset, c.sourceHeight, c.sourceWidth, c.aspect), c.expected);
+    }
+}
+
+TEST(ExportResolutionPreset, AnAutoCanvasTakesTheShapeOfTheCroppedPicture)
+{
+    using enum ExportResolutionPreset;
+    using enum CanvasAspectRatio;
+    // 604 x 394 of a 1920 x 1080 recording.
+    const CropRegion crop{0.1, 0.2, 604.0 / 1920.0, 394.0 / 1080.0};
+    struct Case {
+        const char* name;
+        ExportResolutionPreset preset;
+        CanvasAspectRatio aspect;
+        CropRegion crop;
+        bool framedDevice;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"auto, cropped, 1080", hd1080, automatic, crop, false, {1656, 1080}}, // 1655.6
+        {"auto, cropped, 2160", uhd2160, automatic, crop, false, {3312, 2160}},
+        {"auto, cropped, native", native, automatic, crop, false, {1656, 1080}},
+        {"auto, whole picture", hd1080, automatic, CropRegion::fullFrame(), false, {1920, 1080}},
+        {"a chosen shape ignores the crop", hd1080, square, crop, false, {1080, 1080}},
+        {"a framed device draws its whole picture", hd1080, automatic, crop, true, {1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingProject project;
+        project.source = {1920, 1080, 30};
+        project.canvas.aspectRatio = c.aspect;
+        project.screenCrop = c.crop;
+        if (c.framedDevice) {
+            CaptureSourceMetadata source;
+            source.type = CaptureSourceMetadata::Kind::iosDevice;
+            project.captureSource = source;
+            project.deviceFrame.enabled = true;
+        }
+        EXPECT_EQ(canvasSize(c.preset, project), c.expected);
+        EXPECT_NEAR(canvasRatio(project), double(c.expected.width()) / c.expected.height(), 0.001);
     }
 }
 

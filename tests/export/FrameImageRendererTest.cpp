@@ -67,6 +67,23 @@ TEST(FrameImageRenderer, FramesHaveTheExportsSizeAndShowWhatTheExportShowsAtThat
     }
 }
 
+TEST(FrameImageRenderer, AnAutoCanvasIsShapedLikeTheCroppedPictureWhichFillsItUpToThePadding)
+{
+    MediaFixtures package;
+    ASSERT_TRUE(test::writeScreenRecording(package));
+    RecordingProject project = test::gappedProject(CanvasAspectRatio::automatic);
+    project.screenCrop = {0.25, 0, 0.5, 1}; // 32 x 48 of the 64 x 48 recording
+    const auto shown = FrameImageRenderer::renderImage(project, package.folder(), ExportResolutionPreset::hd1080, 0.55);
+    ASSERT_TRUE(shown.has_value()) << FrameImageRenderer::describe(shown.error());
+    EXPECT_EQ(shown->size(), QSize(720, 1080));
+    // The 640 x 1000 inside the padding of 40 takes the 2:3 picture at its full width: x 40...680,
+    // y 60...1020, no bars beside it.
+    for (const QPoint p : {QPoint(44, 540), QPoint(675, 540), QPoint(360, 64), QPoint(360, 1015)})
+        EXPECT_FALSE(isFrameBackground(shown->pixel(p))) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(36, 540), QPoint(683, 540), QPoint(360, 56), QPoint(360, 1024)})
+        EXPECT_TRUE(isFrameBackground(shown->pixel(p))) << p.x() << "," << p.y();
+}
+
 TEST(FrameImageRenderer, WritingReplacesTheFileInOneStepAndAFailedWriteLeavesItAsItWas)
 {
     MediaFixtures package;

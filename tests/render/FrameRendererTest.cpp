@@ -278,7 +278,7 @@ TEST_F(FrameInputsTest, ScreenCursorAndBadgeFollowTheScreenAndLeaveItsGaps)
     ASSERT_TRUE(shown.screenImage.has_value());
     EXPECT_EQ(colourCodedFrameIndex(*shown.screenImage), 4);
     EXPECT_TRUE(shown.cursor.position.has_value());
-    EXPECT_EQ(shown.keyboardLabel, std::optional<std::string>("⌘S"));
+    EXPECT_EQ(shown.keyboardLabel, std::optional<std::string>("Super+S"));
     ASSERT_TRUE(shown.cameraImage.has_value());
     EXPECT_EQ(colourCodedFrameIndex(*shown.cameraImage), 4);
     EXPECT_EQ(shown.cameraLayers.size(), 1u);

@@ -8,6 +8,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -355,7 +356,7 @@ void CropEditorView::rebuildAspectMenu()
     const QString symbol = current == CropAspectConstraint::any ? QStringLiteral("lock.open") : QStringLiteral("lock");
     m_aspectMenu = new GlassMenu(cropAspectTitle(current), symbol, [this](QMenu& menu) {
         for (CropAspectConstraint constraint : allCropAspectConstraints) {
-            QAction* item = menu.addAction(cropAspectTitle(constraint));
+            QAction* item = menu.addAction(menuTitle(cropAspectTitle(constraint)));
             item->setCheckable(true);
             item->setChecked(constraint == m_session.aspectConstraint());
             connect(item, &QAction::triggered, this, [this, constraint] { m_session.setAspectConstraint(constraint); });

@@ -3,6 +3,7 @@
 #include "editor/context/EditorContext.h"
 #include "editor/crop/CropWindowController.h"
 #include "editor/model/EditorViewModel.h"
+#include "project/CanvasShape.h"
 #include "project/ProjectDocument.h"
 
 #include <QMessageBox>
@@ -50,11 +51,7 @@ QWidget* makeCropWindow(EditorContext& context)
             pieceCrop = found->cropRegion;
         }
     }
-    // An "Auto" canvas takes the ratio of the picture it shows: the recording's crop.
-    const double canvasRatio = project.canvas.aspectRatio == CanvasAspectRatio::automatic
-        ? project.screenCrop.shownAspectRatio(width, height)
-        : ratio(project.canvas.aspectRatio, width, height);
-    auto* session = new CropDraftSession(QSizeF(double(width), double(height)), canvasRatio, project.screenCrop, pieceID,
+    auto* session = new CropDraftSession(QSizeF(double(width), double(height)), canvasRatio(project), project.screenCrop, pieceID,
                                          pieceCrop, pieceID ? CropTarget::selectedPiece : CropTarget::recording);
     auto* controller = new CropWindowController;
     session->setParent(controller);

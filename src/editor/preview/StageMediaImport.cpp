@@ -3,6 +3,7 @@
 #include "features/overlays/MediaOverlayEngine.h"
 #include "features/overlays/MediaOverlayImport.h"
 #include "project/CanvasSettings.h"
+#include "project/CanvasShape.h"
 #include "project/ProjectDocument.h"
 #include "project/TimelineMapper.h"
 
@@ -41,7 +42,7 @@ StageMediaImport addOverlayMedia(ProjectDocument& document, const std::vector<st
     QStringList errors;
     std::vector<MediaOverlay> added;
     const RecordingProject& project = document.project();
-    const double aspect = ratio(project.canvas.aspectRatio, project.source.width, project.source.height);
+    const double aspect = canvasRatio(project);
     std::int64_t top = 0;
     for (const MediaOverlay& overlay : project.mediaOverlays.items())
         top = std::max(top, overlay.zIndex + 1);

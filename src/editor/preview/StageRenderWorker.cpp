@@ -76,7 +76,8 @@ void StageRenderWorker::run(std::stop_token stop)
         if (stop.stop_requested())
             return;
         m_deliver(StageFrame{std::move(*image), m_renderer.lastClocks(), snapshot.projectRevision, snapshot.screen.serial,
-                             options, m_renderer.lastScreenFrame(), threadCpuMilliseconds() - started});
+                             options, m_renderer.lastScreenFrame(), threadCpuMilliseconds() - started,
+                             m_renderer.lastCameraFrames()});
     }
 }
 

@@ -168,6 +168,15 @@ std::optional<QImage> StageRenderer::render(const EditorRenderSnapshot& snapshot
                                                         in->contentAspectRatio);
     else
         m_lastScreenFrame = m_compositor->contentRect(*in);
+    m_lastCameraFrames.clear();
+    if (in->cameraImage) {
+        const double w = options.size.width(), h = options.size.height();
+        for (const CameraStyleInterpolator::Layer& layer : in->cameraLayers) {
+            const QSizeF size(layer.rect.widthFraction * w, layer.rect.heightFraction * h);
+            m_lastCameraFrames.emplace_back(
+                QPointF(layer.rect.centerX * w - size.width() / 2, layer.rect.centerY * h - size.height() / 2), size);
+        }
+    }
     QImage frame;
     m_compositor->composeInto(frame, *in);
     return frame;

@@ -46,6 +46,8 @@ public:
     StageClocks lastClocks() const { return m_lastClocks; }
     // Where render() put the screen card, in the frame's pixels.
     QRectF lastScreenFrame() const { return m_lastScreenFrame; }
+    // The camera layers drawn in the last frame, in its pixels.
+    const std::vector<QRectF>& lastCameraFrames() const { return m_lastCameraFrames; }
 
 private:
     const PreparedRenderProject& prepare(const EditorRenderSnapshot& snapshot, const std::filesystem::path& package,
@@ -58,6 +60,7 @@ private:
     std::optional<FrameCompositor> m_compositor;
     StageClocks m_lastClocks;
     QRectF m_lastScreenFrame;
+    std::vector<QRectF> m_lastCameraFrames;
     CameraStyleAnimation m_cameraAnimation;
     // Decoded still overlay pictures by package name; a name that can't be read is kept as null so
     // it is not read again every frame.

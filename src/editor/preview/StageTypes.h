@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pal {
 
@@ -46,6 +47,8 @@ struct StageFrame {
     QRectF screenFrame;
     // Thread CPU time the frame took, gathering and composing.
     double cpuMilliseconds = 0;
+    // The camera bubble's layers as drawn (a zoom may have shrunk them), in the frame's pixels.
+    std::vector<QRectF> cameraFrames;
 };
 
 } // namespace pal

@@ -5,6 +5,7 @@
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/preview/PreviewViewportController.h"
+#include "editor/inspectors/support/PastedMedia.h"
 #include "editor/preview/PreviewViewportInput.h"
 #include "editor/preview/StageMediaImport.h"
 #include "editor/preview/StagePacer.h"
@@ -15,6 +16,7 @@
 #include "features/zoomcursor/zoom/ZoomEngine.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/CanvasSettings.h"
+#include "project/CanvasShape.h"
 #include "project/ProjectDocument.h"
 #include "project/Scheduler.h"
 #include "render/FrameTimeLookups.h"
@@ -24,9 +26,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPointer>
@@ -37,8 +36,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -232,7 +229,7 @@ void StageView::unwatchPlayers()
 QSizeF StageView::canvasSize() const
 {
     const RecordingProject& project = m_context.document.project();
-    const double aspect = ratio(project.canvas.aspectRatio, project.source.width, project.source.height);
+    const double aspect = canvasRatio(project);
     const double margin = m_role == Role::editing ? editingStageMargin : 0;
     const QSizeF room(std::max(0.0, width() - 2 * margin), std::max(0.0, height() - 2 * margin));
     if (room.isEmpty() || !(aspect > 0))
@@ -588,6 +585,23 @@ void StageView::mouseReleaseEvent(QMouseEvent* event)
 }
 
 
+std::vector<QRectF> StageView::smartGuideTargets(const std::optional<Uuid>& draggedOverlay) const
+{
+    const QSizeF canvas = canvasSize();
+    std::vector<QRectF> others;
+    for (const ShownOverlay& overlay : shownOverlays())
+        if (overlay.id != draggedOverlay)
+            others.push_back(overlay.frame);
+    // An overlay snaps to the bubble's outline as it was drawn; the bubble never to itself.
+    if (draggedOverlay && !m_frame.image.isNull()) {
+        const double sx = canvas.width() / m_frame.image.width();
+        const double sy = canvas.height() / m_frame.image.height();
+        for (const QRectF& f : m_frame.cameraFrames)
+            others.emplace_back(f.x() * sx, f.y() * sy, f.width() * sx, f.height() * sy);
+    }
+    return SmartGuideEngine::snapTargets(QRectF(QPointF(), canvas), screenFrame(), others);
+}
+
 void StageView::moveOverlay(QPointF at)
 {
     const QSizeF canvas = canvasSize();
@@ -605,14 +619,9 @@ void StageView::moveOverlay(QPointF at)
     x = std::min(x, canvas.width() - start.width());
     double y = std::max(0.0, start.y() + t.y());
     y = std::min(y, canvas.height() - start.height());
-    std::vector<QRectF> others;
-    for (const ShownOverlay& overlay : shownOverlays())
-        if (overlay.id != m_drag.id)
-            others.push_back(overlay.frame);
     const QRectF bounds(QPointF(), canvas);
     const auto snapped = SmartGuideEngine::snapMove(QRectF(x, y, start.width(), start.height()),
-                                                    SmartGuideEngine::snapTargets(bounds, {}, others), bounds,
-                                                    SmartGuideEngine::threshold);
+                                                    smartGuideTargets(m_drag.id), bounds, SmartGuideEngine::threshold);
     writeOverlayFrame(m_drag.id, snapped.frame, true);
     m_guides = snapped.guides;
     update();
@@ -631,14 +640,9 @@ void StageView::resizeOverlay(QPointF at)
     // The room to the canvas edge wins over the minimum.
     const double w = std::min(std::max(start.width() + t.x(), minW), canvas.width() - start.x());
     const double h = std::min(std::max(start.height() + t.y(), minH), canvas.height() - start.y());
-    std::vector<QRectF> others;
-    for (const ShownOverlay& overlay : shownOverlays())
-        if (overlay.id != m_drag.id)
-            others.push_back(overlay.frame);
     const QRectF bounds(QPointF(), canvas);
-    const auto snapped = SmartGuideEngine::snapResize(QRectF(start.x(), start.y(), w, h),
-                                                      SmartGuideEngine::snapTargets(bounds, {}, others), bounds,
-                                                      QSizeF(minW, minH), SmartGuideEngine::threshold);
+    const auto snapped = SmartGuideEngine::snapResize(QRectF(start.x(), start.y(), w, h), smartGuideTargets(m_drag.id),
+                                                      bounds, QSizeF(minW, minH), SmartGuideEngine::threshold);
     writeOverlayFrame(m_drag.id, snapped.frame, false);
     m_guides = snapped.guides;
     update();
@@ -676,16 +680,13 @@ void StageView::moveCamera(QPointF at)
         m_drag.started = true;
         setCursor(Qt::ClosedHandCursor);
     }
-    // The bubble stays on the canvas and snaps to the guides of the canvas and the overlays shown.
+    // The bubble stays on the canvas and snaps to the canvas, the screen frame and the overlays shown.
     const QRectF start = m_drag.startFrame;
     QRectF moved = start.translated(at - m_drag.start);
     moved.moveLeft(std::clamp(moved.left(), 0.0, std::max(0.0, canvas.width() - start.width())));
     moved.moveTop(std::clamp(moved.top(), 0.0, std::max(0.0, canvas.height() - start.height())));
-    std::vector<QRectF> others;
-    for (const ShownOverlay& overlay : shownOverlays())
-        others.push_back(overlay.frame);
     const QRectF bounds(QPointF(), canvas);
-    const auto snapped = SmartGuideEngine::snapMove(moved, SmartGuideEngine::snapTargets(bounds, {}, others), bounds,
+    const auto snapped = SmartGuideEngine::snapMove(moved, smartGuideTargets(std::nullopt), bounds,
                                                     SmartGuideEngine::threshold);
     m_guides = snapped.guides;
     const double centerX = snapped.frame.center().x() / canvas.width();
@@ -900,37 +901,35 @@ void StageView::addMediaFiles(const std::vector<std::filesystem::path>& files)
 
 void StageView::paste()
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    if (data->hasUrls()) {
-        if (const auto files = localFiles(data->urls()); !files.empty()) {
-            addMediaFiles(files);
-            return;
-        }
-    }
-    if (!data->hasImage())
-        return;
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (image.isNull())
-        return;
-    // A pasted picture is kept as a PNG in a folder of our own, then added like a dropped file.
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                               .filePath(QStringLiteral("PallastromePasteboard"));
-    QDir().mkpath(folder);
-    // Pictures pasted more than an hour ago have long been copied into their packages.
-    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QFileInfo& old : QDir(folder).entryInfoList({QStringLiteral("pasted-*.png")}, QDir::Files))
-        if (old.lastModified() < anHourAgo)
-            QFile::remove(old.absoluteFilePath());
-    const QString path =
-        QDir(folder).filePath(QStringLiteral("pasted-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        showMediaError(tr("The pasted picture couldn't be kept: %1").arg(file.errorString()));
+    const PastedFiles pasted = pastedFiles(QApplication::clipboard()->mimeData(), true);
+    if (pasted.files.empty()) {
+        showMediaError(pasted.error.isEmpty() ? nothingToPasteNotice() : pasted.error);
         return;
     }
-    addMediaFiles({std::filesystem::path(path.toStdString())});
+    addMediaFiles(pasted.files);
+}
+
+// Ctrl+V pastes onto the stage while the pointer is over it, wherever the keyboard focus is.
+void StageView::enterEvent(QEnterEvent* event)
+{
+    if (m_role == Role::editing)
+        qApp->installEventFilter(this);
+    QWidget::enterEvent(event);
+}
+
+void StageView::leaveEvent(QEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::leaveEvent(event);
+}
+
+bool StageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isVisible() && isPasteForPlaceUnderPointer(event)) {
+        paste();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StageView::showMediaError(QString error)

@@ -105,6 +105,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Gesture { none, overlayMove, overlayResize, camera, zoomLine, zoomRegion };
@@ -144,6 +147,9 @@ private:
     // Points into the project as it is now.
     const ZoomEvent* aimedZoom() const;
 
+    // What a drag snaps to: the canvas, the screen frame, the overlays shown but the dragged one and,
+    // for an overlay, the camera bubble as drawn.
+    std::vector<QRectF> smartGuideTargets(const std::optional<Uuid>& draggedOverlay) const;
     void moveOverlay(QPointF at);
     void resizeOverlay(QPointF at);
     void moveCamera(QPointF at);

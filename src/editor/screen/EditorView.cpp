@@ -14,6 +14,7 @@
 #include "export/ui/ExportButtonView.h"
 #include "export/ui/ExportPresentation.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
 
@@ -364,16 +365,19 @@ void EditorView::refreshHistory()
     const auto name = [](const char* verb, const std::optional<std::string>& edit) {
         return edit ? QStringLiteral("%1 %2").arg(QLatin1String(verb), QString::fromStdString(*edit)) : QString::fromLatin1(verb);
     };
-    m_undo->setText(name("Undo", document.undoActionName()));
-    m_redo->setText(name("Redo", document.redoActionName()));
+    const QString undo = name("Undo", document.undoActionName());
+    const QString redo = name("Redo", document.redoActionName());
+    // The actions' titles show in menus; the buttons' tips and names are plain text.
+    m_undo->setText(menuTitle(undo));
+    m_redo->setText(menuTitle(redo));
     m_undo->setEnabled(document.canUndo());
     m_redo->setEnabled(document.canRedo());
     m_undoButton->setEnabled(document.canUndo());
     m_redoButton->setEnabled(document.canRedo());
-    m_undoButton->setToolTip(m_undo->text() + shortcutSuffix(*m_undo));
-    m_redoButton->setToolTip(m_redo->text() + shortcutSuffix(*m_redo));
-    m_undoButton->setAccessibleName(m_undo->text());
-    m_redoButton->setAccessibleName(m_redo->text());
+    m_undoButton->setToolTip(undo + shortcutSuffix(*m_undo));
+    m_redoButton->setToolTip(redo + shortcutSuffix(*m_redo));
+    m_undoButton->setAccessibleName(undo);
+    m_redoButton->setAccessibleName(redo);
 }
 
 void EditorView::refreshTime()

@@ -1,5 +1,7 @@
 #include "editor/timeline/PieceMenuBuilder.h"
 
+#include "ui/controls/MenuTitle.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -8,7 +10,7 @@ namespace pal::timeline {
 void fillPieceMenu(QMenu& menu, const std::vector<PieceMenuEntry>& entries)
 {
     for (const PieceMenuEntry& entry : entries) {
-        const QString title = QString::fromStdString(entry.title);
+        const QString title = menuTitle(QString::fromStdString(entry.title));
         switch (entry.style) {
         case PieceMenuEntry::Style::divider:
             menu.addSeparator();

@@ -3,7 +3,9 @@
 #include "features/overlays/MediaOverlayEngine.h"
 #include "features/overlays/MediaOverlayStore.h"
 #include "platform/image/ImageDecoder.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/log/AppLog.h"
+#include "platform/media/ExactFrameGrabber.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/system/Paths.h"
 #include "project/PackagePath.h"
@@ -20,10 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<ImportedOverlayMedia, OverlayMediaImportError> refusedOverlayMedia(const std::string& why)
+std::expected<ImportedOverlayMedia, OverlayMediaImportError> refusedOverlayMedia(
+    const std::string& why, OverlayMediaImportError::Kind kind = OverlayMediaImportError::Kind::notMedia)
 {
     AppLog::error(LogCategory::editor, "Overlay import refused: %{public}s", {why});
-    return std::unexpected(OverlayMediaImportError{OverlayMediaImportError::Kind::notMedia});
+    return std::unexpected(OverlayMediaImportError{kind});
+}
+
+OverlayMediaImportError::Kind refusalOf(ImageError error)
+{
+    using Kind = OverlayMediaImportError::Kind;
+    switch (error) {
+    case ImageError::damaged: return Kind::damagedPicture;
+    case ImageError::tooLarge: return Kind::pictureTooLarge;
+    default: return Kind::notMedia;
+    }
 }
 
 } // namespace
@@ -33,6 +46,9 @@ QString OverlayMediaImportError::message() const
     switch (kind) {
     case Kind::copyFailed:
         return QCoreApplication::translate("pal::MediaOverlayImport", "Couldn't copy that file into the project.");
+    case Kind::damagedPicture: return describe(ImageError::damaged);
+    case Kind::pictureTooLarge: return describe(ImageError::tooLarge);
+    case Kind::damagedMovie: return QCoreApplication::translate("pal::MediaOverlayImport", "The movie is damaged.");
     case Kind::notMedia: break;
     }
     return QCoreApplication::translate("pal::MediaOverlayImport", "That file isn't a picture or movie that can be shown.");
@@ -62,11 +78,12 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
         return std::unexpected(OverlayMediaImportError{OverlayMediaImportError::Kind::copyFailed});
     }
     const auto copy = resolvePackagePath(package, *copied);
-    const auto refuse = [&](const std::string& why) {
+    const auto refuse = [&](const std::string& why,
+                            OverlayMediaImportError::Kind kind = OverlayMediaImportError::Kind::notMedia) {
         std::error_code ignored;
         if (copy)
             fs::remove(*copy, ignored);
-        return refusedOverlayMedia(why);
+        return refusedOverlayMedia(why, kind);
     };
     if (!copy)
         return refuse("the copy is outside the package");
@@ -78,6 +95,9 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
             return refuse(std::string(mediaErrorDescription(info.error())));
         if (!info->hasTrack(MediaType::video))
             return refuse("no picture track");
+        // What the compositor will ask for first; a movie that can't give it draws nothing.
+        if (const auto first = ExactFrameGrabber(*copy).copyImage(MediaTime{}); !first)
+            return refuse(std::string(mediaErrorDescription(first.error())), OverlayMediaImportError::Kind::damagedMovie);
         imported.isMovie = true;
         const VideoTrackInfo& track = info->videoTracks.front();
         imported.pixelSize = QSize(track.width, track.height);
@@ -88,9 +108,9 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
         }
         return imported;
     }
-    const auto size = readImageSize(QString::fromStdString(copy->string()));
+    const auto size = checkImageDecodes(QString::fromStdString(copy->string()));
     if (!size)
-        return refuse(describe(size.error()).toStdString());
+        return refuse(describe(size.error()).toStdString(), refusalOf(size.error()));
     imported.pixelSize = *size;
     return imported;
 }

@@ -27,8 +27,11 @@ struct ImportedOverlayMedia {
 
 struct OverlayMediaImportError {
     enum class Kind {
-        notMedia,   // not a picture or movie that can be shown; nothing is left in the package
-        copyFailed, // the file could not be read or copied
+        notMedia,        // not a picture or movie that can be shown; nothing is left in the package
+        copyFailed,      // the file could not be read or copied
+        damagedPicture,  // a picture that doesn't decode whole
+        pictureTooLarge, // a picture beyond what the drawing code takes
+        damagedMovie,    // a movie whose first picture doesn't decode
     };
     Kind kind = Kind::notMedia;
     // The line for the user.
@@ -39,7 +42,8 @@ struct OverlayMediaImportError {
 const QStringList& overlayMediaSuffixes();
 
 // Copies `file` into "<package>/media" under a free name and checks the copy: a movie must have a
-// picture track, a picture must decode with the reader the compositor draws with. A file of another
+// picture track whose first picture decodes, a picture must decode whole with the reader and the
+// limits the compositor draws with. A file of another
 // extension is refused before anything is copied; a copy that fails the check is removed. The log
 // gets the reason of a failure.
 std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(const std::filesystem::path& file,

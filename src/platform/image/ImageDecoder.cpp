@@ -156,9 +156,10 @@ QString describe(ImageError error)
         return QCoreApplication::translate(
             "ImageError", "This picture format is not supported. Use PNG, JPEG, HEIC or WebP.");
     case ImageError::damaged:
-        return QCoreApplication::translate("ImageError", "The picture file is damaged and could not be decoded.");
+        return QCoreApplication::translate("ImageError", "The picture is damaged.");
     case ImageError::tooLarge:
-        return QCoreApplication::translate("ImageError", "The picture is too large to open.");
+        return QCoreApplication::translate("ImageError", "The picture is larger than %1 megapixels and can't be used.")
+            .arg(maxImagePixels / 1'000'000);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "recorder/inputs/InputCards.h"
 #include "recorder/permissions/PermissionViews.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,7 @@ CameraSectionView::CameraSectionView(RecordingPermissions& permissions, CameraDe
     rows->addWidget(m_toggle);
     m_menu = new GlassMenu(QStringLiteral("Choose a camera"), QStringLiteral("camera"), [this](QMenu& menu) {
         for (const CameraDevice& device : m_devices.devices())
-            menu.addAction(QString::fromStdString(device.name), this,
+            menu.addAction(menuTitle(QString::fromStdString(device.name)), this,
                            [this, id = device.id] { m_devices.setSelectedDeviceID(id); });
     });
     m_menu->setObjectName(QStringLiteral("cameraMenu"));

@@ -4,6 +4,7 @@
 #include "recorder/inputs/MicrophoneDeviceListModel.h"
 #include "recorder/permissions/PermissionViews.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/ToggleRows.h"
 
 #include <QFrame>
@@ -54,7 +55,7 @@ InputOptionsView::InputOptionsView(RecordingPermissions& permissions, Microphone
         menu.addSeparator();
         // Listed afresh each time: programs start and stop playing between openings.
         for (const AudioApplication& application : m_applicationProvider())
-            menu.addAction(applicationMenuLabel(application, m_options.selectedAudioApplicationBundleIDs), this,
+            menu.addAction(menuTitle(applicationMenuLabel(application, m_options.selectedAudioApplicationBundleIDs)), this,
                            [this, application] { edit([&](RecordingInputOptions& o) { toggleApplication(o, application); }); });
     });
     m_applications->setObjectName(QStringLiteral("applicationMenu"));
@@ -65,7 +66,7 @@ InputOptionsView::InputOptionsView(RecordingPermissions& permissions, Microphone
     rows->addWidget(m_microphone);
     m_microphoneMenu = new GlassMenu(QStringLiteral("Choose a microphone"), QStringLiteral("mic"), [this](QMenu& menu) {
         for (const MicrophoneDevice& device : m_microphones.devices())
-            menu.addAction(QString::fromStdString(device.name), this,
+            menu.addAction(menuTitle(QString::fromStdString(device.name)), this,
                            [this, id = device.id] { m_microphones.setSelectedDeviceID(id); });
     });
     m_microphoneMenu->setObjectName(QStringLiteral("microphoneMenu"));

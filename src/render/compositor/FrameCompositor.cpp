@@ -11,6 +11,7 @@
 #include "features/zoomcursor/zoom/ZoomMotionBlurEffect.h"
 #include "platform/image/ImageBuffer.h"
 #include "project/ColorComponentsQt.h"
+#include "project/DrawnSettings.h"
 #include "project/PackagePath.h"
 #include "project/ScreenProjection.h"
 #include "project/Transform3DQt.h"
@@ -274,29 +275,6 @@ ZoomState drawableZoom(ZoomState zoom)
     return zoom;
 }
 
-// A stored value within the range its control offers; one that is not a number takes `fallback`.
-double withinRange(double value, double lowest, double highest, double fallback)
-{
-    return std::isfinite(value) ? std::clamp(value, lowest, highest) : fallback;
-}
-
-// The settings as frames draw them: a file may hold any number, the inspector only its ranges.
-CanvasSettings drawableCanvas(CanvasSettings canvas)
-{
-    canvas.padding = withinRange(canvas.padding, 0, 160, 0);
-    canvas.cornerRadius = withinRange(canvas.cornerRadius, 0, 80, 0);
-    canvas.shadowOpacity = withinRange(canvas.shadowOpacity, 0, 1, 0);
-    return canvas;
-}
-
-CursorSettings drawableCursor(CursorSettings cursor)
-{
-    cursor.size = withinRange(cursor.size, 0.5, 2.5, 1);
-    if (cursor.styleBorderWidthMultiplier)
-        cursor.styleBorderWidthMultiplier = withinRange(*cursor.styleBorderWidthMultiplier, 0.25, 2.5, 1);
-    return cursor;
-}
-
 } // namespace
 
 struct FrameCompositor::Impl {
@@ -389,7 +367,7 @@ FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, Cursor
                                  std::filesystem::path package, std::unique_ptr<PosedDeviceModel> deviceModel,
                                  Sources sources)
     : m_canvasSize(canvasSize)
-    , m_impl(std::make_unique<Impl>(Impl{drawableCanvas(std::move(canvas)), drawableCursor(std::move(cursor)), std::move(package),
+    , m_impl(std::make_unique<Impl>(Impl{drawnCanvas(canvas), drawnCursor(cursor), std::move(package),
                                          std::move(deviceModel), sources, std::nullopt}))
 {
 }
@@ -440,7 +418,7 @@ QSize FrameCompositor::cardPictureSize(QSize canvasSize, const CanvasSettings& c
         || inputs.crop.clamped() != CropRegion::fullFrame())
         return {};
     const double s = canvasSize.height() / referenceCanvasHeight;
-    return cardPixels(CanvasSettings::contentRect(QSizeF(canvasSize), drawableCanvas(canvas).padding * s,
+    return cardPixels(CanvasSettings::contentRect(QSizeF(canvasSize), drawnCanvas(canvas).padding * s,
                                                   inputs.contentAspectRatio))
         .size();
 }

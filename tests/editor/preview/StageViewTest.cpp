@@ -2,6 +2,7 @@
 
 #include "StageFixture.h"
 
+#include "export/ExportCanvas.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
 #include "support/ManualScheduler.h"
@@ -10,6 +11,8 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,29 @@ TEST_F(StageViewTest, ARecordingThatCantBeShownGetsTheCanvasABlackCardTheWarning
     EXPECT_GT(light, 40);
 }
 
+TEST_F(StageViewTest, AnAutoCanvasHasTheShapeOfTheCroppedRecordingAsTheExportHas)
+{
+    RecordingProject project = StageFixture::stageProject();
+    project.canvas.aspectRatio = CanvasAspectRatio::automatic;
+    project.screenCrop = {0.1, 0.2, 604.0 / 1920.0, 394.0 / 1080.0};
+    stage.open(project);
+    const QSizeF shown = stage.stage->canvasSize();
+    const QSize exported = canvasSize(ExportResolutionPreset::hd1080, project);
+    const double cropped = 604.0 / 394.0;
+    EXPECT_EQ(exported, QSize(1656, 1080));
+    // The stage's canvas is a whole number of points high and wide: 551 x 360.
+    EXPECT_EQ(shown.height(), canvas.height());
+    EXPECT_NEAR(shown.width() / shown.height(), cropped, 1 / canvas.height());
+
+    // The frame drawn has that shape, and the cropped picture on it too.
+    ASSERT_TRUE(stage.waitForFrame());
+    const QRectF card = stage.stage->lastFrame().screenFrame;
+    const QSize frame = stage.stage->shownFrame().size();
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_NEAR(double(frame.width()) / frame.height(), cropped, 2.0 / frame.height());
+    EXPECT_NEAR(card.width() / card.height(), cropped, 0.01);
+}
+
 TEST_F(StageViewTest, AClickOnTheEmptyCanvasClearsTheSelectionAndShowsTheCanvasTab)
 {
     const MediaOverlay overlay = highlightOverlay({0.6, 0.6, 0.2, 0.2});
@@ -280,6 +306,100 @@ TEST_F(StageViewTest, DraggingTheBubbleGivesAPieceWithoutAStyleACopyOfItsLookAtT
     EXPECT_FALSE(piece.cameraStyleIsAutomatic.has_value());
     // The project-wide look stays as it was.
     EXPECT_EQ(project.camera, camera);
+}
+
+// Each drag brings an edge of the dragged rectangle 3 points beside an edge of a target that only
+// that target has, and lets go there: the rectangle ends on the target's edge.
+TEST_F(StageViewTest, DragsSnapToTheScreenFrameTheOtherOverlaysAndTheBubbleAsDrawn)
+{
+    enum class Target { screenLeft, screenTop, otherOverlay, bubble };
+    enum class Dragged { overlay, overlayResized, bubble };
+    struct Case {
+        const char* name;
+        Dragged dragged;
+        Target target;
+    };
+    const Case cases[] = {
+        {"overlay to the screen's left edge", Dragged::overlay, Target::screenLeft},
+        {"overlay to the screen's top edge", Dragged::overlay, Target::screenTop},
+        {"overlay to another overlay", Dragged::overlay, Target::otherOverlay},
+        {"overlay to the bubble", Dragged::overlay, Target::bubble},
+        {"overlay resized to the bubble", Dragged::overlayResized, Target::bubble},
+        {"bubble to the screen's left edge", Dragged::bubble, Target::screenLeft},
+        {"bubble to an overlay", Dragged::bubble, Target::otherOverlay}, // the dragged one, left edges
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture fixture;
+        const MediaOverlay dragged = highlightOverlay({0.35, 0.3, 0.2, 0.2}, 0);
+        const MediaOverlay other = highlightOverlay({0.62, 0.62, 0.1, 0.1}, 1);
+        RecordingProject project = StageFixture::stageProject(true);
+        project.camera.centerX = 0.8;
+        project.camera.centerY = 0.75;
+        project.mediaOverlays = std::vector{dragged, other};
+        fixture.open(project);
+        ASSERT_TRUE(waitFor([&] { return !fixture.stage->lastFrame().cameraFrames.empty(); }, generously));
+        const QImage& frame = fixture.stage->shownFrame();
+        const double scale = canvas.width() / frame.width();
+        const QRectF drawnBubble = [&] {
+            const QRectF f = fixture.stage->lastFrame().cameraFrames.front();
+            return QRectF(f.topLeft() * scale, f.size() * scale);
+        }();
+        SCOPED_TRACE(::testing::Message() << "bubble at " << drawnBubble.x() << "," << drawnBubble.y() << " "
+                                          << drawnBubble.width() << " x " << drawnBubble.height());
+        const QRectF screen = fixture.stage->lastFrame().screenFrame;
+        const QRectF screenFrame(screen.topLeft() * scale, screen.size() * scale);
+        const QRectF otherFrame(other.frame.x * canvas.width(), other.frame.y * canvas.height(),
+                                other.frame.width * canvas.width(), other.frame.height * canvas.height());
+
+        const QRectF start(dragged.frame.x * canvas.width(), dragged.frame.y * canvas.height(),
+                           dragged.frame.width * canvas.width(), dragged.frame.height * canvas.height());
+        if (c.dragged == Dragged::bubble) {
+            // The bubble's left edge to the screen's or the dragged overlay's left edge.
+            const double goal = c.target == Target::screenLeft ? screenFrame.left() : start.left();
+            const QPointF from = drawnBubble.center();
+            fixture.drag(from, from + QPointF(goal + 3 - drawnBubble.left(), 0));
+            const ClipSegment& piece = fixture.session->document().project().cameraSegments.items().front();
+            ASSERT_TRUE(piece.cameraStyle.has_value());
+            EXPECT_NEAR(piece.cameraStyle->centerX * canvas.width(), goal + drawnBubble.width() / 2, 1e-6);
+            continue;
+        }
+        const NormalizedRect* result = nullptr;
+        if (c.dragged == Dragged::overlayResized) {
+            // The right edge to the bubble's left edge.
+            const QPointF handle = start.bottomRight();
+            const double goal = drawnBubble.left();
+            ASSERT_GT(goal, start.left() + 0.05 * canvas.width());
+            fixture.drag(handle, handle + QPointF(goal - 3 - start.right(), 0));
+            result = &overlayOf(*fixture.session, dragged.id).frame;
+            EXPECT_NEAR((result->x + result->width) * canvas.width(), goal, 1e-6);
+            continue;
+        }
+        QPointF shift;
+        double expected = 0;
+        switch (c.target) {
+        case Target::screenLeft:
+            shift = {screenFrame.left() + 3 - start.left(), 0};
+            expected = screenFrame.left();
+            break;
+        case Target::screenTop:
+            shift = {0, screenFrame.top() + 3 - start.top()};
+            expected = screenFrame.top();
+            break;
+        case Target::otherOverlay:
+            shift = {otherFrame.left() - 3 - start.right(), 0};
+            expected = otherFrame.left() - start.width();
+            break;
+        case Target::bubble:
+            shift = {drawnBubble.left() - 3 - start.right(), 0};
+            expected = drawnBubble.left() - start.width();
+            break;
+        }
+        fixture.drag(start.center(), start.center() + shift);
+        result = &overlayOf(*fixture.session, dragged.id).frame;
+        const double edge = c.target == Target::screenTop ? result->y * canvas.height() : result->x * canvas.width();
+        EXPECT_NEAR(edge, expected, 1e-6);
+    }
 }
 
 TEST_F(StageViewTest, AZoomLineDrawnEitherWayIsStoredAlongTheStrokeInCanvasSpace)
@@ -656,6 +776,62 @@ TEST_F(StageDropTest, APastedPictureIsKeptAsAFileAndBecomesAnOverlay)
     EXPECT_TRUE(overlays.front().mediaPath.ends_with(".png"));
     const QImage stored(QString::fromStdString((stage.package / overlays.front().mediaPath).string()));
     EXPECT_EQ(stored.pixelColor(60, 60), QColor(Qt::cyan));
+}
+
+TEST_F(StageDropTest, WithThePointerOverTheStageCtrlVPastesWhereverTheFocusIsButNotIntoATextField)
+{
+    stage.open(StageFixture::stageProject());
+    // The keyboard focus is in another window's button, then in a text field.
+    QWidget elsewhere;
+    auto* button = new QPushButton(QStringLiteral("Elsewhere"), &elsewhere);
+    auto* field = new QLineEdit(&elsewhere);
+    button->move(0, 0);
+    field->move(0, 40);
+    elsewhere.show();
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    QApplication::clipboard()->setImage(picture);
+    const auto pasteInto = [](QWidget* focused) {
+        focused->setFocus();
+        QApplication::setActiveWindow(focused->window());
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(focused, &paste);
+    };
+    const auto& overlays = [&]() -> const auto& { return stage.session->document().project().mediaOverlays.items(); };
+
+    // Not over the stage: the stage takes nothing.
+    pasteInto(button);
+    EXPECT_TRUE(overlays().empty());
+
+    QEnterEvent enter(stage.at({320, 180}), stage.at({320, 180}), stage.at({320, 180}));
+    QCoreApplication::sendEvent(stage.stage.get(), &enter);
+    pasteInto(button);
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_TRUE(overlays().front().mediaPath.starts_with("media/pasted-"));
+
+    // A text field keeps its own paste.
+    pasteInto(field);
+    EXPECT_EQ(overlays().size(), 1u);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(stage.stage.get(), &leave);
+    pasteInto(button);
+    EXPECT_EQ(overlays().size(), 1u);
+}
+
+TEST_F(StageDropTest, ClipboardContentThatFitsNothingSaysSoAndAddsNothing)
+{
+    stage.open(StageFixture::stageProject());
+    QMimeData* withText = new QMimeData;
+    withText->setText(QStringLiteral("just words"));
+    QMimeData* withRemoteLink = new QMimeData;
+    withRemoteLink->setUrls({QUrl(QStringLiteral("https://example.invalid/logo.png"))});
+    for (QMimeData* data : {withText, withRemoteLink}) {
+        QApplication::clipboard()->setMimeData(data);
+        stage.stage->paste();
+        EXPECT_EQ(stage.stage->mediaError(), QStringLiteral("Nothing on the clipboard fits here."));
+        EXPECT_TRUE(stage.session->document().project().mediaOverlays.items().empty());
+    }
 }
 
 } // namespace

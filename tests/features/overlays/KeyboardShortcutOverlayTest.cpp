@@ -1,3 +1,4 @@
+#include "features/overlays/KeyboardLabel.h"
 #include "features/overlays/KeyboardShortcutOverlay.h"
 #include "features/overlays/OverlayFonts.h"
 #include "project/CursorEvent.h"
@@ -78,6 +79,31 @@ TEST(KeyboardShortcutOverlay, PressShowsFromItsInstantUntilTheWindowEnds)
             EXPECT_EQ(KeyboardShortcutOverlayView::activeEvent(scan, settings, t), &events[0]) << w << " at " << t;
         for (const double t : {w, -0.0001, 100.0, nan, inf, -inf})
             EXPECT_EQ(KeyboardShortcutOverlayView::activeEvent(scan, settings, t), nullptr) << w << " at " << t;
+    }
+}
+
+TEST(KeyboardShortcutOverlay, TheLabelInAFrameNamesTheModifiersAsThisDesktopDoesInTheSymbolsOrder)
+{
+    struct Case {
+        std::int64_t modifiers;
+        const char* key;
+        const char* label;
+        const char* signature; // what hiding goes by, unchanged
+    };
+    const Case cases[] = {
+        {0, "A", "A", "A"},
+        {1, "S", "Super+S", "⌘S"},
+        {9, "4", "Shift+Super+4", "⇧⌘4"},
+        {6, "Tab", "Ctrl+Alt+Tab", "⌃⌥Tab"},
+        {4 | 8, "Z", "Ctrl+Shift+Z", "⌃⇧Z"},
+        {15 | 32, "K", "Ctrl+Alt+Shift+Super+K", "⌃⌥⇧⌘K"},
+    };
+    for (const Case& c : cases) {
+        KeyboardEvent press;
+        press.modifiers = RecordedKeyModifiers(c.modifiers);
+        press.keyLabel = c.key;
+        EXPECT_EQ(keyboardLabel(press), c.label) << c.modifiers;
+        EXPECT_EQ(KeyboardShortcutOverlayView::signature(press), c.signature) << c.modifiers;
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/image/ImageDecoder.h"
 
 #include "platform/image/ImageBuffer.h"
+#include "platform/image/PictureCheck.h"
 
 #include <gtest/gtest.h>
 
+#include "support/DamagedPictures.h"
 #include "support/HeicPictures.h"
 
 #include <QBuffer>
@@ -194,43 +196,10 @@ TEST_F(ImageDecoderTest, HeicWithARotationDecodesUpright)
     expectUprightDecode(path, QSize(48, 64), blue, red, white, green);
 }
 
-// A PNG that only claims to be huge: signature, IHDR, the start of its data and IEND, with
-// correct checksums.
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
-{
-    const auto crc = [](const QByteArray& data) {
-        quint32 c = 0xFFFFFFFFu;
-        for (const char byte : data) {
-            c ^= quint8(byte);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    const auto be32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-        return b;
-    };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
-    };
-    QByteArray header = be32(width) + be32(height);
-    header += QByteArray("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c", 2))
-           + chunk("IEND", {});
-}
-
 TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
 {
     const QByteArray png = encoded(quadrants(QSize(64, 48)), "PNG");
-    // Detailed enough that most of the file is picture data, so half of it ends mid-picture.
-    QImage detailed(QSize(320, 240), QImage::Format_RGB32);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            detailed.setPixel(x, y, qRgb((x * y) % 256, (x * 7) % 256, (y * 13) % 256));
-    const QByteArray jpeg = encoded(detailed, "JPEG");
+    const QByteArray jpeg = encoded(testing::detailedPicture(), "JPEG");
     QDir(dir.path()).mkdir("folder.png");
     struct Case {
         const char* name;
@@ -246,7 +215,7 @@ TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
         {"truncated", write("cut.png", png.left(png.size() / 2)), ImageError::damaged},
         {"JPEG cut in half", write("cut.jpg", jpeg.left(jpeg.size() / 2)), ImageError::damaged},
         {"JPEG cut before its end marker", write("end.jpg", jpeg.left(jpeg.size() - 2)), ImageError::damaged},
-        {"huge", write("huge.png", pngHeaderClaiming(20000, 20000)), ImageError::tooLarge},
+        {"huge", write("huge.png", testing::pngHeaderClaiming(20000, 20000)), ImageError::tooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +226,20 @@ TEST_F(ImageDecoderTest, RefusesWhatIsNotAUsablePictureWithAClearError)
     }
     EXPECT_EQ(readImageSize(dir.filePath("notes.png")).error(), ImageError::notAnImage);
     EXPECT_EQ(readImageSize(dir.filePath("huge.png")).value(), QSize(20000, 20000)); // the header alone is fine
-    EXPECT_EQ(describe(ImageError::notAnImage).toStdString(), "The file is not a picture.");
-    EXPECT_NE(describe(ImageError::damaged), describe(ImageError::notAnImage));
+    // The whole-file check refuses what the header alone lets through.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkImageDecodes(c.path).error(), c.expected);
+    }
+    EXPECT_EQ(checkImageDecodes(write("whole.png", png)).value(), QSize(64, 48));
+    struct Message {
+        ImageError error;
+        const char* text;
+    };
+    for (const Message& m : {Message{ImageError::notAnImage, "The file is not a picture."},
+                             Message{ImageError::damaged, "The picture is damaged."},
+                             Message{ImageError::tooLarge, "The picture is larger than 100 megapixels and can't be used."}})
+        EXPECT_EQ(describe(m.error).toStdString(), m.text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "render/compositor/CursorImages.h"
 
+#include "features/overlays/KeyboardLabel.h"
+#include "features/overlays/KeyboardShortcutOverlay.h"
 #include "features/zoomcursor/cursor/CursorGlyphLibrary.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,29 @@ TEST(CursorImages, BadgeScaleIsHeldWithinItsRange)
     EXPECT_NEAR(half->capsule.center().x(), 480, 0.5);
     EXPECT_DOUBLE_EQ(half->capsule.top() + std::ceil(half->capsule.height()), 540 - 14);
     EXPECT_FALSE(KeyboardBadge::layout(QString(), {}, 0.001, canvas));
+}
+
+TEST(CursorImages, ABadgeOfEveryModifierByNameKeepsItsMarginsAndFitsANarrowCanvas)
+{
+    KeyboardEvent press;
+    press.keyLabel = "K";
+    press.modifiers = RecordedKeyModifiers(15);
+    const QString label = QString::fromStdString(keyboardLabel(press));
+    ASSERT_EQ(label, QStringLiteral("Ctrl+Alt+Shift+Super+K"));
+    // The largest badge on the narrowest canvas (9:16 at 1080).
+    const QSizeF canvas(608, 1080);
+    KeyboardOverlaySettings settings;
+    settings.labelScale = 2.2;
+    const auto badge = KeyboardBadge::layout(label, settings, 1, canvas);
+    ASSERT_TRUE(badge);
+    const KeyboardBadgeMetrics metrics = KeyboardBadgeMetrics::forLabelScale(2.2);
+    EXPECT_EQ(badge->capsule.size(), metrics.badgeSize(label));
+    EXPECT_NEAR(badge->textOrigin.x() - badge->capsule.left(), 14 * 2.2, 1e-9);
+    EXPECT_NEAR(badge->textOrigin.y() - badge->capsule.top(), 8 * 2.2, 1e-9);
+    EXPECT_NEAR(badge->capsule.center().x(), canvas.width() / 2, 0.5);
+    EXPECT_DOUBLE_EQ(badge->capsule.top() + std::ceil(badge->capsule.height()), canvas.height() - 28);
+    EXPECT_GT(badge->capsule.left(), 0);
+    EXPECT_LT(badge->capsule.right(), canvas.width());
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "features/decorations/wallpaper/WallpaperFavoritesStore.h"
 #include "features/overlays/MediaOverlayStore.h"
 #include "platform/image/ImageDecoder.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/log/AppLog.h"
 #include "project/ColorComponentsQt.h"
 #include "project/PackagePath.h"
 #include "project/ProjectDocument.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/SettingSlider.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
@@ -249,10 +251,15 @@ void BackgroundInspector::setMeshColor(std::size_t index, const ColorComponents&
 
 void BackgroundInspector::importBackgroundImage(const fs::path& file)
 {
-    // The program's own reader, which the preview and the export use too (HEIC included).
-    const auto size = readImageSize(QString::fromStdString(file.string()));
+    // Decoded whole by the program's own reader, under the limits the preview and the export draw
+    // with: a header alone passes files that would draw as nothing.
+    const auto size = checkImageDecodes(QString::fromStdString(file.string()));
     if (!size || size->isEmpty()) {
-        m_importError = tr("Couldn't read that file as a picture. Choose a PNG, JPEG, HEIC or WebP image.");
+        const bool unusablePicture =
+            !size && (size.error() == ImageError::damaged || size.error() == ImageError::tooLarge);
+        m_importError = unusablePicture
+            ? describe(size.error())
+            : tr("Couldn't read that file as a picture. Choose a PNG, JPEG, HEIC or WebP image.");
         AppLog::error(LogCategory::editor, "Background image import failed: %{public}s",
                       {size ? QStringLiteral("the picture is empty") : describe(size.error())});
         refresh();
@@ -667,7 +674,7 @@ QWidget* BackgroundInspector::buildWallpaperBrowser()
         auto* menu = new GlassMenu(shown.title, shown.symbol, [this, offered](QMenu& items) {
             for (WallpaperCategory category : offered) {
                 const WallpaperCategoryInfo& info = wallpaperCategories()[std::size_t(category)];
-                items.addAction(symbolIcon(info.symbol), info.title, this, [this, category] { setWallpaperCategory(category); });
+                items.addAction(symbolIcon(info.symbol), menuTitle(info.title), this, [this, category] { setWallpaperCategory(category); });
             }
         }, section);
         auto* menuRow = new QHBoxLayout;

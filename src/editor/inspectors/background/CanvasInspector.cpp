@@ -5,6 +5,7 @@
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/WallpaperSource.h"
 #include "editor/inspectors/support/BoundControls.h"
+#include "editor/inspectors/support/DrawnBinding.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "features/decorations/background/EditorImageCache.h"
@@ -47,10 +48,11 @@ CanvasInspector::CanvasInspector(ProjectDocument& document, SettingsStore& defau
 
     auto* framing = new QWidget;
     auto* framingLayout = column(framing, 16);
-    m_padding = bindSlider(new SettingSlider(tr("Padding"), {0, 160}, wholeNumberLabel),
-                           bindField(document, &RecordingProject::canvas, &CanvasSettings::padding));
-    m_cornerRadius = bindSlider(new SettingSlider(tr("Corner Radius"), {0, 80}, wholeNumberLabel),
-                                bindField(document, &RecordingProject::canvas, &CanvasSettings::cornerRadius));
+    m_padding = bindSlider(new SettingSlider(tr("Padding"), {0, maximumCanvasPadding}, wholeNumberLabel),
+                           bindDrawnField(document, &RecordingProject::canvas, &CanvasSettings::padding, drawnCanvas));
+    m_cornerRadius =
+        bindSlider(new SettingSlider(tr("Corner Radius"), {0, maximumCanvasCornerRadius}, wholeNumberLabel),
+                   bindDrawnField(document, &RecordingProject::canvas, &CanvasSettings::cornerRadius, drawnCanvas));
     framingLayout->addWidget(m_padding);
     framingLayout->addWidget(m_cornerRadius);
     layout->addWidget(new PanelSection(tr("Framing"), framing));
@@ -61,7 +63,7 @@ CanvasInspector::CanvasInspector(ProjectDocument& document, SettingsStore& defau
     m_dropShadow = bindToggle(new SettingToggle(tr("Drop Shadow"), false),
                               bindField(document, &RecordingProject::canvas, &CanvasSettings::shadowEnabled));
     m_strength = bindSlider(new SettingSlider(tr("Strength"), {0, 1}, truncatingPercentLabel),
-                            bindField(document, &RecordingProject::canvas, &CanvasSettings::shadowOpacity));
+                            bindDrawnField(document, &RecordingProject::canvas, &CanvasSettings::shadowOpacity, drawnCanvas));
     shadowLayout->addWidget(m_dropShadow);
     shadowLayout->addWidget(m_strength);
     layout->addWidget(new PanelSection(tr("Shadow"), shadow));

@@ -2,6 +2,7 @@
 
 #include "features/decorations/camera/CameraStyleInterpolator.h"
 #include "project/CameraStyleInterpolator.h"
+#include "project/CanvasShape.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ bool contains(const CowList<ClipSegment>& pieces, const std::optional<Uuid>& id)
 
 double canvasAspectRatio(const RecordingProject& project)
 {
-    return ratio(project.canvas.aspectRatio, project.source.width, project.source.height);
+    return canvasRatio(project);
 }
 
 std::optional<CameraPosition> shownPosition(const CameraStyle& style, double aspectRatio)

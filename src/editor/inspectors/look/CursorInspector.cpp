@@ -3,6 +3,7 @@
 #include "editor/inspectors/look/CursorStyleGrid.h"
 #include "editor/inspectors/look/LookLayout.h"
 #include "editor/inspectors/support/BoundControls.h"
+#include "editor/inspectors/support/DrawnBinding.h"
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/inspectors/support/InspectorColorRow.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
@@ -49,8 +50,8 @@ namespace {
 
 using namespace cursorinspector;
 
-constexpr double minimumScale = 0.5;
-constexpr double maximumScale = 2.5;
+constexpr double minimumScale = minimumCursorSize;
+constexpr double maximumScale = maximumCursorSize;
 constexpr double maximumSystemBorderWidth = 4;
 constexpr double minimumGlyphBorderWidth = 0.25;
 constexpr double maximumGlyphBorderWidth = 2.5;
@@ -98,7 +99,7 @@ CursorInspector::CursorInspector(ProjectDocument& document, EditorImageCache& ca
 
     // Size.
     auto* scale = bindSlider(new SettingSlider(QStringLiteral("Scale"), {minimumScale, maximumScale}, oneDecimalScaleLabel),
-                             bindField(document, &RecordingProject::cursor, &CursorSettings::size));
+                             bindDrawnField(document, &RecordingProject::cursor, &CursorSettings::size, drawnCursor));
 
     // Style.
     m_styleGrid = new CursorStyleGrid(cache);

@@ -8,6 +8,7 @@
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "project/ProjectDocument.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/PanelSection.h"
 #include "ui/controls/SettingSlider.h"
@@ -101,7 +102,7 @@ DeviceFrameInspector::DeviceFrameInspector(ProjectDocument& document, const Devi
         const DeviceClass recorded = recordedDeviceClass(m_document.project());
         const double ratio = devicePixelRatioF();
         for (const DeviceFrameDefinition* definition : availableDefinitions(m_catalog, recorded)) {
-            QAction* action = menu.addAction(text(definition->displayName));
+            QAction* action = menu.addAction(menuTitle(text(definition->displayName)));
             const std::string id = definition->id;
             connect(action, &QAction::triggered, this, [this, id] { chooseModel(id); });
             setPicture(action, lookthumbnails::loadDeviceFrameIcon(m_cache, *definition, std::nullopt,
@@ -114,7 +115,7 @@ DeviceFrameInspector::DeviceFrameInspector(ProjectDocument& document, const Devi
             currentDefinition(m_catalog, project.deviceFrame, recordedDeviceClass(project));
         const double ratio = devicePixelRatioF();
         for (const DeviceFrameColorOption& color : definition.colors) {
-            QAction* action = menu.addAction(text(color.displayName));
+            QAction* action = menu.addAction(menuTitle(text(color.displayName)));
             const std::string id = color.id;
             connect(action, &QAction::triggered, this, [this, id] { chooseColor(id); });
             setPicture(action, lookthumbnails::loadDeviceFrameIcon(m_cache, definition, id,

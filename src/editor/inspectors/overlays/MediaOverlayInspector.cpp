@@ -20,6 +20,7 @@
 #include "project/PackagePath.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassMenu.h"
+#include "ui/controls/MenuTitle.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/PanelSection.h"
 #include "ui/controls/SettingSlider.h"
@@ -582,14 +583,14 @@ QWidget* MediaOverlayInspector::fontBlock(const EditingShape& shape, const Docum
                                    if (!featuredFontFamilies().isEmpty()) {
                                        items.addSeparator();
                                        for (const QString& family : featuredFontFamilies())
-                                           items.addAction(family, [choose, family] { choose(family.toStdString()); });
+                                           items.addAction(menuTitle(family), [choose, family] { choose(family.toStdString()); });
                                    }
                                    items.addSeparator();
                                    QMenu* all = items.addMenu(QStringLiteral("All Fonts"));
                                    for (const FontFamilyGroup& group : fontFamilyGroups()) {
-                                       QMenu* letter = all->addMenu(group.letter);
+                                       QMenu* letter = all->addMenu(menuTitle(group.letter));
                                        for (const QString& family : group.families)
-                                           letter->addAction(family, [choose, family] { choose(family.toStdString()); });
+                                           letter->addAction(menuTitle(family), [choose, family] { choose(family.toStdString()); });
                                    }
                                });
     menu->setAccessibleName(QStringLiteral("Font"));

@@ -1,5 +1,7 @@
 #include "editor/inspectors/support/MediaDropZone.h"
 
+#include "editor/inspectors/support/PastedMedia.h"
+
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -246,14 +248,19 @@ void MediaDropZone::leaveEvent(QEvent*)
 
 bool MediaDropZone::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isEnabled() && isVisible() &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-        if (const QMimeData* data = QApplication::clipboard()->mimeData(); data && data->hasUrls()) {
-            takeUrls(data->urls());
-            return true;
-        }
-    }
-    return QAbstractButton::eventFilter(watched, event);
+    if (!isEnabled() || !isVisible() || !isPasteForPlaceUnderPointer(event))
+        return QAbstractButton::eventFilter(watched, event);
+    // Files, or a copied picture where the zone takes pictures; the zone says when nothing fits.
+    const bool takesPictures = m_rule.allows && m_rule.allows("pasted.png");
+    const PastedFiles pasted = pastedFiles(QApplication::clipboard()->mimeData(), takesPictures);
+    QList<QUrl> urls;
+    for (const std::filesystem::path& file : pasted.files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    if (acceptedFiles(urls).empty())
+        setNotice(pasted.error.isEmpty() ? nothingToPasteNotice() : pasted.error);
+    else
+        takeUrls(urls);
+    return true;
 }
 
 } // namespace pal

@@ -7,10 +7,15 @@
 #include "editor/inspectors/support/MediaDropZone.h"
 #include "editor/inspectors/support/RetiredMedia.h"
 #include "features/decorations/background/AsyncImageViews.h"
+#include "support/DamagedPictures.h"
 #include "support/FileSizeLimit.h"
 #include "support/HeicPictures.h"
 #include "ui/controls/SettingSlider.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace pal::testing {
@@ -138,6 +143,67 @@ TEST_F(BackgroundImage, AFileThatIsNoPictureIsRefusedWithAMessageAndNothingChang
     inspector().importBackgroundImage(picture("fine.png"));
     EXPECT_FALSE(inspector().importError().has_value());
     EXPECT_EQ(background(), image("media/fine.png"));
+}
+
+TEST_F(BackgroundImage, APictureThatDoesNotDecodeWholeIsRefusedWithWhatIsWrongAndNothingIsStored)
+{
+    open(solid(0.3, 0.3, 0.3));
+    fs::create_directories(folder() / "pictures");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut.jpg", pictureCutInHalf("JPEG"), "The picture is damaged."},
+        {"cut.png", pictureCutInHalf("PNG"), "The picture is damaged."},
+        {"huge.png", pngHeaderClaiming(20000, 20000), "The picture is larger than 100 megapixels and can't be used."},
+    };
+    tapCategory(BackgroundCategory::image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder() / "pictures" / c.name;
+        std::ofstream(file, std::ios::binary).write(c.bytes.constData(), c.bytes.size());
+        dropZone()->takeUrls({url(file)});
+        ASSERT_TRUE(inspector().importError().has_value());
+        EXPECT_EQ(inspector().importError()->toStdString(), c.message);
+        EXPECT_EQ(background(), solid(0.3, 0.3, 0.3));
+        EXPECT_FALSE(fs::exists(package() / "media" / c.name));
+    }
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(BackgroundImage, CtrlVOverTheZonePastesACopiedPictureOrSaysNothingFits)
+{
+    open(solid(0.3, 0.3, 0.3));
+    inspector().show();
+    tapCategory(BackgroundCategory::image);
+    MediaDropZone* zone = dropZone();
+    ASSERT_TRUE(zone && zone->isVisible());
+    ASSERT_NE(zone, nullptr);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(zone, &enter);
+    const auto pressPaste = [&] {
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&inspector(), &paste);
+    };
+
+    QApplication::clipboard()->setText(QStringLiteral("just words"));
+    pressPaste();
+    EXPECT_EQ(zone->notice(), QStringLiteral("Nothing on the clipboard fits here."));
+    EXPECT_EQ(background(), solid(0.3, 0.3, 0.3));
+
+    QImage picture(48, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    QApplication::clipboard()->setImage(picture);
+    pressPaste();
+    const auto* image = std::get_if<CanvasBackground::Image>(&background().value);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->path.starts_with("media/pasted-")) << image->path;
+    EXPECT_EQ(QImage(QString::fromStdString((package() / image->path).string())).pixelColor(24, 16),
+              QColor(Qt::darkCyan));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(zone, &leave);
 }
 
 TEST_F(BackgroundImage, AHeicPictureIsTakenAndShownInTheRoundedThumbnail)

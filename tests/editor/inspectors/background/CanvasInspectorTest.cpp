@@ -40,6 +40,39 @@ TEST_F(Canvas, ReadoutsCutTowardZero)
     EXPECT_EQ(document->project().canvas.shadowOpacity, 0.555);
 }
 
+TEST_F(Canvas, HandEditedNumbersShowAsFramesDrawThemAndStayStoredUntilChanged)
+{
+    open(solid(0, 0, 0));
+    document->modify([](RecordingProject& p) {
+        p.canvas.padding = 99999;
+        p.canvas.cornerRadius = -50;
+        p.canvas.shadowEnabled = true;
+        p.canvas.shadowOpacity = 7;
+    });
+    const struct {
+        SettingSlider* (CanvasInspector::*row)() const;
+        double drawn;
+        const char* reads;
+    } cases[] = {
+        {&CanvasInspector::padding, 160, "160"},
+        {&CanvasInspector::cornerRadius, 0, "0"},
+        {&CanvasInspector::strength, 1, "100%"},
+    };
+    for (const auto& c : cases) {
+        SettingSlider* row = (canvas().*c.row)();
+        SCOPED_TRACE(row->title().toStdString());
+        EXPECT_EQ(row->formattedValue(), QString::fromUtf8(c.reads));
+        EXPECT_EQ(row->slider()->value(), c.drawn);
+    }
+    EXPECT_EQ(document->project().canvas.padding, 99999);
+    EXPECT_EQ(document->project().canvas.cornerRadius, -50);
+    EXPECT_EQ(document->project().canvas.shadowOpacity, 7);
+
+    canvas().padding()->slider()->setValueFromAssistant(40);
+    EXPECT_EQ(document->project().canvas.padding, 40);
+    EXPECT_EQ(document->project().canvas.cornerRadius, -50);
+}
+
 TEST_F(Canvas, TheStrengthShowsOnlyWithTheShadowAndKeepsItsValue)
 {
     open(solid(0, 0, 0));

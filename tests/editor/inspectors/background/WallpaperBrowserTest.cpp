@@ -5,6 +5,7 @@
 
 #include "editor/inspectors/background/BackgroundChoices.h"
 #include "features/decorations/wallpaper/WallpaperFavoritesStore.h"
+#include "support/MenuTitles.h"
 #include "ui/controls/GlassMenu.h"
 
 #include <QLabel>
@@ -119,6 +120,23 @@ TEST_F(WallpaperBrowser, OnlyCategoriesWithWallpapersAreOfferedAndAnEmptyChoiceF
     EXPECT_EQ(shownIDs(), (std::vector<std::string>{"user/sky.png", "user/dunes.png", std::string(SystemWallpaperLibrary::mobileAssetPrefix) + "far"}));
     inspector().setWallpaperCategory(WallpaperCategory::motion);
     EXPECT_EQ(inspector().wallpaperCategory(), WallpaperCategory::releases);
+}
+
+TEST_F(WallpaperBrowser, TheCategoryMenuShowsEveryTitleAsWritten)
+{
+    wallpapers->list.push_back(local("iridescence", "Iridescence"));
+    open(solid(0, 0, 0));
+    browser();
+    auto* menu = inspector().sectionWidget()->findChild<GlassMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->openMenu(GlassMenu::Opening::pointer);
+    const QStringList shown = shownTitles(*menu->menu());
+    menu->menu()->close();
+    QStringList written;
+    for (const WallpaperCategory category : offeredWallpaperCategories(inspector().wallpapers()))
+        written << wallpaperCategories()[std::size_t(category)].title;
+    EXPECT_EQ(shown, written);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Motion & Abstract")));
 }
 
 TEST_F(WallpaperBrowser, FavouritesListOnlyLoadedWallpapersAndUnstarringRemovesTheTileAtOnce)

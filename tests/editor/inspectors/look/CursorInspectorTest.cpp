@@ -148,6 +148,18 @@ TEST_F(CursorInspectorTest, TheSystemBorderWidthReadsWithinItsRangeAndStaysStore
     }
 }
 
+TEST_F(CursorInspectorTest, AHandEditedScaleReadsAsFramesDrawItAndStaysStoredUntilMoved)
+{
+    for (const auto& [stored, shown] : {std::pair{9.0, "2.5×"}, std::pair{0.1, "0.5×"}}) {
+        CursorSettings cursor = bareCursor();
+        cursor.size = stored;
+        CursorInspector* panel = openWith(cursor);
+        EXPECT_EQ(slider(panel, "Scale")->formattedValue().toStdString(), shown);
+        EXPECT_EQ(current().cursor.size, stored);
+        close();
+    }
+}
+
 TEST_F(CursorInspectorTest, ClickSoundVolumeShowsWithASoundAndKeepsItsValueWhenHidden)
 {
     CursorInspector* panel = openWith(bareCursor());

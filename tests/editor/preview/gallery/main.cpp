@@ -15,6 +15,7 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
     QCoreApplication::sendEvent(stage.stage.get(), &drop);
     QTest::qWait(50);
     write("stage-drop-refused");
+    QApplication::clipboard()->setText(QStringLiteral("words, not a picture"));
+    stage.stage->paste();
+    QTest::qWait(50);
+    write("stage-paste-nothing-fits");
 
     // A zoom on one spot, selected: its ring and handle, where a click aims it.
     stage.session->document().modify([&](RecordingProject& p) {

@@ -2,6 +2,8 @@
 // marked choice that does nothing when chosen again.
 #include "editor/timeline/PieceMenuBuilder.h"
 
+#include "support/MenuTitles.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -61,6 +63,42 @@ TEST(PieceMenuBuilderTest, TheMenuShowsTheEntriesAndChoosingActsOnlyWhereItChang
     mute->trigger();
     find(menu, QStringLiteral("Delete This Piece"))->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"75", "default", "unmute", "delete"}));
+}
+
+// The entries' titles depth first, as the model writes them.
+QStringList writtenTitles(const std::vector<PieceMenuEntry>& entries)
+{
+    QStringList titles;
+    for (const PieceMenuEntry& entry : entries) {
+        titles << (entry.style == PieceMenuEntry::Style::divider ? QStringLiteral("---")
+                                                                  : QString::fromStdString(entry.title));
+        titles << writtenTitles(entry.entries);
+    }
+    return titles;
+}
+
+TEST(PieceMenuBuilderTest, EveryTitleOfEveryBlocksMenuShowsAsWritten)
+{
+    for (const TimelinePieceMenu::Kind kind : TimelinePieceMenu::allKinds) {
+        SCOPED_TRACE(int(kind));
+        // Everything offered at once, the reset of all cuts and trims ("&" in its title) included.
+        TimelinePieceMenu::Context context;
+        context.kind = kind;
+        context.canSplitAtPlayhead = context.canRemoveCutBefore = context.canRemoveCutAfter = true;
+        context.canResetTrim = context.canDelete = context.canDuplicate = true;
+        context.hasOtherZooms = context.canResetAllCutsAndTrims = true;
+        context.mergedCapturedAudioKinds = {AudioTrackKind::microphone, AudioTrackKind::system};
+        const auto entries = TimelinePieceMenuContent(context, TimelinePieceMenuActions::inert()).entries();
+        QMenu menu;
+        fillPieceMenu(menu, entries);
+        EXPECT_EQ(pal::testing::shownTitles(menu), writtenTitles(entries));
+    }
+    // The reset shows whole in the clip piece's menu.
+    TimelinePieceMenu::Context clip;
+    clip.canResetAllCutsAndTrims = true;
+    QMenu menu;
+    fillPieceMenu(menu, TimelinePieceMenuContent(clip, TimelinePieceMenuActions::inert()).entries());
+    EXPECT_TRUE(pal::testing::shownTitles(menu).contains(QStringLiteral("Reset All Cuts & Trims")));
 }
 
 } // namespace

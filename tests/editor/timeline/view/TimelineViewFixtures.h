@@ -153,6 +153,7 @@ inline LoadedEditorProject withKeys(LoadedEditorProject loaded, std::vector<doub
 #include "editor/timeline/TimelineRulerView.h"
 #include "editor/timeline/TimelineTransportBar.h"
 #include "support/EventLoopWait.h"
+#include "support/MenuTitles.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -294,8 +295,8 @@ inline QStringList chooseFromContextMenu(QWidget& widget, QPointF at, const QStr
             return;
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
-            offered << (action->isSeparator() ? QStringLiteral("---") : action->text());
-            if (action->text() == title)
+            offered << (action->isSeparator() ? QStringLiteral("---") : pal::testing::shownTitle(*action));
+            if (pal::testing::shownTitle(*action) == title)
                 chosen = action;
         }
         menu->close();

@@ -20,6 +20,7 @@
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
+#include "support/DamagedPictures.h"
 #include "support/GalleryArguments.h"
 
 #include "editor/inspectors/support/MediaDropZone.h"
@@ -251,6 +252,13 @@ int main(int argc, char** argv)
               c.background()->importBackgroundImage(photo);
               std::ofstream(pictures / "notes.png") << "not a picture";
               c.background()->importBackgroundImage(pictures / "notes.png");
+          });
+    write("canvas-image-damaged", CanvasBackground{CanvasBackground::Solid{{0.05, 0.05, 0.07, 1}}},
+          [&](CanvasInspector& c) {
+              const QByteArray cut = pal::testing::pictureCutInHalf("JPEG");
+              std::ofstream(pictures / "cut.jpg", std::ios::binary).write(cut.constData(), cut.size());
+              c.background()->importBackgroundImage(photo);
+              c.background()->importBackgroundImage(pictures / "cut.jpg");
           });
     write("canvas-shadow-off", CanvasBackground{CanvasBackground::Solid{{0.95, 0.95, 0.96, 1}}},
           [](CanvasInspector& c) {
