@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QTimer>
@@ -74,6 +75,8 @@ constexpr double seekProgressSeconds = 0.05;
 // so many times: decoding forwards runs far faster than playback, so each round is shorter.
 constexpr double itemChangeLeadSeconds = 2 / maxPresentationsPerSecond;
 constexpr int itemChangeRounds = 8;
+// Blocks this large (a picture's) are mapped on their own and given back when freed.
+constexpr int largeBlockBytes = 256 << 10;
 // Two instants of a file closer than this are one.
 constexpr double sameInstantSeconds = 1e-6;
 // The player's threads ask for a little more of the processor than ordinary work, where the system
@@ -1584,15 +1587,27 @@ PlayerStatistics DecodingCompositionPlayer::statistics() const
                             m_shared->itemChangeDecodeSeconds.load()};
 }
 
+// Pictures are large and short-lived: each one freed goes back to the system. The allocator would
+// otherwise raise its threshold for blocks of their own to the largest one freed and from then on
+// keep such blocks in its heaps, so that every project opened after another added a session's worth
+// of pictures to what the process holds.
+void returnFreedPicturesToTheSystem()
+{
+    static const bool set = mallopt(M_MMAP_THRESHOLD, largeBlockBytes) == 1;
+    (void)set;
+}
+
 } // namespace
 
 std::unique_ptr<CompositionPlayer> makeCompositionPlayer(CompositionPlayerOptions options)
 {
+    returnFreedPicturesToTheSystem();
     return std::make_unique<DecodingCompositionPlayer>(std::move(options));
 }
 
 std::shared_ptr<CompositionPlayer> makeSharedCompositionPlayer(CompositionPlayerOptions options)
 {
+    returnFreedPicturesToTheSystem();
     auto* player = new DecodingCompositionPlayer(std::move(options));
     QThread* home = player->thread();
     return std::shared_ptr<CompositionPlayer>(player, [home](CompositionPlayer* released) {
