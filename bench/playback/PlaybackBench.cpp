@@ -501,31 +501,47 @@ std::string loadAverage()
 // is heard when it plays again, against the latency the output measured while it played.
 void pausedEditor(AudioOutput& output, const QTemporaryDir& folder)
 {
-    MonitorRecording monitor;
     std::vector<std::unique_ptr<AudioFilePlayer>> players;
     for (int i = 0; i < 8; ++i) {
         players.push_back(std::make_unique<AudioFilePlayer>(output, folder.filePath(QString("track%1.m4a").arg(i)).toStdString()));
         players.back()->setVolume(0.1f);
         players.back()->setRate(1);
     }
-    runEventsFor(1s);
+    // Nothing else runs meanwhile: no event loop polling, no monitor read from the server.
+    std::this_thread::sleep_for(1s);
     const double playingLatency = output.latencySeconds();
     for (auto& player : players)
         player->pause();
-    runEventsFor(2s);
+    std::this_thread::sleep_for(2s);
     const int server = soundServerProcess();
-    const double cpuBefore = cpuSeconds();
-    const double serverBefore = server ? processCpuSeconds(server) : 0;
-    const auto start = Clock::now();
-    runEventsFor(5s);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = (cpuSeconds() - cpuBefore) / elapsed * 100;
-    const double serverCpu = server ? (processCpuSeconds(server) - serverBefore) / elapsed * 100 : -1;
-    std::printf("paused editor, 2-7 s after the pause: this process %.2f %% of a core, the sound server %.2f %% of a core; "
-                "the output %s (load %s)\n",
-                cpu, serverCpu, output.isResting() ? "rests" : "runs", loadAverage().c_str());
+    const auto measure = [&] {
+        const double cpuBefore = cpuSeconds();
+        const double serverBefore = server ? processCpuSeconds(server) : 0;
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(5s);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        return std::pair((cpuSeconds() - cpuBefore) / elapsed * 100,
+                         server ? (processCpuSeconds(server) - serverBefore) / elapsed * 100 : -1.0);
+    };
+    const bool rests = output.isResting();
+    const auto [cpu, serverCpu] = measure();
+    // For comparison, the stream kept running through the pause, mixing silence.
+    class Running final : public AudioSource {
+    public:
+        void mixInto(float*, std::size_t, const MixTiming&) override {}
+    };
+    auto running = std::make_shared<Running>();
+    output.addSource(running);
+    std::this_thread::sleep_for(1s);
+    const auto [runningCpu, runningServerCpu] = measure();
+    output.removeSource(running.get());
+    std::printf("paused editor, from 2 s after the pause, 5 s each: this process %.2f %% of a core, the sound server %.2f %% "
+                "(the output %s); with the stream kept running: %.2f %% and %.2f %% (load %s)\n",
+                cpu, serverCpu, rests ? "rests" : "runs", runningCpu, runningServerCpu, loadAverage().c_str());
+    std::this_thread::sleep_for(1500ms);
 
     // Playing again: a voice, as the clicks and keys sound, from the rest.
+    MonitorRecording monitor;
     if (!monitor.isOpen())
         return;
     auto voice = output.makeVoice(clickClip(0.6f, 0.05));
