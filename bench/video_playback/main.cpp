@@ -410,6 +410,8 @@ void itemChange(const Input& input, int seconds, int run)
         changedAt = time;
         changedClock = secondsNow();
     });
+    // A loaded machine can take a second or more to decode the new item's first picture.
+    waitFor([&] { return changedAt >= 0; }, 10s);
     runEventsFor(1500ms);
     const double end = secondsNow();
     player->pause();
