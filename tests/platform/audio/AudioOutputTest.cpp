@@ -49,6 +49,16 @@ std::vector<float> pull(AudioOutput& output, std::size_t frames)
     return mix;
 }
 
+// What the null sink plays, mono, read in pieces of 5 ms; null (and the error) when it can't be opened.
+pa_simple* openMonitor(int& error)
+{
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
+    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
+                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
+    return pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor", "monitor",
+                         &sampleFormat, nullptr, &attributes, &error);
+}
+
 // An idle null sink finishes its long idle block before it runs at the stream's latency.
 void waitForTheMixToFlow(const AudioOutput& output)
 {
@@ -218,12 +228,8 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
     ASSERT_EQ(output->backend(), AudioOutput::Backend::pulseAudio);
 
     // Listen to what the null sink plays.
-    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
-    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
     int error = 0;
-    pa_simple* monitor = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor",
-                                       "monitor", &sampleFormat, nullptr, &attributes, &error);
+    pa_simple* monitor = openMonitor(error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
 
     waitForTheMixToFlow(*output);
@@ -300,12 +306,8 @@ TEST(AudioOutput, AnIdleOutputRestsOnTheSoundServerAndWakesForTheNextSound)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(output.framesRendered(), rested) << "a resting output went on mixing";
 
-    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
-    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
     int error = 0;
-    pa_simple* monitor = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor",
-                                       "monitor", &sampleFormat, nullptr, &attributes, &error);
+    pa_simple* monitor = openMonitor(error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
     voice->play(1.0f);
     EXPECT_FALSE(output.isResting());
