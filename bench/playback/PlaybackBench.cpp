@@ -5,6 +5,8 @@
 // cores.) It prints:
 //  - the cost of the followers' tick (8 tracks, 1,000 clip pieces, 5,000 clicks and key presses);
 //  - audible latency: from a sound's play() call to its first sample on the sink's monitor;
+//  - a paused editor: the CPU this process and the sound server take while its sound is paused, and
+//    how soon a sound played then is heard, against the latency measured while playing;
 //  - A/V offset: the editor's view model plays a frame-numbered 1080p60 recording cut into pieces at
 //    1x, 2x and 0.5x with a gap, and its recorded sound with a short tone every half second, at preview
 //    speeds 1x, 2x and 4x; for every tone heard on the monitor, when it was heard against when the
@@ -35,6 +37,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -443,6 +449,120 @@ void audibleLatency(AudioOutput& output)
                     "max %+.1f ms\n", errors[errors.size() / 2], errors.front(), errors.back());
 }
 
+// ---- A paused editor
+
+// The sound server's process, found by the socket PULSE_SERVER names on its command line; 0 if not.
+int soundServerProcess()
+{
+    const char* server = std::getenv("PULSE_SERVER");
+    if (!server || std::strncmp(server, "unix:", 5) != 0)
+        return 0;
+    const std::string socket = server + 5;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.rfind("pulseaudio", 0) == 0 && line.find(socket) != std::string::npos)
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+// CPU seconds a process has used, from /proc.
+double processCpuSeconds(int pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto fields = text.rfind(')');
+    if (fields == std::string::npos)
+        return 0;
+    std::istringstream rest(text.substr(fields + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        rest >> skip;
+    double user = 0;
+    double system = 0;
+    rest >> user >> system;
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// What the editor's sound costs while it is paused (8 track players paused, the click and key voices
+// quiet): this process and the sound server, over 5 s from 2 s after the pause; then how soon sound
+// is heard when it plays again, against the latency the output measured while it played.
+void pausedEditor(AudioOutput& output, const QTemporaryDir& folder)
+{
+    std::vector<std::unique_ptr<AudioFilePlayer>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(std::make_unique<AudioFilePlayer>(output, folder.filePath(QString("track%1.m4a").arg(i)).toStdString()));
+        players.back()->setVolume(0.1f);
+        players.back()->setRate(1);
+    }
+    // Nothing else runs meanwhile: no event loop polling, no monitor read from the server.
+    std::this_thread::sleep_for(1s);
+    const double playingLatency = output.latencySeconds();
+    for (auto& player : players)
+        player->pause();
+    std::this_thread::sleep_for(2s);
+    const int server = soundServerProcess();
+    const auto measure = [&] {
+        const double cpuBefore = cpuSeconds();
+        const double serverBefore = server ? processCpuSeconds(server) : 0;
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(5s);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        return std::pair((cpuSeconds() - cpuBefore) / elapsed * 100,
+                         server ? (processCpuSeconds(server) - serverBefore) / elapsed * 100 : -1.0);
+    };
+    const bool rests = output.isResting();
+    const auto [cpu, serverCpu] = measure();
+    // For comparison, the stream kept running through the pause, mixing silence.
+    class Running final : public AudioSource {
+    public:
+        void mixInto(float*, std::size_t, const MixTiming&) override {}
+    };
+    auto running = std::make_shared<Running>();
+    output.addSource(running);
+    std::this_thread::sleep_for(1s);
+    const auto [runningCpu, runningServerCpu] = measure();
+    output.removeSource(running.get());
+    std::printf("paused editor, from 2 s after the pause, 5 s each: this process %.2f %% of a core, the sound server %.2f %% "
+                "(the output %s); with the stream kept running: %.2f %% and %.2f %% (load %s)\n",
+                cpu, serverCpu, rests ? "rests" : "runs", runningCpu, runningServerCpu, loadAverage().c_str());
+    std::this_thread::sleep_for(1500ms);
+
+    // Playing again: a voice, as the clicks and keys sound, from the rest.
+    MonitorRecording monitor;
+    if (!monitor.isOpen())
+        return;
+    auto voice = output.makeVoice(clickClip(0.6f, 0.05));
+    std::vector<double> latencies;
+    for (int k = 0; k < 10; ++k) {
+        runEventsFor(1500ms); // rests again
+        const bool rested = output.isResting();
+        const double played = clockNow();
+        voice->play(1.0f);
+        runEventsFor(400ms);
+        const double heard = monitor.firstHeardAfter(played - 0.05, 0.05f);
+        if (heard > 0 && rested)
+            latencies.push_back((heard - played) * 1000);
+    }
+    std::ranges::sort(latencies);
+    if (!latencies.empty())
+        std::printf("playing again from the rest, play() to the first sample on the sink's monitor: median %.1f ms, max "
+                    "%.1f ms (%zu sounds); the latency measured while playing was %.1f ms\n",
+                    latencies[latencies.size() / 2], latencies.back(), latencies.size(), playingLatency * 1000);
+}
+
 // ---- A/V offset
 
 using Presented = pal::bench::FrameWatch::Seen;
@@ -634,6 +754,7 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(3s); // an idle sink settles into the stream's latency
     audibleLatency(*output);
+    pausedEditor(*output, folder);
     QTemporaryDir avFolder;
     avOffset(*output, avFolder, 0);
     if (load > 0)

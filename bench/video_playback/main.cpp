@@ -1,15 +1,18 @@
 // Editor playback: the composition player and the view model's tick, on frame-numbered H.264 (each
 // picture shows its number as a row of bars, 2 s between key frames) that the bench makes with the
 // ffmpeg tool:
-//  - playback at 1x for a minute on 1080p60 and 2160p30: pictures presented per second and pictures
-//    missed (numbers due on screen that never showed), with ffmpeg's own decoding speed of the same
-//    file beside it; and the same at 2x, 4x and 8x for a few seconds;
+//  - playback at 1x for a minute on 1080p60 and 2160p30: pictures decoded and shown per second side
+//    by side, and pictures missed (numbers due on screen that never showed), with ffmpeg's own decoding
+//    speed of the same file beside it; and the same at 2x, 4x and 8x for a few seconds; on the light
+//    input (bars alone) and on a heavy one (a moving test picture with grain, ~16 Mb/s at 1080p60 and
+//    ~40 Mb/s at 2160p30);
 //  - scrubbing: a drag at 2 s a second, forwards and backwards, with a tolerant seek every 33 ms as
 //    the editor makes them: the longest time without a new picture;
 //  - exact seeks at random instants of the 1080p60 file (call to completion), for the test fixture's
 //    encoding (with B frames) and for the recorder's (ultrafast, no B frames);
-//  - an item change at the playhead while playing (a timing edit): the longest time without a new
-//    picture around it, and whether the pictures after it follow the new timeline;
+//  - an item change at the playhead while playing (a timing edit), five times: how soon it took over
+//    against two frames plus its own decoding, the longest time without a new picture around it, and
+//    whether the pictures after it follow the new timeline;
 //  - the cost of one view-model tick on a project of 1,000 clip pieces, 8 audio tracks and 5,000
 //    clicks and key presses.
 // Pin it for the 2-core figures:
@@ -38,6 +41,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -62,6 +67,14 @@ double cpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -111,6 +124,9 @@ struct Input {
     int fps = 0;
     bool recorderEncoding = false;
     std::filesystem::path path;
+    // Heavy: a moving test picture with grain at this many megabits a second, the frame number in a
+    // band across its middle; 0: the light picture of bars alone.
+    int heavyMegabits = 0;
 };
 
 bool makeInput(Input& input, const QDir& folder, int seconds)
@@ -119,15 +135,22 @@ bool makeInput(Input& input, const QDir& folder, int seconds)
     input.path = path.toStdString();
     if (QFileInfo(path).size() > 0)
         return true; // made by an earlier run into the same kept folder
-    QString graph = QString("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p")
-                        .arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds);
+    const bool heavy = input.heavyMegabits > 0;
+    QString graph = heavy ? QString("testsrc2=s=%1x%2:r=%3:d=%4,format=yuv420p,noise=alls=10:allf=t,"
+                                    "drawbox=x=0:y=2*ih/5:w=iw:h=ih/5:color=black:t=fill")
+                          : QString("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p");
+    graph = graph.arg(input.size.width()).arg(input.size.height()).arg(input.fps).arg(seconds);
+    const QString band = heavy ? "y=2*ih/5:h=ih/5" : "y=0:h=ih";
     for (int bit = 0; bit < frameNumberBits; ++bit)
-        graph += QString(",drawbox=x=%1*iw/%2:y=0:w=iw/%2+1:h=ih:color=white:t=fill:enable='mod(floor(n/%3),2)'")
-                     .arg(bit).arg(frameNumberBits).arg(1 << bit);
+        graph += QString(",drawbox=x=%1*iw/%2:%4:w=iw/%2+1:color=white:t=fill:enable='mod(floor(n/%3),2)'")
+                     .arg(bit).arg(frameNumberBits).arg(1 << bit).arg(band);
     const QString g = QString::number(2 * input.fps);
+    const QString rate = QString("%1M").arg(input.heavyMegabits);
     QStringList encoding = input.recorderEncoding
                                ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0"}
-                               : QStringList{"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-bf", "2"};
+                           : heavy ? QStringList{"-c:v", "libx264", "-preset", "veryfast", "-b:v", rate, "-maxrate", rate,
+                                                 "-bufsize", rate, "-bf", "2"}
+                                   : QStringList{"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-bf", "2"};
     return runFfmpeg(QStringList{"-f", "lavfi", "-i", graph} + encoding
                      + QStringList{"-g", g, "-keyint_min", g, "-sc_threshold", "0", "-pix_fmt", "yuv420p", path});
 }
@@ -296,12 +319,15 @@ void playback(const Input& input, int seconds, double oneTimesSeconds, bool only
             }
         const double sourceFramesPassed = elapsed * rate * input.fps;
         const double due = std::min(sourceFramesPassed, elapsed * 60.0);
-        std::printf("  rate %g for %.0f s: presented %.1f pictures/s (%d of %.0f due, %.0f missed), decoded %.1f frames/s, "
-                    "late drops %lld, longest time without a new picture %.1f ms, CPU %.0f %% of one core\n",
-                    rate, elapsed, shown / elapsed, shown, due, std::max(0.0, due - shown),
-                    double(after.framesDecoded - before.framesDecoded) / elapsed,
-                    (long long)(after.framesDropped - before.framesDropped), longestGap(seen, start + 0.1, end) * 1000,
-                    cpu / elapsed * 100);
+        // What could be shown: every picture decoded, up to what a display shows.
+        const double decodedRate = double(after.framesDecoded - before.framesDecoded) / elapsed;
+        const double showable = std::min(decodedRate, 60.0);
+        std::printf("  rate %g for %.0f s: decoded %.1f frames/s, shown %.1f pictures/s (%.2f of the %.1f/s decoded or a "
+                    "display's 60/s; decoding ran at %.2f of the rate); %d of %.0f due shown, late drops %lld, longest time "
+                    "without a new picture %.1f ms, CPU %.0f %% of one core\n",
+                    rate, elapsed, decodedRate, shown / elapsed, showable > 0 ? shown / elapsed / showable : 0.0, showable,
+                    decodedRate / (rate * input.fps), shown, due, (long long)(after.framesDropped - before.framesDropped),
+                    longestGap(seen, start + 0.1, end) * 1000, cpu / elapsed * 100);
         if (rate == 1) {
             reportMissedNumbers(seen, start, end, input.fps);
             reportStart(seen, start, input.fps);
@@ -366,7 +392,7 @@ void exactSeeks(const Input& input, int seconds, int count)
                 latencies.size(), wrong, (cpuSeconds() - cpuBefore) * 1000 / std::max<std::size_t>(latencies.size(), 1));
 }
 
-void itemChange(const Input& input, int seconds)
+void itemChange(const Input& input, int seconds, int run)
 {
     auto player = playerOn(input, seconds);
     if (!seekAndWait(*player, 1.0))
@@ -384,6 +410,8 @@ void itemChange(const Input& input, int seconds)
         changedAt = time;
         changedClock = secondsNow();
     });
+    // A loaded machine can take a second or more to decode the new item's first picture.
+    waitFor([&] { return changedAt >= 0; }, 10s);
     runEventsFor(1500ms);
     const double end = secondsNow();
     player->pause();
@@ -395,11 +423,16 @@ void itemChange(const Input& input, int seconds)
             ++after;
             wrong += s.number != int(std::floor((s.timeline + 2) * input.fps + 1e-6));
         }
-    std::printf("%s timing edit under the playhead while playing: the new timeline took over %.0f ms after it was given "
-                "(at %.2f s); longest time without a new picture %.1f ms; %d pictures after it, %d not where the new "
-                "timeline has them\n",
-                qPrintable(input.name), changedAt < 0 ? -1.0 : (changedClock - asked) * 1000, changedAt,
-                longestGap(seen, asked - 0.5, end) * 1000,
+    // Two frames of the recording plus its own decoding (opening the file and decoding up to the
+    // picture it took over with) is as long as the change may take.
+    const double decodeMs = player->statistics().itemChangeDecodeSeconds * 1000;
+    const double tookMs = changedAt < 0 ? -1.0 : (changedClock - asked) * 1000;
+    const double boundMs = 2000.0 / input.fps + decodeMs;
+    std::printf("%s timing edit under the playhead while playing, run %d: the new timeline took over %.0f ms after it "
+                "was given (at %.2f s); its decoding took %.0f ms, so 2 frames plus one decode is %.0f ms: %s; longest "
+                "time without a new picture %.1f ms; %d pictures after it, %d not where the new timeline has them\n",
+                qPrintable(input.name), run, tookMs, changedAt, decodeMs, boundMs,
+                tookMs >= 0 && tookMs <= boundMs ? "within" : "NOT within", longestGap(seen, asked - 0.5, end) * 1000,
                 after, wrong);
 }
 
@@ -584,9 +617,11 @@ int main(int argc, char** argv)
         folder = QDir(keptInputs);
     std::vector<Input> inputs{{"1080p60", {1920, 1080}, 60, false, {}},
                               {"2160p30", {3840, 2160}, 30, false, {}},
-                              {"1080p60 as recorded", {1920, 1080}, 60, true, {}}};
+                              {"1080p60 as recorded", {1920, 1080}, 60, true, {}},
+                              {"1080p60 heavy", {1920, 1080}, 60, false, {}, 16},
+                              {"2160p30 heavy", {3840, 2160}, 30, false, {}, 40}};
     if (onlyOneTimes)
-        inputs.pop_back();
+        inputs.erase(inputs.begin() + 2);
     for (Input& input : inputs) {
         std::printf("making %d s of frame-numbered %s H.264...\n", seconds, qPrintable(input.name));
         std::fflush(stdout);
@@ -594,18 +629,23 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ffmpeg couldn't make the input\n");
             return 1;
         }
+        std::printf("  %.1f Mb/s\n", double(QFileInfo(QString::fromStdString(input.path.string())).size()) * 8 / seconds / 1e6);
     }
+    std::printf("load: %s\n", loadAverage().c_str());
     if (onlyOneTimes) {
-        playback(inputs[0], seconds, oneTimesSeconds, true);
-        playback(inputs[1], seconds, oneTimesSeconds, true);
+        for (const Input& input : inputs)
+            playback(input, seconds, oneTimesSeconds, true);
         return 0;
     }
     tickCost();
-    playback(inputs[0], seconds, quick ? 8 : oneTimesSeconds, false);
-    playback(inputs[1], seconds, quick ? 8 : oneTimesSeconds, false);
+    for (const Input& input : inputs)
+        if (!input.recorderEncoding)
+            playback(input, seconds, quick ? 8 : oneTimesSeconds, false);
     scrubbing(inputs[0], seconds);
     exactSeeks(inputs[0], seconds, quick ? 20 : 60);
     exactSeeks(inputs[2], seconds, quick ? 20 : 60);
-    itemChange(inputs[0], seconds);
+    for (int run = 1; run <= 5; ++run)
+        itemChange(inputs[0], seconds, run);
+    std::printf("load: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -25,6 +25,9 @@ MediaTime toleranceTime(double seconds)
     return MediaTime{1, std::int32_t(std::lround(1.0 / seconds))};
 }
 
+// A step of exactly one frame back from the end lands this close to a frame before it.
+constexpr double atEndSlackSeconds = 1e-6;
+
 template <class Events, class Key>
 void stableSortBy(Events& events, Key key)
 {
@@ -179,13 +182,20 @@ void EditorViewModel::play()
 {
     if (m_isTornDown)
         return;
+    // Playback rests on the end's picture, which a tick may report a hair before the end itself:
+    // anywhere less than a frame before the end counts as the end.
     const double end = timelineDuration();
-    if (end > 0 && currentTime() >= end)
+    if (end > 0 && end - currentTime() < frameSeconds() - atEndSlackSeconds)
         seek(0);
     startPlayback();
     syncCameraPlayer(0);
     if (m_follower)
         syncOverlays(currentTime(), 0);
+}
+
+double EditorViewModel::frameSeconds() const
+{
+    return 1.0 / double(std::max<std::int64_t>(project().source.fps, 1));
 }
 
 void EditorViewModel::startPlayback()

@@ -133,6 +133,8 @@ public:
     PlaybackSpeed playbackSpeed() const { return m_playbackSpeed; }
     double playbackRate() const { return playbackSpeedPlayerRate(m_playbackSpeed); }
     int previewUpdateFPS() const { return m_previewUpdateFPS; }
+    // One frame of the recording (a rate below 1 counts as 1): what the frame steps move by.
+    double frameSeconds() const;
     // Length of the screen recording file, 0 until loaded; the timeline's length is the screen
     // mapper's.
     double duration() const { return m_duration; }

@@ -227,8 +227,7 @@ void TransportActions::jumpToEnd() { seek(timelineDuration()); }
 
 double TransportActions::frameStep() const
 {
-    const auto fps = m_context.document.project().source.fps;
-    return 1.0 / double(std::max<std::int64_t>(fps, 1));
+    return m_context.viewModel.frameSeconds();
 }
 
 void TransportActions::stepBy(double seconds) { seek(playhead() + seconds); }

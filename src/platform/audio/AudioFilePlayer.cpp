@@ -186,6 +186,15 @@ struct AudioFilePlayer::Queue final : AudioSource {
         return skipped;
     }
 
+    // Paused, with nothing of an earlier place left for the mix to drop (the decoder waits for that
+    // room).
+    bool isIdle() const override
+    {
+        const Schedule now = schedule();
+        const auto r = read.load(std::memory_order_relaxed);
+        return now.rate <= 0 && (r == written.load(std::memory_order_acquire) || blocks[r % queuedBlocks].generation == now.generation);
+    }
+
     void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override
     {
         const Schedule schedule = this->schedule();
@@ -302,6 +311,8 @@ void AudioFilePlayer::reschedule(double position, double rate)
     m_position = position;
     m_positionClock = m_output.clockSeconds();
     m_queue->publish(Queue::Schedule{m_generation, m_position, m_positionClock, rate});
+    // Sound to play, or an earlier place's sound for the mix to drop.
+    m_output.wake();
 }
 
 void AudioFilePlayer::restart(double position, double tempo)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -32,11 +33,24 @@ public:
             std::vector<float> scratch(block * audioOutputChannels);
             auto next = std::chrono::steady_clock::now();
             while (!stop.stop_requested()) {
-                pull(scratch.data(), block);
+                const std::uint64_t wakesBefore = wakes();
+                const bool idle = AudioOutput::pull(scratch.data(), block, clockSeconds() + latencySeconds());
+                std::unique_lock lock(m_restLock);
+                if (idle && restUnlessWoken(wakesBefore)) {
+                    m_woken.wait(lock, stop, [this] { return !isResting(); });
+                    next = std::chrono::steady_clock::now();
+                    continue;
+                }
+                lock.unlock();
                 next += std::chrono::milliseconds(10);
                 std::this_thread::sleep_until(next);
             }
         });
+    }
+    ~NullOutput() override
+    {
+        // The thread may wait on members of this class: it ends before they go.
+        m_thread = {};
     }
 
     double clockSeconds() const override
@@ -47,8 +61,20 @@ public:
     void setLatency(double seconds) { m_latency = seconds; }
 
 private:
+    void resume() override
+    {
+        {
+            const std::scoped_lock lock(m_restLock);
+            if (!endRest())
+                return;
+        }
+        m_woken.notify_all();
+    }
+
     bool m_manual = false;
     double m_latency = 0;
+    std::mutex m_restLock;
+    std::condition_variable_any m_woken;
     std::jthread m_thread;
 };
 
@@ -70,8 +96,9 @@ std::expected<std::shared_ptr<const SoundClip>, std::string> loadSoundClip(const
     return clip;
 }
 
-AudioVoice::AudioVoice(std::shared_ptr<const SoundClip> clip)
+AudioVoice::AudioVoice(std::shared_ptr<const SoundClip> clip, AudioOutput* output)
     : m_clip(std::move(clip))
+    , m_output(output)
     , m_position(m_clip->frames()) // silent until played
 {
 }
@@ -81,7 +108,9 @@ void AudioVoice::play(float gain, double heardAt)
     m_gain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
     m_startAt.store(heardAt, std::memory_order_relaxed);
     m_starts.fetch_add(1, std::memory_order_release);
-    m_playing.store(true, std::memory_order_relaxed);
+    m_playing.store(true, std::memory_order_release);
+    if (m_output)
+        m_output->wake();
 }
 
 void AudioVoice::mixInto(float* mix, std::size_t frames, const MixTiming& timing)
@@ -150,17 +179,35 @@ AudioOutput& AudioOutput::shared()
 
 std::shared_ptr<AudioVoice> AudioOutput::makeVoice(std::shared_ptr<const SoundClip> clip)
 {
-    auto voice = std::make_shared<AudioVoice>(std::move(clip));
+    auto voice = std::make_shared<AudioVoice>(std::move(clip), this);
     addSource(voice);
     return voice;
 }
 
 void AudioOutput::addSource(std::shared_ptr<AudioSource> source)
 {
-    const std::scoped_lock guard(m_writers);
-    SourceList next = *m_lists.back();
-    next.push_back(std::move(source));
-    publish(std::move(next));
+    {
+        const std::scoped_lock guard(m_writers);
+        SourceList next = *m_lists.back();
+        next.push_back(std::move(source));
+        publish(std::move(next));
+    }
+    wake();
+}
+
+void AudioOutput::wake()
+{
+    m_wakes.fetch_add(1);
+    m_idleFrames.store(0);
+    resume();
+}
+
+bool AudioOutput::restUnlessWoken(std::uint64_t wakesBeforePull)
+{
+    if (m_wakes.load() != wakesBeforePull)
+        return false;
+    m_resting.store(true);
+    return true;
 }
 
 void AudioOutput::removeSource(const AudioSource* source)
@@ -192,7 +239,7 @@ void AudioOutput::pull(float* out, std::size_t frames)
     pull(out, frames, clockSeconds() + latencySeconds());
 }
 
-void AudioOutput::pull(float* out, std::size_t frames, double heardAt)
+bool AudioOutput::pull(float* out, std::size_t frames, double heardAt)
 {
     std::fill(out, out + frames * audioOutputChannels, 0.0f);
     const MixTiming timing{m_framesRendered.load(), heardAt};
@@ -206,11 +253,17 @@ void AudioOutput::pull(float* out, std::size_t frames, double heardAt)
             break;
         sources = now;
     }
-    for (const auto& source : *sources)
+    bool idle = true;
+    for (const auto& source : *sources) {
         source->mixInto(out, frames, timing);
+        idle = idle && source->isIdle();
+    }
     m_mixing.store(nullptr, std::memory_order_release);
     m_limiter.process(out, frames);
     m_framesRendered.fetch_add(std::int64_t(frames));
+    const std::int64_t idleFrames = idle ? m_idleFrames.load() + std::int64_t(frames) : 0;
+    m_idleFrames.store(idleFrames);
+    return idleFrames >= std::int64_t(restAfterIdleSeconds * audioOutputSampleRate);
 }
 
 } // namespace pal

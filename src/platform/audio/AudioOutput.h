@@ -43,26 +43,35 @@ struct MixTiming {
     double heardAt = 0;
 };
 
-// Something that adds sound to the mix. mixInto runs on the mixing thread only and must not block.
+class AudioOutput;
+
+// Something that adds sound to the mix. mixInto and isIdle run on the mixing thread only and must
+// not block.
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
     // Adds `frames` stereo frames into mix (interleaved).
     virtual void mixInto(float* mix, std::size_t frames, const MixTiming& timing) = 0;
+    // Whether the source adds nothing until it is told to sound again (a voice that finished, a
+    // paused player); whoever tells it wakes the output (AudioOutput::wake).
+    virtual bool isIdle() const { return false; }
 };
 
 // One prepared player of one clip. play() starts it from the beginning, also while it still sounds:
 // as soon as the output can, or so that its start is heard at a moment of the output's clock.
 class AudioVoice final : public AudioSource {
 public:
-    explicit AudioVoice(std::shared_ptr<const SoundClip> clip);
+    // A voice for the output wakes it whenever it plays.
+    explicit AudioVoice(std::shared_ptr<const SoundClip> clip, AudioOutput* output = nullptr);
     void play(float gain, double heardAt = std::numeric_limits<double>::quiet_NaN());
     bool isPlaying() const { return m_playing.load(std::memory_order_relaxed); }
     const SoundClip& clip() const { return *m_clip; }
     void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override;
+    bool isIdle() const override { return !isPlaying(); }
 
 private:
     std::shared_ptr<const SoundClip> m_clip;
+    AudioOutput* m_output = nullptr;
     std::atomic<float> m_gain{1.0f};
     std::atomic<double> m_startAt{0};
     std::atomic<std::uint64_t> m_starts{0};
@@ -91,8 +100,16 @@ public:
     Backend backend() const { return m_backend; }
 
     std::shared_ptr<AudioVoice> makeVoice(std::shared_ptr<const SoundClip> clip);
+    // A source added may sound at once: the output wakes.
     void addSource(std::shared_ptr<AudioSource> source);
     void removeSource(const AudioSource* source);
+
+    // After a second in which every source was idle the output rests: the sound server's stream is
+    // corked (the null output's thread sleeps), so a paused editor costs nothing. A source that is
+    // about to sound wakes it; the sound is then placed by the latency as always. Any thread.
+    static constexpr double restAfterIdleSeconds = 1.0;
+    void wake();
+    bool isResting() const { return m_resting.load(); }
 
     // Frames mixed so far.
     std::int64_t framesRendered() const { return m_framesRendered.load(); }
@@ -109,8 +126,20 @@ public:
 
 protected:
     explicit AudioOutput(Backend backend);
-    // The same, for an output that knows when these frames will be heard.
-    void pull(float* out, std::size_t frames, double heardAt);
+    // The same, for an output that knows when these frames will be heard. Says whether every source
+    // has been idle for restAfterIdleSeconds since the last wake.
+    bool pull(float* out, std::size_t frames, double heardAt);
+    // The backend's side of resting. The mixing thread, after a pull that said to, calls
+    // restUnlessWoken under the lock that resume() takes too, with the wakes() it read before the
+    // pull: a wake after that read is never lost.
+    std::uint64_t wakes() const { return m_wakes.load(); }
+    // True when the output now rests; the backend then stops asking for sound.
+    bool restUnlessWoken(std::uint64_t wakesBeforePull);
+    // Called by wake() on the waking thread: a resting backend asks for sound again (taking the
+    // lock restUnlessWoken runs under), and says so by clearing the rest (endRest).
+    virtual void resume() {}
+    // Under that lock: whether the output rested, which it no longer does.
+    bool endRest() { return m_resting.exchange(false); }
 
 private:
     using SourceList = std::vector<std::shared_ptr<AudioSource>>;
@@ -129,6 +158,10 @@ private:
     std::vector<std::unique_ptr<const SourceList>> m_lists; // the current one last; under m_writers
     std::atomic<std::int64_t> m_framesRendered{0};
     PeakLimiter m_limiter{audioOutputChannels, audioOutputSampleRate}; // mixing thread only
+    // Idle frames mixed in a row since the last wake.
+    std::atomic<std::int64_t> m_idleFrames{0};
+    std::atomic<std::uint64_t> m_wakes{0};
+    std::atomic<bool> m_resting{false};
 };
 
 } // namespace pal

@@ -29,6 +29,12 @@ constexpr std::uint32_t longestBufferMicroseconds = 400'000;
 // The server asks for sound in pieces this long, as soon as the queue has room for one.
 constexpr std::uint32_t requestMicroseconds = 10'000;
 
+void unrefOperation(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
 double streamLatencySeconds(pa_stream* stream)
 {
     pa_usec_t latency = 0;
@@ -66,6 +72,60 @@ PulseAudioOutput::PulseAudioOutput()
 
 PulseAudioOutput::~PulseAudioOutput() = default;
 
+void PulseAudioOutput::resume()
+{
+    if (!m_impl->connection || !m_impl->stream)
+        return;
+    const pulse::PulseConnection::Lock lock(*m_impl->connection);
+    if (!endRest())
+        return;
+    unrefOperation(pa_stream_cork(m_impl->stream, 0, nullptr, nullptr));
+    // What the server asked for while the output rested went unanswered: answer it now.
+    const std::size_t writable = pa_stream_writable_size(m_impl->stream);
+    if (writable != std::size_t(-1))
+        answerRequest(writable);
+}
+
+void PulseAudioOutput::answerRequest(std::size_t bytes)
+{
+    pa_stream* stream = m_impl->stream;
+    if (!m_impl->raisedPriority) {
+        // The mix must never wait behind an encoder: ask for a real-time slot where allowed.
+        m_impl->raisedPriority = true;
+        sched_param priority{};
+        priority.sched_priority = 2;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    }
+    // Resting, the server's requests wait for the wake.
+    if (isResting())
+        return;
+    const std::size_t frames = bytes / (sizeof(float) * audioOutputChannels);
+    if (frames == 0)
+        return;
+    // What is queued ahead of this write, and the server's own delay: when it will be heard.
+    if (const double latency = streamLatencySeconds(stream); latency >= 0)
+        m_latency.store(latency);
+    auto& scratch = m_impl->scratch;
+    scratch.resize(frames * audioOutputChannels);
+    const std::uint64_t wakesBefore = wakes();
+    const bool idle = pull(scratch.data(), frames, clockSeconds() + m_latency.load());
+    // The whole request is answered at once: the server asked for what its queue misses.
+    pa_stream_write(stream, scratch.data(), frames * sizeof(float) * audioOutputChannels, nullptr, 0, PA_SEEK_RELATIVE);
+    // A second of nothing but idle sources: the stream stops (and lets go of the silence it holds, so
+    // the next sound isn't queued behind it) until a source wakes it. Requests are answered under the
+    // loop's lock, which resume() takes too.
+    if (idle && restUnlessWoken(wakesBefore)) {
+        unrefOperation(pa_stream_cork(stream, 1, nullptr, nullptr));
+        unrefOperation(pa_stream_flush(stream, nullptr, nullptr));
+        return;
+    }
+    // The write's last frame waits behind what was queued and the write itself. (The stream can't say
+    // right after a write: its write index is unsure until the server answers.)
+    m_latencyAfterWrite.store(m_latency.load() + double(frames) / audioOutputSampleRate);
+    if (const auto* granted = pa_stream_get_buffer_attr(stream))
+        m_queue.store(double(pa_bytes_to_usec(granted->tlength, pa_stream_get_sample_spec(stream))) / 1e6);
+}
+
 std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::open()
 {
     std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput);
@@ -83,32 +143,7 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
     auto* self = output.get();
     pa_stream_set_write_callback(
         impl.stream,
-        [](pa_stream* stream, std::size_t bytes, void* user) {
-            auto* out = static_cast<PulseAudioOutput*>(user);
-            if (!out->m_impl->raisedPriority) {
-                // The mix must never wait behind an encoder: ask for a real-time slot where allowed.
-                out->m_impl->raisedPriority = true;
-                sched_param priority{};
-                priority.sched_priority = 2;
-                pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-            }
-            const std::size_t frames = bytes / (sizeof(float) * audioOutputChannels);
-            if (frames == 0)
-                return;
-            // What is queued ahead of this write, and the server's own delay: when it will be heard.
-            if (const double latency = streamLatencySeconds(stream); latency >= 0)
-                out->m_latency.store(latency);
-            auto& scratch = out->m_impl->scratch;
-            scratch.resize(frames * audioOutputChannels);
-            out->pull(scratch.data(), frames, out->clockSeconds() + out->m_latency.load());
-            // The whole request is answered at once: the server asked for what its queue misses.
-            pa_stream_write(stream, scratch.data(), frames * sizeof(float) * audioOutputChannels, nullptr, 0, PA_SEEK_RELATIVE);
-            // The write's last frame waits behind what was queued and the write itself. (The stream
-            // can't say right after a write: its write index is unsure until the server answers.)
-            out->m_latencyAfterWrite.store(out->m_latency.load() + double(frames) / audioOutputSampleRate);
-            if (const auto* granted = pa_stream_get_buffer_attr(stream))
-                out->m_queue.store(double(pa_bytes_to_usec(granted->tlength, pa_stream_get_sample_spec(stream))) / 1e6);
-        },
+        [](pa_stream*, std::size_t bytes, void* user) { static_cast<PulseAudioOutput*>(user)->answerRequest(bytes); },
         self);
     pa_stream_set_underflow_callback(
         impl.stream,
@@ -127,8 +162,7 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
                 return;
             pa_buffer_attr grown = *granted;
             grown.tlength = std::min(longest, granted->tlength + std::uint32_t(pa_usec_to_bytes(growthMicroseconds, format)));
-            if (auto* operation = pa_stream_set_buffer_attr(stream, &grown, nullptr, nullptr))
-                pa_operation_unref(operation);
+            unrefOperation(pa_stream_set_buffer_attr(stream, &grown, nullptr, nullptr));
         },
         self);
     pa_buffer_attr attributes{};

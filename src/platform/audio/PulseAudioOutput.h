@@ -25,6 +25,9 @@ public:
 
 private:
     PulseAudioOutput();
+    void resume() override;
+    // Mixes and writes what the server asked for; under the loop's lock.
+    void answerRequest(std::size_t bytes);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::atomic<std::int64_t> m_underruns{0};

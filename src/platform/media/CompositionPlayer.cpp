@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QTimer>
@@ -61,15 +62,21 @@ constexpr std::size_t pausedSpareFrames = 2;
 constexpr double startWindowSeconds = 1.0;
 // A picture is converted this long before it is due; converting the largest pictures takes less.
 constexpr double conversionLeadSeconds = 0.03;
-// Playback this far behind the playhead stops decoding the pictures in between and goes on from
-// where the playhead is.
-constexpr double catchUpBehindSeconds = 0.25;
+// Playback that falls behind the playhead shows its pictures late rather than none. Once it is this
+// far behind, it goes on from the playhead where a key frame lies in between (a seek there costs less
+// than decoding on); this far behind, decoding can't keep up at all and only key frames are decoded
+// until playback starts again.
+constexpr double catchUpBehindSeconds = 0.05;
+constexpr double keyFramesOnlyBehindSeconds = 1.0;
 // While seeks decode, a picture of where they got to is shown at least this often.
 constexpr double seekProgressSeconds = 0.05;
-// An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time),
-// so that the old item usually still plays when it is; and takes over at least this far ahead.
-constexpr double itemChangeLeadSeconds = 0.25;
-constexpr double itemChangeMinimumLeadSeconds = 0.04;
+// An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time:
+// two pictures of a display), aimed again from where the playhead got to while it was decoded, up to
+// so many times: decoding forwards runs far faster than playback, so each round is shorter.
+constexpr double itemChangeLeadSeconds = 2 / maxPresentationsPerSecond;
+constexpr int itemChangeRounds = 8;
+// Blocks this large (a picture's) are mapped on their own and given back when freed.
+constexpr int largeBlockBytes = 256 << 10;
 // Two instants of a file closer than this are one.
 constexpr double sameInstantSeconds = 1e-6;
 // The player's threads ask for a little more of the processor than ordinary work, where the system
@@ -217,6 +224,7 @@ struct Shared {
     std::atomic<std::int64_t> framesPresented{0};
     std::atomic<std::int64_t> framesDropped{0};
     std::atomic<std::int64_t> seeksCompleted{0};
+    std::atomic<double> itemChangeDecodeSeconds{0};
 
     bool isStale(const QueuedPicture& picture) const
     {
@@ -394,6 +402,8 @@ private:
     // playhead of one epoch.
     std::optional<double> m_cursor;
     std::uint64_t m_cursorEpoch = ~std::uint64_t(0);
+    // The rate at which decoding fell too far behind to go on with every picture.
+    std::optional<double> m_keyFramesOnlyRate;
     double m_lastQueuedTimeline = -1e300;
     std::optional<double> m_lastQueuedSource;
     double m_lastProgressSource = -1e300;
@@ -564,6 +574,7 @@ void Decoding::run()
         } else if (now.rate > 0 && now.item && m_frames) {
             waitSeconds = decodeAhead(now);
         } else if (now.rate <= 0 && !now.seek && now.item) {
+            m_keyFramesOnlyRate.reset(); // playing again tries every picture
             waitSeconds = decodeWhilePaused();
         } else {
             if (now.rate > 0)
@@ -664,9 +675,10 @@ void Decoding::answerSeek(const Snapshot& now)
     m_answeredSeek = seek.generation;
     m_lastRequestClock = m_clock->seconds();
     queue(std::move(answer));
-    // Playback goes on from the seek's picture.
+    // Playback goes on from the seek's picture, trying every picture again.
     m_cursor = seek.time;
     m_cursorEpoch = now.epoch;
+    m_keyFramesOnlyRate.reset();
     m_lastQueuedTimeline = seek.time;
 }
 
@@ -681,7 +693,8 @@ double Decoding::decodeAhead(const Snapshot& snapshot)
         const double clockNow = m_clock->seconds();
         {
             std::lock_guard lock(m_shared->mutex);
-            if (m_shared->rate <= 0)
+            // A rate change, or an item ready to take over: the loop looks again at once.
+            if (m_shared->rate <= 0 || (m_shared->prepared && m_shared->change && m_shared->prepared->serial == m_shared->change->serial))
                 return 0;
             now.rate = m_shared->rate;
             std::tie(now.anchorTimeline, now.anchorClock) = m_shared->decodingAnchor(clockNow);
@@ -691,10 +704,19 @@ double Decoding::decodeAhead(const Snapshot& snapshot)
             m_cursor = playhead;
             m_cursorEpoch = now.epoch;
             m_lastQueuedTimeline = -1e300;
+            m_keyFramesOnlyRate.reset();
         }
-        // Too far behind: the pictures in between are let go.
-        if (now.dueClock(*m_cursor) < clockNow - catchUpBehindSeconds)
-            m_cursor = std::min(duration, playhead + now.rate / maxPresentationsPerSecond);
+        if (m_keyFramesOnlyRate && *m_keyFramesOnlyRate != now.rate)
+            m_keyFramesOnlyRate.reset(); // a new rate tries every picture again
+        const double behind = clockNow - now.dueClock(*m_cursor);
+        if (behind > catchUpBehindSeconds && m_frames) {
+            const auto there = now.item->sourcePosition(pictureTime(*now.item, playhead));
+            const bool keyFrameBetween = there && !there->held && m_frames->seeksToReach(there->sourceSeconds);
+            if (behind > keyFramesOnlyBehindSeconds && !m_keyFramesOnlyRate)
+                m_keyFramesOnlyRate = now.rate;
+            if (keyFrameBetween || behind > keyFramesOnlyBehindSeconds)
+                m_cursor = std::min(duration, playhead + now.rate / maxPresentationsPerSecond);
+        }
         if (*m_cursor >= duration) {
             endStart(); // the last picture is on its way, or there is none to wait for
             return -1;
@@ -736,7 +758,7 @@ bool Decoding::queuePictureAtCursor(const Snapshot& now, double clockNow)
 
     std::optional<double> next; // where the next picture begins, inside this segment
     if (position) {
-        m_frames->setKeyFramesOnly(now.rate > keyFramesOnlyAboveRate && !position->held);
+        m_frames->setKeyFramesOnly((now.rate > keyFramesOnlyAboveRate || m_keyFramesOnlyRate) && !position->held);
         const std::int64_t before = m_frames->framesDecoded();
         const std::uint64_t requests = m_shared->requests.load();
         const auto moved = m_frames->moveTo(position->sourceSeconds, [&] { return supersededSince(requests); });
@@ -773,18 +795,16 @@ bool Decoding::queuePictureAtCursor(const Snapshot& now, double clockNow)
 
     const bool samePicture = position ? m_lastQueuedSource && std::abs(*m_lastQueuedSource - m_frames->shownTime()) < sameInstantSeconds
                                       : !m_lastQueuedSource && m_lastQueuedTimeline > -1e299;
-    // No more pictures than a display shows, and none that the next one overtakes before it is shown.
+    // No more pictures than a display shows. A picture that comes late still goes: the presenting
+    // thread shows it unless a newer one is due by then.
     const bool tooSoon = next && (cursor - m_lastQueuedTimeline) / now.rate < 0.9 / maxPresentationsPerSecond;
-    const bool overtaken = nextCursor < duration && now.dueClock(nextCursor) <= clockNow;
-    if (!samePicture && !tooSoon && !overtaken) {
+    if (!samePicture && !tooSoon) {
         QueuedPicture picture = pictureOfShown(now, cursor);
         if (!position)
             picture.frame = FramePtr(); // empty time shows nothing, whatever the decoder showed last
         queue(std::move(picture));
         m_lastQueuedTimeline = cursor;
         m_lastQueuedSource = position ? std::optional(m_frames->shownTime()) : std::nullopt;
-    } else if (overtaken && !samePicture) {
-        ++m_shared->framesDropped;
     }
     m_cursor = nextCursor;
     return true;
@@ -845,6 +865,7 @@ void Decoding::prepareChange(const ItemChange& change)
             std::lock_guard lock(shared->mutex);
             return std::pair(shared->playhead(clock->seconds()), std::max(shared->rate, 1e-3));
         };
+        const auto began = std::chrono::steady_clock::now();
         PreparedChange prepared;
         prepared.serial = change.serial;
         const double end = durationOf(change.item);
@@ -854,8 +875,8 @@ void Decoding::prepareChange(const ItemChange& change)
                                   : std::expected<SourceFrames, MediaError>(std::unexpected(MediaError::fileMissing));
         if (opened) {
             prepared.frames.emplace(std::move(*opened));
-            // Decoding forward runs far faster than playback: a target the playhead overtook moves on.
-            for (int round = 0; round < 8 && !stop.stop_requested(); ++round) {
+            // A target the playhead overtook while it was decoded moves on.
+            for (int round = 0; round < itemChangeRounds && !stop.stop_requested(); ++round) {
                 if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
                     const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
                     if (!moved) {
@@ -864,10 +885,9 @@ void Decoding::prepareChange(const ItemChange& change)
                     }
                 }
                 std::tie(playhead, rate) = playheadAndRate();
-                const double latest = playhead + itemChangeMinimumLeadSeconds * rate;
-                if (target >= latest || target >= end)
+                if (target > playhead || target >= end)
                     break;
-                target = std::min(latest + itemChangeMinimumLeadSeconds * rate, end);
+                target = std::min(playhead + itemChangeLeadSeconds * rate, end);
             }
         } else {
             prepared.error = opened.error();
@@ -878,6 +898,7 @@ void Decoding::prepareChange(const ItemChange& change)
         {
             std::lock_guard lock(shared->mutex);
             shared->prepared = std::move(prepared);
+            shared->itemChangeDecodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             ++shared->changes;
         }
         shared->decodeWake.notify_all();
@@ -1043,6 +1064,8 @@ void Presenting::run()
         const QSize box = s.outputBox;
         s.immediateInHand = picture->immediate;
         lock.unlock();
+        const double clockBefore = m_clock->seconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
         QImage image = convert(*picture, box);
         lock.lock();
         // Not before it is due; a seek or a new item meanwhile makes it stale.
@@ -1058,14 +1081,20 @@ void Presenting::run()
             return;
         if (s.isStale(*picture))
             continue;
-        // Like those in the queue: a successor due already (the clock ran on while this one was
-        // converted) makes it too late to be seen, and the successor shows instead.
+        // A converted picture shows even when its successor came due meanwhile: conversion that takes
+        // about a picture's time must not leave every picture unseen. Only when the clock jumped
+        // meanwhile (it ran on further than the time that passed, by more than a picture's time) is
+        // it stale, and the successor shows instead.
         if (!picture->immediate && picture->completesChange == 0 && picture->completesSeek == 0) {
             popStale();
             const double clockNow = m_clock->seconds();
             if (!queued.empty() && !queued.front().immediate && s.dueClock(queued.front(), clockNow) <= clockNow) {
-                ++s.framesDropped;
-                continue;
+                const double interval = s.dueClock(queued.front(), clockNow) - s.dueClock(*picture, clockNow);
+                const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+                if (clockNow - clockBefore > wallSeconds + std::max(interval, 0.0)) {
+                    ++s.framesDropped;
+                    continue;
+                }
             }
         }
         const auto calls = publishLocked(std::move(*picture), std::move(image), box);
@@ -1554,18 +1583,31 @@ std::optional<MediaError> DecodingCompositionPlayer::itemError() const
 PlayerStatistics DecodingCompositionPlayer::statistics() const
 {
     return PlayerStatistics{m_shared->framesDecoded.load(), m_shared->framesPresented.load(),
-                            m_shared->framesDropped.load(), m_shared->seeksCompleted.load()};
+                            m_shared->framesDropped.load(), m_shared->seeksCompleted.load(),
+                            m_shared->itemChangeDecodeSeconds.load()};
+}
+
+// Pictures are large and short-lived: each one freed goes back to the system. The allocator would
+// otherwise raise its threshold for blocks of their own to the largest one freed and from then on
+// keep such blocks in its heaps, so that every project opened after another added a session's worth
+// of pictures to what the process holds.
+void returnFreedPicturesToTheSystem()
+{
+    static const bool set = mallopt(M_MMAP_THRESHOLD, largeBlockBytes) == 1;
+    (void)set;
 }
 
 } // namespace
 
 std::unique_ptr<CompositionPlayer> makeCompositionPlayer(CompositionPlayerOptions options)
 {
+    returnFreedPicturesToTheSystem();
     return std::make_unique<DecodingCompositionPlayer>(std::move(options));
 }
 
 std::shared_ptr<CompositionPlayer> makeSharedCompositionPlayer(CompositionPlayerOptions options)
 {
+    returnFreedPicturesToTheSystem();
     auto* player = new DecodingCompositionPlayer(std::move(options));
     QThread* home = player->thread();
     return std::shared_ptr<CompositionPlayer>(player, [home](CompositionPlayer* released) {

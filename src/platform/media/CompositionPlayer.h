@@ -62,6 +62,9 @@ struct PlayerStatistics {
     // Pictures decoded for playback that were due before they could be shown.
     std::int64_t framesDropped = 0;
     std::int64_t seeksCompleted = 0;
+    // Wall-clock seconds the last item that took over at the playhead took to open its file and
+    // decode up to the picture it took over with.
+    double itemChangeDecodeSeconds = 0;
 };
 
 class CompositionPlayer {

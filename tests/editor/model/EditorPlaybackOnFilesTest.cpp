@@ -76,6 +76,37 @@ TEST_F(EditorPlaybackOnFilesTest, OpeningPlaysTheEditedTimelineOfTheRecording)
     EXPECT_EQ(model->player().currentItem(), nullptr);
 }
 
+// A recording whose length is not on the players' 1/600-s grid: playback ends on the last picture,
+// and Play there starts again from the start and keeps playing.
+TEST_F(EditorPlaybackOnFilesTest, PlayAfterPlayingToTheEndStartsOver)
+{
+    fixtures.frameNumberVideo("screen.mp4", 30, 2.0, 30);
+    RecordingProject project = testing::sampleProject();
+    project.source.fps = 30;
+    project.media.screen = "screen.mp4";
+    project.clipSegments = std::vector<ClipSegment>{piece(1, 0, 1.9991, 0)};
+    project.trimRange = {0, 1.9991};
+    auto model = open(project);
+    int swaps = 0;
+    QObject::connect(model.get(), &EditorViewModel::compositionSwapped, [&] { ++swaps; });
+    ASSERT_TRUE(waitFor([&] { return swaps == 1; }, fileWork));
+
+    model->seek(1.5);
+    model->play();
+    ASSERT_TRUE(waitFor([&] { return !model->isPlaying(); }, fileWork));
+    // The player's own report of where it stopped comes last: the end of its composition, on the grid.
+    ASSERT_TRUE(waitFor([&] { return model->currentTime() < 1.9991; }, fileWork));
+    EXPECT_NEAR(model->currentTime(), 1.9991, 1.0 / 600);
+
+    model->play();
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_EQ(model->currentTime(), 0.0);
+    ASSERT_TRUE(waitFor([&] { return model->currentTime() > 0.1 || !model->isPlaying(); }, fileWork));
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_LT(model->currentTime(), 1.5);
+    model->tearDown();
+}
+
 // A timing edit under the playhead while playing: playback never stops, the pictures change over to
 // the new timeline, and every picture (also as a render worker takes it on its own thread) says
 // which timeline and file instant it shows and which composition it belongs to.

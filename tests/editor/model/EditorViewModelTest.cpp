@@ -265,6 +265,46 @@ TEST_F(EditorViewModelTest, PlayFromTheEndStartsOverAndTheEndOfTheTimelineStopsT
     EXPECT_EQ(model->currentTime(), 20.0);
 }
 
+// Playback rests on the end's picture, and the player reports that a hair before the end: Play
+// anywhere less than a frame (1/60 s here) before the end starts over; a frame or more before it
+// plays on from there.
+TEST_F(EditorViewModelTest, PlayWithinAFrameOfTheEndStartsOver)
+{
+    openReady();
+    struct Case {
+        const char* what;
+        double restsAt;
+        bool startsOver;
+    };
+    for (const Case& c : {Case{"a hair before the end", 20 - 1e-4, true}, Case{"half a frame before", 20 - 0.5 / 60, true},
+                          Case{"one frame before", 20 - 1.0 / 60, false}, Case{"two frames before", 20 - 2.0 / 60, false}}) {
+        SCOPED_TRACE(c.what);
+        model->seek(3);
+        model->play();
+        screen().tick(20.01);
+        runPosted();
+        ASSERT_FALSE(model->isPlaying());
+        // The player's report after its seek to the end, or a step back from it.
+        screen().tick(c.restsAt);
+        runPosted();
+        ASSERT_EQ(model->currentTime(), c.restsAt);
+
+        const std::size_t before = screen().seeks.size();
+        model->play();
+        EXPECT_TRUE(model->isPlaying());
+        EXPECT_EQ(screen().rate(), 1.0f);
+        if (c.startsOver) {
+            ASSERT_EQ(screen().seeks.size(), before + 1);
+            EXPECT_EQ(screen().seeks.back().time, 0.0);
+            EXPECT_EQ(model->currentTime(), 0.0);
+        } else {
+            EXPECT_EQ(screen().seeks.size(), before);
+            EXPECT_EQ(model->currentTime(), c.restsAt);
+        }
+        model->pause();
+    }
+}
+
 TEST_F(EditorViewModelTest, ScrubbingSeeksAtOnceThenAtMostOncePerPauseToTheNewestPosition)
 {
     openReady();

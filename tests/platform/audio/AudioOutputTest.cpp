@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <semaphore>
 #include <thread>
@@ -46,6 +47,16 @@ std::vector<float> pull(AudioOutput& output, std::size_t frames)
     for (std::size_t at = 0; at < frames; at += 256)
         output.pull(mix.data() + at * audioOutputChannels, std::min<std::size_t>(256, frames - at));
     return mix;
+}
+
+// What the null sink plays, mono, read in pieces of 5 ms; null (and the error) when it can't be opened.
+pa_simple* openMonitor(int& error)
+{
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
+    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
+                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
+    return pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor", "monitor",
+                         &sampleFormat, nullptr, &attributes, &error);
 }
 
 // An idle null sink finishes its long idle block before it runs at the stream's latency.
@@ -217,12 +228,8 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
     ASSERT_EQ(output->backend(), AudioOutput::Backend::pulseAudio);
 
     // Listen to what the null sink plays.
-    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, 1};
-    pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
-                              std::uint32_t(pa_usec_to_bytes(5000, &sampleFormat))};
     int error = 0;
-    pa_simple* monitor = pa_simple_new(nullptr, "pallastrome-test", PA_STREAM_RECORD, "pallastrome_null.monitor",
-                                       "monitor", &sampleFormat, nullptr, &attributes, &error);
+    pa_simple* monitor = openMonitor(error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
 
     waitForTheMixToFlow(*output);
@@ -254,6 +261,83 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
                 std::chrono::duration<double, std::milli>(*heardAfter).count(), 1000.0 * output->latencySeconds());
 }
 
+// Whether the sound server holds our stream corked, as its own listing says.
+std::optional<bool> serverSaysCorked()
+{
+    const auto listing = test::runProgram("pactl", {"list", "sink-inputs"});
+    if (listing.exitCode != 0)
+        return std::nullopt;
+    const auto ours = listing.output.find("Pallastrome sounds");
+    if (ours == std::string::npos)
+        return std::nullopt;
+    // The stream's own block: from the header before its name to the next one.
+    const auto begin = listing.output.rfind("Sink Input #", ours);
+    const auto end = listing.output.find("Sink Input #", ours);
+    const std::string block = listing.output.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return block.find("Corked: yes") != std::string::npos;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Nothing to play for a second: the stream is corked and mixes nothing more, so a paused editor costs
+// the server and the process nothing. A voice played then wakes it, and is heard.
+TEST(AudioOutput, AnIdleOutputRestsOnTheSoundServerAndWakesForTheNextSound)
+{
+    auto opened = PulseAudioOutput::open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto& output = **opened;
+    auto voice = output.makeVoice(sine(1000, 0.05, 0.8f, true));
+    waitForTheMixToFlow(output);
+    voice->play(0.5f);
+    ASSERT_TRUE(waitUntil([&] { return !voice->isPlaying(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return output.isResting(); }));
+    ASSERT_TRUE(waitUntil([&] { return serverSaysCorked() == true; })) << "the server never saw the stream corked";
+    const auto rested = output.framesRendered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(output.framesRendered(), rested) << "a resting output went on mixing";
+
+    int error = 0;
+    pa_simple* monitor = openMonitor(error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+    voice->play(1.0f);
+    EXPECT_FALSE(output.isResting());
+    bool heard = false;
+    std::vector<float> piece(audioOutputSampleRate / 100);
+    for (int i = 0; i < 500 && !heard; ++i) {
+        ASSERT_GE(pa_simple_read(monitor, piece.data(), piece.size() * sizeof(float), &error), 0) << pa_strerror(error);
+        heard = std::ranges::any_of(piece, [](float v) { return std::abs(v) > 0.2f; });
+    }
+    pa_simple_free(monitor);
+    EXPECT_TRUE(heard) << "the voice played after the rest never reached the sink";
+    EXPECT_GT(output.framesRendered(), rested);
+    EXPECT_EQ(serverSaysCorked(), false);
+}
+
+// Without a sound server the output's own thread sleeps through the rest the same way, and a source
+// added wakes it.
+TEST(AudioOutput, TheSilentOutputRestsAndWakesToo)
+{
+    auto output = AudioOutput::create(AudioOutput::Backend::nullRealtime);
+    auto voice = output->makeVoice(sine(1000, 0.05, 0.8f));
+    ASSERT_TRUE(waitUntil([&] { return output->isResting(); }));
+    const auto rested = output->framesRendered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(output->framesRendered(), rested);
+    voice->play(1.0f);
+    ASSERT_TRUE(waitUntil([&] { return !voice->isPlaying(); }));
+    EXPECT_GT(output->framesRendered(), rested);
+}
+
 // The server must keep the whole queue waiting ahead of the sink, so that a pause of the machine
 // longer than the sink's block doesn't run the stream dry: right after each write the sound written
 // waits the granted queue, and that queue outlasts a tenth of a second.
@@ -275,6 +359,11 @@ TEST(AudioOutput, TheSoundServerKeepsTheWholeQueueWaitingAfterEachWrite)
     EXPECT_GE(median, 0.9 * output.queueSeconds()) << "granted queue " << output.queueSeconds() << " s";
     EXPECT_GE(median, 0.1);
 }
+
+class AlwaysSounding final : public AudioSource {
+public:
+    void mixInto(float*, std::size_t, const MixTiming&) override {}
+};
 
 // Run by exit() after the clock's static object is gone and before the output's is: the freed
 // memory is taken and overwritten, as any later allocation would, then the mix must go on twice.
@@ -303,6 +392,8 @@ TEST(AudioOutputAtExit, TheSharedOutputMixesOnWhileTheProcessEnds)
         {
             // Static objects end in the reverse order of their making, each exit handler among them.
             AudioOutput& output = AudioOutput::shared();
+            // Something that always sounds, so the output never rests.
+            output.addSource(std::make_shared<AlwaysSounding>());
             std::atexit(overwriteFreedMemoryAndWaitForTheMix);
             (void)steadyMediaClock(); // first asked for by the editor's players, after the output
             waitForTheMixToFlow(output);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -380,6 +381,55 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     EXPECT_NEAR(player->currentTime(), (resumedAt + 12.0) / fixtureFps, 1e-6);
 }
 
+// Playback that falls more than a second behind the playhead (a decoder that can't keep up at all;
+// here the clock jumps) shows key frames only from then on, instead of decoding every picture up to
+// the playhead and falling behind again; playing again tries every picture. The clock moves a frame
+// at a time before the jump, each step once the picture due has shown.
+TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilItStartsAgain)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_TRUE(seekAndWait(*player, 0.5));
+    player->setRate(1);
+    const double start = clock->now;
+    // Past the first second of playback, where the playhead waits for late pictures.
+    for (int frame = 31; frame <= 100; ++frame) {
+        clock->now = start + double(frame - 30) / fixtureFps + 1e-7;
+        ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
+    }
+    clock->now = clock->now + 1.5; // the playhead at 3.17 s, frame 190
+    // On a frame at a time to the next key frame, at 4 s: nothing but key frames shows meanwhile. (The
+    // pictures queued before the jump, up to ten after frame 100, may still show; whether the key frame
+    // before the playhead, 120, is in time to show depends on when the decoder looks at the clock.)
+    // The clock runs on as the test looks, as a real one would, until a picture from 4 s on shows.
+    ASSERT_TRUE(waitFor([&] {
+        clock->now = clock->now + 1.0 / 600;
+        return shown.back() >= 240;
+    }));
+    player->pause();
+    std::vector<int> afterTheQueued;
+    std::ranges::copy_if(shown, std::back_inserter(afterTheQueued), [](int number) { return number > 112; });
+    EXPECT_TRUE(std::ranges::all_of(afterTheQueued, [](int number) { return number % (2 * fixtureFps) == 0; }))
+        << ::testing::PrintToString(afterTheQueued);
+
+    // Playing again shows every picture.
+    shown.clear();
+    ASSERT_TRUE(seekAndWait(*player, 5.0));
+    shown.clear();
+    player->setRate(1);
+    const double again = clock->now;
+    for (int frame = 301; frame <= 310; ++frame) {
+        clock->now = again + double(frame - 300) / fixtureFps + 1e-7;
+        ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
+    }
+    player->pause();
+    std::vector<int> expected(10);
+    std::iota(expected.begin(), expected.end(), 301);
+    EXPECT_EQ(shown, expected);
+}
+
 // Paused, the player decodes the frames after the playhead's picture once it is left alone for a
 // moment (on its own clock). Steps from there, forwards within them, beyond them, and backwards,
 // each show the frame on screen at the time.
@@ -568,6 +618,38 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
             lastTimeline = frame.timelineTime;
         }
     }
+}
+
+// While playing, a new item is made ready at most two pictures of a display ahead of the playhead:
+// once its decoding is done, the clock needs to run no further than that for it to take over. The
+// clock stands still while the item is decoded, so the decoder's pace can't change what is due.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfItsDecoding)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_TRUE(seekAndWait(*player, 5.0));
+    player->setRate(1);
+    const double start = clock->now;
+    for (int frame = 301; frame <= 318; ++frame) {
+        clock->now = start + double(frame - 300) / fixtureFps + 1e-7;
+        ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
+    }
+    const double given = player->currentTime();
+    std::optional<double> replacedAt;
+    player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
+    ASSERT_TRUE(waitFor([&] { return player->statistics().itemChangeDecodeSeconds > 0; }));
+    EXPECT_FALSE(replacedAt.has_value());
+    clock->now = clock->now + 2.0 / 60 + 1e-6;
+    ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+    EXPECT_GT(*replacedAt, given);
+    EXPECT_LE(*replacedAt, given + 2.0 / 60 + 1e-6);
+    // The new item's picture there: its file runs 2 s ahead of the timeline.
+    ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
+    EXPECT_EQ(shown.back(), int(std::floor((*replacedAt + 2) * fixtureFps + 1e-6)));
+    EXPECT_EQ(player->currentFrame().generation, 2u);
+    player->pause();
 }
 
 TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)

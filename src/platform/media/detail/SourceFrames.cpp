@@ -170,13 +170,18 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveTo(double sec
     // Frames decoded ahead already reach it.
     if (!m_ahead.empty() && seconds < m_ahead.back().seconds + sameInstantSeconds)
         return advanceTo(seconds, giveUp);
-    if (const auto key = keyFrameAtOrBefore(seconds)) {
-        if (*key > m_shownTime + keyFrameJumpSeconds)
-            return seekTo(seconds, giveUp);
-    } else if (seconds - m_shownTime > unindexedForwardReachSeconds) {
-        return seekTo(seconds, giveUp);
-    }
-    return advanceTo(seconds, giveUp);
+    return seeksToReach(seconds) ? seekTo(seconds, giveUp) : advanceTo(seconds, giveUp);
+}
+
+bool SourceFrames::seeksToReach(double seconds) const
+{
+    if (!m_shown || seconds <= m_shownTime)
+        return false;
+    if (!m_ahead.empty() && seconds < m_ahead.back().seconds + sameInstantSeconds)
+        return false;
+    if (const auto key = keyFrameAtOrBefore(seconds))
+        return *key > m_shownTime + keyFrameJumpSeconds;
+    return seconds - m_shownTime > unindexedForwardReachSeconds;
 }
 
 std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double seconds, double before, double after,

@@ -37,6 +37,10 @@ public:
     // next, or a key frame in the window; else the frame on screen at the instant.
     std::expected<Outcome, MediaError> moveNear(double seconds, double before, double after, const GiveUp& giveUp);
 
+    // Whether a move forwards to the instant starts again from a key frame after the shown frame
+    // instead of decoding on to it.
+    bool seeksToReach(double seconds) const;
+
     // Key frames only: far cheaper, for fast playback. A change starts again from a key frame.
     void setKeyFramesOnly(bool keyFramesOnly);
     bool keyFramesOnly() const { return m_keyFramesOnly; }

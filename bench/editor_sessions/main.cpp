@@ -1,0 +1,139 @@
+// Opening and closing the editor, one project after another, as the window does: the memory the
+// process holds (RSS) after each close, and how much it grew after the first. Each session opens a
+// 1080p30 recording (made with the ffmpeg tool), shows it on the stage, plays a second, pauses and
+// closes. Run under scripts/test-session (a display and a sound server):
+//   scripts/test-session build/bench/editor_sessions/bench_editor_sessions [--sessions N] [--same]
+// (N: how many sessions, 10 by default; --same: every session opens the same package instead of one
+// package each.)
+
+#include "editor/audio/AudioTrackPlayer.h"
+#include "editor/audio/OverlayMoviePlayer.h"
+#include "editor/model/EditorFollowers.h"
+#include "editor/screen/EditorPlugInRegistry.h"
+#include "editor/screen/EditorSession.h"
+#include "editor/screen/EditorView.h"
+#include "editor/screen/EditorScreenFixture.h"
+#include "project/Scheduler.h"
+#include "support/SpawnedProgram.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace pal;
+using namespace std::chrono_literals;
+
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void runEventsFor(std::chrono::milliseconds span)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < span.count()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(1000);
+    }
+}
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(1000);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int sessions = 10;
+    bool same = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sessions") == 0 && i + 1 < argc)
+            sessions = std::max(2, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--same") == 0)
+            same = true;
+    }
+
+    pal::testing::EditorScreenFixture fixture;
+    const auto recording = fixture.folder() / "screen-1080p.mp4";
+    const auto made = test::runProgram("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                  "testsrc2=s=1920x1080:r=30:d=6", "-c:v", "libx264", "-preset", "ultrafast",
+                                                  "-g", "60", "-pix_fmt", "yuv420p",
+                                                  QString::fromStdString(recording.string())});
+    if (made.exitCode != 0) {
+        std::fprintf(stderr, "ffmpeg couldn't make the recording: %s\n", made.output.c_str());
+        return 1;
+    }
+    const auto packageFor = [&](int index) {
+        RecordingProject project = pal::testing::EditorScreenFixture::recordingProject(6);
+        project.source = {1920, 1080, 30};
+        const auto package = fixture.package("session-" + std::to_string(index), project, 0);
+        std::filesystem::copy_file(recording, package / *project.media.screen, std::filesystem::copy_options::overwrite_existing);
+        return std::pair(project, package);
+    };
+
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    std::printf("editor sessions opened and closed one after another, 1080p30 recording, window 1440x900 (%s):\n",
+                same ? "the same package each time" : "a package of its own each time");
+    double firstClosed = 0;
+    double largest = 0;
+    for (int index = 0; index < sessions; ++index) {
+        const auto [project, package] = packageFor(same ? 0 : index);
+        EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
+                                       editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
+                                       &AudioOutput::shared()};
+        auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package, std::move(services));
+        EditorViewModel& model = session->viewModel();
+        auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}}, std::nullopt,
+                                    &window);
+        view->resize(window.size());
+        view->show();
+        if (!runUntil([&] { return !model.player().currentFrame().image.isNull(); }, 60s))
+            std::printf("  session %d: no picture within a minute\n", index + 1);
+        model.play();
+        runEventsFor(1000ms);
+        model.pause();
+        runEventsFor(300ms);
+        const double open = residentMegabytes();
+        view->hide();
+        // As the window's event loop deletes the editor it replaced.
+        view->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        runEventsFor(500ms);
+        const double closed = residentMegabytes();
+        if (index == 0)
+            firstClosed = closed;
+        largest = std::max(largest, closed);
+        std::printf("  session %2d: RSS %.1f MB open, %.1f MB after closing\n", index + 1, open, closed);
+        std::fflush(stdout);
+    }
+    std::printf("RSS growth after the first session over %d more: %.1f MB (largest after a close %.1f MB)\n", sessions - 1,
+                residentMegabytes() - firstClosed, largest);
+    return 0;
+}
