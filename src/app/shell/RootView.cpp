@@ -86,6 +86,10 @@ RootView::RootView(ShellServices& services, QWidget* parent)
     AppState& appState = m_services.appState;
     connect(&appState, &AppState::screenChanged, this, &RootView::screenChanged);
     connect(&appState, &AppState::recorderPresentationChanged, this, &RootView::applySizeLimits);
+    // The recorder makes its full layout, rail included, anew when it leaves the compact bar: once it
+    // has, that rail takes the window's metrics as every other screen's does.
+    connect(&appState, &AppState::recorderPresentationChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &RootView::applyMetricsToRails, Qt::QueuedConnection); });
     // A move to the recorder takes the presentation from the setting first.
     screenChanged();
 }

@@ -1,4 +1,5 @@
 #include "editor/crop/CropEditorView.h"
+#include "ui/controls/FocusRing.h"
 
 #include "editor/crop/CropDraftSession.h"
 #include "editor/crop/CropGeometry.h"
@@ -79,6 +80,7 @@ CropNumericField::CropNumericField(const QString& accessibleName, std::function<
     colours.setColor(QPalette::PlaceholderText, dimText);
     setPalette(colours);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    enableFocusRing(*this, [this] { return FocusRingShape{QRectF(rect()), 4}; });
 }
 
 void CropNumericField::showValue(long long value)
@@ -310,6 +312,7 @@ QWidget* CropEditorView::buildTopBar()
                        QStringLiteral("rectangle.split.2x1")}},
         int(m_session.target()), bar);
     m_targetPicker->setFixedWidth(246);
+    m_targetPicker->setAccessibleName(QStringLiteral("Crop to edit"));
     m_targetPicker->setToolTip(m_session.selectedSegmentID()
                                    ? QStringLiteral("Choose which crop to edit")
                                    : QStringLiteral("Select a Clip piece before opening Crop to edit one piece"));
@@ -365,6 +368,9 @@ void CropEditorView::rebuildAspectMenu()
     m_aspectMenu->setObjectName(QStringLiteral("cropAspectMenu"));
     m_aspectMenu->setToolTip(QStringLiteral("Aspect ratio"));
     m_aspectSlot->layout()->addWidget(m_aspectMenu);
+    // Made anew, the menu keeps its place in Tab's order: between the size and the position.
+    QWidget::setTabOrder(m_height, m_aspectMenu);
+    QWidget::setTabOrder(m_aspectMenu, m_x);
     if (hadFocus)
         m_aspectMenu->setFocus();
 }

@@ -12,6 +12,7 @@
 #include "project/Scheduler.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassSlider.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Theme.h"
@@ -72,7 +73,7 @@ public:
     {
         setFixedSize(modeBarButtonSize, modeBarButtonSize);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        makeKeyboardOperable(*this, [this] { return FocusRingShape{QRectF(rect()), width() / 2.0}; });
     }
 
 protected:
@@ -113,8 +114,9 @@ PreviewModeView::PreviewModeView(EditorContext& context, std::function<void()> o
     setAccessibleName(QStringLiteral("Preview Mode"));
     setMouseTracking(true);
     setAutoFillBackground(false);
-    // It holds the keyboard while it is up, so no field of the hidden editor keeps it.
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard while it is up, so no field of the hidden editor keeps it; Tab goes
+    // to the bar's controls.
+    setFocusPolicy(Qt::ClickFocus);
 
     m_stage = new StageView(context, this, StageView::Role::watching);
 
@@ -372,6 +374,28 @@ void PreviewModeView::placeBar()
     const int bottom = height() - modeBarBottomGap + modeBarShadowRoom + 8;
     m_bar->setGeometry((width() - size.width()) / 2, bottom - size.height(), size.width(), size.height());
     m_bar->raise();
+}
+
+bool PreviewModeView::focusNextPrevChild(bool next)
+{
+    // A key that moves the focus is a sign of life like a movement of the pointer: the bar shows.
+    showControls();
+    std::vector<QWidget*> stops;
+    for (QWidget* control : std::initializer_list<QWidget*>{m_back, m_play, m_forward, m_scrubber, m_speed, m_exit})
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(this))
+            stops.push_back(control);
+    if (stops.empty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const auto at = std::ranges::find(stops, QApplication::focusWidget());
+    std::size_t index = 0;
+    if (at == stops.end())
+        index = next ? 0 : stops.size() - 1;
+    else
+        index = (std::size_t(at - stops.begin()) + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void PreviewModeView::paintEvent(QPaintEvent*)

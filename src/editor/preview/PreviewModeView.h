@@ -65,6 +65,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab goes round the bar's controls and never leaves the mode for what lies hidden under it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refreshTime();

@@ -1,6 +1,8 @@
 #include "editor/screen/EditorView.h"
 
 #include "app/state/AppState.h"
+#include "editor/context/EditorContext.h"
+#include "editor/context/EditorSelection.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/screen/EditorPlaceholders.h"
@@ -89,7 +91,8 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar(plugIns));
+    m_topBar = buildTopBar(plugIns);
+    column->addWidget(m_topBar);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -99,6 +102,9 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     column->addLayout(row, 1);
     buildActions();
     connect(qApp, &QApplication::focusChanged, this, &EditorView::takeBackLostKeys);
+    // A tab's inspector is made the first time it shows: its controls join the order once it is.
+    connect(&m_session->context().selection, &EditorSelection::inspectorTabChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &EditorView::orderTabStops, Qt::QueuedConnection); });
 
     ProjectDocument& document = m_session->document();
     EditorViewModel& model = m_session->viewModel();
@@ -528,10 +534,36 @@ void EditorView::resizeEvent(QResizeEvent* event)
     updateMaximumPanelHeight();
 }
 
+void EditorView::orderTabStops()
+{
+    QWidget* window = this->window();
+    std::vector<QWidget*> order;
+    for (QWidget* part : {m_topBar, static_cast<QWidget*>(m_inspector), static_cast<QWidget*>(m_splitter)}) {
+        // Each part keeps the order its own controls have in the window's chain.
+        QWidget* each = window;
+        for (int guard = 0; guard < 100000; ++guard) {
+            each = each->nextInFocusChain();
+            if (each == window)
+                break;
+            if (part->isAncestorOf(each) && each->focusPolicy() != Qt::NoFocus && !each->focusProxy())
+                order.push_back(each);
+        }
+    }
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+bool EditorView::focusNextPrevChild(bool next)
+{
+    orderTabStops();
+    return QWidget::focusNextPrevChild(next);
+}
+
 void EditorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     updateMaximumPanelHeight();
+    orderTabStops();
     if (m_shownOnce) {
         if (m_alert && !m_alert->isVisible())
             m_alert->open();

@@ -104,8 +104,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Tab goes through the screen as it reads: the top bar, the inspector's tabs and the shown
+    // inspector, then the stage and the timeline, however late an inspector's controls were made.
+    void orderTabStops();
     QWidget* buildTopBar(const EditorPlugIns& plugIns);
     QWidget* buildStageColumn(const EditorPlugIns& plugIns);
     void buildActions();
@@ -145,6 +149,7 @@ private:
     CopyFrameButtonView* m_copyFrame = nullptr;
     ExportButtonView* m_export = nullptr;
     QSplitter* m_splitter = nullptr;
+    QWidget* m_topBar = nullptr;
     QWidget* m_stage = nullptr;
     QWidget* m_timeline = nullptr;
     InspectorPanel* m_inspector = nullptr;

@@ -193,7 +193,7 @@ QString typingBlockHelp() { return QStringLiteral("Typing detected — review sp
 
 QString TypingLaneLayer::toolTip(QPointF at) const { return blockAt(at) ? typingBlockHelp() : QString(); }
 
-std::vector<LaneAccessibleItem> TypingLaneLayer::accessibleItems() const
+std::vector<LaneAccessibleItem> TypingLaneLayer::accessibleItems()
 {
     std::vector<LaneAccessibleItem> items;
     for (const Shown& shown : m_blocks) {
@@ -203,7 +203,8 @@ std::vector<LaneAccessibleItem> TypingLaneLayer::accessibleItems() const
                          [select = m_hooks.select, block] {
                              if (select)
                                  select(block);
-                         }});
+                         },
+                         true, shown.selected});
     }
     return items;
 }

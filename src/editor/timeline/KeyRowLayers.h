@@ -81,7 +81,7 @@ public:
     std::vector<PieceMenuEntry> contextMenu(QPointF) override { return {}; }
     QString toolTip(QPointF at) const override;
     // Each block: "Typing speed suggestion", its length as the value; pressing it selects it.
-    std::vector<LaneAccessibleItem> accessibleItems() const override;
+    std::vector<LaneAccessibleItem> accessibleItems() override;
 
 private:
     std::optional<std::size_t> blockAt(QPointF at) const;

@@ -45,13 +45,22 @@ struct LanePress {
 
 // Something a row draws that a screen reader hears as one item: where it lies (strip coordinates,
 // from the row's top), what it is, its value, and what its press action does (none without one).
+// A block the selection can rest on is `selectable`: the keyboard moves onto it by pressing it.
 struct LaneAccessibleItem {
     QRectF rect;
     QString name;
     QString value;
     QString description;
     std::function<void()> press;
+    bool selectable = false;
+    bool selected = false;
+    // What Delete does to the selected block where the transport bar's delete doesn't reach it (a
+    // Camera or Key Sound piece): its menu's delete item. None elsewhere.
+    std::function<void()> remove;
 };
+
+// Where a block lies, as its item says it: "0:04 to 0:09".
+QString blockPlace(double start, double end);
 
 // The strip every row is laid out in.
 struct LaneFrame {
@@ -89,8 +98,9 @@ public:
     virtual QString toolTip(QPointF) const { return {}; }
     // Whether the row draws something under the pointer that moves with it.
     virtual bool followsPointer() const { return false; }
-    // What of the row a screen reader hears, one item each.
-    virtual std::vector<LaneAccessibleItem> accessibleItems() const { return {}; }
+    // What of the row a screen reader hears and the keyboard moves along, one item each, in strip
+    // order; the press of each acts on the row.
+    virtual std::vector<LaneAccessibleItem> accessibleItems() { return {}; }
 
 private:
     double m_height;

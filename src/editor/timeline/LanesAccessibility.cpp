@@ -49,11 +49,22 @@ public:
         const QRect local = m_item.rect.toAlignedRect();
         return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    // A block the selection rests on is an item of the lanes' list; one that only acts, a button; the
+    // playhead, a label that reads its time.
+    QAccessible::Role role() const override
+    {
+        if (m_item.selectable)
+            return QAccessible::ListItem;
+        return m_item.press ? QAccessible::Button : QAccessible::StaticText;
+    }
     QAccessible::State state() const override
     {
         QAccessible::State state;
         state.invisible = !m_view || !m_view->isVisible();
+        state.selectable = m_item.selectable;
+        state.selected = m_item.selected;
+        state.focusable = m_item.selectable;
+        state.focused = m_item.selected && m_view && m_view->hasFocus();
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -76,7 +87,7 @@ private:
 
 class LanesViewAccessible final : public QAccessibleWidget {
 public:
-    explicit LanesViewAccessible(TimelineLanesView* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+    explicit LanesViewAccessible(TimelineLanesView* view) : QAccessibleWidget(view, QAccessible::List) {}
     ~LanesViewAccessible() override { release(); }
 
     int childCount() const override { return QAccessibleWidget::childCount() + int(items().size()); }
@@ -147,6 +158,21 @@ QAccessibleInterface* lanesAccessibleFactory(const QString& className, QObject* 
 }
 
 } // namespace
+
+void AccessibleLanesWidget::announceSelectedItem()
+{
+    if (!QAccessible::isActive() || !hasFocus())
+        return;
+    QAccessibleInterface* lanes = QAccessible::queryAccessibleInterface(this);
+    for (int i = 0; lanes && i < lanes->childCount(); ++i) {
+        QAccessibleInterface* item = lanes->child(i);
+        if (item && item->state().selected) {
+            QAccessibleEvent focused(item, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+            return;
+        }
+    }
+}
 
 AccessibleLanesWidget::AccessibleLanesWidget(QWidget* parent) : QWidget(parent)
 {

@@ -13,6 +13,10 @@ class AccessibleLanesWidget : public QWidget {
     Q_OBJECT
 public:
     explicit AccessibleLanesWidget(QWidget* parent = nullptr);
+
+protected:
+    // Tells a screen reader that the focus is on the selected block now (the keyboard moved it).
+    void announceSelectedItem();
 };
 
 } // namespace pal::timeline

@@ -1,6 +1,8 @@
 #include "editor/timeline/PieceLaneLayers.h"
 
+#include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/timeline/LanePainting.h"
+#include "editor/timeline/model/TimelineLabels.h"
 #include "project/ProjectDocument.h"
 #include "ui/tokens/Theme.h"
 
@@ -252,6 +254,43 @@ QString ClipLaneLayer::toolTip(QPointF at) const
     return {};
 }
 
+QString blockPlace(double start, double end)
+{
+    return QStringLiteral("%1 to %2").arg(playbackTimeLabel(start), playbackTimeLabel(end));
+}
+
+std::vector<LaneAccessibleItem> ClipLaneLayer::accessibleItems()
+{
+    using Kind = TimelinePieceMenu::Kind;
+    const Kind kind = m_controller.row().pieceKind;
+    const QString what = kind == Kind::cameraPiece     ? QStringLiteral("Camera piece")
+                         : kind == Kind::keySoundPiece ? QStringLiteral("Key sound piece")
+                                                       : QStringLiteral("Clip piece");
+    std::vector<LaneAccessibleItem> items;
+    for (std::size_t i = 0; i < m_layout.blocks.size(); ++i) {
+        const ClipLaneBlock& block = m_layout.blocks[i];
+        LaneAccessibleItem item;
+        item.rect = QRectF(block.placement.x, 0, block.placement.width, height());
+        item.name = QStringLiteral("%1 %2, %3, %4")
+                        .arg(what)
+                        .arg(block.sourceRunIndex + 1)
+                        .arg(blockPlace(block.run.timelineStart, block.run.timelineEnd),
+                             QString::fromStdString(speedLabel(block.run.speed)));
+        item.press = [this, run = block.sourceRun] { m_controller.selectPiece(run); };
+        item.selectable = true;
+        item.selected = block.isSelected;
+        // The transport bar deletes Clip pieces; the other rows' pieces go by their menu's item.
+        if (kind != Kind::clipPiece) {
+            item.remove = [this, i] {
+                if (const auto menu = m_controller.blockMenu(i); menu && menu->context().canDelete && menu->actions().deletePiece)
+                    menu->actions().deletePiece();
+            };
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 // --- Audio rows ---------------------------------------------------------------------------------
 
 AudioLaneLayer::AudioLaneLayer(AudioTrackBinding track, AudioLaneHooks hooks, double height)
@@ -352,6 +391,26 @@ std::vector<PieceMenuEntry> AudioLaneLayer::contextMenu(QPointF at)
             return menu->entries();
     }
     return {};
+}
+
+std::vector<LaneAccessibleItem> AudioLaneLayer::accessibleItems()
+{
+    const QString track = QString::fromStdString(m_layout.track.name);
+    std::vector<LaneAccessibleItem> items;
+    for (std::size_t i = 0; i < m_layout.blocks.size(); ++i) {
+        const AudioLaneBlock& block = m_layout.blocks[i];
+        LaneAccessibleItem item;
+        item.rect = QRectF(block.placement.x, 0, block.placement.width, height());
+        item.name = QStringLiteral("%1 piece %2, %3")
+                        .arg(track.isEmpty() ? QStringLiteral("Audio") : track)
+                        .arg(i + 1)
+                        .arg(blockPlace(block.piece.rangeLower, block.piece.rangeUpper));
+        item.press = [this, id = block.piece.id.clipID] { m_controller.selectClip(id); };
+        item.selectable = true;
+        item.selected = block.isSelected;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 } // namespace pal::timeline

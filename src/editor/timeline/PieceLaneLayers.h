@@ -33,6 +33,8 @@ public:
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
     QString toolTip(QPointF at) const override;
     bool followsPointer() const override { return m_frame.cutToolActive; }
+    // Each block: "Clip piece 2, 0:04 to 0:09, 2×" (Camera and Key sound pieces alike).
+    std::vector<LaneAccessibleItem> accessibleItems() override;
 
     // How many times the waveform bars of a block were worked out (a repeated drawing of the same
     // block at the same size reuses them).
@@ -75,6 +77,8 @@ public:
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
     bool followsPointer() const override { return m_frame.cutToolActive; }
+    // Each block: "Soft Piano piece 1, 0:00 to 0:05".
+    std::vector<LaneAccessibleItem> accessibleItems() override;
 
 private:
     AudioLaneController m_controller;

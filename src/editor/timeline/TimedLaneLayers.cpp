@@ -1,6 +1,7 @@
 #include "editor/timeline/TimedLaneLayers.h"
 
 #include "editor/timeline/LanePainting.h"
+#include "editor/timeline/model/TimelineLabels.h"
 
 #include <QPainter>
 
@@ -53,10 +54,15 @@ LanePress clearingClick(const std::function<void()>& clear)
     return {std::make_unique<ClickGesture>(clear), {}};
 }
 
+QRectF blockRect(const TimedBlock::Placement& p, double trackHeight)
+{
+    return QRectF(p.x, (trackHeight - p.height) / 2, p.width, p.height);
+}
+
 bool inside(const TimedBlock::Placement& p, QPointF at, double trackHeight)
 {
-    const double top = (trackHeight - p.height) / 2;
-    return at.x() >= p.x && at.x() <= p.x + p.width && at.y() >= top && at.y() <= top + p.height;
+    const QRectF block = blockRect(p, trackHeight);
+    return at.x() >= block.left() && at.x() <= block.right() && at.y() >= block.top() && at.y() <= block.bottom();
 }
 
 } // namespace
@@ -147,6 +153,25 @@ std::vector<PieceMenuEntry> ZoomLaneLayer::contextMenu(QPointF at)
     return menu ? menu->entries() : std::vector<PieceMenuEntry>();
 }
 
+std::vector<LaneAccessibleItem> ZoomLaneLayer::accessibleItems()
+{
+    std::vector<LaneAccessibleItem> items;
+    for (const Block& block : m_blocks) {
+        LaneAccessibleItem item;
+        item.rect = blockRect(block.placement, height());
+        item.name = QStringLiteral("Zoom %1, %2")
+                        .arg(QString::fromStdString(zoomScaleLabel(block.zoom.scale)), blockPlace(block.zoom.start, block.zoom.end));
+        item.press = [select = m_hooks.select, id = block.zoom.id] {
+            if (select)
+                select(id);
+        };
+        item.selectable = true;
+        item.selected = block.selected;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 // --- Overlay rows -------------------------------------------------------------------------------
 
 OverlayLaneLayer::OverlayLaneLayer(OverlayLaneHooks hooks, double height)
@@ -205,6 +230,27 @@ std::vector<PieceMenuEntry> OverlayLaneLayer::contextMenu(QPointF at)
         return {};
     const auto menu = m_hooks.menu(*m_overlay);
     return menu ? menu->entries() : std::vector<PieceMenuEntry>();
+}
+
+std::vector<LaneAccessibleItem> OverlayLaneLayer::accessibleItems()
+{
+    if (!m_overlay)
+        return {};
+    LaneAccessibleItem item;
+    item.rect = blockRect(m_placement, height());
+    // A media overlay by its file's name; an effect by what its block shows (a text's own words).
+    const QString title = m_overlay->mediaPath.empty()
+                              ? QString::fromStdString(OverlayBlock::label(*m_overlay).title)
+                              : QString::fromStdString(m_overlay->mediaPath).section(QLatin1Char('/'), -1);
+    item.name = QStringLiteral("Overlay %1, %2")
+                    .arg(title, blockPlace(m_overlay->startTime, m_overlay->startTime + m_overlay->duration));
+    item.press = [select = m_hooks.select, id = m_overlay->id] {
+        if (select)
+            select(id);
+    };
+    item.selectable = true;
+    item.selected = m_selected;
+    return {std::move(item)};
 }
 
 // --- Plain rows ---------------------------------------------------------------------------------

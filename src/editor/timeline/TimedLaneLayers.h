@@ -54,6 +54,8 @@ public:
     LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
+    // Each block: "Zoom 2.0×, 0:13 to 0:16".
+    std::vector<LaneAccessibleItem> accessibleItems() override;
 
 private:
     std::optional<std::size_t> blockAt(QPointF at) const;
@@ -88,6 +90,8 @@ public:
     LanePress press(QPointF at) override;
     QCursor hover(std::optional<QPointF> at) override;
     std::vector<PieceMenuEntry> contextMenu(QPointF at) override;
+    // The block: "Text overlay Welcome aboard, 0:02 to 0:05".
+    std::vector<LaneAccessibleItem> accessibleItems() override;
 
 private:
     bool isOnBlock(QPointF at) const;

@@ -4,11 +4,15 @@
 #include "editor/timeline/PieceMenuBuilder.h"
 #include "editor/timeline/SurfaceSnapshot.h"
 #include "editor/timeline/model/TimelineGeometry.h"
+#include "editor/timeline/model/TimelineLabels.h"
 #include "project/ProjectDocument.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/PlayheadBeam.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +32,17 @@ TimelineLanesView::TimelineLanesView(QWidget* parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // A Tab stop only: a click on a block leaves the arrows to the playhead as before.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Timeline"));
+    // The plain arrows move the selection; with Shift or Ctrl they still step the playhead.
+    claimArrowsBeforeShortcuts(*this, false);
+    enableFocusRing(*this, [this] {
+        const QRectF shown = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (const auto selected = keyboardSelection())
+            return FocusRingShape{selected->rect.intersected(shown), 6};
+        return FocusRingShape{shown, 8};
+    });
 }
 
 TimelineLanesView::~TimelineLanesView() = default;
@@ -45,7 +60,180 @@ std::vector<LaneAccessibleItem> TimelineLanesView::accessibleItems() const
                 items.push_back(std::move(item));
         }
     }
+    if (!m_lanes.empty()) {
+        LaneAccessibleItem playhead;
+        playhead.rect = QRectF(playheadX() - 1, 0, 3, lanesHeight());
+        const QString time = QString::fromStdString(timecodeLabel(m_playheadTime));
+        playhead.name = QStringLiteral("Playhead, ") + time;
+        playhead.value = time;
+        items.push_back(std::move(playhead));
+    }
     return items;
+}
+
+std::optional<TimelineLanesView::KeyboardSelection> TimelineLanesView::keyboardSelection() const
+{
+    // Several blocks may show one selected thing (the pieces of a recorded track's one clip): the
+    // one the keyboard went to, else the first.
+    std::optional<KeyboardSelection> found;
+    double distance = 0;
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        for (const LaneAccessibleItem& item : m_lanes[i]->accessibleItems()) {
+            if (!item.selectable || !item.selected)
+                continue;
+            const double away = m_keyX ? std::abs(item.rect.center().x() - *m_keyX) : 0.0;
+            if (!found || (i == m_keyRow && (found->row != m_keyRow || away < distance))) {
+                found = KeyboardSelection{i, item.rect.translated(-m_scrollX, laneTop(i)), item.name};
+                distance = away;
+            }
+        }
+    }
+    return found;
+}
+
+void TimelineLanesView::selectItem(std::size_t row, const LaneAccessibleItem& item)
+{
+    m_keyRow = row;
+    m_keyX = item.rect.center().x();
+    if (item.press)
+        item.press();
+    if (m_onReveal) {
+        const double top = laneTop(row);
+        m_onReveal(item.rect.left(), item.rect.right(), top, top + m_lanes[row]->height());
+    }
+    update();
+    // Once the rows show the new selection.
+    QMetaObject::invokeMethod(this, [this] { announceSelectedItem(); }, Qt::QueuedConnection);
+}
+
+namespace {
+std::vector<LaneAccessibleItem> selectableItems(LaneLayer& lane)
+{
+    std::vector<LaneAccessibleItem> items = lane.accessibleItems();
+    std::erase_if(items, [](const LaneAccessibleItem& item) { return !item.selectable; });
+    std::ranges::stable_sort(items, {}, [](const LaneAccessibleItem& item) { return item.rect.left(); });
+    return items;
+}
+} // namespace
+
+void TimelineLanesView::selectAlong(int step)
+{
+    const auto selected = keyboardSelection();
+    const std::size_t row = selected ? selected->row : std::min(m_keyRow, m_lanes.size() - 1);
+    const std::vector<LaneAccessibleItem> items = selectableItems(*m_lanes[row]);
+    if (items.empty()) {
+        selectAcross(step);
+        return;
+    }
+    std::ptrdiff_t index = -1;
+    for (std::size_t i = 0; selected && i < items.size(); ++i)
+        if (items[i].selected)
+            index = std::ptrdiff_t(i);
+    std::ptrdiff_t next = 0;
+    if (index < 0) {
+        // From nothing selected: the first block at or after the playhead going right, before it going left.
+        const double playhead = playheadBeamX(m_frame.geometry, m_playheadTime);
+        next = step > 0 ? std::ptrdiff_t(items.size()) - 1 : 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::size_t k = step > 0 ? i : items.size() - 1 - i;
+            if (step > 0 ? items[k].rect.right() >= playhead : items[k].rect.left() <= playhead) {
+                next = std::ptrdiff_t(k);
+                break;
+            }
+        }
+    } else {
+        next = std::clamp<std::ptrdiff_t>(index + step, 0, std::ptrdiff_t(items.size()) - 1);
+        if (next == index)
+            return;
+    }
+    selectItem(row, items[std::size_t(next)]);
+}
+
+void TimelineLanesView::selectAcross(int step)
+{
+    const auto selected = keyboardSelection();
+    const std::size_t from = selected ? selected->row : std::min(m_keyRow, m_lanes.size() - 1);
+    // Where the new block should lie: under the selected one, else under the playhead. With nothing
+    // selected the search starts on the keyboard's own row.
+    const double x = selected ? selected->rect.center().x() + m_scrollX : playheadBeamX(m_frame.geometry, m_playheadTime);
+    for (std::ptrdiff_t row = std::ptrdiff_t(from) + (selected ? step : 0); row >= 0 && row < std::ptrdiff_t(m_lanes.size());
+         row += step) {
+        const std::vector<LaneAccessibleItem> items = selectableItems(*m_lanes[std::size_t(row)]);
+        if (items.empty())
+            continue;
+        const auto distance = [x](const LaneAccessibleItem& item) {
+            return item.rect.left() <= x && x <= item.rect.right() ? 0.0 : std::min(std::abs(item.rect.left() - x), std::abs(item.rect.right() - x));
+        };
+        const auto nearest = std::ranges::min_element(items, {}, distance);
+        selectItem(std::size_t(row), *nearest);
+        return;
+    }
+}
+
+bool TimelineLanesView::removesSelection() const
+{
+    const auto selected = keyboardSelection();
+    if (!selected)
+        return false;
+    for (const LaneAccessibleItem& item : m_lanes[selected->row]->accessibleItems())
+        if (item.selected && item.remove)
+            return true;
+    return false;
+}
+
+void TimelineLanesView::openSelectionMenu()
+{
+    const auto selected = keyboardSelection();
+    if (!selected || m_gesture)
+        return;
+    const QPointF at = selected->rect.intersected(QRectF(rect())).center();
+    const std::vector<PieceMenuEntry> entries = m_lanes[selected->row]->contextMenu(inRow(at, selected->row));
+    if (entries.empty())
+        return;
+    QMenu menu(this);
+    fillPieceMenu(menu, entries);
+    menu.exec(mapToGlobal(at.toPoint()));
+}
+
+void TimelineLanesView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_lanes.empty() || m_gesture) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (isContextMenuKey(*event)) {
+        openSelectionMenu();
+        return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: selectAlong(layoutDirection() == Qt::RightToLeft ? 1 : -1); return;
+    case Qt::Key_Right: selectAlong(layoutDirection() == Qt::RightToLeft ? -1 : 1); return;
+    case Qt::Key_Up: selectAcross(-1); return;
+    case Qt::Key_Down: selectAcross(1); return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (const auto selected = keyboardSelection()) {
+            for (const LaneAccessibleItem& item : m_lanes[selected->row]->accessibleItems())
+                if (item.selected && item.remove) {
+                    item.remove();
+                    return;
+                }
+        }
+        break;
+    default: break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TimelineLanesView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    announceSelectedItem();
 }
 
 void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
@@ -356,6 +544,10 @@ void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openSelectionMenu();
+        return;
+    }
     const auto row = rowAt(event->pos().y());
     if (!row || m_gesture)
         return;
@@ -396,6 +588,16 @@ void TimelineLanesView::hoverAt(std::optional<QPointF> widgetPoint)
 
 bool TimelineLanesView::event(QEvent* event)
 {
+    // Delete on a selected block that the transport bar's Delete can't take is this view's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool deleteKey = (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+                               && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((deleteKey && removesSelection()) || isContextMenuKey(*key)) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto row = rowAt(help->pos().y());

@@ -7,6 +7,11 @@
 //
 // The widget is as wide as the visible strip, never as the whole timeline; `scrollX` says which
 // stretch of the timeline it shows.
+//
+// It is one Tab stop. With the focus, Left and Right select the block before or after the selected
+// one in its row, Up and Down the nearest block of the row above or below; the focus ring goes
+// round the selected block, the Menu key and Shift+F10 open its menu, and Delete takes a Camera or
+// Key Sound piece away as its menu's item does (the transport bar's Delete takes the others).
 
 #include "editor/timeline/LaneLayer.h"
 #include "editor/timeline/LanesAccessibility.h"
@@ -70,9 +75,22 @@ public:
     // Told true when a press on a row begins (before the row acts on it) and false once what it
     // started has ended, by its release or otherwise.
     void setOnGestureChanged(std::function<void(bool underWay)> onChanged) { m_onGestureChanged = std::move(onChanged); }
-    // What the rows' shown stretch holds for a screen reader, in widget coordinates (the view's
-    // accessible children after its own widgets).
+    // What the rows' shown stretch holds for a screen reader, in widget coordinates, and the
+    // playhead (the view's accessible children after its own widgets).
     std::vector<LaneAccessibleItem> accessibleItems() const;
+    // Asked to bring a stretch of the strip (strip x) and a height of the view into sight, after the
+    // keyboard selected a block there.
+    void setOnReveal(std::function<void(double fromX, double toX, double top, double bottom)> onReveal)
+    {
+        m_onReveal = std::move(onReveal);
+    }
+    // The selected block as the keyboard sees it: its row and where it lies in the widget.
+    struct KeyboardSelection {
+        std::size_t row = 0;
+        QRectF rect;
+        QString name;
+    };
+    std::optional<KeyboardSelection> keyboardSelection() const;
     // How many times row content has been drawn (not shown again from its picture) since the start.
     int laneRenderCount() const { return m_renderCount; }
     int paintCount() const { return m_paintCount; }
@@ -87,6 +105,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Row {
@@ -104,6 +124,12 @@ private:
     void hoverAt(std::optional<QPointF> widgetPoint);
     QRect beamBand(double x) const;
     void placeAccessories();
+    // The keyboard's moves: along the row (-1, +1) or to the row above or below.
+    void selectAlong(int step);
+    void selectAcross(int step);
+    void selectItem(std::size_t row, const LaneAccessibleItem& item);
+    void openSelectionMenu();
+    bool removesSelection() const;
     void endGesture();
     void setGestureUnderWay(bool underWay);
     const QPixmap& picture(std::size_t row);
@@ -120,6 +146,11 @@ private:
     QPointer<ProjectDocument> m_document;
     std::unique_ptr<ProjectGestureHold> m_gestureHold;
     std::function<void(bool)> m_onGestureChanged;
+    std::function<void(double, double, double, double)> m_onReveal;
+    // The row the keyboard is on while nothing is selected.
+    std::size_t m_keyRow = 0;
+    // Where in the strip the keyboard last selected a block.
+    std::optional<double> m_keyX;
     bool m_gestureUnderWay = false;
     std::optional<std::size_t> m_hoverRow;
     int m_renderCount = 0;

@@ -266,6 +266,18 @@ void TimelinePanel::buildLayout()
 
     m_scrollBar = new StripScrollBar(this);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) { m_zoom.handleScroll(value); });
+    // A block the keyboard selected out of sight comes into it, with a little room beside it.
+    m_lanes->setOnReveal([this](double fromX, double toX, double top, double bottom) {
+        constexpr double room = 24;
+        const double shown = m_lanes->width();
+        const double scrollX = m_zoom.scrollX();
+        if (fromX < scrollX)
+            m_scrollBar->scrollTo(fromX - room, false);
+        else if (toX > scrollX + shown)
+            m_scrollBar->scrollTo(std::min(fromX - room, toX + room - shown), false);
+        const QPoint in = m_lanes->mapTo(m_trackArea->widget(), QPoint(0, int((top + bottom) / 2)));
+        m_trackArea->ensureVisible(in.x(), in.y(), 0, int((bottom - top) / 2) + 4);
+    });
     m_trackArea->installEventFilter(this);
 
     // What repaints with every tick of playback draws the glass under it from a kept picture.

@@ -128,7 +128,8 @@ void TimelineRulerView::paintEvent(QPaintEvent* event)
     }
     const QFont font = Theme::font(9, QFont::Medium, Theme::FontDesign::monospaced);
     painter.setFont(font);
-    painter.setPen(grey);
+    // The labels are small text: they read at the secondary grey, the dots stay quieter.
+    painter.setPen(Theme::textSecondary());
     for (const double t : m_ticks.major) {
         const double x = Ruler::labelCentreX(m_geometry.xForTime(t), m_geometry.width);
         const QString text = QString::fromStdString(timelineRulerLabel(t - m_geometry.origin, m_ticks.interval));

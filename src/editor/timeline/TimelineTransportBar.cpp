@@ -9,6 +9,7 @@
 #include "project/ProjectDocument.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/GlassSlider.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/Blur.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/SymbolIcons.h"
@@ -64,6 +65,7 @@ PlayPauseButton::PlayPauseButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Play"));
     setAccessibleName(QStringLiteral("Play"));
+    makeKeyboardOperable(*this, [] { return FocusRingShape{QRectF(0, 0, diameter, diameter), diameter / 2.0}; });
 }
 
 QSize PlayPauseButton::sizeHint() const { return {diameter, diameter}; }
@@ -193,9 +195,7 @@ void TimelineTransportBar::build()
     setObjectName(QStringLiteral("timelineTransportBar"));
     TransportActions& a = m_actions;
     const auto glass = [this](QWidget* owner, const char* symbol, const char* name) {
-        auto* button = new GlassIconButton(QString::fromLatin1(symbol), editButtonSize, QString::fromLatin1(name), false, owner);
-        button->setFocusPolicy(Qt::NoFocus);
-        return button;
+        return new GlassIconButton(QString::fromLatin1(symbol), editButtonSize, QString::fromLatin1(name), false, owner);
     };
 
     m_editGroup = new QWidget(this);
@@ -225,14 +225,11 @@ void TimelineTransportBar::build()
     m_playbackGroup = new QWidget(this);
     auto* playback = row(m_playbackGroup, rowSpacing);
     const auto ghost = [this](const char* symbol, qreal size, const char* name) {
-        auto* button = new GhostIconButton(QString::fromLatin1(symbol), size, QString::fromLatin1(name), m_playbackGroup);
-        button->setFocusPolicy(Qt::NoFocus);
-        return button;
+        return new GhostIconButton(QString::fromLatin1(symbol), size, QString::fromLatin1(name), m_playbackGroup);
     };
     m_back = ghost("gobackward.5", 30, "Back 5 seconds");
     m_start = ghost("backward.end.fill", 28, "Jump to start");
     m_play = new PlayPauseButton(m_playbackGroup);
-    m_play->setFocusPolicy(Qt::NoFocus);
     m_end = ghost("forward.end.fill", 28, "Jump to end");
     m_forward = ghost("goforward.5", 30, "Forward 5 seconds");
     for (QWidget* control : {static_cast<QWidget*>(m_back), static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_play),
@@ -254,7 +251,6 @@ void TimelineTransportBar::build()
     m_slider = new GlassSlider(SliderRange{0, 1}, 4, 14, zoomGroup);
     m_slider->setFixedWidth(sliderWidth);
     m_slider->setAccessibleName(QStringLiteral("Timeline zoom"));
-    m_slider->setFocusPolicy(Qt::NoFocus);
     m_zoomIn = glass(zoomGroup, "plus.magnifyingglass", "Zoom timeline in");
     m_fit = glass(zoomGroup, "arrow.up.left.and.arrow.down.right", "Fit the full timeline");
     zoom->addWidget(m_zoomOut);

@@ -26,28 +26,33 @@ protected:
 
 class ClaimsArrows : public QObject {
 public:
-    explicit ClaimsArrows(QWidget& control)
+    ClaimsArrows(QWidget& control, bool shifted)
         : QObject(&control)
+        , shifted_(shifted)
     {
         control.installEventFilter(this);
     }
 
-    static bool claims(const QKeyEvent& key)
+    static bool claims(const QKeyEvent& key, bool shifted)
     {
         const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up
                            || key.key() == Qt::Key_Down;
-        return arrow && (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+        const Qt::KeyboardModifiers ignored = shifted ? Qt::KeypadModifier | Qt::ShiftModifier : Qt::KeypadModifier;
+        return arrow && (key.modifiers() & ~ignored) == Qt::NoModifier;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != parent() || event->type() != QEvent::ShortcutOverride
-            || !claims(static_cast<const QKeyEvent&>(*event)))
+            || !claims(static_cast<const QKeyEvent&>(*event), shifted_))
             return false;
         event->accept();
         return true;
     }
+
+private:
+    bool shifted_;
 };
 
 class EnterClicks : public QObject {
@@ -91,15 +96,16 @@ void claimEnterBeforeShortcuts(QWidget& control)
     control.setProperty(claimsEnterProperty, true);
 }
 
-void claimArrowsBeforeShortcuts(QWidget& control)
+// The arrows' mark says which: 1 plain only, 2 with Shift too.
+void claimArrowsBeforeShortcuts(QWidget& control, bool shifted)
 {
-    new ClaimsArrows(control);
-    control.setProperty(claimsArrowsProperty, true);
+    new ClaimsArrows(control, shifted);
+    control.setProperty(claimsArrowsProperty, shifted ? 2 : 1);
 }
 
 bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key)
 {
-    if (control.property(claimsArrowsProperty).toBool() && ClaimsArrows::claims(key))
+    if (const int arrows = control.property(claimsArrowsProperty).toInt(); arrows > 0 && ClaimsArrows::claims(key, arrows == 2))
         return true;
     return isButtonActivationKey(key) && control.property(claimsEnterProperty).toBool();
 }

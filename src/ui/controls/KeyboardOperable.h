@@ -19,9 +19,10 @@ void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape(
 // them, for a button that acts on them itself: Enter on a focused button clicks that button, not the
 // window's default action, and Space clicks it rather than running a window's Space shortcut.
 void claimEnterBeforeShortcuts(QWidget& control);
-// The same for the arrow keys (without modifiers), for a control they move: a focused slider or
-// segmented control changes its value instead of the window stepping its playhead.
-void claimArrowsBeforeShortcuts(QWidget& control);
+// The same for the arrow keys (without modifiers, and with Shift unless `shifted` is false), for a
+// control they move: a focused slider or segmented control changes its value instead of the window
+// stepping its playhead.
+void claimArrowsBeforeShortcuts(QWidget& control, bool shifted = true);
 // Whether `control` claimed `key` with one of the two above; for key handlers that see presses before
 // the focused control does (an application-wide filter) and must leave it the keys it claimed.
 bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key);

@@ -6,7 +6,10 @@
 #include "ui/controls/TextAndSymbol.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 
 #include <map>
@@ -303,8 +306,43 @@ private:
     AnnouncedRole announced_;
 };
 
+// The application as a screen reader walks it: its windows, the shown popovers among them. The
+// stock interface leaves popup windows out, so a control focused in a popover was nowhere in the
+// tree and its focus reached no reader; menus stay out, as the platform reports them on its own.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(popovers().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleApplication::childCount();
+        if (index < own)
+            return QAccessibleApplication::child(index);
+        const QList<QWidget*> shown = popovers();
+        return index - own < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - own]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (const int own = QAccessibleApplication::indexOfChild(child); own >= 0)
+            return own;
+        const int index = child ? int(popovers().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+        return index < 0 ? -1 : QAccessibleApplication::childCount() + index;
+    }
+
+private:
+    static QList<QWidget*> popovers()
+    {
+        QList<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowType() == Qt::Popup && !qobject_cast<QMenu*>(window))
+                shown << window;
+        return shown;
+    }
+};
+
 QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* object)
 {
+    if (object && object == qApp)
+        return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     if (const QVariant announced = object->property(announcedRoleProperty); announced.isValid()) {
@@ -329,7 +367,13 @@ QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* ob
 void installKitAccessibility()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(kitAccessibleFactory); });
+    std::call_once(once, [] {
+        QAccessible::installFactory(kitAccessibleFactory);
+        // The application's stock interface, if anything asked for it before, makes way for ours.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(qApp);
+            made && !dynamic_cast<ApplicationAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    });
 }
 
 void announceAs(QWidget& control, AnnouncedRole role)

@@ -8,7 +8,8 @@ namespace pal {
 // slider with its range and value, the segmented control as a group of choices whose chosen one
 // is checked, the glass menu as a menu button and the painted labels as text. Installed once;
 // the controls call it when they are made, before anything they do reports to assistive
-// technology (the first report fixes which interface a control keeps).
+// technology (the first report fixes which interface a control keeps). The application's own
+// interface counts its shown popovers among its windows, so what is focused in one is heard.
 void installKitAccessibility();
 
 // What a screen's own control is to a screen reader when its class doesn't say it: a button

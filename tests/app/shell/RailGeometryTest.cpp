@@ -41,7 +41,7 @@ TEST(RailGeometry, TheRailHasOneSizeAndPlaceOnEveryScreen)
     services.appState.setRecorderPresentation(RecorderPresentation::full);
     (void)services.appSettings.setUsesCompactRecorderByDefault(false);
     RootView root(services);
-    for (const QSize size : {QSize(1400, 900), QSize(1180, 760)}) {
+    for (const QSize size : {QSize(1400, 900), QSize(1280, 800), QSize(1180, 760)}) {
         SCOPED_TRACE(size.width());
         root.resize(size);
         root.show();
@@ -53,6 +53,14 @@ TEST(RailGeometry, TheRailHasOneSizeAndPlaceOnEveryScreen)
         };
         const Screen screens[] = {
             {"recorder", [&] { services.appState.setScreen(RecorderScreen{}); }},
+            // The full recorder made anew after the compact bar: its new rail takes the window's metrics too.
+            {"recorder after the compact bar",
+             [&] {
+                 services.appState.setRecorderPresentation(RecorderPresentation::compact);
+                 QCoreApplication::processEvents();
+                 services.appState.setRecorderPresentation(RecorderPresentation::full);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return root.size() == size; }, 5000));
+             }},
             {"projects", [&] { services.appState.setScreen(ProjectsScreen{}); }},
             {"editor",
              [&] {

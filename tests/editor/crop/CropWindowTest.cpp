@@ -8,6 +8,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "support/EventLoopWait.h"
+#include "support/KeyboardWalk.h"
 #include "support/ManualScheduler.h"
 
 #include <QApplication>
@@ -96,6 +97,43 @@ public:
     CropDraftSession session;
     CropWindowController controller;
 };
+
+// The crop window made afresh, for each step of a walk with the keyboard.
+struct OpenCropWindow {
+    QTemporaryDir folder;
+    SettingsStore settingsFile{std::filesystem::path(folder.path().toStdString()) / "settings.json"};
+    ShortcutSettingsStore shortcuts{settingsFile};
+    QWidget parent;
+    CropDraftSession session{QSizeF(1920, 1080), 16.0 / 9.0, CropRegion{0.25, 0.25, 0.5, 0.5}, std::nullopt,
+                             std::nullopt, CropTarget::recording};
+    CropWindowController controller;
+};
+
+TEST(CropWindowKeyboard, EveryControlIsANamedTabStopWithTheRingThatAnswersItsKeys)
+{
+    const test::WalkFindings found = test::walkScreen([] {
+        auto open = std::make_shared<OpenCropWindow>();
+        open->parent.setGeometry(QRect(200, 100, 1200, 750));
+        open->parent.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&open->parent));
+        open->controller.present(&open->parent, nullptr, open->session, &open->shortcuts, [](const CropCommit&) {}, [] {});
+        QWidget* window = open->controller.cropWindow();
+        // The editor's window may take the activation back as the window manager places it.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (QApplication::activeWindow() != window)
+                    window->activateWindow();
+                return QApplication::activeWindow() == window;
+            },
+            10s));
+        return test::OpenScreen{open, window};
+    });
+    EXPECT_EQ(test::walkProblems(found), "") << "stops: " << found.stops.join(", ").toStdString();
+    const QStringList topBar{"Crop to edit", "Crop width", "Crop height", "Any", "Crop x position", "Crop y position"};
+    EXPECT_EQ(found.stops.mid(0, topBar.size()), topBar) << "in the bar's order: " << found.stops.join(", ").toStdString();
+    for (const QString& stop : found.stops)
+        EXPECT_NE(stop, "SegmentedGlass") << "a stop without a name";
+}
 
 TEST_F(CropWindowTest, OpensOnTheEditorWindowInsideTheScreen)
 {

@@ -4,10 +4,12 @@
 #include "export/ui/ExportUiFixture.h"
 #include "export/ui/ProgressRing.h"
 #include "project/ProjectDocument.h"
+#include "support/KeyboardWalk.h"
 #include "support/ManualScheduler.h"
 #include "ui/controls/OptionPickers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +165,46 @@ TEST_F(ExportButtonViewTest, TheOptionsPopoverExportsToAFileOrCopies)
     answerSave(folder() / "Again.mp4");
     waitForOutcome(view->coordinator());
     EXPECT_EQ(view->rowTexts().front(), "Exported");
+}
+
+TEST_F(ExportButtonViewTest, InTheOptionsPopoverTabGoesRoundNamedControlsWithTheRingAndAScreenReaderFindsTheFocus)
+{
+    auto view = makeView(5);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    click(view->rowButton("Export"));
+    ASSERT_TRUE(view->isShowingOptions());
+    QWidget* popover = view->optionsPopover()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    QStringList stops;
+    QStringList withoutRing;
+    test::walkTabStops(*popover, [&](QWidget* stop, const QImage& before, const QImage& after) {
+        stops << test::controlName(stop);
+        if (test::newRingPixels(*popover, stop, before, after) < test::minimumRingPixels)
+            withoutRing << test::controlName(stop);
+    });
+    ASSERT_GE(stops.size(), 3) << stops.join(", ").toStdString();
+    EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(", ").toStdString();
+
+    // The last stop: focused to a screen reader, and found by walking down from the application as
+    // a reader does when it hears of the focus.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && popover->isAncestorOf(focused));
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(control->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(control->state().focused);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popover);
+    EXPECT_GE(application->indexOfChild(window), 0) << "the popover is not among the application's windows";
+    bool reached = false;
+    for (int i = 0; i < application->childCount(); ++i)
+        reached = reached || application->child(i) == window;
+    EXPECT_TRUE(reached);
+    QAccessibleInterface* up = control;
+    for (int depth = 0; up && up != window && depth < 30; ++depth)
+        up = up->parent();
+    EXPECT_EQ(up, window) << "the control's parents lead to its popover";
 }
 
 TEST_F(ExportButtonViewTest, ALongGifAsksFromBothButtonsAndBothMenuCommands)

@@ -9,11 +9,15 @@
 #include "editor/screen/EditorScreenFixture.h"
 #include "editor/screen/PreviewModeController.h"
 #include "support/EventLoopWait.h"
+#include "support/KeyboardWalk.h"
 #include "support/ManualScheduler.h"
 #include "ui/controls/GlassSlider.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -291,6 +295,79 @@ TEST_F(PreviewModeViewTest, ARecordingThatCantPlayPlaysNothingSaysWhyAndEveryWay
                             20s));
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }
+}
+
+TEST_F(PreviewModeViewTest, InFullScreenTabGoesRoundTheBarWithTheRingAndNeverReachesWhatLiesUnderIt)
+{
+    // The editor as the shell shows it, beside a rail whose Projects item the preview covers.
+    RecordingProject project = EditorScreenFixture::recordingProject(6);
+    package = fixture.package("Watching", project, 6);
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* rail = new QPushButton(QStringLiteral("Projects"), &host);
+    bool railPressed = false;
+    QObject::connect(rail, &QPushButton::clicked, [&] { railPressed = true; });
+    view = fixture.view(EditorScreenFixture::loaded(project), package, scheduler, editorPlugIns());
+    const auto releaseView = qScopeGuard([&] { view.reset(); });
+    row->addWidget(rail);
+    row->addWidget(view.get());
+    host.resize(1000, 640);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(waitFor([&] { return model().duration() > 5.9; }, 30s));
+    view->fullScreenButton().click();
+    ASSERT_TRUE(view->isPreviewFullScreen());
+    model().pause();
+    // The bar has faded: the first Tab brings it back.
+    scheduler.advance(2500ms);
+    ASSERT_FALSE(mode().areControlsVisible());
+
+    const QStringList order{"Back 5 seconds", "Play", "Forward 5 seconds", "Playback position", "Playback Speed",
+                            "Exit Preview Mode"};
+    QStringList stops;
+    QStringList withoutRing;
+    test::walkTabStops(host, [&](QWidget* stop, const QImage& before, const QImage& after) {
+        EXPECT_TRUE(mode().areControlsVisible());
+        stops << test::controlName(stop);
+        if (test::newRingPixels(host, stop, before, after) < test::minimumRingPixels)
+            withoutRing << test::controlName(stop);
+    });
+    // One round and no more: nothing under the preview (the rail's Projects) was a stop.
+    EXPECT_EQ(stops, order) << stops.join(", ").toStdString();
+    EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(", ").toStdString();
+    EXPECT_EQ(test::controlName(QApplication::focusWidget()), "Back 5 seconds") << "Tab came round to the first stop";
+    // Shift+Tab goes back round the other way.
+    keys(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(test::controlName(QApplication::focusWidget()), "Exit Preview Mode");
+
+    // Space and Return on each stop act on the watching, never on what lies under it.
+    struct Step {
+        const char* stop;
+        Qt::Key key;
+        std::function<bool()> acted;
+    };
+    model().seek(3);
+    ASSERT_TRUE(waitFor([&] { return model().currentTime() == 3; }, 10s));
+    const Step steps[] = {
+        {"Back 5 seconds", Qt::Key_Space, [&] { return model().currentTime() == 0; }},
+        {"Forward 5 seconds", Qt::Key_Return, [&] { return model().currentTime() == 5; }},
+        {"Playback position", Qt::Key_Right, [&] { return model().currentTime() > 5; }},
+        {"Playback Speed", Qt::Key_Space, [&] { return model().playbackSpeed() == PlaybackSpeed::x2; }},
+        {"Playback Speed", Qt::Key_Return, [&] { return model().playbackSpeed() == PlaybackSpeed::x4; }},
+        {"Play", Qt::Key_Return, [&] { return model().isPlaying(); }},
+        {"Pause", Qt::Key_Space, [&] { return !model().isPlaying(); }},
+        {"Exit Preview Mode", Qt::Key_Space, [&] { return !view->isPreviewFullScreen(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.stop);
+        for (int i = 0; i < 8 && test::controlName(QApplication::focusWidget()) != QString::fromLatin1(step.stop); ++i)
+            keys(Qt::Key_Tab);
+        ASSERT_EQ(test::controlName(QApplication::focusWidget()), QString::fromLatin1(step.stop));
+        keys(step.key);
+        EXPECT_TRUE(waitFor(step.acted, 10s));
+    }
+    EXPECT_FALSE(railPressed) << "nothing under the preview was pressed";
 }
 
 } // namespace

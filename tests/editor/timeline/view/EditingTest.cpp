@@ -511,7 +511,7 @@ TEST(TimelineEditingTest, AScreenReaderHearsEachTypingBlockWithItsLengthAndCanPr
         SCOPED_TRACE(i);
         EXPECT_EQ(blocks[i]->text(QAccessible::Value), lengths[i]);
         EXPECT_EQ(blocks[i]->text(QAccessible::Description), QStringLiteral("Typing detected — review speed suggestion"));
-        EXPECT_EQ(blocks[i]->role(), QAccessible::Button);
+        EXPECT_EQ(blocks[i]->role(), QAccessible::ListItem) << "a block the selection rests on, as every block";
         EXPECT_EQ(blocks[i]->parent(), lanes);
     }
     // Where the block is drawn, on screen.

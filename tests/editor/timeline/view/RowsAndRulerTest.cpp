@@ -5,6 +5,9 @@
 #include "editor/timeline/RulerModel.h"
 #include "editor/timeline/TimelineRows.h"
 #include "editor/timeline/model/TimelineLabels.h"
+#include "support/TextContrast.h"
+#include "ui/tokens/DarkLook.h"
+#include "ui/tokens/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,31 @@ TEST(RulerTest, OnlyTheVisibleStretchWithAnIntervalEachSideHasTicks)
     const auto empty = Ruler::ticks({0.01, 800, 0}, 0, 800, 0);
     EXPECT_EQ(labels(empty), (std::vector<std::string>{"0.0s"}));
     EXPECT_TRUE(empty.minor.empty());
+}
+
+TEST(RulerTest, TheLabelsReadAtTheContrastOfSmallTextOnThePanel)
+{
+    applyDarkLook(*qApp);
+    OpenPanel p(EditorScreenFixture::recordingProject(12), 12, 900);
+    TimelineRulerView& ruler = p.panel->ruler();
+    const QImage shot = p.window->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QFontMetricsF metrics(Theme::font(9, QFont::Medium, Theme::FontDesign::monospaced));
+    const QPoint origin = ruler.mapTo(p.window.get(), QPoint(0, 0));
+    std::vector<test::TextBox> boxes;
+    for (const double t : ruler.ticks().major) {
+        const QString text = QString::fromStdString(timelineRulerLabel(t, ruler.ticks().interval));
+        const double x = ruler.stripLeft() + Ruler::labelCentreX(p.panel->geometry().xForTime(t), p.panel->geometry().width)
+                         - p.lanes().scrollX();
+        const double width = metrics.horizontalAdvance(text) + 2;
+        const QRectF box(origin.x() + x - width / 2, origin.y() + TimelineRulerView::topInset + (TimelineRulerView::stripHeight - metrics.height()) / 2,
+                         width, metrics.height());
+        if (x - width / 2 < ruler.stripLeft() || x + width / 2 > ruler.width())
+            continue;
+        boxes.push_back({text, QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect(), 9, false});
+    }
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(test::contrastFailures(shot, boxes).join("\n").toStdString(), "");
 }
 
 TEST(RulerTest, AScrubAtTheEdgeScrollsFasterTheCloserThePointerIsToIt)

@@ -157,6 +157,24 @@ int main(int argc, char** argv)
         panel->zoom().setZoomLevel(1.0);
         settle();
 
+        // From the keyboard: the ring on the transport's Play button, then on the lanes' selected piece.
+        window.activateWindow();
+        settle(100ms);
+        panel->transportBar().playButton().setFocus(Qt::TabFocusReason);
+        settle();
+        write(grabPanel(window, *panel), "timeline-keyboard-play");
+        lanes.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&lanes, Qt::Key_Right);
+        settle();
+        write(grabPanel(window, *panel), "timeline-keyboard-piece");
+        QTest::keyClick(&lanes, Qt::Key_Down);
+        QTest::keyClick(&lanes, Qt::Key_Down);
+        settle();
+        write(grabPanel(window, *panel), "timeline-keyboard-lower-row");
+        lanes.clearFocus();
+        selection.setSelected(EditorSelection::Slot::clipPiece, project.clipSegments[1].id);
+        settle();
+
         // The context menu of the selected Clip piece.
         for (std::size_t i = 0; i < lanes.laneCount(); ++i) {
             auto* clip = dynamic_cast<ClipLaneLayer*>(&lanes.lane(i));

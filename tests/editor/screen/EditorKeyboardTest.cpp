@@ -1,0 +1,106 @@
+// The editor screen walked with Tab, as a person who can't use a pointer does: the top bar, the
+// inspector's tab strip and the shown inspector's controls, then the timeline, whichever inspector was
+// made last; every stop shows the focus ring and every control of the shown inspector is reached.
+#include "editor/screen/EditorScreenFixture.h"
+
+#include "editor/context/EditorSelection.h"
+#include "editor/screen/EditorPlugInRegistry.h"
+#include "editor/screen/InspectorPanel.h"
+#include "project/Scheduler.h"
+#include "support/EventLoopWait.h"
+#include "support/KeyboardWalk.h"
+#include "ui/controls/ButtonStyles.h"
+#include "ui/tokens/DarkLook.h"
+
+#include <gtest/gtest.h>
+
+namespace pal {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EditorScreenFixture;
+
+// Where a stop lies on the screen, in the order Tab must take them.
+enum class Region { topBar, inspectorTabs, inspector, timeline, elsewhere };
+
+const char* regionName(Region region)
+{
+    switch (region) {
+    case Region::topBar: return "top bar";
+    case Region::inspectorTabs: return "inspector tabs";
+    case Region::inspector: return "inspector";
+    case Region::timeline: return "timeline";
+    case Region::elsewhere: return "elsewhere";
+    }
+    return "";
+}
+
+Region regionOf(EditorView& view, QWidget* stop)
+{
+    const auto inside = [stop](const QWidget* part) { return part && (part == stop || part->isAncestorOf(stop)); };
+    if (inside(view.findChild<QWidget*>(QStringLiteral("editorTopBar"))))
+        return Region::topBar;
+    InspectorPanel& panel = view.inspectorPanel();
+    for (const InspectorTab tab : allInspectorTabs)
+        if (static_cast<QWidget*>(panel.tabButton(tab)) == stop)
+            return Region::inspectorTabs;
+    if (inside(panel.inspector(panel.shownTab())))
+        return Region::inspector;
+    if (inside(view.timelinePanel()))
+        return Region::timeline;
+    return Region::elsewhere;
+}
+
+TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspectorWithTheRingAtEachStop)
+{
+    applyDarkLook(*qApp);
+    EditorScreenFixture fixture;
+    const RecordingProject project = EditorScreenFixture::recordingProject(4);
+    const auto package = fixture.package("Keys", project, 4);
+    auto view = fixture.view(EditorScreenFixture::loaded(project, {true, true, false}), package, mainThreadScheduler(),
+                             editorPlugIns());
+    view->resize(1280, 820);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(testing::waitFor([&] { return view->session().viewModel().duration() > 3.9; }, 60s));
+
+    // Canvas first, made with the screen; the others are made as they first show, after the timeline.
+    const std::vector<InspectorTab> offered = view->inspectorPanel().offeredTabs();
+    ASSERT_GE(offered.size(), 8u);
+    for (const InspectorTab tab : offered) {
+        SCOPED_TRACE(inspectorTabTitle(tab).toStdString());
+        view->session().selection().setInspectorTab(tab);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        test::startWithoutFocus(*view);
+        std::vector<Region> regions;
+        QStringList path;
+        QStringList withoutRing;
+        const std::vector<QWidget*> stops =
+            test::walkTabStops(*view, [&](QWidget* stop, const QImage& before, const QImage& after) {
+                const Region region = regionOf(*view, stop);
+                regions.push_back(region);
+                path << QStringLiteral("%1 (%2)").arg(test::controlName(stop), QLatin1String(regionName(region)));
+                if (test::newRingPixels(*view, stop, before, after) < test::minimumRingPixels)
+                    withoutRing << test::controlName(stop);
+            });
+        // Tab goes round: read the round from the top bar's first stop.
+        const auto first = std::ranges::find(regions, Region::topBar);
+        ASSERT_NE(first, regions.end()) << path.join(", ").toStdString();
+        std::ranges::rotate(regions, first);
+        EXPECT_TRUE(std::ranges::is_sorted(regions)) << path.join(", ").toStdString();
+        EXPECT_TRUE(std::ranges::find(regions, Region::elsewhere) == regions.end()) << path.join(", ").toStdString();
+        EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(", ").toStdString();
+
+        // Every control of the shown inspector is one of the stops.
+        QStringList unreached;
+        for (QWidget* control : test::operableControls(*view))
+            if (regionOf(*view, control) == Region::inspector && std::ranges::find(stops, control) == stops.end())
+                unreached << test::controlName(control);
+        EXPECT_TRUE(unreached.isEmpty()) << unreached.join(", ").toStdString();
+    }
+}
+
+} // namespace
+} // namespace pal
