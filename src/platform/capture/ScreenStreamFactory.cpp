@@ -1,3 +1,5 @@
+// The choice of backend, apart from the interface, which knows none of its backends.
+
 #include "platform/capture/ScreenStream.h"
 
 #include "platform/capture/PermissionProbes.h"
