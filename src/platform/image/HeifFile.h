@@ -1,9 +1,14 @@
 #pragma once
 // HEIC/HEIF pictures through libheif; used by ImageDecoder only.
 
-#include "platform/image/ImageDecoder.h"
+#include "platform/image/ImageError.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <expected>
 
 namespace pal::heif {
 

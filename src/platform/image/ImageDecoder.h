@@ -5,6 +5,8 @@
 // never from its name; a JPEG cut short is damaged, not grey at the bottom. Safe to call from any
 // thread.
 
+#include "platform/image/ImageError.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -12,21 +14,6 @@
 #include <expected>
 
 namespace pal {
-
-enum class ImageError {
-    fileNotFound,
-    unreadable,        // exists, but cannot be opened (permissions, a folder)
-    notAnImage,        // no picture format recognised in its content
-    unsupportedFormat, // a picture, but not PNG, JPEG, WebP or HEIC
-    damaged,           // recognised, but the data is broken
-    tooLarge,          // more pixels than maxImagePixels
-};
-
-// A sentence for the user, e.g. in an alert after a drop.
-QString describe(ImageError error);
-
-// Pictures larger than this are refused before any pixel memory is allocated (4 bytes each).
-inline constexpr qint64 maxImagePixels = 100'000'000;
 
 struct DecodeOptions {
     // Longest side of the result in pixels; 0 keeps the full size. Larger pictures are scaled
