@@ -8,7 +8,7 @@
 //
 // Threads: one converter is used by one thread at a time; the frames it hands out may go anywhere.
 
-#include "platform/media/MediaTrackWriterBackend.h"
+#include "platform/media/MediaTrackWriterPayload.h"
 
 #include <cstdint>
 #include <expected>
