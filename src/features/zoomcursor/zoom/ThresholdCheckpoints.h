@@ -4,7 +4,8 @@
 // last point kept before it instead of replaying from the hold start. Kept per zoom and pointer by
 // the engine, shared by the threads that render its frames.
 
-#include "features/zoomcursor/zoom/ZoomEngine.h"
+#include "features/zoomcursor/zoom/PointerSource.h"
+#include "project/ZoomEvent.h"
 
 #include <cstdint>
 #include <memory>

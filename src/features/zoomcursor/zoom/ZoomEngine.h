@@ -8,6 +8,7 @@
 // long zooms cheap and never changes a result.
 
 #include "features/zoomcursor/cursor/CursorSmoother.h"
+#include "features/zoomcursor/zoom/PointerSource.h"
 #include "features/zoomcursor/zoom/ZoomState.h"
 #include "project/CursorSettings.h"
 #include "project/TimelineMapper.h"
@@ -23,23 +24,9 @@
 
 namespace pal {
 
-// The pointer position at a source time, or nothing when there is no recorded pointer.
-using PointerSource = std::function<std::optional<QPointF>(double)>;
-
 // The pointer as the export draws it: the smoother's position with the project's cursor settings,
 // the end of the trim range as duration. The smoother and settings must outlive the source.
 PointerSource recordedPointer(const CursorSmoother& smoother, const CursorSettings& settings, double trimEnd);
-
-// Names the positions a pointer source gives: sources with equal keys give equal positions, so the
-// engine may resume work it did with one when asked with the other.
-struct PointerSourceKey {
-    std::uint64_t smoother = 0; // CursorSmoother::contentId
-    CursorSmoothingLevel smoothingLevel = CursorSmoothingLevel::standard;
-    bool loopPosition = false;
-    double duration = 0;
-
-    bool operator==(const PointerSourceKey&) const = default;
-};
 
 // The key of recordedPointer with the same arguments.
 PointerSourceKey recordedPointerKey(const CursorSmoother& smoother, const CursorSettings& settings, double trimEnd);
@@ -51,13 +38,6 @@ struct ZoomFrameState {
     ZoomMotionBlurSample blur;
 
     bool operator==(const ZoomFrameState&) const = default;
-};
-
-struct ThresholdCenters {
-    QPointF current;  // the centre at t
-    QPointF previous; // the centre one step earlier
-
-    bool operator==(const ThresholdCenters&) const = default;
 };
 
 class ZoomEngine {
