@@ -88,3 +88,20 @@ void StateAnimator::jumpTo(qreal value)
 }
 
 }  // namespace pal
+
+// The theme's motion tokens are springs and curves, so they are made here.
+namespace pal::Theme {
+
+const MotionToken& springSnappy()
+{
+    static const MotionToken token = springMotion<280, 820>();
+    return token;
+}
+
+const MotionToken& easeQuick()
+{
+    static const MotionToken token{180, QEasingCurve(QEasingCurve::InOutQuad)};
+    return token;
+}
+
+}  // namespace pal::Theme

@@ -1,7 +1,5 @@
 #include "ui/tokens/Theme.h"
 
-#include "ui/tokens/Motion.h"
-
 #include <algorithm>
 
 namespace pal::Theme {
@@ -69,18 +67,6 @@ QColor mixColors(const QColor& from, const QColor& to, qreal amount)
     const auto lerp = [t](float a, float b) { return a + (b - a) * t; };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
-const MotionToken& springSnappy()
-{
-    static const MotionToken token = springMotion<280, 820>();
-    return token;
-}
-
-const MotionToken& easeQuick()
-{
-    static const MotionToken token{180, QEasingCurve(QEasingCurve::InOutQuad)};
-    return token;
 }
 
 QFont font(qreal size, QFont::Weight weight, FontDesign design)
