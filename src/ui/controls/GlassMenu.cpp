@@ -10,6 +10,7 @@
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -31,6 +32,33 @@ QFont titleFont()
     return Theme::font(12, QFont::Medium, Theme::FontDesign::rounded);
 }
 
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(GlassMenu* menu)
+        : QAccessibleWidget(menu, QAccessible::ButtonMenu)
+    {
+    }
+
+    GlassMenu* menu() const { return static_cast<GlassMenu*>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return menu()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << showMenuAction(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            menu()->openMenu(GlassMenu::Opening::keyboard);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 }  // namespace
 
 GlassMenu::GlassMenu(const QString& title, std::optional<QString> icon, ItemBuilder buildItems, QWidget* parent)
@@ -41,7 +69,7 @@ GlassMenu::GlassMenu(const QString& title, std::optional<QString> icon, ItemBuil
 {
     // Before the title is set: that reports to assistive technology, which would settle on the
     // stock button interface for good.
-    installKitAccessibility();
+    installKitAccessible<GlassMenu, MenuButtonAccessible>();
     setText(title);
     setFont(titleFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

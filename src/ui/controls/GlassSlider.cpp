@@ -11,6 +11,7 @@
 #include "ui/tokens/Theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,51 @@ constexpr double knobShadowRadius = 3;
 constexpr double knobShadowOffsetY = 1;
 constexpr int preferredWidthPixels = 160;
 
+class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderAccessible(GlassSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+    }
+
+    GlassSlider* slider() const { return static_cast<GlassSlider*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return slider()->valueText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValueFromAssistant(value.toDouble()); }
+    QVariant maximumValue() const override { return slider()->range().upper; }
+    QVariant minimumValue() const override { return slider()->range().lower; }
+    QVariant minimumStepSize() const override { return (slider()->range().upper - slider()->range().lower) / 20.0; }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == increaseAction())
+            slider()->increment();
+        else if (action == decreaseAction())
+            slider()->decrement();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 }  // namespace
 
 GlassSlider::GlassSlider(SliderRange range, double trackHeight, double knob, QWidget* parent)
@@ -40,7 +86,7 @@ GlassSlider::GlassSlider(SliderRange range, double trackHeight, double knob, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     claimArrowsBeforeShortcuts(*this);
-    installKitAccessibility();
+    installKitAccessible<GlassSlider, SliderAccessible>();
     enableFocusRing(*this, [this] {
         const QRectF knob(knobCentreX() - knob_ / 2, height() / 2.0 - knob_ / 2, knob_, knob_);
         return FocusRingShape{knob, knob_ / 2};

@@ -1,10 +1,5 @@
 #include "ui/controls/KitAccessibility.h"
 
-#include "ui/controls/GlassMenu.h"
-#include "ui/controls/GlassSlider.h"
-#include "ui/controls/OptionPickers.h"
-#include "ui/controls/TextAndSymbol.h"
-
 #include <QAbstractButton>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
@@ -17,219 +12,6 @@
 
 namespace pal {
 namespace {
-
-class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit SliderAccessible(GlassSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
-    {
-    }
-
-    GlassSlider* slider() const { return static_cast<GlassSlider*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return slider()->valueText();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setValueFromAssistant(value.toDouble()); }
-    QVariant maximumValue() const override { return slider()->range().upper; }
-    QVariant minimumValue() const override { return slider()->range().lower; }
-    QVariant minimumStepSize() const override { return (slider()->range().upper - slider()->range().lower) / 20.0; }
-
-    QStringList actionNames() const override
-    {
-        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
-    }
-
-    void doAction(const QString& action) override
-    {
-        if (action == increaseAction())
-            slider()->increment();
-        else if (action == decreaseAction())
-            slider()->decrement();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-};
-
-// One segment of a segmented control: a radio button that is checked while it is the choice.
-class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    SegmentAccessible(SegmentedGlass* control, std::size_t index)
-        : control_(control)
-        , index_(index)
-    {
-    }
-
-    bool isValid() const override { return control_ && index_ < control_->options().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(control_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString&) override {}
-    QAccessible::Role role() const override { return QAccessible::RadioButton; }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (!isValid() || kind != QAccessible::Name)
-            return {};
-        return control_->options()[index_].title;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid())
-            return state;
-        const bool chosen = control_->chosenIndex() == index_;
-        state.checkable = true;
-        state.checked = chosen;
-        state.selectable = true;
-        state.selected = chosen;
-        state.focusable = control_->focusPolicy() != Qt::NoFocus;
-        state.focused = chosen && control_->hasFocus();
-        state.disabled = !control_->isEnabled();
-        state.invisible = !control_->isVisible();
-        return state;
-    }
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = control_->segmentRect(index_).toAlignedRect();
-        return QRect(control_->mapToGlobal(local.topLeft()), local.size());
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && isValid() && control_->isEnabled())
-            control_->chooseOption(index_);
-    }
-
-private:
-    QPointer<SegmentedGlass> control_;
-    std::size_t index_;
-};
-
-class SegmentedAccessible : public QAccessibleWidget {
-public:
-    explicit SegmentedAccessible(SegmentedGlass* control)
-        : QAccessibleWidget(control, QAccessible::Grouping)
-    {
-    }
-
-    ~SegmentedAccessible() override
-    {
-        for (const auto& [index, id] : children_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    SegmentedGlass* control() const { return static_cast<SegmentedGlass*>(widget()); }
-
-    int childCount() const override { return static_cast<int>(control()->options().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        const auto found = children_.find(index);
-        if (found != children_.end())
-            return QAccessible::accessibleInterface(found->second);
-        auto* segment = new SegmentAccessible(control(), static_cast<std::size_t>(index));
-        children_.emplace(index, QAccessible::registerAccessibleInterface(segment));
-        return segment;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (const auto& [index, id] : children_)
-            if (QAccessible::accessibleInterface(id) == child)
-                return index;
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPointF local = control()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < childCount(); ++i)
-            if (control()->segmentRect(static_cast<std::size_t>(i)).contains(local))
-                return child(i);
-        return nullptr;
-    }
-
-    QAccessibleInterface* focusChild() const override
-    {
-        const std::optional<std::size_t> chosen = control()->chosenIndex();
-        return (control()->hasFocus() && chosen) ? child(static_cast<int>(*chosen)) : nullptr;
-    }
-
-private:
-    mutable std::map<int, QAccessible::Id> children_;
-};
-
-class MenuButtonAccessible : public QAccessibleWidget {
-public:
-    explicit MenuButtonAccessible(GlassMenu* menu)
-        : QAccessibleWidget(menu, QAccessible::ButtonMenu)
-    {
-    }
-
-    GlassMenu* menu() const { return static_cast<GlassMenu*>(widget()); }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return menu()->text();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << showMenuAction(); }
-
-    void doAction(const QString& action) override
-    {
-        if (action == showMenuAction() || action == pressAction())
-            menu()->openMenu(GlassMenu::Opening::keyboard);
-        else
-            QAccessibleWidget::doAction(action);
-    }
-};
-
-class LabelAccessible : public QAccessibleWidget {
-public:
-    explicit LabelAccessible(ElidedLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<ElidedLabel*>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-};
 
 constexpr const char* announcedRoleProperty = "palAnnouncedRole";
 
@@ -339,6 +121,19 @@ private:
     }
 };
 
+// The kit's controls that brought an interface of their own, by class name.
+std::map<QString, KitAccessibleMaker>& controlInterfaces()
+{
+    static std::map<QString, KitAccessibleMaker> interfaces;
+    return interfaces;
+}
+
+std::mutex& controlsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* object)
 {
     if (object && object == qApp)
@@ -351,15 +146,9 @@ QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* ob
             return new AnnouncedButtonAccessible(button, role);
         return new QAccessibleWidget(static_cast<QWidget*>(object), AnnouncedButtonAccessible::roleFor(role));
     }
-    if (className == QLatin1String("pal::GlassSlider"))
-        return new SliderAccessible(static_cast<GlassSlider*>(object));
-    if (className == QLatin1String("pal::SegmentedGlass"))
-        return new SegmentedAccessible(static_cast<SegmentedGlass*>(object));
-    if (className == QLatin1String("pal::GlassMenu"))
-        return new MenuButtonAccessible(static_cast<GlassMenu*>(object));
-    if (className == QLatin1String("pal::ElidedLabel"))
-        return new LabelAccessible(static_cast<ElidedLabel*>(object));
-    return nullptr;
+    const std::scoped_lock lock(controlsMutex());
+    const auto found = controlInterfaces().find(className);
+    return found != controlInterfaces().end() ? found->second(object) : nullptr;
 }
 
 }  // namespace
@@ -374,6 +163,13 @@ void installKitAccessibility()
             made && !dynamic_cast<ApplicationAccessible*>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     });
+}
+
+void registerKitAccessible(const char* className, KitAccessibleMaker make)
+{
+    installKitAccessibility();
+    const std::scoped_lock lock(controlsMutex());
+    controlInterfaces().try_emplace(QString::fromLatin1(className), make);
 }
 
 void announceAs(QWidget& control, AnnouncedRole role)

@@ -14,13 +14,16 @@
 #include "ui/tokens/Theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
+#include <map>
 
 namespace pal {
 namespace {
@@ -127,6 +130,132 @@ QRectF lerpRect(const QRectF& from, const QRectF& to, qreal t)
             mix(from.height(), to.height())};
 }
 
+// One segment of a segmented control: a radio button that is checked while it is the choice.
+class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(SegmentedGlass* control, std::size_t index)
+        : control_(control)
+        , index_(index)
+    {
+    }
+
+    bool isValid() const override { return control_ && index_ < control_->options().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(control_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!isValid() || kind != QAccessible::Name)
+            return {};
+        return control_->options()[index_].title;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        const bool chosen = control_->chosenIndex() == index_;
+        state.checkable = true;
+        state.checked = chosen;
+        state.selectable = true;
+        state.selected = chosen;
+        state.focusable = control_->focusPolicy() != Qt::NoFocus;
+        state.focused = chosen && control_->hasFocus();
+        state.disabled = !control_->isEnabled();
+        state.invisible = !control_->isVisible();
+        return state;
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = control_->segmentRect(index_).toAlignedRect();
+        return QRect(control_->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid() && control_->isEnabled())
+            control_->chooseOption(index_);
+    }
+
+private:
+    QPointer<SegmentedGlass> control_;
+    std::size_t index_;
+};
+
+class SegmentedAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedAccessible(SegmentedGlass* control)
+        : QAccessibleWidget(control, QAccessible::Grouping)
+    {
+    }
+
+    ~SegmentedAccessible() override
+    {
+        for (const auto& [index, id] : children_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    SegmentedGlass* control() const { return static_cast<SegmentedGlass*>(widget()); }
+
+    int childCount() const override { return static_cast<int>(control()->options().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        const auto found = children_.find(index);
+        if (found != children_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* segment = new SegmentAccessible(control(), static_cast<std::size_t>(index));
+        children_.emplace(index, QAccessible::registerAccessibleInterface(segment));
+        return segment;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [index, id] : children_)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index;
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPointF local = control()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (control()->segmentRect(static_cast<std::size_t>(i)).contains(local))
+                return child(i);
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        const std::optional<std::size_t> chosen = control()->chosenIndex();
+        return (control()->hasFocus() && chosen) ? child(static_cast<int>(*chosen)) : nullptr;
+    }
+
+private:
+    mutable std::map<int, QAccessible::Id> children_;
+};
+
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> tileRuns(std::size_t count, int columns)
@@ -161,7 +290,7 @@ SegmentedGlass::SegmentedGlass(std::vector<SegmentOption> options, QVariant sele
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     claimArrowsBeforeShortcuts(*this);
-    installKitAccessibility();
+    installKitAccessible<SegmentedGlass, SegmentedAccessible>();
     enableFocusRing(*this, [this] { return FocusRingShape{rect(), height() / 2.0}; });
 }
 

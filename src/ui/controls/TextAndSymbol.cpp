@@ -6,6 +6,7 @@
 #include "ui/tokens/Theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -43,6 +44,21 @@ std::function<void(const DrawnText&)>& drawnTextObserver()
     static std::function<void(const DrawnText&)> observer;
     return observer;
 }
+
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(ElidedLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<ElidedLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
 
 }  // namespace
 
@@ -87,7 +103,7 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& c
 {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    installKitAccessibility();
+    installKitAccessible<ElidedLabel, LabelAccessible>();
 }
 
 void ElidedLabel::setText(const QString& text)
