@@ -6,7 +6,9 @@
 // an edit list). Files are decoded as the blocks need them, so memory stays small for any length.
 // One mixdown is used by one thread at a time; it may move between threads.
 
-#include "audio/AudioMixer.h"
+#include "audio/AudioMixerRecords.h"
+#include "project/RecordingProject.h"
+#include "project/TimelineMapper.h"
 
 #include <cstdint>
 #include <expected>

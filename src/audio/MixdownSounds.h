@@ -3,7 +3,9 @@
 // that the timeline shows, at that click's or press's output time. Missing inputs are never errors:
 // without a sound choice, events, sound files or anything to place, there are simply no sounds.
 
-#include "audio/AudioMixer.h"
+#include "audio/AudioMixerRecords.h"
+#include "project/RecordingProject.h"
+#include "project/TimelineMapper.h"
 
 #include <filesystem>
 #include <memory>
