@@ -1,4 +1,8 @@
-#include "editor/timeline/LanesAccessibility.h"
+// The lanes view to a screen reader: besides its own widgets (the rows' add buttons), one item for
+// each thing its visible rows announce (a typing block), with its name, value, place on screen and
+// press action.
+
+#include "editor/timeline/AccessibleLanesWidget.h"
 
 #include "editor/timeline/TimelineLanesView.h"
 

@@ -13,8 +13,8 @@
 // round the selected block, the Menu key and Shift+F10 open its menu, and Delete takes a Camera or
 // Key Sound piece away as its menu's item does (the transport bar's Delete takes the others).
 
+#include "editor/timeline/AccessibleLanesWidget.h"
 #include "editor/timeline/LaneLayer.h"
-#include "editor/timeline/LanesAccessibility.h"
 
 #include <QPixmap>
 #include <QPointer>

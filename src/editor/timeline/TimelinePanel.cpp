@@ -9,7 +9,6 @@
 #include "editor/timeline/TimedLaneLayers.h"
 #include "editor/timeline/TimelineHeaderColumn.h"
 #include "editor/timeline/TimelineLanesView.h"
-#include "editor/timeline/TimelineEditor.h"
 #include "editor/timeline/TimelineRulerView.h"
 #include "editor/timeline/TimelineTransportBar.h"
 #include "project/CameraStyleInterpolator.h"
@@ -722,7 +721,5 @@ bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
     }
     return GlassPanel::eventFilter(watched, event);
 }
-
-QWidget* makeTimelinePanel(EditorContext& context) { return new TimelinePanel(context, makeTimelineEditing); }
 
 } // namespace pal::timeline
