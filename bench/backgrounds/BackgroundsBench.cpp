@@ -4,7 +4,7 @@
 //   taskset -c 3 build/bench/backgrounds/bench_backgrounds
 #include "features/decorations/background/BackgroundPreset.h"
 #include "features/decorations/background/BackgroundRenderer.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,7 +21,7 @@
 #include "features/decorations/background/BackgroundPreset.h"
 #include "features/decorations/camera/CameraGeometry.h"
 #include "render/compositor/FrameCompositor.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 #include "support/TextOverlayLook.h"
 
 #include <QGuiApplication>

@@ -6,9 +6,9 @@
 #include "features/decorations/deviceframe/DeviceFrameRenderer.h"
 #include "platform/image/ImageBuffer.h"
 #include "platform/image/ImageDecoder.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/Morphology.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ColorOps.h"
+#include "imageops/Morphology.h"
+#include "imageops/ParallelRows.h"
 
 #include "support/BenchMain.h"
 

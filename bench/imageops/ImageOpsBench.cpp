@@ -3,10 +3,10 @@
 //   PAL_IMAGEOPS_THREADS=2 build/bench/imageops/bench_imageops
 // Gaussian σ is given in tenths of a pixel (59 is σ 5.9).
 #include "platform/image/ImageBuffer.h"
-#include "render/imageops/GaussianBlur.h"
-#include "render/imageops/Morphology.h"
-#include "render/imageops/MotionBlur.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/GaussianBlur.h"
+#include "imageops/Morphology.h"
+#include "imageops/MotionBlur.h"
+#include "imageops/ParallelRows.h"
 
 #include "support/BenchMain.h"
 

@@ -22,7 +22,7 @@
 #include "platform/media/MediaTime.h"
 #include "project/RecordedEventFiles.h"
 #include "platform/system/PictureMemory.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 #include "support/EventLoopWait.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Cost of the settings work that runs on the main thread: one assignment (an atomic, synced
 // rewrite of the whole file), reading every application setting at launch, and loading the
 // recent-projects list (a check of each package on disk).
-#include "app/state/AppSettingsStore.h"
-#include "app/state/RecentProjectStore.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/RecentProjectStore.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the Google Benchmark programs over the image operations.
 
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 
 #include <benchmark/benchmark.h>
 

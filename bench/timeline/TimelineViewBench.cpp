@@ -12,9 +12,9 @@
 // shared; the processor time is what the work costs). Run pinned to one core for the one-core
 // figures: taskset -c 3 build/bench/timeline/bench_timeline
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/PreviewPerformanceSettings.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/PreviewPerformanceSettings.h"
+#include "appstate/ShortcutSettings.h"
 #include "editor/screen/EditorSession.h"
 #include "editor/timeline/LaneSprites.h"
 #include "editor/timeline/PieceLaneLayers.h"

@@ -3,10 +3,10 @@
 // messages a second launch sends the running program.
 #include "FuzzDriver.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/PreviewPerformanceSettings.h"
-#include "app/state/RecentProjectStore.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/PreviewPerformanceSettings.h"
+#include "appstate/RecentProjectStore.h"
+#include "appstate/ShortcutSettings.h"
 #include "export/ExportSettingsStore.h"
 #include "features/decorations/wallpaper/WallpaperFavoritesStore.h"
 #include "platform/system/NotificationCenter.h"

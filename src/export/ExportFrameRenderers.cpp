@@ -6,7 +6,7 @@
 #include "project/PackagePath.h"
 #include "render/FrameRenderer.h"
 #include "render/PreparedRenderProject.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 
 #include <algorithm>
 #include <optional>

@@ -8,7 +8,7 @@
 // is dropped, not queued. Nothing is cancelled; a reload started for one folder publishes that
 // folder's list even when the folder changed meanwhile.
 
-#include "app/state/RecentProjectStore.h"
+#include "appstate/RecentProjectStore.h"
 #include "library/ProjectSummary.h"
 
 #include <QCoroTask>

@@ -8,7 +8,7 @@
 #include "project/ProjectPackageService.h"
 #include "project/ProjectStore.h"
 #include "project/RecordingProject.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 
 #include <QFile>
 

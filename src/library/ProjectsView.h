@@ -7,7 +7,7 @@
 // Each time the screen is shown it points its library at the folder of the settings and reloads;
 // it reloads again whenever the application becomes active. Main thread only.
 
-#include "app/state/RailDestination.h"
+#include "appstate/RailDestination.h"
 #include "library/ProjectCard.h"
 #include "library/ProjectLibraryModel.h"
 #include "library/ProjectsScreenRules.h"

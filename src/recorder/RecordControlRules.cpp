@@ -1,6 +1,6 @@
 #include "recorder/RecordControlRules.h"
 
-#include "app/state/AppNotifications.h"
+#include "appstate/AppNotifications.h"
 #include "platform/system/NotificationCenter.h"
 
 #include <algorithm>

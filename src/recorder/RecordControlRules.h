@@ -3,7 +3,7 @@
 // each state of the recording coordinator. Plain functions of the state, so every combination can be
 // checked without a window.
 
-#include "app/state/RecordingCompletionReport.h"
+#include "recording/RecordingCompletionReport.h"
 #include "capture/sources/CaptureSource.h"
 #include "recording/RecordingLifecycleState.h"
 

@@ -1,6 +1,6 @@
 #include "recorder/RecordControlView.h"
 
-#include "app/state/AppNotifications.h"
+#include "appstate/AppNotifications.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingSessionControl.h"
 #include "recorder/ShutterButton.h"

@@ -5,8 +5,8 @@
 // state of its own: it shows the session's state and forwards clicks, the Return key and the
 // application-wide toggle request through one toggle rule, and hands each finished recording over.
 
-#include "app/state/RecordingCompletionReport.h"
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingCompletionReport.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/CaptureSource.h"
 #include "recorder/RecordControlRules.h"
 

@@ -1,6 +1,6 @@
 #include "recorder/RecordingIndicatorView.h"
 
-#include "app/state/WindowChrome.h"
+#include "appstate/WindowChrome.h"
 
 #include "platform/capture/X11WindowHints.h"
 #include "recorder/Pulse.h"

@@ -4,8 +4,8 @@
 // their tests and galleries. Operations that the coordinator runs as coroutines are launched and not
 // awaited: their outcome shows in the state. Main thread only.
 
-#include "app/state/RecordingCompletionReport.h"
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingCompletionReport.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/CaptureSource.h"
 #include "recording/RecordingLifecycleState.h"
 

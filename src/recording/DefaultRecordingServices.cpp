@@ -1,6 +1,6 @@
 #include "recording/DefaultRecordingServices.h"
 
-#include "app/state/RecordingsFolder.h"
+#include "recording/RecordingsFolder.h"
 #include "capture/engines/CameraCapture.h"
 #include "capture/engines/PortalScreenStreamSource.h"
 #include "capture/engines/ScreenCaptureSession.h"

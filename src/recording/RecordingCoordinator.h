@@ -10,8 +10,8 @@
 // callbacks compare the session token, a stop its token and the finalization's operation identifier.
 // Engines report on their own threads; the coordinator moves each report to the main thread itself.
 
-#include "app/state/RecordingCompletionReport.h"
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingCompletionReport.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/engines/CaptureInputs.h"
 #include "capture/engines/CaptureTimelineClock.h"
 #include "capture/engines/KeyboardEventTracker.h"

@@ -3,7 +3,7 @@
 // the coordinator fills the snapshot once every engine has closed its files and never looks at it
 // again, so finalization may run on any thread.
 
-#include "app/state/RecordingCompletionReport.h"
+#include "recording/RecordingCompletionReport.h"
 #include "project/CaptureSourceMetadata.h"
 #include "project/CursorEvent.h"
 #include "project/KeyboardEvent.h"

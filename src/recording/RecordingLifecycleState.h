@@ -3,7 +3,7 @@
 // stopping, finalizing, finished or failed. The recorder, the floating indicator and the quit path
 // all decide what to show and allow from this one value.
 
-#include "app/state/RecordingCompletionReport.h"
+#include "recording/RecordingCompletionReport.h"
 
 #include <filesystem>
 #include <optional>

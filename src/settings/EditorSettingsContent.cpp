@@ -1,7 +1,7 @@
 #include "settings/EditorSettingsContent.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/PreviewPerformanceSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/PreviewPerformanceSettings.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"

@@ -1,7 +1,7 @@
 #include "settings/GeneralSettingsContent.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/DesktopIntegration.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/DesktopIntegration.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/PanelSection.h"
 #include "ui/controls/TextAndSymbol.h"

@@ -1,6 +1,6 @@
 #include "settings/RecordingSettingsContent.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/tokens/Theme.h"

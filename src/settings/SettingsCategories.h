@@ -1,7 +1,7 @@
 #pragma once
 // How the settings screen names and lists its pages.
 
-#include "app/state/SettingsCategory.h"
+#include "appstate/SettingsCategory.h"
 
 #include <QString>
 

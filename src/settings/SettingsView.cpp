@@ -1,7 +1,7 @@
 #include "settings/SettingsView.h"
 
-#include "app/state/AppState.h"
-#include "app/state/WindowChrome.h"
+#include "appstate/AppState.h"
+#include "appstate/WindowChrome.h"
 #include "settings/EditorSettingsContent.h"
 #include "settings/ExportSettingsContent.h"
 #include "settings/RecordingSettingsContent.h"

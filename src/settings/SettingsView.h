@@ -3,7 +3,7 @@
 // page beside it. A category that AppState holds as pending is shown as soon as the screen is
 // (or is already) on screen, and the request is then cleared.
 
-#include "app/state/SettingsCategory.h"
+#include "appstate/SettingsCategory.h"
 #include "settings/GeneralSettingsContent.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "settings/ShortcutRecorderControl.h"
 
-#include "app/state/GlobalHotKeyManager.h"
-#include "app/state/ShortcutKeyCatcher.h"
+#include "appstate/GlobalHotKeyManager.h"
+#include "appstate/ShortcutKeyCatcher.h"
 #include "ui/controls/ControlStates.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/TextAndSymbol.h"

@@ -7,7 +7,7 @@
 // For the start/stop action the hot-key manager is asked first whether the combination can be a
 // global shortcut. Main thread only.
 
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutSettings.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The shortcuts page: one section per shortcut category in its order, one row per action with its
 // symbol, title, detail and recorder, and the action that puts every default back.
 
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutSettings.h"
 #include "settings/SettingsPage.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 #include "library/LibraryFixtures.h"
 #include "support/LogLines.h"
 
-#include "app/state/RecentProjectStore.h"
+#include "appstate/RecentProjectStore.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 

@@ -3,7 +3,7 @@
 // on Escape.
 #include "library/ScreenFixture.h"
 
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "library/ProjectsHeader.h"
 #include "library/RenameProjectSheet.h"
 #include "support/KeyboardWalk.h"

@@ -1,6 +1,6 @@
 #include "library/ScreenFixture.h"
 
-#include "app/state/AppState.h"
+#include "appstate/AppState.h"
 #include "library/ProjectsHeader.h"
 #include "library/ProjectsStateViews.h"
 #include "library/RenameProjectSheet.h"

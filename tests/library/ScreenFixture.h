@@ -5,9 +5,9 @@
 
 #include "library/LibraryFixtures.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/AppState.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/AppState.h"
+#include "appstate/RecentProjectsModel.h"
 #include "library/ProjectGrid.h"
 #include "library/ProjectsView.h"
 #include "library/StillFrameThumbnailProvider.h"

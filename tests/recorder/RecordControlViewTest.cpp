@@ -1,4 +1,4 @@
-#include "app/state/AppNotifications.h"
+#include "appstate/AppNotifications.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordControlView.h"

@@ -1,8 +1,8 @@
 #include "recorder/screen/RecorderScreenModel.h"
 
-#include "app/state/AppNotifications.h"
-#include "app/state/AppSettingsStore.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/AppNotifications.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/RecentProjectsModel.h"
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/engines/CameraPreviewController.h"
 #include "platform/system/NotificationCenter.h"

@@ -2,13 +2,13 @@
 // Every store and service the settings screen shows, over a settings file and an autostart folder
 // in a temporary folder, and the settings screen made from them.
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/AppState.h"
-#include "app/state/DesktopIntegration.h"
-#include "app/state/GlobalHotKeyManager.h"
-#include "app/state/PreviewPerformanceSettings.h"
-#include "app/state/RecentProjectsModel.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/AppState.h"
+#include "appstate/DesktopIntegration.h"
+#include "appstate/GlobalHotKeyManager.h"
+#include "appstate/PreviewPerformanceSettings.h"
+#include "appstate/RecentProjectsModel.h"
+#include "appstate/ShortcutSettings.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 #include "export/ExportSettingsStore.h"

@@ -1,6 +1,6 @@
 #include "settings/SettingsHarness.h"
 
-#include "app/state/ShortcutKeyCatcher.h"
+#include "appstate/ShortcutKeyCatcher.h"
 #include "settings/ShortcutRecorderControl.h"
 #include "settings/ShortcutsSettingsContent.h"
 #include "ui/controls/MicroLabel.h"

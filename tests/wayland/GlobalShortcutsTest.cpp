@@ -1,7 +1,7 @@
 // The recording shortcuts through a desktop's global-shortcuts portal. Debian's GNOME and wlroots
 // portals have none (the first case shows the one of the test desktop lacks it), so the others
 // talk to a stand-in that keeps to the portal's protocol on the same session bus.
-#include "app/state/GlobalHotKeyManager.h"
+#include "appstate/GlobalHotKeyManager.h"
 #include "platform/input/GlobalShortcutsPortal.h"
 #include "support/EventLoopWait.h"
 

@@ -4,7 +4,7 @@
 // recording has finished. It registers the global hot keys, keeps the tray icon and its menu, scans
 // the recordings folders for interrupted recordings at launch, answers requests of later launches and
 // quits only once the recording coordinator lets it. Main thread only.
-#include "app/state/DesktopIntegration.h"
+#include "appstate/DesktopIntegration.h"
 #include "capture/sources/CaptureSourceKind.h"
 #include "platform/system/SingleInstance.h"
 

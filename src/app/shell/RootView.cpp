@@ -2,9 +2,9 @@
 
 #include "app/shell/ShellRules.h"
 #include "app/shell/ShellServices.h"
-#include "app/state/NavigationRail.h"
-#include "app/state/RailFrame.h"
-#include "app/state/WindowChrome.h"
+#include "appstate/NavigationRail.h"
+#include "appstate/RailFrame.h"
+#include "appstate/WindowChrome.h"
 #include "editor/audio/OverlayMoviePlayer.h"
 #include "editor/model/EditorFollowers.h"
 #include "editor/screen/EditorPlugInRegistry.h"

@@ -8,9 +8,9 @@
 // had, and a project that can't be loaded is explained in an alert and the window stays there. The
 // open project's editor is kept while another screen shows, until the project closes or another
 // one opens.
-#include "app/state/AppState.h"
-#include "app/state/RailDestination.h"
-#include "app/state/ShellMetrics.h"
+#include "appstate/AppState.h"
+#include "appstate/RailDestination.h"
+#include "appstate/ShellMetrics.h"
 
 #include "project/LoadedEditorProject.h"
 

@@ -2,10 +2,10 @@
 // The application shell's decisions, apart from its windows: what the recording menu item reads, what
 // the global hot keys do in each state of the recorder, which windows show while a recording runs,
 // how large the main window may be and when its taskbar entry may go. Pure functions.
-#include "app/state/AppState.h"
-#include "app/state/DesktopIntegration.h"
-#include "app/state/RailDestination.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppState.h"
+#include "appstate/DesktopIntegration.h"
+#include "appstate/RailDestination.h"
+#include "appstate/ShortcutSettings.h"
 #include "recording/RecordingLifecycleState.h"
 
 #include <QRect>

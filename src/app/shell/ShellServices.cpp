@@ -1,7 +1,7 @@
 #include "app/shell/ShellServices.h"
 
-#include "app/state/PreviewPerformanceSettings.h"
-#include "app/state/RecordingsFolder.h"
+#include "appstate/PreviewPerformanceSettings.h"
+#include "recording/RecordingsFolder.h"
 #include "capture/engines/MicrophoneCapture.h"
 #include "export/ExportSettingsStore.h"
 #include "recorder/RecordingSessionControl.h"

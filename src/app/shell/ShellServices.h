@@ -3,12 +3,12 @@
 // settings, the navigation state, the shortcut store, the global hot keys, the login item, the update
 // checker and the one recording coordinator. The preview and export settings stores are made when a
 // screen first asks for them. Main thread only.
-#include "app/state/AppSettingsStore.h"
-#include "app/state/AppState.h"
-#include "app/state/DesktopIntegration.h"
-#include "app/state/GlobalHotKeyManager.h"
-#include "app/state/RecentProjectsModel.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/AppState.h"
+#include "appstate/DesktopIntegration.h"
+#include "appstate/GlobalHotKeyManager.h"
+#include "appstate/RecentProjectsModel.h"
+#include "appstate/ShortcutSettings.h"
 #include "platform/system/SettingsStore.h"
 
 #include <filesystem>

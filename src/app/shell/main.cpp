@@ -2,7 +2,7 @@
 #include "app/shell/DesktopRegistration.h"
 #include "app/shell/QuitSignals.h"
 #include "app/shell/ShellServices.h"
-#include "app/state/AppLinks.h"
+#include "appstate/AppLinks.h"
 #include "platform/log/AppLog.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/PictureMemory.h"

@@ -1,7 +1,7 @@
 #include "editor/preview/PreviewModeView.h"
 
-#include "app/state/ShortcutKeyCatcher.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutKeyCatcher.h"
+#include "appstate/ShortcutSettings.h"
 #include "editor/context/EditorContext.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
 #include "editor/model/EditorViewModel.h"

@@ -1,7 +1,7 @@
 #include "editor/preview/PreviewViewportInput.h"
 
-#include "app/state/ShortcutKeyCatcher.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutKeyCatcher.h"
+#include "appstate/ShortcutSettings.h"
 #include "ui/input/ScrollInput.h"
 
 #include <QApplication>

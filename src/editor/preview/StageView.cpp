@@ -1,6 +1,6 @@
 #include "editor/preview/StageView.h"
 
-#include "app/state/PreviewPerformanceSettings.h"
+#include "appstate/PreviewPerformanceSettings.h"
 #include "editor/audio/OverlayVideoPlayer.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"

@@ -1,6 +1,6 @@
 #include "editor/screen/EditorView.h"
 
-#include "app/state/AppState.h"
+#include "appstate/AppState.h"
 #include "editor/context/EditorContext.h"
 #include "editor/context/EditorSelection.h"
 #include "editor/inspectors/support/ReadoutFormats.h"
@@ -9,8 +9,8 @@
 #include "editor/screen/EditorSession.h"
 #include "editor/screen/InspectorPanel.h"
 #include "editor/screen/PreviewModeController.h"
-#include "app/state/ShortcutKeyCatcher.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutKeyCatcher.h"
+#include "appstate/ShortcutSettings.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/CopyFrameButtonView.h"
 #include "export/ui/ExportButtonView.h"

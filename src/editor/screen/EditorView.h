@@ -11,7 +11,7 @@
 // the recording's video that can't be played, what a finished recording reported, and a save that
 // failed. Closing saves first and stays when the save fails. Main thread only.
 
-#include "app/state/RecordingCompletionReport.h"
+#include "recording/RecordingCompletionReport.h"
 #include "editor/context/EditorPlugIns.h"
 #include "export/ExportCoordinator.h"
 

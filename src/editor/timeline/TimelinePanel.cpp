@@ -1,7 +1,7 @@
 #include "editor/timeline/TimelinePanel.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/ShortcutKeyCatcher.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/ShortcutKeyCatcher.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/PieceLaneLayers.h"

@@ -1,6 +1,6 @@
 #include "editor/timeline/TransportActions.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "editor/context/EditorContext.h"
 #include "editor/model/EditorViewModel.h"
 #include "project/AudioTrackRemoval.h"

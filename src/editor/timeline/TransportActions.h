@@ -5,7 +5,7 @@
 // buttons and slider — with the enabled states and help texts of every control. The bar's widgets
 // only call these. Main thread only.
 
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutSettings.h"
 #include "editor/context/Binding.h"
 #include "project/SliceDeleteMode.h"
 #include "project/Uuid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AppMenuCommand.h"
+#include "appstate/AppMenuCommand.h"
 #include "export/ExportCoordinator.h"
 #include "export/ui/ExportFlow.h"
 

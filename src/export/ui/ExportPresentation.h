@@ -3,8 +3,8 @@
 // and the project: the rows' texts, the result titles, the detail line of the quick-export panel,
 // the options of the settings form and the long-GIF rule. The widgets only draw these.
 
-#include "app/state/AppMenuCommand.h"
-#include "app/state/RecordingCompletionReport.h"
+#include "appstate/AppMenuCommand.h"
+#include "recording/RecordingCompletionReport.h"
 #include "export/ExportCoordinator.h"
 #include "export/ExportSettings.h"
 #include "project/RecordingProject.h"

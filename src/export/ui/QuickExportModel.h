@@ -3,7 +3,7 @@
 // export will be (or what went wrong in the recording), runs the panel's own export and ends the
 // session when the panel goes away. Main thread only.
 
-#include "app/state/AppState.h"
+#include "appstate/AppState.h"
 #include "export/ExportCoordinator.h"
 #include "export/ui/ExportFlow.h"
 #include "project/LoadedEditorProject.h"

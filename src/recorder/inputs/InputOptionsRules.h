@@ -2,7 +2,7 @@
 // What the input options decide, apart from drawing them: which programs are offered for their
 // sound, the menu's texts, and the request actions of the gated rows.
 
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/RecordingPermissions.h"
 #include "platform/audio/PulseSources.h"
 

@@ -3,7 +3,7 @@
 // choice of programs, the microphone with the choice of device, and key presses. The value belongs to
 // the recorder screen: setOptions shows it, optionsEdited reports each change the user makes.
 
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/RecordingPermissions.h"
 #include "recorder/inputs/InputOptionsRules.h"
 

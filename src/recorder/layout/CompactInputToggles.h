@@ -4,7 +4,7 @@
 // once the permission is there: never asked means ask first; refused means send the user to the
 // desktop's settings (or explain, where no settings program can be opened) and leave the input alone.
 
-#include "app/state/RecordingInputOptions.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/RecordingPermissions.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "recorder/layout/FullRecorderLayout.h"
 
-#include "app/state/RailFrame.h"
-#include "app/state/WindowChrome.h"
+#include "appstate/RailFrame.h"
+#include "appstate/WindowChrome.h"
 #include "recorder/layout/CompactRecorderBar.h"
 #include "recorder/layout/LayoutLabels.h"
 #include "capture/sources/CaptureSourceListModel.h"

@@ -5,7 +5,7 @@
 // the inputs. It shows the recorder screen's state and reports the user's actions; the screen hands in
 // the record control, the source picker, the input panels and the camera preview.
 
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "capture/sources/CaptureSource.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "recorder/layout/RecorderView.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/sources/CaptureSourceListModel.h"
 #include "capture/sources/RecordingPermissions.h"

@@ -3,7 +3,7 @@
 // navigation state's presentation, each built from the screen's model and kept in step with it. The
 // layouts' actions land here and go to the model, the navigation state or the source list.
 
-#include "app/state/RailDestination.h"
+#include "appstate/RailDestination.h"
 #include "recorder/screen/RecorderScreenModel.h"
 
 #include <QCoroTask>

@@ -4,9 +4,9 @@
 // control's settings, what happens when a recording finishes or fails, and the moves between the full
 // and the compact presentation. The layouts read this model and call it. Main thread only.
 
-#include "app/state/AppState.h"
-#include "app/state/RailDestination.h"
-#include "app/state/RecordingInputOptions.h"
+#include "appstate/AppState.h"
+#include "appstate/RailDestination.h"
+#include "recording/RecordingInputOptions.h"
 #include "capture/sources/CaptureSource.h"
 #include "recorder/RecordControlView.h"
 #include "recorder/area/AreaSelectionOverlay.h"

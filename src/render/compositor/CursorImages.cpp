@@ -7,9 +7,9 @@
 #include "platform/image/ImageBuffer.h"
 #include "project/CanvasSettings.h"
 #include "project/ColorComponentsQt.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/GaussianBlur.h"
-#include "render/imageops/MotionBlur.h"
+#include "imageops/ColorOps.h"
+#include "imageops/GaussianBlur.h"
+#include "imageops/MotionBlur.h"
 #include "ui/surfaces/Shapes.h"
 
 #include <QPainter>

@@ -18,9 +18,9 @@
 #include "render/compositor/CursorImages.h"
 #include "render/compositor/SoftShadow.h"
 #include "render/compositor/TextOverlayImage.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/GaussianBlur.h"
-#include "render/imageops/ProjectiveDraw.h"
+#include "imageops/ColorOps.h"
+#include "imageops/GaussianBlur.h"
+#include "imageops/ProjectiveDraw.h"
 #include "ui/surfaces/Shapes.h"
 
 #include <QLinearGradient>

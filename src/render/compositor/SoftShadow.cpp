@@ -2,8 +2,8 @@
 
 #include "platform/image/ImageBuffer.h"
 #include "platform/image/ImageCache.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/GaussianBlur.h"
+#include "imageops/ColorOps.h"
+#include "imageops/GaussianBlur.h"
 #include "ui/surfaces/Shapes.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 // size, so moving between Recorder, Projects, Editor and Settings never makes it jump.
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "platform/system/NotificationCenter.h"
 #include "recording/RecordingCoordinator.h"

@@ -4,7 +4,7 @@
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/RecordingSessionControl.h"

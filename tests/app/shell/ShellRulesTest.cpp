@@ -1,6 +1,6 @@
 #include "app/shell/DesktopRegistration.h"
 #include "app/shell/ShellRules.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/RecentProjectsModel.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/system/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #include "editor/preview/PreviewViewportInput.h"
 
-#include "app/state/ShortcutSettings.h"
+#include "appstate/ShortcutSettings.h"
 #include "editor/screen/EditorScreenFixture.h"
 
 #include <QNativeGestureEvent>

@@ -2,12 +2,12 @@
 // What the editor screen's tests share: settings stores over a file of their own, the application
 // state, project packages with real recordings, and sessions and screens opened over them.
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/AppState.h"
-#include "app/state/PreviewPerformanceSettings.h"
-#include "app/state/RecentProjectStore.h"
-#include "app/state/RecentProjectsModel.h"
-#include "app/state/ShortcutSettings.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/AppState.h"
+#include "appstate/PreviewPerformanceSettings.h"
+#include "appstate/RecentProjectStore.h"
+#include "appstate/RecentProjectsModel.h"
+#include "appstate/ShortcutSettings.h"
 #include "editor/screen/EditorSession.h"
 #include "editor/screen/EditorView.h"
 #include "export/ExportSettingsStore.h"

@@ -3,9 +3,9 @@
 // pipeline whose outcome the test chooses, a save dialog the test answers and a clipboard that
 // records what it was given.
 
-#include "app/state/AppState.h"
-#include "app/state/RecentProjectStore.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/AppState.h"
+#include "appstate/RecentProjectStore.h"
+#include "appstate/RecentProjectsModel.h"
 #include "export/ExportSettingsStore.h"
 #include "export/ui/ExportFlow.h"
 #include "export/ui/QuickExportView.h"

@@ -1,4 +1,4 @@
-#include "app/state/GlobalHotKeyManager.h"
+#include "appstate/GlobalHotKeyManager.h"
 #include "capture/engines/KeyboardEventTracker.h"
 #include "platform/input/GlobalKeyGrabs.h"
 #include "support/XTestInput.h"

@@ -1,7 +1,7 @@
 #include "recorder/screen/CaptureDeviceWatcher.h"
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/RecentProjectsModel.h"
 #include "platform/system/NotificationCenter.h"
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/screen/RecorderScreenModels.h"

@@ -3,9 +3,9 @@
 // temporary folder, permissions that answer as told, a screen of one display whose windows the test
 // sets, two microphones and a synthetic camera. Shared by the layouts' tests and their gallery.
 
-#include "app/state/AppSettingsStore.h"
-#include "app/state/AppState.h"
-#include "app/state/RecentProjectsModel.h"
+#include "appstate/AppSettingsStore.h"
+#include "appstate/AppState.h"
+#include "appstate/RecentProjectsModel.h"
 #include "capture/engines/CameraDeviceList.h"
 #include "capture/engines/CameraPreviewController.h"
 #include "platform/system/NotificationCenter.h"

@@ -5,7 +5,7 @@
 // nothing of the chosen kind with its reason, on a Wayland desktop with its notes) with its
 // popover's four states, the rail and our symbol set. Names end in "@2x" when the program runs at a
 // device pixel ratio of 2. Exits non-zero when a picture is missing.
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "recorder/FakeRecordingSession.h"
 #include "recorder/RecordControlView.h"
 #include "recorder/layout/CompactButtons.h"

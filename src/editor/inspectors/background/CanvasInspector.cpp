@@ -1,6 +1,6 @@
 #include "editor/inspectors/background/CanvasInspector.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "editor/context/EditorContext.h"
 #include "editor/inspectors/background/BackgroundInspector.h"
 #include "editor/inspectors/background/WallpaperSource.h"

@@ -6,7 +6,7 @@
 #include "features/zoomcursor/cursor/SystemCursorImageRenderer.h"
 #include "project/ScreenProjection.h"
 #include "project/Transform3DQt.h"
-#include "render/imageops/ProjectiveDraw.h"
+#include "imageops/ProjectiveDraw.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "editor/inspectors/pieces/SpeedInspector.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "editor/context/EditorContext.h"
 #include "editor/inspectors/pieces/PieceInspectorControls.h"
 #include "editor/inspectors/support/InspectorChrome.h"

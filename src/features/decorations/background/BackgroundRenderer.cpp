@@ -3,8 +3,8 @@
 #include "features/decorations/background/MeshBackground.h"
 #include "platform/image/ImageDecoder.h"
 #include "project/CanvasSettings.h"
-#include "render/imageops/Compose.h"
-#include "render/imageops/GaussianBlur.h"
+#include "imageops/Compose.h"
+#include "imageops/GaussianBlur.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,11 +2,11 @@
 
 #include "platform/image/ImageDecoder.h"
 #include "project/CanvasSettings.h"
-#include "render/imageops/ColorField.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/EdgeMode.h"
-#include "render/imageops/GaussianBlur.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ColorField.h"
+#include "imageops/ColorOps.h"
+#include "imageops/EdgeMode.h"
+#include "imageops/GaussianBlur.h"
+#include "imageops/ParallelRows.h"
 
 #include <algorithm>
 #include <array>

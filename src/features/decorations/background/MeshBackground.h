@@ -6,7 +6,7 @@
 // is laid pixel for pixel.
 
 #include "project/CanvasBackground.h"
-#include "render/imageops/SplitMix64.h"
+#include "imageops/SplitMix64.h"
 
 #include <QImage>
 #include <QPointF>

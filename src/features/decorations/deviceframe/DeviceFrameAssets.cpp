@@ -4,9 +4,9 @@
 #include "platform/image/ImageDecoder.h"
 #include "platform/log/AppLog.h"
 #include "project/PackagePath.h"
-#include "render/imageops/ColorOps.h"
-#include "render/imageops/Compose.h"
-#include "render/imageops/Morphology.h"
+#include "imageops/ColorOps.h"
+#include "imageops/Compose.h"
+#include "imageops/Morphology.h"
 
 #include <algorithm>
 

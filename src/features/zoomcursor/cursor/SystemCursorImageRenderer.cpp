@@ -4,7 +4,7 @@
 #include "platform/image/ImageBuffer.h"
 #include "platform/image/ImageCache.h"
 #include "project/ColorComponentsQt.h"
-#include "render/imageops/Morphology.h"
+#include "imageops/Morphology.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,6 +1,6 @@
 #include "features/zoomcursor/zoom/ApplyZoomMotionBlur.h"
 
-#include "render/imageops/MotionBlur.h"
+#include "imageops/MotionBlur.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
-#include "app/state/WindowChrome.h"
+#include "appstate/WindowChrome.h"
 #include "export/ui/QuickExportView.h"
 #include "platform/capture/X11WindowHints.h"
 #include "platform/system/NotificationCenter.h"

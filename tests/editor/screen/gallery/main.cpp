@@ -7,7 +7,7 @@
 
 #include "editor/screen/EditorScreenFixture.h"
 
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
 #include "support/FileSizeLimit.h"

@@ -5,7 +5,7 @@
 // reader hears by name, place and role.
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "support/KeyboardWalk.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/GlassSlider.h"

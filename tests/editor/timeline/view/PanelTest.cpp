@@ -3,7 +3,7 @@
 // panel's own height.
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
-#include "app/state/AppSettingsStore.h"
+#include "appstate/AppSettingsStore.h"
 #include "editor/context/EditorPlugIns.h"
 #include "editor/screen/EditorView.h"
 #include "ui/controls/ButtonStyles.h"

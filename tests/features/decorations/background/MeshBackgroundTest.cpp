@@ -1,7 +1,7 @@
 #include "features/decorations/background/BackgroundPreset.h"
 #include "features/decorations/background/BackgroundRenderer.h"
 #include "features/decorations/background/MeshBackground.h"
-#include "render/imageops/ParallelRows.h"
+#include "imageops/ParallelRows.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
-#include "app/state/NavigationRail.h"
+#include "appstate/NavigationRail.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/PieceLaneLayers.h"
 #include "editor/timeline/PieceMenuBuilder.h"
