@@ -1,6 +1,6 @@
 #include "export/ExportPipelines.h"
 
-#include "export/ExportCanvas.h"
+#include "export/ExportResolutionPreset.h"
 #include "export/ExportFrameLoop.h"
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportScratch.h"

@@ -1,6 +1,5 @@
 #include "export/ExportResolutionPreset.h"
 
-#include "export/ExportCanvas.h"
 
 #include "project/CanvasShape.h"
 #include "project/RecordingProject.h"

@@ -11,6 +11,8 @@
 
 namespace pal {
 
+struct RecordingProject;
+
 enum class ExportResolutionPreset { hd1080, qhd1440, uhd2160, native };
 
 template <>
@@ -23,5 +25,10 @@ struct EnumRawValues<ExportResolutionPreset> {
 // the nearest even number (halves away from zero), since H.264 in 4:2:0 needs even sides.
 QSize canvasSize(ExportResolutionPreset preset, std::int64_t sourceHeight, std::int64_t sourceWidth,
                  CanvasAspectRatio aspectRatio);
+
+// The canvas of a project's output at that preset: the preset's height (or the recording's for
+// `native`), as wide as the project's canvas shape makes it, an "Auto" canvas shaped like the
+// cropped recording (CanvasShape.h). Both sides even.
+QSize canvasSize(ExportResolutionPreset preset, const RecordingProject& project);
 
 } // namespace pal

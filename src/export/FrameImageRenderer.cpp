@@ -1,6 +1,6 @@
 #include "export/FrameImageRenderer.h"
 
-#include "export/ExportCanvas.h"
+#include "export/ExportResolutionPreset.h"
 #include "platform/image/ImageEncoder.h"
 #include "project/AtomicFile.h"
 #include "render/FrameRenderer.h"

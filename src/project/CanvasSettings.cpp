@@ -1,6 +1,5 @@
 #include "project/CanvasSettings.h"
 
-#include "project/CanvasShape.h"
 #include "project/JsonCoding.h"
 
 namespace pal {

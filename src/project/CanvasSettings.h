@@ -27,6 +27,10 @@ struct EnumRawValues<CanvasAspectRatio> {
 // size is unknown (either side below 1).
 double ratio(CanvasAspectRatio aspectRatio, std::int64_t sourceWidth, std::int64_t sourceHeight);
 
+// Width-to-height ratio of a canvas showing content of that size: `automatic` follows the content,
+// or is 16:9 when its size is unknown (a side not above 0).
+double ratio(CanvasAspectRatio aspectRatio, QSizeF contentSize);
+
 struct CanvasSettings {
     CanvasAspectRatio aspectRatio = CanvasAspectRatio::widescreen;
     CanvasBackground background;

@@ -18,10 +18,6 @@ bool ignoresCrop(const RecordingProject& project);
 // crop is ignored); empty when the source size isn't known.
 QSizeF croppedContentSize(const RecordingProject& project);
 
-// Width-to-height ratio of a canvas showing content of that size: `automatic` follows the content,
-// or is 16:9 when its size is unknown (a side not above 0).
-double ratio(CanvasAspectRatio aspectRatio, QSizeF contentSize);
-
 // Width-to-height ratio of the project's canvas.
 double canvasRatio(const RecordingProject& project);
 

@@ -2,7 +2,7 @@
 
 #include "StageFixture.h"
 
-#include "export/ExportCanvas.h"
+#include "export/ExportResolutionPreset.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
 #include "support/ManualScheduler.h"
