@@ -155,7 +155,12 @@ TEST_F(Shell, TheStartStopHotKeyRecordsAndTheQuickExportWindowOpensAfterwards)
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(waitFor([&] { return panel->shownContent() == QuickExportModel::Content::main; }, 20s));
     EXPECT_EQ(panel->shownTitle(), QString::fromStdString(package->stem().string()));
-    EXPECT_TRUE(panel->shownDetail().startsWith(QStringLiteral("MP4 · "))) << panel->shownDetail().toStdString();
+    // A busy machine may leave pictures out of the recording; the panel then says that instead.
+    const std::optional<RecordingCompletionReport>& report = services->appState.quickExportSession()->report;
+    if (report && !report->issues.empty())
+        EXPECT_EQ(panel->shownDetail(), quickExportReportLine(*report));
+    else
+        EXPECT_TRUE(panel->shownDetail().startsWith(QStringLiteral("MP4 · "))) << panel->shownDetail().toStdString();
     ASSERT_NE(panel->rowButton(QStringLiteral("Save")), nullptr) << panel->rowTexts().join(", ").toStdString();
     panel->rowButton(QStringLiteral("Save"))->click();
     ASSERT_TRUE(waitFor([&] { return panel->model().coordinator().state().is<ExportState::Finished>(); }, 120s))
