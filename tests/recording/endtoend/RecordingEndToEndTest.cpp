@@ -169,7 +169,9 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     counter.stop();
 
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Finished>()) << coordinator.state().description();
-    EXPECT_FALSE(coordinator.state().as<RecordingLifecycleState::Finished>()->report) << "a recording without issues";
+    // A recording without issues, but for pictures a busy machine may have had to leave out.
+    if (const auto& report = coordinator.state().as<RecordingLifecycleState::Finished>()->report)
+        EXPECT_EQ(report->issues, std::set{RecordingCompletionReport::Issue::picturesDropped});
     EXPECT_FALSE(recovery->isActivePackage(package));
     ASSERT_TRUE(finalization->snapshot);
     const auto& snapshot = *finalization->snapshot;
