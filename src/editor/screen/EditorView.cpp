@@ -564,6 +564,11 @@ void EditorView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     updateMaximumPanelHeight();
     orderTabStops();
+    // The screen comes up with the keys on its stage. Left without a holder, the window would give them
+    // to its first control when it is next activated (after an alert, say): the way back, which Space
+    // would then press.
+    if (const QWidget* holder = window()->focusWidget(); !holder || !isAncestorOf(holder))
+        m_stage->setFocus(Qt::OtherFocusReason);
     if (m_shownOnce) {
         if (m_alert && !m_alert->isVisible())
             m_alert->open();

@@ -9,6 +9,7 @@
 #include "support/ManualScheduler.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTest>
@@ -262,12 +263,29 @@ TEST_F(EditorViewTest, AFinishedRecordingsIssuesAreToldOnceTheScreenShows)
     package = fixture.package("Reported", project, 2);
     RecordingCompletionReport report;
     report.issues = {RecordingCompletionReport::Issue::cameraInterrupted};
-    view = fixture.view(testing::EditorScreenFixture::loaded(project), package, clock, {}, report);
+    view = fixture.view(testing::EditorScreenFixture::loaded(project), package, mainThreadScheduler(), {}, report);
     EXPECT_EQ(view->alert(), nullptr);
+    view->resize(1280, 800);
     view->show();
     ASSERT_NE(view->alert(), nullptr);
     EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Recording Saved with Issues"));
     EXPECT_TRUE(view->alert()->informativeText().contains(QStringLiteral("camera disconnected")));
+
+    // Dismissed by its key, the alert leaves the keys with the stage: Space then plays instead of
+    // pressing the way back, the first control Qt would otherwise give them to.
+    EditorViewModel& model = session().viewModel();
+    ASSERT_TRUE(waitFor([&] { return model.duration() > 1.9; }, 20s));
+    QSignalSpy wentBack(&view->closeButton(), &QAbstractButton::clicked);
+    QPointer<QMessageBox> alert = view->alert();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert.data()));
+    QTest::keyClick(alert->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return alert.isNull() || !alert->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(model.isPlaying());
+    EXPECT_EQ(wentBack.count(), 0);
+    EXPECT_TRUE(view->stage()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    model.pause();
 }
 
 TEST_F(EditorViewTest, TheTimelinePanelGetsAtMostWhatTheLayoutLeaves)
