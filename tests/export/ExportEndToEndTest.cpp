@@ -146,6 +146,28 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
     EXPECT_FALSE(fs::exists(package.folder() / "Demo.mov"));
 }
 
+// A project of a 160×90 "screen.mov" lasting `seconds`.
+RecordingProject screenOnlyProject(double seconds)
+{
+    RecordingProject project;
+    project.source = {160, 90, 30};
+    project.trimRange = {0, seconds};
+    project.media.screen = "screen.mov";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    return project;
+}
+
+MediaOverlay mediaOverlayOf(const std::string& file, double start, double duration)
+{
+    MediaOverlay overlay;
+    overlay.id = Uuid::random();
+    overlay.mediaPath = file;
+    overlay.startTime = start;
+    overlay.duration = duration;
+    overlay.frame = {0.1, 0.1, 0.3, 0.3};
+    return overlay;
+}
+
 TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsName)
 {
     MediaFixtures package;
@@ -154,17 +176,8 @@ TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsN
     const QByteArray cut = testing::pictureCutInHalf("PNG");
     std::ofstream(package.folder() / "media/cut.png", std::ios::binary).write(cut.constData(), cut.size());
 
-    RecordingProject base;
-    base.source = {160, 90, 30};
-    base.trimRange = {0, 1.0};
-    base.media.screen = "screen.mov";
-    base.canvas.aspectRatio = CanvasAspectRatio::widescreen;
-    MediaOverlay overlay;
-    overlay.id = Uuid::random();
-    overlay.mediaPath = "media/cut.png";
-    overlay.startTime = 0.5;
-    overlay.duration = 0.5;
-    overlay.frame = {0.1, 0.1, 0.3, 0.3};
+    const RecordingProject base = screenOnlyProject(1.0);
+    const MediaOverlay overlay = mediaOverlayOf("media/cut.png", 0.5, 0.5);
     struct Case {
         const char* name;
         std::function<void(RecordingProject&)> change;
@@ -236,18 +249,9 @@ TEST(ExportEndToEnd, AFileThatStopsDecodingPartWayFailsTheExportWithItsName)
         EXPECT_LT(seconds, 1.5) << sound;
     }
 
-    RecordingProject base;
-    base.source = {160, 90, 30};
-    base.trimRange = {0, 2.0};
-    base.media.screen = "screen.mov";
-    base.canvas.aspectRatio = CanvasAspectRatio::widescreen;
-    MediaOverlay overlay;
-    overlay.id = Uuid::random();
-    overlay.mediaPath = "media/clip.mp4";
-    overlay.startTime = 0;
-    overlay.duration = 2.0;
+    const RecordingProject base = screenOnlyProject(2.0);
+    MediaOverlay overlay = mediaOverlayOf("media/clip.mp4", 0, 2.0);
     overlay.sourceDuration = 2.0;
-    overlay.frame = {0.1, 0.1, 0.3, 0.3};
     const auto soundOf = [](const std::string& file) {
         AudioTrack track;
         track.id = Uuid::random();
