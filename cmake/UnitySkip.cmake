@@ -13,7 +13,9 @@ set(PAL_UNITY_SKIP
   src/editor/inspectors/look/LookThumbnails.cpp
   src/editor/inspectors/look/ScreenMotion3DInspector.cpp
   src/editor/inspectors/look/ZoomInspector.cpp
+  src/editor/inspectors/overlays/MediaOverlayImports.cpp
   src/editor/inspectors/overlays/MediaOverlayInspector.cpp
+  src/editor/inspectors/overlays/MediaOverlaySections.cpp
   src/editor/inspectors/overlays/OverlayPickers.cpp
   src/editor/inspectors/pieces/PieceInspectorControls.cpp
   src/export/ui/QuickExportView.cpp

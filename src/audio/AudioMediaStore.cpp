@@ -19,14 +19,6 @@ namespace {
 
 using Result = std::expected<ImportedAudio, StoreError>;
 
-std::expected<double, StoreError::Kind> statedDuration(const MediaAssetInfo& info)
-{
-    const double seconds = info.duration ? info.duration->seconds() : 0.0;
-    if (!std::isfinite(seconds) || seconds <= 0)
-        return std::unexpected(StoreError::Kind::unreadableDuration);
-    return seconds;
-}
-
 // The usable length of the file's sound, or why it has none: as long as its sound decodes, since a
 // file cut short often still states the length it was meant to have.
 std::expected<double, StoreError::Kind> audioDuration(const std::filesystem::path& file)
@@ -49,10 +41,9 @@ std::expected<double, StoreError::Kind> audioDuration(const std::filesystem::pat
     while (true) {
         auto run = reader->readNext();
         if (!run) {
-            // Damage after some sound ends the sound there. Where the reader fails before any sound,
-            // the length the file states is kept, as it was before sound was decoded here.
+            // Damage after some sound ends the sound there; damage before any is no sound.
             if (!decodedAny)
-                return statedDuration(*info);
+                return std::unexpected(StoreError::Kind::noAudioTrack);
             break;
         }
         if (!*run)

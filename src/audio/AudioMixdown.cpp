@@ -238,7 +238,6 @@ struct FrameRamp {
 struct TrackSource {
     Uuid id;
     std::string name;
-    bool leftOut = false; // reported already
     std::filesystem::path file;
     std::string_view skipMessage;
     std::vector<RangeSource> ranges; // by start
@@ -267,6 +266,8 @@ struct AudioMixdown::Impl {
     std::vector<float> trackMix;
     std::vector<float> gains;
     std::vector<LeftOutAudioTrack> leftOut;
+    // The first track whose file stopped reading while rendering.
+    std::optional<LeftOutAudioTrack> stopped;
     // The live output's limiter, so the file sounds as the preview did.
     std::optional<PeakLimiter> limiter;
 
@@ -298,10 +299,8 @@ void AudioMixdown::Impl::renderTrack(TrackSource& track, float* mix, std::int64_
         const std::int64_t b = std::min(to, range.endFrame());
         range.addInto(trackMix.data() + std::size_t(a - from) * channels, a, std::size_t(b - a), track.file,
                       track.skipMessage, format);
-        if (auto failure = range.takeFailure(); failure && !track.leftOut) {
-            track.leftOut = true;
-            leftOut.push_back(LeftOutAudioTrack{track.id, track.name, std::move(*failure)});
-        }
+        if (auto failure = range.takeFailure(); failure && !stopped)
+            stopped = LeftOutAudioTrack{track.id, track.name, std::move(*failure)};
     }
     if (!any)
         return;
@@ -536,6 +535,8 @@ std::expected<std::size_t, MixerError> AudioMixdown::render(std::span<float> blo
     }
     for (TrackSource& track : impl.tracks)
         impl.renderTrack(track, mix, impl.position, frames);
+    if (impl.stopped)
+        return std::unexpected(MixerError{MixerError::Kind::trackFailed, impl.stopped->reason, {*impl.stopped}});
     impl.renderSounds(mix, impl.position, frames);
     impl.limiter->process(mix, frames);
     impl.position += std::int64_t(frames);

@@ -40,12 +40,12 @@ public:
 
     // Renders the next frames into the start of `block` (interleaved, whole frames) and says how many:
     // as many as fit, fewer at the end, 0 after it. The sum goes through the live output's peak
-    // limiter, so it stays within [-1, 1] without clipping. Fails only with
-    // `cancelled`, checked before the block; a file that stops reading part way is silent from there.
+    // limiter, so it stays within [-1, 1] without clipping. Fails with `cancelled`, checked before
+    // the block, and with `trackFailed` for a file that stops reading part way (or opens at the start
+    // of a stretch but not later): the mix would lack sound that the project holds.
     std::expected<std::size_t, AudioMixer::MixerError> render(std::span<float> block);
 
-    // The tracks left out so far, in the order found: when preparing, those whose file can't be
-    // opened or holds no sound; while rendering, those that stopped reading.
+    // The tracks left out, in the order found: those whose file can't be opened or holds no sound.
     const std::vector<LeftOutAudioTrack>& leftOutTracks() const;
 
 private:

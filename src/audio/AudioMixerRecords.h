@@ -21,6 +21,7 @@ struct MixerError {
         cancelled,     // the caller asked to stop
         noAudioTracks, // nothing audible: no track, click or key sound went in
         exportFailed,  // the mix couldn't be encoded or written; `message` says why
+        trackFailed,   // a track's file stopped decoding part way; `leftOutTracks` holds it and why
     };
     MixerError(Kind kind = Kind::exportFailed, std::string message = {}, std::vector<LeftOutAudioTrack> leftOutTracks = {})
         : kind(kind), message(std::move(message)), leftOutTracks(std::move(leftOutTracks))
@@ -29,7 +30,8 @@ struct MixerError {
 
     Kind kind;
     std::string message;
-    // With noAudioTracks: the tracks that would have sounded but couldn't be read.
+    // With noAudioTracks: the tracks that would have sounded but couldn't be read. With
+    // trackFailed: the track that stopped.
     std::vector<LeftOutAudioTrack> leftOutTracks;
 
     std::string description() const;

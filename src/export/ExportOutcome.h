@@ -51,8 +51,8 @@ struct ExportPipelineError {
     std::string detail;
     // What is wrong with the destination or the temporary folder, when that is why.
     std::optional<StorageFailure> storage;
-    // The package name of a project file (a background or overlay picture) that couldn't be read,
-    // when that is why.
+    // The package name of a project file (a background or overlay picture, an overlay movie or a
+    // sound file that stopped decoding part way) that couldn't be read, when that is why.
     std::optional<std::string> unreadableFile;
 
     // The case and its detail, e.g. writerFailed("could not append video frame").

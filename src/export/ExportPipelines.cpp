@@ -77,6 +77,19 @@ std::unexpected<ExportPipelineError> renderFailure(ExportPipelineError error, co
     return std::unexpected(std::move(error));
 }
 
+// A sound file that stopped decoding part way: the movie would lack sound the project holds, so
+// the export fails and names the file, as it does for a picture that can't be read.
+std::unexpected<ExportPipelineError> soundFileFailure(const AudioMixer::MixerError& error, const RecordingProject& project)
+{
+    ExportPipelineError failed{Kind::renderFailed, error.description()};
+    if (!error.leftOutTracks.empty()) {
+        const LeftOutAudioTrack& stopped = error.leftOutTracks.front();
+        const auto track = std::ranges::find(project.audioTracks, stopped.trackID, &AudioTrack::id);
+        failed.unreadableFile = track != project.audioTracks.end() ? track->mediaPath : stopped.name;
+    }
+    return std::unexpected(std::move(failed));
+}
+
 std::unexpected<ExportPipelineError> storageFailure(Kind kind, StorageFailure storage, bool temporaryFolder = false)
 {
     storage.temporaryFolder = temporaryFolder;
@@ -334,6 +347,8 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         if (!mix) {
             if (mix.error().kind == AudioMixer::MixerError::Kind::cancelled || stopToken.stop_requested())
                 return failure(Kind::cancelled);
+            if (mix.error().kind == AudioMixer::MixerError::Kind::trackFailed)
+                return soundFileFailure(mix.error(), project);
             // Sounds switched on with nothing to play (click sounds but no clicks): the movie is
             // silent as it should be, and nothing was lost.
             if (mix.error().kind != AudioMixer::MixerError::Kind::noAudioTracks) {

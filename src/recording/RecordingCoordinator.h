@@ -74,9 +74,6 @@ struct RecordingServices {
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
 };
 
-// The record a recording keeps of its source: its kind and, for a cabled device, the device.
-CaptureSourceMetadata captureSourceMetadata(const CaptureSource& source);
-
 class RecordingCoordinator final : public QObject {
     Q_OBJECT
 
@@ -119,8 +116,6 @@ public:
     static constexpr const char* diskFullAtStartMessage = "The disk is full. Free some space, then record again.";
     static constexpr const char* diskFullMessage =
         "The disk is full. What was recorded until then is kept; free some space, then choose Try Recovery.";
-    // Below this much room a failed write counts as a full disk.
-    static constexpr std::int64_t diskFullBytes = 1 << 20;
 
     RecordingCoordinator(std::filesystem::path recordingsDirectory, int countdownSeconds, MicrophoneFactory microphoneFactory,
                          CameraFactory cameraFactory, DiskSpaceProvider diskSpaceProvider,

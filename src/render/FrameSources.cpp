@@ -202,7 +202,8 @@ std::optional<QImage> FrameSources::overlayImage(const MediaOverlay& overlay, do
         // A failed grab leaves the grabber to open its file afresh; one more try from there.
         if (!grabbed)
             grabbed = found->second.copyImage(*time);
-        if (!grabbed)
+        // A movie cut short would show its last picture from there on; what it lacks can't be drawn.
+        if (!grabbed || found->second.endedBeforeItsIndex())
             return std::nullopt;
         return std::move(grabbed->image);
     }

@@ -69,7 +69,8 @@ public:
     std::expected<ScreenPicture, MediaError> screenFrame(double sourceTime, bool sequential, QSize drawnSize = {});
     // Nothing when there is no camera recording or no picture for the time.
     std::optional<QImage> cameraFrame(double sourceTime, bool sequential);
-    // The states in order; image and video overlays whose picture can't be had are left out.
+    // The states in order; image and video overlays whose picture can't be had (a time past the
+    // end of a movie that was cut short among them) are left out.
     std::vector<OverlayFrame> overlayFrames(std::span<const OverlayRenderState> states, double timelineTime);
     std::optional<QImage> overlayImage(const MediaOverlay& overlay, double timelineTime);
 

@@ -52,6 +52,7 @@ TEST_F(AudioMediaStoreTest, NamesWithoutExtensionAndMoviesWithSound)
     fs::copy_file(tone, audioFolder / "take");
     const fs::path movie = fixtures.videoWithAudio("scene.final.mov", 1.0);
     const fs::path wave = fixtures.waveFile("room.wav", 0.5);
+    const fs::path stereo = fixtures.sineTone("stereo 48k.wav", 1.0, 48000, 440, 0.3, 0.3);
 
     struct Case {
         fs::path source;
@@ -62,6 +63,7 @@ TEST_F(AudioMediaStoreTest, NamesWithoutExtensionAndMoviesWithSound)
         {take, "media/audio/take-2", "take"},
         {movie, "media/audio/scene.final.mov", "scene.final"},
         {wave, "media/audio/room.wav", "room"},
+        {stereo, "media/audio/stereo 48k.wav", "stereo 48k"},
     };
     for (const Case& c : cases) {
         const auto imported = AudioMediaStore::importAudio(c.source, package);
@@ -82,6 +84,11 @@ TEST_F(AudioMediaStoreTest, FilesWithoutUsableSoundAreRefusedBeforeAnythingIsMad
         {fixtures.patternVideo("silent.mov", 30, 1.0), Kind::noAudioTrack},
         {fixtures.textFile("notes.m4a", "not sound at all"), Kind::noAudioTrack},
         {fixtures.folder() / "gone.m4a", Kind::noAudioTrack},
+        // AAC in a WAV: the WAV's fixed-size blocks cut its frames apart, and nothing of it decodes
+        // although the header states a length.
+        {fixtures.make("packed.wav", {"-f", "lavfi", "-i", "aevalsrc='0.3*sin(2*PI*440*t)|0.3*sin(2*PI*440*t)':s=48000:d=1",
+                                      "-c:a", "aac", "-b:a", "192k"}),
+         Kind::noAudioTrack},
         {fixtures.make("empty.wav", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono", "-frames:a", "0", "-c:a", "pcm_s16le"}),
          Kind::unreadableDuration},
     };

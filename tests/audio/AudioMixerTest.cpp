@@ -475,7 +475,7 @@ TEST(AudioMixer, ALoudSumIsLimitedNotClipped)
 }
 
 // A track whose file can't be read is left out, and the mix says which and why; a muted one is not
-// worth a word.
+// worth a word. One that stops reading part way fails the mix, which would lack its sound, naming it.
 TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
 {
     MediaFixtures media;
@@ -498,6 +498,7 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
         bool mixes;
         std::vector<std::string> leftOut; // names
         std::string reason = {};          // of the one left out, where it matters
+        Kind failure = Kind::noAudioTracks;
     };
     const Case cases[] = {
         {"a missing file beside a good one", {trackOf("gone.wav", "Microphone"), trackOf("markers.wav")}, true, {"Microphone"}},
@@ -505,8 +506,8 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
         {"the only file is damaged", {trackOf("notes.m4a", "System Audio")}, false, {"System Audio"}},
         {"a name leading out of the package", {trackOf("../x.wav", "Imported")}, false, {"Imported"}},
         {"a muted missing track", {trackOf("gone.wav", "Muted", true), trackOf("markers.wav")}, true, {}},
-        {"a file whose sound ends before its stated length", {trackOf("markers.wav"), trackOf("cut.mp3")}, true, {"cut.mp3"},
-         "Its file's sound ends at 1.2 s."},
+        {"a file whose sound ends before its stated length", {trackOf("markers.wav"), trackOf("cut.mp3")}, false, {"cut.mp3"},
+         "Its file's sound ends at 1.2 s.", Kind::trackFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +519,8 @@ TEST(AudioMixer, TracksThatCantBeReadAreNamedWithTheirReason)
             mixed ? mixed->leftOutTracks : mixed.error().leftOutTracks;
         EXPECT_EQ(mixed.has_value(), c.mixes);
         if (!mixed) {
-            EXPECT_EQ(mixed.error().kind, Kind::noAudioTracks);
+            EXPECT_EQ(mixed.error().kind, c.failure);
+            EXPECT_FALSE(fs::exists(file));
         }
         ASSERT_EQ(leftOut.size(), c.leftOut.size());
         for (std::size_t i = 0; i < leftOut.size(); ++i) {

@@ -146,6 +146,28 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
     EXPECT_FALSE(fs::exists(package.folder() / "Demo.mov"));
 }
 
+// A project of a 160×90 "screen.mov" lasting `seconds`.
+RecordingProject screenOnlyProject(double seconds)
+{
+    RecordingProject project;
+    project.source = {160, 90, 30};
+    project.trimRange = {0, seconds};
+    project.media.screen = "screen.mov";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    return project;
+}
+
+MediaOverlay mediaOverlayOf(const std::string& file, double start, double duration)
+{
+    MediaOverlay overlay;
+    overlay.id = Uuid::random();
+    overlay.mediaPath = file;
+    overlay.startTime = start;
+    overlay.duration = duration;
+    overlay.frame = {0.1, 0.1, 0.3, 0.3};
+    return overlay;
+}
+
 TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsName)
 {
     MediaFixtures package;
@@ -154,17 +176,8 @@ TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsN
     const QByteArray cut = testing::pictureCutInHalf("PNG");
     std::ofstream(package.folder() / "media/cut.png", std::ios::binary).write(cut.constData(), cut.size());
 
-    RecordingProject base;
-    base.source = {160, 90, 30};
-    base.trimRange = {0, 1.0};
-    base.media.screen = "screen.mov";
-    base.canvas.aspectRatio = CanvasAspectRatio::widescreen;
-    MediaOverlay overlay;
-    overlay.id = Uuid::random();
-    overlay.mediaPath = "media/cut.png";
-    overlay.startTime = 0.5;
-    overlay.duration = 0.5;
-    overlay.frame = {0.1, 0.1, 0.3, 0.3};
+    const RecordingProject base = screenOnlyProject(1.0);
+    const MediaOverlay overlay = mediaOverlayOf("media/cut.png", 0.5, 0.5);
     struct Case {
         const char* name;
         std::function<void(RecordingProject&)> change;
@@ -189,6 +202,89 @@ TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsN
             EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()), "Export failed: “cut.png” couldn't be read.");
             EXPECT_FALSE(fs::exists(output));
         }
+    }
+}
+
+// How many frames (video) or seconds of sound (audio) ffmpeg decodes from a file, errors and all.
+double decodedAmount(const fs::path& file, bool video)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "quiet", "-count_frames", "-select_streams", video ? "v:0" : "a:0", "-show_entries",
+                              video ? "stream=nb_read_frames" : "packet=pts_time", "-of", "csv=p=0",
+                              QString::fromStdString(file.string())});
+    EXPECT_TRUE(ffprobe.waitForFinished(60'000));
+    const QStringList lines = QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (video)
+        return lines.isEmpty() ? 0 : lines.front().toDouble();
+    double last = 0;
+    for (const QString& line : lines)
+        last = std::max(last, line.toDouble());
+    return last;
+}
+
+// A file of the project that decodes at first and then stops, cut short as a full disk or a copy
+// that broke off leaves it, fails the export with its name; no movie is left where the export goes.
+TEST(ExportEndToEnd, AFileThatStopsDecodingPartWayFailsTheExportWithItsName)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.patternVideo("screen.mov", 30, 2.0, {160, 90}).empty());
+    fs::create_directories(package.folder() / "media");
+    // Their index first, so that what is cut off is only the later samples.
+    const fs::path clip = package.make("whole-clip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=96x64:r=30:d=2", "-c:v",
+                                                          "libx264", "-g", "10", "-movflags", "+faststart"});
+    const fs::path voice = package.make("whole-voice.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=48000",
+                                                            "-c:a", "aac", "-movflags", "+faststart"});
+    const fs::path mp3 = package.make("whole-voice.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=48000",
+                                                          "-c:a", "libmp3lame", "-b:a", "64k"});
+    for (const auto& [whole, cut] : {std::pair{clip, "media/clip.mp4"}, std::pair{voice, "media/voice.m4a"},
+                                     std::pair{mp3, "media/voice.mp3"}})
+        ASSERT_FALSE(package.cutShort(whole, cut, 0.5).empty());
+    // Each decodes part of the way, no further.
+    const double clipFrames = decodedAmount(package.folder() / "media/clip.mp4", true);
+    EXPECT_GT(clipFrames, 5);
+    EXPECT_LT(clipFrames, 45);
+    for (const char* sound : {"media/voice.m4a", "media/voice.mp3"}) {
+        const double seconds = decodedAmount(package.folder() / sound, false);
+        EXPECT_GT(seconds, 0.3) << sound;
+        EXPECT_LT(seconds, 1.5) << sound;
+    }
+
+    const RecordingProject base = screenOnlyProject(2.0);
+    MediaOverlay overlay = mediaOverlayOf("media/clip.mp4", 0, 2.0);
+    overlay.sourceDuration = 2.0;
+    const auto soundOf = [](const std::string& file) {
+        AudioTrack track;
+        track.id = Uuid::random();
+        track.name = "Voice-over";
+        track.kind = AudioTrackKind::microphone;
+        track.role = AudioTrackRole::voice;
+        track.mediaPath = file;
+        return track;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RecordingProject&)> change;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"overlay movie", [&](RecordingProject& p) { p.mediaOverlays = std::vector{overlay}; }, "clip.mp4"},
+        {"AAC sound", [&](RecordingProject& p) { p.audioTracks = std::vector{soundOf("media/voice.m4a")}; }, "voice.m4a"},
+        {"MP3 sound", [&](RecordingProject& p) { p.audioTracks = std::vector{soundOf("media/voice.mp3")}; }, "voice.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingProject project = base;
+        c.change(project);
+        const fs::path output = package.folder() / "Demo.mp4";
+        const auto result = runExportPipeline(
+            project, package.folder(),
+            ExportConfiguration{ExportFormat::mp4, ExportResolutionPreset::native, 30, ExportQuality::balanced, output},
+            {}, {}, standardExportServices(frameRendererFactory()));
+        EXPECT_FALSE(result.has_value());
+        if (!result)
+            EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()), "Export failed: “" + c.file + "” couldn't be read.");
+        EXPECT_FALSE(fs::exists(output));
+        fs::remove(output);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "project/EventJournal.h"
 #include "project/JsonCoding.h"
 #include "project/RecordingRecoveryManifest.h"
+#include "recording/CaptureSourceRecord.h"
 #include "recording/DefaultRecordingServices.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogLines.h"

@@ -63,6 +63,11 @@ std::expected<void, MediaError> ExactFrameGrabber::open()
     return {};
 }
 
+bool ExactFrameGrabber::endedBeforeItsIndex() const
+{
+    return m_open && m_open->atEnd && m_open->reader.endedBeforeItsIndex();
+}
+
 std::expected<VideoFrame, MediaError> ExactFrameGrabber::frameOnScreen(MediaTime time)
 {
     Open& open = *m_open;

@@ -35,6 +35,9 @@ public:
     ~ExactFrameGrabber();
 
     std::expected<VideoFrame, MediaError> copyImage(MediaTime time, Tolerance tolerance = Tolerance::none);
+    // The last picture came from reading to the end of a file that was cut short (see
+    // VideoFrameReader::endedBeforeItsIndex): for a time past it the movie's picture is missing.
+    bool endedBeforeItsIndex() const;
 
 private:
     struct Open;

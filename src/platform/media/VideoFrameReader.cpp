@@ -119,6 +119,13 @@ std::expected<std::optional<VideoFrame>, MediaError> VideoFrameReader::advanceTo
         m_impl->stop, [decoding = m_impl->decoding, time, drawnSize] { return decoding->advanceTo(time, drawnSize); });
 }
 
+bool VideoFrameReader::endedBeforeItsIndex() const
+{
+    const auto ended = m_impl->worker.run<bool>(
+        m_impl->stop, [decoding = m_impl->decoding] { return decoding->decoder.endedBeforeItsIndex(); });
+    return ended && *ended;
+}
+
 std::int64_t VideoFrameReader::framesDecoded() const
 {
     return m_impl->decoding->framesTaken;

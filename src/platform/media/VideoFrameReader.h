@@ -61,6 +61,10 @@ public:
     // be drawn scaled down, to be copied pixel for pixel instead.
     std::expected<std::optional<VideoFrame>, MediaError> advanceTo(MediaTime time, QSize drawnSize = {});
 
+    // Whether reading reached the end of the file where the file's own index still lists pictures:
+    // the file was cut short, and the frames it ends with are not the movie's last.
+    bool endedBeforeItsIndex() const;
+
     // Over the reader's life: frames taken from the decoder, and frames converted to pictures.
     std::int64_t framesDecoded() const;
     std::int64_t framesConverted() const;

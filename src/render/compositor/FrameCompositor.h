@@ -16,17 +16,10 @@
 //   glyphs and system cursor pictures, fonts and fitted text sizes.
 // - The result is premultiplied imageFormat, 8-bit sRGB, with blending done on those values.
 
-#include "capture/sources/IOSDevice.h"
-#include "features/decorations/camera/CameraStyleInterpolator.h"
-#include "features/zoomcursor/zoom/ZoomState.h"
 #include "project/CanvasSettings.h"
-#include "project/CropRegion.h"
 #include "project/CursorSettings.h"
-#include "project/DeviceFrameSettings.h"
-#include "project/KeyboardOverlaySettings.h"
-#include "project/ScreenMotion.h"
-#include "render/OverlayFrame.h"
-#include "render/compositor/CursorOverlay.h"
+#include "render/compositor/CompositorSources.h"
+#include "render/compositor/FrameInputs.h"
 #include "render/compositor/PosedDeviceModel.h"
 #include "render/compositor/RenderQuality.h"
 
@@ -35,61 +28,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stop_token>
-#include <string>
-#include <vector>
 
 namespace pal {
-
-class BackgroundRenderer;
-class CursorGlyphLibrary;
-class DeviceFrameCatalog;
-class DeviceFrameImages;
-class SystemWallpaperLibrary;
-
-
-// The recording's device frame and the class of device it came from.
-struct DeviceFramePair {
-    DeviceFrameSettings settings;
-    DeviceClass deviceClass;
-};
-
-// What one frame shows, gathered by the render job.
-struct FrameInputs {
-    // The screen recording's frame at its own pixel size; none: no card. A frame without alpha
-    // (Format_RGB32) is known to be opaque, which lets the card's shadow skip what the card covers.
-    std::optional<QImage> screenImage;
-    // The screen picture is known to be opaque although its format has alpha (a decoded movie
-    // without alpha), so its pixels needn't be looked at.
-    bool screenImageOpaque = false;
-    ZoomState zoom;
-    ZoomMotionBlurSample zoomBlurSample;
-    ScreenMotionPose screenPose;
-    // Width / height of the shown part of the recording (after the crop).
-    double contentAspectRatio = 16.0 / 9.0;
-    CropRegion crop;
-    CursorFrameState cursor;
-    bool hidesCursor = false; // the clip piece under the moment hides the cursor (rings still show)
-    std::optional<std::string> keyboardLabel;
-    KeyboardOverlaySettings keyboardSettings;
-    std::vector<OverlayFrame> overlays; // bottom first
-    std::optional<QImage> cameraImage;
-    std::vector<CameraStyleInterpolator::Layer> cameraLayers; // two while a style change blends
-    bool cameraMirrored = false;
-    bool cameraShadowEnabled = false;
-    // Absent when the recording is not from a device of a known class.
-    std::optional<DeviceFramePair> deviceFrame;
-};
-
-// Where a compositor finds what it draws with; an absent entry is the program's shared one.
-struct CompositorSources {
-    BackgroundRenderer* backgrounds = nullptr;
-    const SystemWallpaperLibrary* wallpapers = nullptr;
-    const DeviceFrameCatalog* deviceFrames = nullptr;
-    DeviceFrameImages* deviceFrameImages = nullptr;
-    const CursorGlyphLibrary* cursorGlyphs = nullptr;
-};
 
 class FrameCompositor {
 public:
@@ -135,7 +76,6 @@ public:
 
 private:
     struct Impl;
-    struct FrameDraw;
     QSize m_canvasSize;
     std::unique_ptr<Impl> m_impl;
 };

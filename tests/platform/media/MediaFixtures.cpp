@@ -241,6 +241,10 @@ std::filesystem::path MediaFixtures::sineTone(const std::string& name, double se
                                .arg(number(leftAmplitude), wave, number(rightAmplitude))
                                .arg(sampleRate)
                                .arg(number(seconds));
+    // A WAV holds PCM: AAC stored in a WAV's fixed-size blocks is cut apart mid-frame, and no decoder
+    // reads any sound from it.
+    if (name.ends_with(".wav"))
+        return make(name, {"-f", "lavfi", "-i", source, "-c:a", "pcm_s16le"});
     return make(name, {"-f", "lavfi", "-i", source, "-c:a", "aac", "-b:a", "192k"});
 }
 

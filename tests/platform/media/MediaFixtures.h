@@ -57,7 +57,7 @@ public:
                                            QSize size = {240, 32});
     // A moving test pattern, H.264.
     std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
-    // AAC sine tone, left and right at their own peak amplitude.
+    // Sine tone, left and right at their own peak amplitude: AAC, or 16-bit PCM for a ".wav" name.
     std::filesystem::path sineTone(const std::string& name, double seconds, int sampleRate, double frequency,
                                    double leftAmplitude, double rightAmplitude);
     // Pattern video with a sine tone beside it.

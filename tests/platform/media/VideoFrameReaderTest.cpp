@@ -223,6 +223,45 @@ TEST(VideoFrameReader, AMovieCutOffMidFragmentReadsUpToTheCut)
     EXPECT_GE(grabbed->time, (MediaTime{first.value + (intactFrames - 1) * first.timescale / 30, first.timescale}));
 }
 
+// Reading to the end tells a movie cut short (its index lists pictures past the end of the file)
+// from one that ends where it says, whatever its layout.
+TEST(VideoFrameReader, ReadingToTheEndTellsWhetherTheFileWasCutShort)
+{
+    MediaFixtures fixtures;
+    const auto indexFirst = fixtures.make("index-first.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=2", "-c:v",
+                                                              "libx264", "-g", "10", "-movflags", "+faststart"});
+    const auto fragmented = fixtures.fragmentedVideo("fragmented.mp4", 5.0);
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"whole, index first", indexFirst, false},
+        {"index first, second half gone", fixtures.cutShort(indexFirst, "index-first-cut.mp4", 0.5), true},
+        {"whole, fragmented", fragmented, false},
+        {"fragmented, cut inside a fragment", fixtures.cutShort(fragmented, "fragmented-cut.mp4", 0.7), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        auto reader = VideoFrameReader::open(c.file);
+        ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+        int frames = 0;
+        for (;; ++frames) {
+            const auto frame = reader->readNext();
+            ASSERT_TRUE(frame.has_value()) << mediaErrorDescription(frame.error());
+            if (!*frame)
+                break;
+            // Not known before the end.
+            if (frames == 0)
+                EXPECT_FALSE(reader->endedBeforeItsIndex());
+        }
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(reader->endedBeforeItsIndex(), c.cutShort);
+    }
+}
+
 TEST(VideoFrameReader, ScalesToTheRequestedSize)
 {
     MediaFixtures fixtures;

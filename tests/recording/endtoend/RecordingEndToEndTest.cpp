@@ -7,6 +7,7 @@
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/system/Paths.h"
+#include "recording/CaptureSourceRecord.h"
 #include "recording/DefaultRecordingServices.h"
 #include "project/EventJournal.h"
 #include "project/LoadedEditorProject.h"

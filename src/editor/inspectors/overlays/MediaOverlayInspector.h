@@ -32,6 +32,10 @@ class QVBoxLayout;
 
 namespace pal {
 
+namespace overlayinspector {
+struct EditingShape;
+}
+
 class MediaOverlayInspector : public QWidget {
     Q_OBJECT
 public:
@@ -96,7 +100,7 @@ signals:
 
 private:
     struct LayersShape;
-    struct EditingShape;
+    using EditingShape = overlayinspector::EditingShape;
     LayersShape layersShape() const;
     EditingShape editingShape() const;
     void refresh();

@@ -402,6 +402,7 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
 
         const int read = av_read_frame(m_input.format.get(), m_packet.get());
         if (read == AVERROR_EOF) {
+            m_endedBeforeItsIndex = indexReachesPastTheFile();
             m_drainSent = true;
             if (avcodec_send_packet(m_codec.get(), nullptr) < 0)
                 return nullptr;
@@ -433,6 +434,22 @@ std::expected<AVFrame*, MediaError> StreamDecoder::next()
             av_packet_unref(m_packet.get());
         }
     }
+}
+
+bool StreamDecoder::indexReachesPastTheFile() const
+{
+    AVIOContext* io = m_input.format->pb;
+    const std::int64_t fileSize = io ? avio_size(io) : -1;
+    if (fileSize <= 0)
+        return false;
+    const AVStream* indexed = stream();
+    const int entries = avformat_index_get_entries_count(indexed);
+    for (int i = entries - 1; i >= 0; --i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(indexed), i);
+        if (entry && entry->pos + entry->size > fileSize)
+            return true;
+    }
+    return false;
 }
 
 std::expected<void, MediaError> StreamDecoder::seekBefore(MediaTime time)

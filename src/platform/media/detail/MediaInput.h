@@ -94,6 +94,9 @@ public:
     // A stream that had packets but gave no frame at all is damaged, not empty.
     std::int64_t packetsSent() const { return m_packetsSent; }
     std::int64_t framesDecoded() const { return m_framesDecoded; }
+    // The file ended where its own index still lists samples of the stream: it was cut short (a
+    // copy or a download that broke off). Known once reading reached the end.
+    bool endedBeforeItsIndex() const { return m_endedBeforeItsIndex; }
 
 private:
     StreamDecoder() = default;
@@ -109,7 +112,9 @@ private:
     std::optional<std::int64_t> m_latestSentPts;
     std::int64_t m_packetsSent = 0;
     std::int64_t m_framesDecoded = 0;
+    bool m_endedBeforeItsIndex = false;
 
+    bool indexReachesPastTheFile() const;
     // The decoder's failure, told apart from a picture beyond the size bound.
     MediaError decoderError(int code) const;
 };
