@@ -18,6 +18,7 @@
 #include "project/LoadedEditorProject.h"
 #include "project/Scheduler.h"
 #include "recording/RecordingMediaValidator.h"
+#include "support/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,14 +40,7 @@ namespace {
 using namespace pal;
 using namespace std::chrono_literals;
 
-long statusKiB(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size()));
-    return 0;
-}
+using bench::statusKiB;
 
 double processorSeconds()
 {
