@@ -2,6 +2,7 @@
 // memory that 200 undo steps of one-piece edits keep, and what opening a project of 10^4 to 4·10^5
 // clip pieces costs (read and decode, the document, the time mapping) in time and peak memory.
 //   build/bench/document/bench_document
+#include "support/ProcessMemory.h"
 #include "support/Timing.h"
 
 #include "project/ClipSegmentEdits.h"
@@ -182,14 +183,7 @@ void measureUndoMemory(const std::filesystem::path& folder)
     }
 }
 
-long statusKiB(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size()));
-    return 0;
-}
+using bench::statusKiB;
 
 // Peak resident memory since the last resetPeakMemory().
 long peakResidentKiB() { return statusKiB("VmHWM:"); }

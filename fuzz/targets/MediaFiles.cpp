@@ -103,6 +103,16 @@ std::vector<std::string> imageSeeds()
     return seeds;
 }
 
+// One decoder thread: frame threads copy the whole decoder state for each thread at every open
+// (about 0.8 MB for H.264, zeroed and faulted in afresh under the sanitizers), which made opening
+// cost more than reading. The program's reading code is the same with one thread or many.
+VideoReadOptions oneDecoderThread()
+{
+    VideoReadOptions options;
+    options.decoderThreadCount = 1;
+    return options;
+}
+
 fuzz::FuzzTarget readerTarget(const std::string& which)
 {
     fuzz::FuzzTarget t;
@@ -115,7 +125,7 @@ fuzz::FuzzTarget readerTarget(const std::string& which)
             const auto info = probeMedia(file.path());
             if (!info)
                 return;
-            if (auto reader = VideoFrameReader::open(file.path()))
+            if (auto reader = VideoFrameReader::open(file.path(), oneDecoderThread()))
                 for (int i = 0; i < 3; ++i)
                     if (auto frame = reader->readNext(); !frame || !*frame)
                         break;
@@ -141,12 +151,12 @@ fuzz::FuzzTarget readerTarget(const std::string& which)
             file.write(bytes);
             // Backwards, forwards, far past the end and before the start: each request a seek or a
             // decode on from the last.
-            ExactFrameGrabber grabber(file.path());
+            ExactFrameGrabber grabber(file.path(), oneDecoderThread());
             for (const MediaTime time : {MediaTime{600, 600}, MediaTime{60, 600}, MediaTime{420, 600},
                                          MediaTime{-300, 600}, MediaTime{1'000'000, 600}, MediaTime{421, 600}})
                 (void)grabber.copyImage(time);
             (void)grabber.copyImage(MediaTime{180, 600}, ExactFrameGrabber::Tolerance::anyLater);
-            if (auto reader = VideoFrameReader::open(file.path()))
+            if (auto reader = VideoFrameReader::open(file.path(), oneDecoderThread()))
                 for (const MediaTime time : {MediaTime{300, 600}, MediaTime{0, 600}})
                     (void)reader->frameAt(time);
         };

@@ -42,7 +42,7 @@ std::string_view loadWarningMessage(EditorProjectLoadWarning warning)
 LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::path& package,
                                                          const UsableVideoCheck& isUsableVideo)
 {
-    auto decoded = ProjectStore::load(package);
+    auto decoded = ProjectStore::load(package, pieceLimit);
     if (!decoded)
         return std::unexpected(decoded.error());
 

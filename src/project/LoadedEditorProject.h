@@ -42,6 +42,11 @@ struct LoadedEditorProject {
 
     using Result = std::expected<LoadedEditorProject, ProjectStore::StoreError>;
 
+    // The most pieces one track may hold for the editor to open the project (decodingFailed beyond).
+    // The editor's timeline, undo history and time mapping grow with the pieces: a project at the
+    // limit opens within a few seconds on two processors.
+    static constexpr std::size_t pieceLimit = 30'000;
+
     // Blocking: reads files and probes the camera movie. Writes nothing; adjustments live in the
     // returned project until the document next saves.
     static Result loadNow(const std::filesystem::path& package, const UsableVideoCheck& isUsableVideo);

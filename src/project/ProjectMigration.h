@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,7 +32,10 @@ public:
         std::string description() const;
     };
 
-    static std::expected<RecordingProject, DecodeError> decode(std::string_view bytes);
+    // A project with more pieces than `pieceLimit` on one of its tracks is refused while it is read,
+    // before the rest of it takes memory.
+    static std::expected<RecordingProject, DecodeError> decode(
+        std::string_view bytes, std::size_t pieceLimit = std::numeric_limits<std::size_t>::max());
 };
 
 } // namespace pal

@@ -95,12 +95,13 @@ std::expected<void, ProjectStore::StoreError> ProjectStore::writeRecoveryManifes
     return writeRecord(manifest, package / recoveryFileName);
 }
 
-std::expected<RecordingProject, ProjectStore::StoreError> ProjectStore::load(const fs::path& package)
+std::expected<RecordingProject, ProjectStore::StoreError> ProjectStore::load(const fs::path& package,
+                                                                            std::size_t pieceLimit)
 {
     const auto bytes = readPackageFile(package, ProjectPackageService::projectFileName, documentByteLimit);
     if (!bytes)
         return std::unexpected(StoreError{StoreError::Kind::readFailed, bytes.error()});
-    auto decoded = ProjectMigration::decode(*bytes);
+    auto decoded = ProjectMigration::decode(*bytes, pieceLimit);
     if (!decoded)
         return std::unexpected(StoreError{StoreError::Kind::decodingFailed, decoded.error().description()});
     return std::move(*decoded);

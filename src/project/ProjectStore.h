@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,8 +33,10 @@ public:
     static std::expected<std::filesystem::path, StoreError> createPackage(std::string_view name,
                                                                           const std::filesystem::path& folder);
 
-    // Reads project.json: only a regular file within the size limit, of the current schema.
-    static std::expected<RecordingProject, StoreError> load(const std::filesystem::path& package);
+    // Reads project.json: only a regular file within the size limit, of the current schema, with no
+    // more than `pieceLimit` pieces on any track (decodingFailed beyond).
+    static std::expected<RecordingProject, StoreError> load(
+        const std::filesystem::path& package, std::size_t pieceLimit = std::numeric_limits<std::size_t>::max());
 
     // Writes project.json atomically; on failure the earlier file stays as it was.
     static std::expected<void, StoreError> save(const RecordingProject& project, const std::filesystem::path& package);

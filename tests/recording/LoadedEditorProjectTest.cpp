@@ -83,6 +83,53 @@ TEST_F(LoadedEditorProjectTest, OnlyTheProjectFileCanFailTheLoad)
     EXPECT_EQ(load().error().kind, ProjectStore::StoreError::Kind::decodingFailed);
 }
 
+// The editor refuses a project past its piece limit on any one track, while reading it; the store's
+// own reading (recovery, the library) still takes it, so nothing treats the file as damaged.
+TEST_F(LoadedEditorProjectTest, AProjectWithMorePiecesOnATrackThanTheEditorTakesIsRefusedWithTheLimit)
+{
+    using Track = decltype(&RecordingProject::clipSegments);
+    const auto original = project.clipSegments;
+    const std::size_t limit = LoadedEditorProject::pieceLimit;
+    const auto pieces = [](std::size_t count) {
+        std::vector<ClipSegment> list(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            list[i].id = Uuid::random();
+            list[i].sourceStart = 0;
+            list[i].sourceEnd = 0.5;
+            list[i].timelineStart = double(i) * 0.5;
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        Track track;
+        std::size_t count;
+        bool opens;
+    };
+    for (const Case& c : {Case{"clip pieces at the limit", &RecordingProject::clipSegments, limit, true},
+                          Case{"clip pieces past it", &RecordingProject::clipSegments, limit + 1, false},
+                          Case{"camera pieces past it", &RecordingProject::cameraSegments, limit + 1, false},
+                          Case{"key sound pieces past it", &RecordingProject::keySoundSegments, limit + 1, false}}) {
+        SCOPED_TRACE(c.name);
+        project.clipSegments = original;
+        project.cameraSegments = original;
+        project.keySoundSegments.clear();
+        project.*c.track = pieces(c.count);
+        save();
+        const auto loaded = load();
+        EXPECT_TRUE(ProjectStore::load(package).has_value());
+        if (c.opens) {
+            ASSERT_TRUE(loaded.has_value()) << loaded.error().description();
+            EXPECT_EQ(loaded->project.*c.track, project.*c.track);
+            continue;
+        }
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error().kind, ProjectStore::StoreError::Kind::decodingFailed);
+        EXPECT_NE(loaded.error().description().find("more than 30,000 pieces on one track"), std::string::npos)
+            << loaded.error().description();
+    }
+}
+
 TEST_F(LoadedEditorProjectTest, WithoutEventFilesLoadsCleanly)
 {
     save();

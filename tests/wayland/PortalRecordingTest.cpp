@@ -6,7 +6,9 @@
 #include "capture/engines/PortalScreenStreamSource.h"
 #include "capture/sources/CaptureSourceProvider.h"
 #include "platform/capture/ApplicationScreens.h"
+#include "platform/capture/ScreenStream.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/media/MediaTrackWriterPayload.h"
 #include "platform/media/VideoFrameReader.h"
 #include "platform/system/Paths.h"
 #include "project/EventJournal.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -369,9 +372,39 @@ TEST(PortalRecording, AnAreaIsCutExactlyFromItsMonitor)
 // The window the user picks in the portal's dialog comes as a stream of that window. Mutter alone
 // lists no windows in the dialog (the list comes from the full GNOME Shell), so the stream here is
 // mutter's own of the focused window, the same kind of stream, opened as the portal's would be.
+// Hands the stream's pictures on, and tells whether one has reached the recording with a dark
+// bar across the top middle (the window wider than the picture, fitted in).
+class BarWatchingStream final : public ScreenStream {
+public:
+    BarWatchingStream(std::unique_ptr<ScreenStream> stream, std::shared_ptr<std::atomic<bool>> sawBar)
+        : m_stream(std::move(stream)), m_sawBar(std::move(sawBar))
+    {
+    }
+    std::expected<void, ScreenStreamError> start(FrameHandler onFrame, StopHandler onStop) override
+    {
+        return m_stream->start(
+            [onFrame = std::move(onFrame), sawBar = m_sawBar](ScreenStreamFrame frame) {
+                if (const auto* yuv = frame.picture ? std::get_if<MediaTrackWriterYuvFrame>(frame.picture.get()) : nullptr;
+                    yuv && yuv->isWellFormed() && yuv->planes[std::size_t(2 * yuv->lumaStride + yuv->width / 2)] < 40)
+                    *sawBar = true;
+                onFrame(std::move(frame));
+            },
+            std::move(onStop));
+    }
+    void stop() override { m_stream->stop(); }
+    ScreenStreamStatistics statistics() const override { return m_stream->statistics(); }
+
+private:
+    std::unique_ptr<ScreenStream> m_stream;
+    std::shared_ptr<std::atomic<bool>> m_sawBar;
+};
+
 class FocusedWindowSource final : public ScreenStreamSource {
 public:
-    explicit FocusedWindowSource(test::RemoteDesktop& desktop) : m_desktop(desktop) {}
+    explicit FocusedWindowSource(test::RemoteDesktop& desktop, std::shared_ptr<std::atomic<bool>> sawBar = {})
+        : m_desktop(desktop), m_sawBar(std::move(sawBar))
+    {
+    }
 
     QCoro::Task<std::expected<OpenedScreenStream, ScreenCaptureError>> open(const CaptureConfiguration& configuration) override
     {
@@ -384,12 +417,16 @@ public:
         pictures.frameRate = int(configuration.frameRate);
         auto opening = openSharedPictures(configuration.source, ScreenCastStreamInfo{stream->nodeID, 2u, {}, {}, {}, {}},
                                           std::nullopt, pictures);
-        co_return co_await opening;
+        auto opened = co_await opening;
+        if (opened && m_sawBar)
+            opened->stream = std::make_unique<BarWatchingStream>(std::move(opened->stream), m_sawBar);
+        co_return opened;
     }
     void cancelPending() override {}
 
 private:
     test::RemoteDesktop& m_desktop;
+    std::shared_ptr<std::atomic<bool>> m_sawBar;
 };
 
 TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
@@ -422,10 +459,11 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
     const auto finalization = std::make_shared<KeepingFinalizer>();
     auto services = portalRecordingServices(finalization, std::make_shared<RecordingRecoveryService>(),
                                             folder.parent_path() / "settings.json");
-    services.screenSession = [&desktop](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
-                                        std::shared_ptr<CaptureTimelineClock> clock) {
+    const auto sawBar = std::make_shared<std::atomic<bool>>(false);
+    services.screenSession = [&desktop, sawBar](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
+                                                std::shared_ptr<CaptureTimelineClock> clock) {
         ScreenCaptureEnvironment environment;
-        environment.streamSource = std::make_shared<FocusedWindowSource>(desktop);
+        environment.streamSource = std::make_shared<FocusedWindowSource>(desktop, sawBar);
         return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
     };
     RecordingCoordinator coordinator(folder, 0, {}, defaultCameraFactory(),
@@ -439,6 +477,7 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
     // The window changes shape, then another window covers the whole screen. A covered window isn't
     // drawn any more, so the cover waits until the new shape is on the screen: on a busy machine the
     // window took longer to draw itself at its new size than the recording took to get there.
+    *sawBar = false;
     chosen.resize(900, 300);
     const auto widestRun = [&](const QImage& screen) {
         int widest = 0;
@@ -455,6 +494,10 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
         const auto screen = desktop.screenshot();
         return screen && widestRun(*screen) > 800;
     }, 60s)) << "the window never showed at its new size";
+    // Nor is the screen the recording: under load the window stream handed its first picture at the
+    // new size over after the cover had hidden the window, and the last picture still showed the old
+    // shape. The cover waits for a picture of the new shape to reach the recording.
+    ASSERT_TRUE(waitFor([&] { return sawBar->load(); }, 60s)) << "no picture of the new shape reached the recording";
     ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 1.5; }, 60s));
     TestWindow cover([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(200, 40, 40)); });
     cover.showFullScreen();

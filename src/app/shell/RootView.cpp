@@ -24,10 +24,14 @@
 #include "recording/RecordingRecoveryService.h"
 #include "settings/ExportSettingsStoreChoices.h"
 #include "settings/SettingsView.h"
+#include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/AmbientBackdrop.h"
+#include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -36,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <QWindow>
 
 namespace pal {
@@ -50,6 +55,43 @@ protected:
         QPainter painter(this);
         paintAmbientBackdrop(painter, rect());
     }
+};
+
+// Dims the window over the screen it had while a project loads, with a card saying which one: a
+// large project takes seconds to read and lay out, and the click that asked for it must show at once.
+class OpeningVeil : public QWidget {
+public:
+    explicit OpeningVeil(QWidget* parent) : QWidget(parent)
+    {
+        // Only a sign: the window under it still answers, so a load can be left by going elsewhere.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* centre = new QVBoxLayout(this);
+        auto* card = new GlassPanel(18, 0.9, 12);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(22, 16, 24, 16);
+        row->setSpacing(12);
+        row->addWidget(new ActivityIndicator(18), 0, Qt::AlignVCenter);
+        m_label = makePlainLabel({}, Theme::font(13, QFont::Medium, Theme::FontDesign::rounded), Theme::textPrimary(), card);
+        m_label->setObjectName(QStringLiteral("openingProject"));
+        row->addWidget(m_label, 0, Qt::AlignVCenter);
+        centre->addWidget(card, 0, Qt::AlignCenter);
+        hide();
+    }
+
+    void setProjectName(const QString& name)
+    {
+        m_label->setText(QStringLiteral("Opening \u201C%1\u201D\u2026").arg(name));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::withOpacity(Theme::windowBackground(), 0.55));
+    }
+
+private:
+    QLabel* m_label = nullptr;
 };
 
 bool sameScreen(const std::optional<AppScreen>& shown, const AppScreen& wanted)
@@ -90,6 +132,7 @@ RootView::RootView(ShellServices& services, QWidget* parent)
     // has, that rail takes the window's metrics as every other screen's does.
     connect(&appState, &AppState::recorderPresentationChanged, this,
             [this] { QMetaObject::invokeMethod(this, &RootView::applyMetricsToRails, Qt::QueuedConnection); });
+    m_openingVeil = new OpeningVeil(this);
     // A move to the recorder takes the presentation from the setting first.
     screenChanged();
 }
@@ -107,6 +150,19 @@ RecorderView* RootView::recorderView() const { return m_recorderView; }
 EditorView* RootView::editor() const { return m_editor; }
 
 QMessageBox* RootView::openProjectAlert() const { return m_openAlert; }
+
+QWidget* RootView::openingNotice() const { return m_openingVeil; }
+
+void RootView::showOpening(const std::filesystem::path& package)
+{
+    auto* veil = static_cast<OpeningVeil*>(m_openingVeil);
+    veil->setProjectName(QString::fromStdString(package.stem().string()));
+    veil->setGeometry(rect());
+    veil->raise();
+    veil->show();
+}
+
+void RootView::hideOpening() { m_openingVeil->hide(); }
 
 bool RootView::showsRecorder() const { return std::holds_alternative<RecorderScreen>(m_services.appState.screen()); }
 
@@ -134,6 +190,7 @@ void RootView::showScreen()
         if (m_loadingPackage) {
             // A project still loading is given up: the one open before stays open.
             m_loadingPackage.reset();
+            hideOpening();
             m_services.appState.setOpenEditorPackageURL(m_editorHolder ? std::optional(m_editorPackage)
                                                                        : std::nullopt);
         }
@@ -189,6 +246,7 @@ void RootView::loadProject(const EditorScreen& screen)
     if (m_loadingPackage == screen.packageURL)
         return;
     m_loadingPackage = screen.packageURL;
+    showOpening(screen.packageURL);
     const std::uint64_t generation = ++m_loadGeneration;
     QCoro::connect(LoadedEditorProject::load(screen.packageURL, &isUsableVideo), this,
                    [this, generation, screen](LoadedEditorProject::Result loaded) {
@@ -196,6 +254,9 @@ void RootView::loadProject(const EditorScreen& screen)
                        if (generation != m_loadGeneration)
                            return;
                        m_loadingPackage.reset();
+                       // The veil stays over the window while the editor is built: that too takes a
+                       // moment for a large project.
+                       const auto hideVeil = qScopeGuard([this] { hideOpening(); });
                        // The user went back to the screen shown while it loaded: the project doesn't open.
                        const auto* wanted = std::get_if<EditorScreen>(&m_services.appState.screen());
                        if (!wanted || wanted->packageURL != screen.packageURL) {
@@ -376,6 +437,13 @@ void RootView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), Theme::windowBackground());
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_openingVeil)
+        m_openingVeil->setGeometry(rect());
 }
 
 void RootView::showEvent(QShowEvent* event)

@@ -5,7 +5,8 @@
 // own title strip and buttons and lets its edges be dragged. Main thread only.
 //
 // A project is loaded before its editor shows: while it loads the window stays on the screen it
-// had, and a project that can't be loaded is explained in an alert and the window stays there. The
+// had, veiled, with "Opening “name”…" over it, and a project that can't be loaded is explained in an
+// alert and the window stays there. The
 // open project's editor is kept while another screen shows, until the project closes or another
 // one opens.
 #include "appstate/AppState.h"
@@ -54,9 +55,12 @@ public:
     QMessageBox* openProjectAlert() const;
     // Whether a project is being loaded for the editor.
     bool isLoadingProject() const { return m_loadingPackage.has_value(); }
+    // What covers the window while a project loads; hidden otherwise.
+    QWidget* openingNotice() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,6 +76,8 @@ private:
     void projectLoaded(const EditorScreen& screen, LoadedEditorProject::Result loaded);
     void refuseProject(const std::filesystem::path& package, const std::string& reason);
     void discardEditor();
+    void showOpening(const std::filesystem::path& package);
+    void hideOpening();
     QWidget* withRail(QWidget* screen, RailDestination active);
     void applyMetricsToRails();
     Qt::Edges edgesAt(const QPoint& globalPoint) const;
@@ -92,6 +98,7 @@ private:
     std::optional<std::filesystem::path> m_loadingPackage;
     std::uint64_t m_loadGeneration = 0;
     QPointer<QMessageBox> m_openAlert;
+    QWidget* m_openingVeil = nullptr;
     QSize m_fullSize{1280, 800};
     bool m_wasCompact = false;
     bool m_placed = false;

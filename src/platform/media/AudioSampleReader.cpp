@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -195,8 +196,14 @@ int AudioSampleReader::Impl::place(const AVFrame* frame)
         const std::int64_t tolerance = std::max(1, rate / placementToleranceDivisor);
         if (gap > tolerance) {
             // A stretch the file doesn't have (a damaged or missing packet): silence keeps what
-            // follows at its own time.
-            swr_inject_silence(resampler.get(), int(std::min<std::int64_t>(gap, std::int64_t(rate) * 3600)));
+            // follows at its own time, up to an hour later. Up to a second of it goes through the
+            // resampler, which keeps the sound around it continuous; a longer stretch starts this
+            // run that much later instead, so that no run holds more silence than that (a damaged
+            // time once made one run an hour of it, 1.4 GB).
+            const std::int64_t silence = std::min<std::int64_t>(gap, std::int64_t(rate) * 3600);
+            const std::int64_t injected = std::min<std::int64_t>(silence, rate);
+            swr_inject_silence(resampler.get(), int(injected));
+            *position += av_rescale(silence - injected, sampleRate, rate);
             *nextInputIndex += gap;
         } else if (gap < -tolerance) {
             skip = int(std::min<std::int64_t>(-gap, frame->nb_samples));

@@ -204,6 +204,39 @@ TEST(AudioSampleReader, StartsExactlyAtTheRequestedTime)
     EXPECT_LT(largestDifference, 0.02);
 }
 
+// A stretch of ten minutes missing from a file's packet times (a damaged time does this too): the
+// sound after it comes at its own time, and no run holds much more than a second of silence, where
+// one run used to hold all of it (an 8 KB file with times days apart took 1.1 GB in one read).
+TEST(AudioSampleReader, AStretchMissingFromTheFileIsSkippedInRunsOfAtMostASecondOfSilence)
+{
+    MediaFixtures fixtures;
+    const auto tone = fixtures.sineTone("tone.m4a", 2.0, 48000, toneFrequency, leftPeak, leftPeak);
+    // From the 48th packet on (about 1 s in), every time 600 s later.
+    const auto gapped = fixtures.make("gapped.m4a", {"-i", QString::fromStdString(tone.string()), "-c", "copy", "-bsf:a",
+                                                     "setts=ts=TS+if(gte(N\\,47)\\,28800000\\,0)"});
+    ASSERT_FALSE(gapped.empty());
+    auto reader = AudioSampleReader::open(gapped, format(48000, 2));
+    ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
+    std::size_t longestRun = 0;
+    std::int64_t end = 0;
+    float loudestAfterTheGap = 0;
+    for (;;) {
+        auto run = reader->readNext();
+        ASSERT_TRUE(run.has_value()) << mediaErrorDescription(run.error());
+        if (!*run)
+            break;
+        const AudioSamples& samples = **run;
+        longestRun = std::max(longestRun, samples.frameCount());
+        end = samples.time.value + std::int64_t(samples.frameCount());
+        for (std::size_t i = 0; i < samples.frameCount(); ++i)
+            if (samples.time.value + std::int64_t(i) >= 48000 * 601)
+                loudestAfterTheGap = std::max(loudestAfterTheGap, std::fabs(samples.samples[i * 2]));
+    }
+    EXPECT_LE(longestRun, std::size_t(48000 * 1.1));
+    EXPECT_NEAR(double(end) / 48000, 602.0, 0.05);
+    EXPECT_GT(loudestAfterTheGap, leftPeak * 0.8);
+}
+
 TEST(AudioSampleReader, RefusesFilesWithoutAudioAndBadRequests)
 {
     MediaFixtures fixtures;

@@ -5,6 +5,7 @@
 #include "platform/media/MediaProbe.h"
 #include "platform/media/VideoFrameReader.h"
 #include "platform/media/detail/MovieSampleTables.h"
+#include "platform/media/detail/WaveInfoCheck.h"
 
 #include "platform/media/CraftedMovies.h"
 #include "platform/media/MediaFixtures.h"
@@ -151,6 +152,10 @@ TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIn
         ASSERT_LT(std::filesystem::file_size(path), 3000u);
         EXPECT_TRUE(refusedAsDamagedInUnder100MiB(path));
     }
+    // A movie of 2.7 KB with a second movie box inside a track's media, also found by fuzzing: the
+    // demuxer spent 6 s on it before the first picture.
+    const std::filesystem::path nested = std::filesystem::path(fixtures) / "fuzz" / "video_seek" / "movie-inside-a-track.mov";
+    EXPECT_TRUE(refusedAsDamagedInUnder100MiB(nested));
 
     // The tables of what recordings are made of pass: whole, fragmented, and fragmented but cut off
     // anywhere, as a crash leaves it (what such a file still holds is the demuxer's to find).
@@ -196,6 +201,49 @@ TEST(MediaRefusal, AClaimOfMillionsOfSamplesIsRefusedWhereverTheDemuxerWouldRead
         ASSERT_GE(fd, 0);
         EXPECT_TRUE(media_detail::checkMovieSampleTables(fd, std::filesystem::file_size(honest)));
         ::close(fd);
+    }
+}
+
+// WAVE files of under 200 bytes found by fuzzing: one whose INFO list has an entry claiming 235 MB
+// (the demuxer zeroed a buffer of that size before reading it: 2.4 s), one stating 1.5 GHz (which
+// the resampler took at its word: 13 s). Refused as damaged, in under 100 MiB; WAVE files as writers
+// make them, INFO list included, and cut short, still read.
+TEST(MediaRefusal, WaveFilesStatingWhatNoFileHoldsAreRefused)
+{
+    const char* fixtures = std::getenv("PAL_TEST_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    MediaOpenOptions waves;
+    waves.allowedDemuxers = {"wav"};
+    for (const char* name : {"wav-info-entry-claiming-235-mb.wav", "wav-stating-1.5-ghz.wav"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path claiming = std::filesystem::path(fixtures) / "fuzz" / "audio_file" / name;
+        ASSERT_LT(std::filesystem::file_size(claiming), 200u);
+        EXPECT_TRUE(test::passesInChildProcess([] { return true; }, [&] {
+            const long before = peakResidentKiB();
+            const auto info = probeMedia(claiming, waves);
+            const auto reader = AudioSampleReader::open(claiming, AudioReadOptions{.open = waves});
+            const long grownMiB = (peakResidentKiB() - before) / 1024;
+            const bool refused =
+                !info && info.error() == MediaError::damaged && !reader && reader.error() == MediaError::damaged;
+            if (!refused || grownMiB >= 100)
+                std::fprintf(stderr, "refused as damaged: %d; memory grew by %ld MiB\n", int(refused), grownMiB);
+            return refused && grownMiB < 100;
+        }));
+    }
+
+    MediaFixtures made;
+    const auto whole = made.waveFile("whole.wav", 0.5);
+    for (const auto& path : {whole, made.cutShort(whole, "cut.wav", 0.5)}) {
+        SCOPED_TRACE(path.filename().string());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(media_detail::checkWaveInfoEntries(fd, std::filesystem::file_size(path)));
+        ::close(fd);
+        EXPECT_TRUE(probeMedia(path, waves));
+        auto reader = AudioSampleReader::open(path, AudioReadOptions{.open = waves});
+        ASSERT_TRUE(reader);
+        const auto first = reader->readNext();
+        EXPECT_TRUE(first && *first);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/detail/MediaInput.h"
 
 #include "platform/media/detail/MovieSampleTables.h"
+#include "platform/media/detail/WaveInfoCheck.h"
 #include "platform/system/UsableProcessors.h"
 
 extern "C" {
@@ -33,6 +34,9 @@ constexpr std::size_t maxLibraryAllocationBytes = std::size_t(512) << 20;
 // threads so that they stay within about this much memory.
 constexpr std::int64_t decoderPictureBudgetBytes = std::int64_t(512) << 20;
 constexpr int maxDecoderThreads = 16;
+
+// The highest sound sample rate read, in hertz.
+constexpr int maxSampleRate = 768'000;
 
 bool isAcceptedCodec(AVCodecID id)
 {
@@ -129,8 +133,10 @@ bool allowsMovFamily(const std::vector<std::string>& demuxers)
 }
 
 // The sample tables of a movie are checked before the demuxer sizes its index from them: of every
-// file, since the demuxer's probe finds a movie's boxes behind whatever the file starts with.
-std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem::path& path, std::stop_token stop)
+// file, since the demuxer's probe finds a movie's boxes behind whatever the file starts with. A WAVE
+// file's INFO entries are checked before the demuxer makes buffers of their stated sizes.
+std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem::path& path, bool movies, bool waves,
+                                                          std::stop_token stop)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -139,7 +145,9 @@ std::expected<void, MediaError> checkTablesBeforeDemuxing(const std::filesystem:
     std::expected<void, MediaError> result;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         result = std::unexpected(MediaError::notMedia);
-    else
+    else if (waves)
+        result = checkWaveInfoEntries(fd, std::uint64_t(info.st_size));
+    if (result && movies && S_ISREG(info.st_mode))
         result = checkMovieSampleTables(fd, std::uint64_t(info.st_size), std::move(stop));
     ::close(fd);
     return result;
@@ -205,6 +213,10 @@ std::expected<void, MediaError> checkReadable(const AVStream* stream)
     const AVCodecParameters* parameters = stream->codecpar;
     if (!isAcceptedCodec(parameters->codec_id) || !avcodec_find_decoder(parameters->codec_id))
         return std::unexpected(MediaError::unsupportedCodec);
+    // No recorder or converter makes sound at more than 768 kHz: a rate beyond is damage, which the
+    // resampler would otherwise take at its word (a 91-byte WAVE file stating 1.5 GHz took 13 s).
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->sample_rate > maxSampleRate)
+        return std::unexpected(MediaError::damaged);
     // An unknown size (0) is left to the decoder, which checks every picture it makes.
     const bool sizeStated = parameters->width > 0 || parameters->height > 0;
     if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && sizeStated && !pictureFits(parameters->width, parameters->height))
@@ -254,8 +266,10 @@ std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path
     const auto whitelist = demuxerWhitelist(options.allowedDemuxers);
     if (!whitelist)
         return std::unexpected(whitelist.error());
-    if (allowsMovFamily(options.allowedDemuxers)) {
-        if (auto checked = checkTablesBeforeDemuxing(path, options.stopToken); !checked)
+    const bool movies = allowsMovFamily(options.allowedDemuxers);
+    const bool waves = std::ranges::find(options.allowedDemuxers, "wav") != options.allowedDemuxers.end();
+    if (movies || waves) {
+        if (auto checked = checkTablesBeforeDemuxing(path, movies, waves, options.stopToken); !checked)
             return std::unexpected(checked.error());
     }
 

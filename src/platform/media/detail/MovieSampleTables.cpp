@@ -215,6 +215,10 @@ private:
     {
         if (box.type == fourCC("cmov"))
             return std::unexpected(MediaError::notMedia);
+        // No writer puts a movie inside another box; the demuxer reads one there as a movie of its
+        // own all the same, and one found inside a track's media kept it busy for seconds.
+        if (box.type == fourCC("moov") && depth > 0)
+            return std::unexpected(MediaError::damaged);
         if (isSampleTable(box.type))
             return table(box);
         if (box.type == fourCC("trak")) {

@@ -11,6 +11,9 @@
 // them, are checked wherever they lie. So any file the demuxer may open is checked, whatever its
 // first box is.
 //
+// A movie box anywhere but at the top is refused too: no writer nests one, and the demuxer, which
+// reads it as a movie of its own, spent seconds on one inside a track.
+//
 // Only the box headers and the sample-to-chunk table are read. Nothing is refused for a box cut off
 // by the end of the file (a recording stopped by a crash ends that way); the demuxer handles that.
 

@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMenu>
 #include <QProcess>
@@ -275,7 +276,11 @@ TEST_F(Shell, APackageWhoseProjectFileIsDamagedIsExplainedAndLeftAsItWas)
     std::ofstream(package / "project.json") << damaged;
 
     shell->handleInstanceRequest({InstanceRequest::Kind::open, package});
+    // From the request on the window says what it is opening, until the alert takes over.
+    const QWidget* notice = shell->mainWindow().openingNotice();
+    EXPECT_TRUE(notice->isVisible());
     ASSERT_TRUE(waitFor([&] { return shell->mainWindow().openProjectAlert() && shell->mainWindow().openProjectAlert()->isVisible(); }, 20s));
+    EXPECT_FALSE(notice->isVisible());
     QMessageBox* alert = shell->mainWindow().openProjectAlert();
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Open Project"));
     EXPECT_TRUE(alert->text().contains(QStringLiteral("Damaged.pallastrome")));
@@ -454,6 +459,31 @@ TEST_F(Shell, AnImportedVideoOpensAsAProjectAndAFileThatIsNoVideoIsExplained)
         ++packages;
     EXPECT_EQ(packages, 1u) << "a failed import leaves no package";
     EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+}
+
+TEST_F(Shell, AProjectBeingOpenedIsNamedOverTheWindowUntilItsEditorShows)
+{
+    launch();
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Walkthrough.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+    const auto first = services->appState.openEditorPackageURL().value_or(fs::path());
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Second take.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return services->appState.openEditorPackageURL() != first && !shell->mainWindow().isLoadingProject(); }, 20s));
+    services->appState.setScreen(ProjectsScreen{});
+
+    const QWidget* notice = shell->mainWindow().openingNotice();
+    EXPECT_FALSE(notice->isVisible());
+    shell->handleInstanceRequest({InstanceRequest::Kind::open, first});
+    ASSERT_TRUE(shell->mainWindow().isLoadingProject());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->geometry(), shell->mainWindow().rect());
+    const auto* label = notice->findChild<QLabel*>(QStringLiteral("openingProject"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Opening \u201C%1\u201D\u2026").arg(QString::fromStdString(first.stem().string())));
+    ASSERT_TRUE(waitFor([&] { return !shell->mainWindow().isLoadingProject(); }, 20s));
+    EXPECT_EQ(services->appState.openEditorPackageURL(), first);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 // The program itself: a launch over a home folder of its own finds the interrupted recording, a

@@ -23,10 +23,13 @@
 #include "ui/tokens/DarkLook.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QCoroTask>
 #include <QProcess>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -202,6 +205,28 @@ int main(int argc, char** argv)
 
     services.appState.setScreen(ProjectsScreen{});
     take(&root, "main-projects");
+
+    // A project being opened from the projects: the loads' threads are kept busy, so that the shot
+    // finds it still loading, then let go.
+    if (package) {
+        const std::filesystem::path other = package->parent_path() / "Client review.pallastrome";
+        std::filesystem::copy(*package, other, std::filesystem::copy_options::recursive);
+        QThreadPool& loads = LoadedEditorProject::loadPool();
+        QSemaphore held;
+        for (int i = 0; i < loads.maxThreadCount(); ++i)
+            loads.start([&held] { held.acquire(); });
+        services.appState.setScreen(EditorScreen{other, std::nullopt});
+        testing::runEventsFor(400ms);
+        // The screen under the veil is dimmed on purpose: only the card's text is held to the limit.
+        auto shot = shots.collector().shoot(root);
+        const QWidget* card = root.openingNotice()->findChild<QLabel*>(QStringLiteral("openingProject"))->parentWidget();
+        const qreal ratio = shot.picture.devicePixelRatio();
+        const QRect cardPixels(card->mapTo(&root, QPoint(0, 0)) * ratio, card->size() * ratio);
+        std::erase_if(shot.boxes, [&](const test::TextBox& box) { return !cardPixels.contains(box.pixels); });
+        shots.keep(shot.picture, shot.boxes, QStringLiteral("main-opening-project"));
+        held.release(loads.maxThreadCount());
+        testing::waitFor([&] { return !root.isLoadingProject(); }, 20s);
+    }
     services.appState.setScreen(SettingsScreen{});
     take(&root, "main-settings");
 
