@@ -21,6 +21,7 @@
 #include <memory>
 
 class QMessageBox;
+class QScreen;
 
 namespace pal {
 
@@ -64,6 +65,7 @@ private:
     void screenChanged();
     void showScreen();
     void applySizeLimits();
+    void followScreen(QScreen* shown);
     QWidget* buildRecorder();
     QWidget* buildProjects();
     QWidget* buildSettings();

@@ -33,7 +33,8 @@ const QColor deepestBackground = QColor::fromRgbF(0.02f, 0.02f, 0.031f);
 const QColor nearBlack = QColor::fromRgbF(0.0f, 0.008f, 0.012f);
 const QColor fieldFill = QColor::fromRgbF(0.18f, 0.188f, 0.204f);
 const QColor brightText = QColor::fromRgbF(1, 1, 1, 0.96f);
-const QColor dimText = QColor::fromRgbF(1, 1, 1, 0.42f);
+// Captions and hints: as quiet as they can be while still reading at 4.5:1 on the bars.
+const QColor dimText = QColor::fromRgbF(1, 1, 1, 0.5f);
 const QColor hairlineColour = QColor::fromRgbF(1, 1, 1, 0.08f);
 
 const QString zoomedHint =
