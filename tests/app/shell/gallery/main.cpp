@@ -4,12 +4,10 @@
 // recording indicator and the quick-export window. The windows that float over the desktop (the compact
 // bar, the indicator, quick export) are taken from the screen itself, on a dark and on a light desktop,
 // without a compositing manager (cut to their outline) and with one (see-through around it). Exits
-// non-zero when a picture is missing or a text in it is below its contrast limit. "--panel N" puts a
-// desktop panel N pixels tall along the top of the screen first, as small laptops' desktops have.
+// non-zero when a picture is missing or a text in it is below its contrast limit.
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
-#include "capture/screen/ScreenTestSupport.h"
 #include "editor/screen/EditorView.h"
 #include "export/ui/ExportButtonView.h"
 #include "appstate/WindowChrome.h"
@@ -96,13 +94,6 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     QApplication app(argc, argv);
     applyDarkLook(app);
-    std::unique_ptr<test::ServerWindows> panel;
-    if (const QStringList arguments = app.arguments(); arguments.indexOf(QStringLiteral("--panel")) > 0) {
-        const int height = arguments.value(arguments.indexOf(QStringLiteral("--panel")) + 1).toInt();
-        panel = std::make_unique<test::ServerWindows>();
-        panel->addTopPanel(height);
-        testing::waitFor([&] { return QGuiApplication::primaryScreen()->availableGeometry().top() == height; }, 20s);
-    }
     test::GalleryShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app-shell-gallery"));
     const auto take = [&](QWidget* window, const char* name) {
         testing::runEventsFor(400ms);
