@@ -50,11 +50,13 @@ endfunction()
 # WINDOW_MANAGER runs discovery and every case on a private X display of its own managed by openbox
 # (scripts/with-window-manager), for windows that must be placed, moved or made full screen as on a
 # desktop.
+# SCREENS <WIDTHxHEIGHT...> (with WINDOW_MANAGER) runs every case on a display of each of those sizes,
+# once managed by openbox and once bare; the case names end in "/<size>" and "/<size>/no-wm".
 # WAYLAND_SESSION runs discovery and every case in a private Wayland desktop of its own (scripts/
 # test-session-wayland: a headless mutter, its screen-cast portal, PipeWire), whatever session the
 # test run has, so such cases run side by side too.
 function(pal_add_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;WAYLAND_SESSION" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;WAYLAND_SESSION" "MAIN" "DEPS;ENV;LABELS;RESOURCE_LOCK;SCREENS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN core)
   endif()
@@ -97,15 +99,34 @@ function(pal_add_test name)
   endif()
   # Listing the cases starts the executable (under a private desktop for WINDOW_MANAGER tests); a busy
   # machine can take far longer than the default five seconds, which stops ctest before any case runs.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
-  # gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES
-  # pairs (two variables in ENV, or no LABELS, lost the lock). ctest reads this file after the
-  # discovered tests and sets each property as one whole list.
-  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  if(NOT ARG_SCREENS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
+    pal_test_properties(${name} ${name}_TESTS "${env}" "${ARG_LABELS}" "${ARG_RESOURCE_LOCK}")
+    return()
+  endif()
+  foreach(screen IN LISTS ARG_SCREENS)
+    foreach(manager openbox none)
+      set(suffix "/${screen}")
+      if(manager STREQUAL "none")
+        string(APPEND suffix "/no-wm")
+      endif()
+      string(MAKE_C_IDENTIFIER "${name}${suffix}" list)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_SUFFIX ${suffix} TEST_LIST ${list})
+      pal_test_properties(${name} ${list} "${env};PAL_WM_SCREEN=${screen}x24;PAL_WM=${manager}" "${ARG_LABELS}"
+                          "${ARG_RESOURCE_LOCK}")
+    endforeach()
+  endforeach()
+endfunction()
+
+# gtest_discover_tests flattens list values and drops empty ones, which shifts its PROPERTIES
+# pairs (two variables in ENV, or no LABELS, lost the lock). ctest reads this file after the
+# discovered tests and sets each property as one whole list.
+function(pal_test_properties name list env labels locks)
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake)
   file(WRITE ${properties_file}
-    "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-    "    ENVIRONMENT [==[${env}]==] LABELS [==[${ARG_LABELS}]==] RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==])\n"
+    "if(${list})\n"
+    "  set_tests_properties(\${${list}} PROPERTIES\n"
+    "    ENVIRONMENT [==[${env}]==] LABELS [==[${labels}]==] RESOURCE_LOCK [==[${locks}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

@@ -34,23 +34,28 @@ inline QString controlName(const QWidget* control)
     return QString::fromLatin1(control->metaObject()->className());
 }
 
-// Controls a keyboard user must be able to reach in `window`: the shown, enabled widgets that screen
-// readers hear as controls (buttons, toggles, choices, fields, sliders, menus) or that take focus
-// from Tab.
-inline std::vector<QWidget*> operableControls(QWidget& window)
+// Whether a widget is something a person operates: one that screen readers hear as a control
+// (a button, toggle, choice, field, slider, menu) or that takes focus from Tab.
+inline bool isOperableControl(QWidget* widget)
 {
     static const QAccessible::Role controlRoles[] = {
         QAccessible::Button,     QAccessible::CheckBox,   QAccessible::RadioButton,    QAccessible::PageTab,
         QAccessible::ButtonMenu, QAccessible::ComboBox,   QAccessible::EditableText,   QAccessible::Slider,
         QAccessible::SpinBox,    QAccessible::ButtonDropDown, QAccessible::Link};
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
+    const bool heardAsControl =
+        heard && std::find(std::begin(controlRoles), std::end(controlRoles), heard->role()) != std::end(controlRoles);
+    return heardAsControl || (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// Controls a keyboard user must be able to reach in `window`: the shown, enabled operable widgets.
+inline std::vector<QWidget*> operableControls(QWidget& window)
+{
     std::vector<QWidget*> controls;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible() || !widget->isEnabled() || widget->visibleRegion().isEmpty())
             continue;
-        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
-        const bool heardAsControl =
-            heard && std::find(std::begin(controlRoles), std::end(controlRoles), heard->role()) != std::end(controlRoles);
-        if (heardAsControl || (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+        if (isOperableControl(widget))
             controls.push_back(widget);
     }
     return controls;

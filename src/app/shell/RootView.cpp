@@ -403,27 +403,27 @@ void RootView::applySizeLimits()
 {
     const bool recorder = showsRecorder();
     const auto presentation = m_services.appState.recorderPresentation();
-    const auto limits = mainWindowSizeLimits(presentation, recorder);
-    const bool compact = recorder && presentation == RecorderPresentation::compact;
     const QPoint centre = geometry().center();
+    const QScreen* shown = isVisible() ? QGuiApplication::screenAt(centre) : nullptr;
+    if (!shown)
+        shown = screen();
+    const QRect workArea = shown ? shown->availableGeometry() : QRect();
+    const auto limits = mainWindowSizeLimits(presentation, recorder, workArea.size());
+    const bool compact = recorder && presentation == RecorderPresentation::compact;
     // The size before the new limits, which already resize the window (keeping its top-left corner).
     const QSize before = size();
     if (!compact && !m_wasCompact)
         m_fullSize = before;
     setMinimumSize(limits.minimum);
     setMaximumSize(limits.maximum);
-    const QSize target = compact ? limits.minimum : m_fullSize.expandedTo(limits.minimum);
+    const QSize target = compact ? limits.minimum : fittedWindowSize(m_fullSize, limits, workArea.size());
     if (before != target || size() != target) {
         // The window keeps its middle where it was, so the bar and the full recorder swap in place,
         // as far as the screen's work area lets it: the larger window never reaches off the screen.
-        if (isVisible()) {
-            const QScreen* shown = QGuiApplication::screenAt(centre);
-            if (!shown)
-                shown = screen();
-            setGeometry(placedWithinWorkArea(centre, target, shown ? shown->availableGeometry() : QRect()));
-        } else {
+        if (isVisible())
+            setGeometry(placedWithinWorkArea(centre, target, workArea));
+        else
             resize(target);
-        }
     }
     m_wasCompact = compact;
     // Once the new screen is laid out.
@@ -455,14 +455,28 @@ void RootView::showEvent(QShowEvent* event)
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
-        if (screen)
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            move(placedWithinWorkArea(area.center(), size(), area).topLeft());
+        }
+    }
+    // A work area that changes (a panel comes, the screen's resolution changes, the window moves to
+    // another screen) sets the window's limits anew.
+    if (QWindow* handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, &RootView::followScreen, Qt::UniqueConnection);
+        followScreen(handle->screen());
     }
     if (m_recorderModel)
         m_recorderModel->prepareOnAppear();
     // Presses near the edges resize the frameless window; the filter sees them before the children.
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
+}
+
+void RootView::followScreen(QScreen* shown)
+{
+    if (shown)
+        connect(shown, &QScreen::availableGeometryChanged, this, &RootView::applySizeLimits, Qt::UniqueConnection);
 }
 
 Qt::Edges RootView::edgesAt(const QPoint& globalPoint) const

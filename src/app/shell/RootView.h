@@ -22,6 +22,7 @@
 #include <memory>
 
 class QMessageBox;
+class QScreen;
 
 namespace pal {
 
@@ -68,6 +69,7 @@ private:
     void screenChanged();
     void showScreen();
     void applySizeLimits();
+    void followScreen(QScreen* shown);
     QWidget* buildRecorder();
     QWidget* buildProjects();
     QWidget* buildSettings();

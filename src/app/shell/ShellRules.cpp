@@ -61,13 +61,20 @@ QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea)
     return placed;
 }
 
-WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown)
+WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown, QSize workArea)
 {
     if (recorderShown && presentation == RecorderPresentation::compact) {
         const QSize bar(620, 78);
         return {bar, bar};
     }
-    return {QSize(1080, 720), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)};
+    const QSize floor(1080, 720);
+    return {workArea.isEmpty() ? floor : floor.boundedTo(workArea), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)};
+}
+
+QSize fittedWindowSize(QSize wanted, const WindowSizeLimits& limits, QSize workArea)
+{
+    const QSize within = wanted.expandedTo(limits.minimum).boundedTo(limits.maximum);
+    return workArea.isEmpty() ? within : within.boundedTo(workArea).expandedTo(limits.minimum);
 }
 
 DockIconConditions dockIconConditions(bool hidesDockIcon, const RecordingLifecycleState& state, const AppState& appState)

@@ -37,13 +37,17 @@ QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea);
 bool recordingWindowsShowIndicator(const RecordingLifecycleState& state);
 
 // The main window's content size limits for a presentation: the compact bar exactly, the full
-// recorder and every other screen at least 1080 × 720 with no upper bound.
+// recorder and every other screen at least 1080 × 720 with no upper bound, but never more than the
+// work area of its screen (an empty area bounds nothing): a smaller screen gets a smaller window.
 struct WindowSizeLimits {
     QSize minimum;
     QSize maximum;
     bool operator==(const WindowSizeLimits&) const = default;
 };
-WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown);
+WindowSizeLimits mainWindowSizeLimits(RecorderPresentation presentation, bool recorderShown, QSize workArea);
+
+// The size a window that would like `wanted` takes within its limits and the work area.
+QSize fittedWindowSize(QSize wanted, const WindowSizeLimits& limits, QSize workArea);
 
 DockIconConditions dockIconConditions(bool hidesDockIcon, const RecordingLifecycleState& state, const AppState& appState);
 

@@ -33,7 +33,10 @@ const QColor deepestBackground = QColor::fromRgbF(0.02f, 0.02f, 0.031f);
 const QColor nearBlack = QColor::fromRgbF(0.0f, 0.008f, 0.012f);
 const QColor fieldFill = QColor::fromRgbF(0.18f, 0.188f, 0.204f);
 const QColor brightText = QColor::fromRgbF(1, 1, 1, 0.96f);
-const QColor dimText = QColor::fromRgbF(1, 1, 1, 0.42f);
+// Captions and hints: as quiet as they can be while still reading at 4.5:1 on the bars.
+const QColor dimText = QColor::fromRgbF(1, 1, 1, 0.5f);
+// The thin "×" and "/" between two fields need more to read as well.
+const QColor separatorText = QColor::fromRgbF(1, 1, 1, 0.62f);
 const QColor hairlineColour = QColor::fromRgbF(1, 1, 1, 0.08f);
 
 const QString zoomedHint =
@@ -292,7 +295,7 @@ QWidget* CropEditorView::fieldSection(const QString& caption, CropNumericField* 
         row->addWidget(well);
         if (field == first)
             row->addWidget(makePlainLabel(separator, Theme::font(10, QFont::Medium, Theme::FontDesign::monospaced),
-                                          dimText, section));
+                                          separatorText, section));
     }
     stack->addLayout(row);
     return section;

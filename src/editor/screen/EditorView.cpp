@@ -16,6 +16,7 @@
 #include "export/ui/ExportButtonView.h"
 #include "export/ui/ExportPresentation.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/KitAccessibility.h"
 #include "ui/controls/MenuTitle.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
@@ -245,6 +246,11 @@ QWidget* EditorView::buildStageColumn(const EditorPlugIns& plugIns)
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({600, initialTimelineHeight});
+    // The bar between the stage and the timeline, as a screen reader hears it.
+    QSplitterHandle* handle = m_splitter->handle(1);
+    handle->setObjectName(QStringLiteral("stageTimelineDivider"));
+    handle->setAccessibleName(QStringLiteral("Stage and Timeline Divider"));
+    announceAs(*handle, AnnouncedRole::separator);
     connect(m_splitter, &QSplitter::splitterMoved, this, &EditorView::updateMaximumPanelHeight);
     return m_splitter;
 }

@@ -35,6 +35,7 @@ public:
         case AnnouncedRole::choice: return QAccessible::RadioButton;
         case AnnouncedRole::navigationItem: return QAccessible::PageTab;
         case AnnouncedRole::navigationList: return QAccessible::PageTabList;
+        case AnnouncedRole::separator: return QAccessible::Separator;
         }
         return QAccessible::Button;
     }
@@ -61,7 +62,8 @@ public:
             state.selected = on;
             break;
         case AnnouncedRole::button:
-        case AnnouncedRole::navigationList: break;
+        case AnnouncedRole::navigationList:
+        case AnnouncedRole::separator: break;
         }
         state.pressed = button()->isDown();
         return state;

@@ -32,8 +32,9 @@ void installKitAccessible()
 // What a screen's own control is to a screen reader when its class doesn't say it: a button
 // that acts (even if it keeps a checked look), an on/off toggle, one choice of a group (checked
 // while chosen), a destination of a navigation list (selected while current), or the list
-// itself. Called when the control is made, before anything reports it.
-enum class AnnouncedRole { button, toggle, choice, navigationItem, navigationList };
+// itself, or the bar between two panes that drags to share the room between them. Called when the
+// control is made, before anything reports it.
+enum class AnnouncedRole { button, toggle, choice, navigationItem, navigationList, separator };
 void announceAs(QWidget& control, AnnouncedRole role);
 
 }  // namespace pal

@@ -59,10 +59,39 @@ TEST(ShellRules, EachRecordingStateDecidesTheMenuTitleTheHotKeysAndTheWindows)
 TEST(ShellRules, TheCompactBarIsExactlyItsSizeAndEverythingElseHasAFloorOnly)
 {
     const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::compact, true), (WindowSizeLimits{{620, 78}, {620, 78}}));
-    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::full, true), (WindowSizeLimits{{1080, 720}, unbounded}));
+    const QSize large(1920, 1050);
+    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::compact, true, large), (WindowSizeLimits{{620, 78}, {620, 78}}));
+    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::full, true, large), (WindowSizeLimits{{1080, 720}, unbounded}));
     // The presentation stays compact while another screen shows; that screen still gets the full window.
-    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::compact, false), (WindowSizeLimits{{1080, 720}, unbounded}));
+    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::compact, false, large), (WindowSizeLimits{{1080, 720}, unbounded}));
+    EXPECT_EQ(mainWindowSizeLimits(RecorderPresentation::full, true, QSize()), (WindowSizeLimits{{1080, 720}, unbounded}));
+}
+
+TEST(ShellRules, TheWindowNeverAsksForMoreThanTheWorkArea)
+{
+    struct Case {
+        const char* name;
+        RecorderPresentation presentation;
+        QSize workArea;
+        QSize wanted;
+        QSize minimum;
+        QSize fitted;
+    };
+    const Case cases[] = {
+        {"a large screen keeps the wanted size", RecorderPresentation::full, {1920, 1050}, {1280, 800}, {1080, 720}, {1280, 800}},
+        {"a size below the floor grows to it", RecorderPresentation::full, {1920, 1050}, {900, 500}, {1080, 720}, {1080, 720}},
+        {"1280 x 720 under a panel", RecorderPresentation::full, {1280, 688}, {1280, 800}, {1080, 688}, {1280, 688}},
+        {"1366 x 768 under a panel", RecorderPresentation::full, {1366, 736}, {1280, 800}, {1080, 720}, {1280, 736}},
+        {"a screen narrower than the floor", RecorderPresentation::full, {1024, 568}, {1280, 800}, {1024, 568}, {1024, 568}},
+        {"the compact bar on a small screen", RecorderPresentation::compact, {1024, 568}, {1280, 800}, {620, 78}, {620, 78}},
+        {"no known work area", RecorderPresentation::full, {}, {1280, 800}, {1080, 720}, {1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowSizeLimits limits = mainWindowSizeLimits(c.presentation, true, c.workArea);
+        EXPECT_EQ(limits.minimum, c.minimum);
+        EXPECT_EQ(fittedWindowSize(c.wanted, limits, c.workArea), c.fitted);
+    }
 }
 
 TEST(ShellRules, TheTaskbarConditionsCountOnlyRecordingsInFlight)

@@ -106,6 +106,17 @@ void ServerWindows::destroy(xcb_window_t window)
     sync();
 }
 
+xcb_window_t ServerWindows::addTopPanel(int height)
+{
+    const int width = m_x.screen()->width_in_pixels;
+    const xcb_window_t panel = make({0, 0, width, height}, 0x202020, WindowOptions::typed("_NET_WM_WINDOW_TYPE_DOCK"));
+    const std::uint32_t strut[12] = {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, std::uint32_t(width - 1), 0, 0};
+    xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, panel, m_x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                        32, 12, strut);
+    sync();
+    return panel;
+}
+
 void ServerWindows::publishWallpaper(std::uint32_t rgb)
 {
     withdrawWallpaper();

@@ -52,6 +52,9 @@ public:
     // Publishes a solid wallpaper on the root window the way desktops do (_XROOTPMAP_ID).
     void publishWallpaper(std::uint32_t rgb);
     void withdrawWallpaper();
+    // A panel along the top of the screen, `height` tall, as desktops have: a window manager keeps
+    // the work area under it.
+    xcb_window_t addTopPanel(int height);
     // Waits until the server has done everything asked so far.
     void sync();
     bool exists(xcb_window_t window);

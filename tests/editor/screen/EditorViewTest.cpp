@@ -8,6 +8,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ManualScheduler.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
@@ -304,6 +305,39 @@ TEST_F(EditorViewTest, TheTimelinePanelGetsAtMostWhatTheLayoutLeaves)
     EXPECT_EQ(session().screenState().maximumPanelHeight(),
               splitter->height() - splitter->handleWidth() - EditorView::minimumStageHeight);
     EXPECT_LT(session().screenState().maximumPanelHeight(), expected);
+}
+
+// What a screen reader finds of the bar that shares the room between the stage and the timeline.
+QAccessibleInterface* findByRole(QAccessibleInterface* node, QAccessible::Role role)
+{
+    if (!node)
+        return nullptr;
+    if (node->role() == role)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* found = findByRole(node->child(i), role))
+            return found;
+    return nullptr;
+}
+
+TEST_F(EditorViewTest, TheDividerBetweenStageAndTimelineIsANamedSeparatorBetweenThem)
+{
+    open(0);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* divider = findByRole(QAccessible::queryAccessibleInterface(view.get()), QAccessible::Separator);
+    ASSERT_NE(divider, nullptr) << "no separator in the editor";
+    EXPECT_EQ(divider->text(QAccessible::Name), QStringLiteral("Stage and Timeline Divider"));
+    EXPECT_FALSE(divider->state().invisible);
+    QAccessibleInterface* pane = divider->parent();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->role(), QAccessible::Splitter);
+    // It lies where the bar is drawn: under the stage, over the timeline.
+    const QRect bar = divider->rect();
+    const QRect timeline(view->timelinePanel()->mapToGlobal(QPoint(0, 0)), view->timelinePanel()->size());
+    const QRect stage(view->stage()->mapToGlobal(QPoint(0, 0)), view->stage()->size());
+    EXPECT_GE(bar.top(), stage.bottom());
+    EXPECT_LE(bar.bottom(), timeline.top());
+    EXPECT_GT(bar.height(), 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
+#include "editor/screen/EditorView.h"
+#include "export/ui/ExportButtonView.h"
 #include "appstate/WindowChrome.h"
 #include "capture/sources/CaptureSourceListModel.h"
 #include "platform/capture/X11WindowHints.h"
@@ -159,6 +161,17 @@ int main(int argc, char** argv)
     testing::waitFor([&] { return root.editor() != nullptr && !root.isLoadingProject(); }, 20s);
     testing::runEventsFor(500ms);
     take(&root, "main-open-project");
+    if (EditorView* editor = root.editor()) {
+        editor->showCropWindow();
+        testing::waitFor([&] { return editor->cropWindow() && editor->cropWindow()->isVisible(); }, 10s);
+        take(editor->cropWindow(), "crop-window");
+        if (editor->cropWindow())
+            editor->cropWindow()->close();
+        testing::waitFor([&] { return !editor->cropWindow(); }, 10s);
+        editor->exportButton()->showOptions();
+        take(editor->exportButton()->optionsPopover(), "export-options");
+        editor->exportButton()->hideOptions();
+    }
 
     services.appState.setScreen(RecorderScreen{});
     services.appState.setRecorderPresentation(RecorderPresentation::compact);

@@ -367,20 +367,10 @@ TEST_F(Desktop, AStartThatFailsOnAClosedWindowLeavesTheRecorderFreeToChooseAgain
     QCoro::waitFor(services->coordinator->discardRecording());
 }
 
-// A panel along the top of the screen, as desktops have: the work area starts under it.
-void addTopPanel(test::ServerWindows& windows, int height)
-{
-    const xcb_window_t panel = windows.make({0, 0, 1920, height}, 0x202020, test::WindowOptions::typed("_NET_WM_WINDOW_TYPE_DOCK"));
-    const std::uint32_t strut[12] = {0, 0, std::uint32_t(height), 0, 0, 0, 0, 0, 0, 1919, 0, 0};
-    xcb_change_property(windows.x().get(), XCB_PROP_MODE_REPLACE, panel, windows.x().atom("_NET_WM_STRUT_PARTIAL"),
-                        XCB_ATOM_CARDINAL, 32, 12, strut);
-    windows.sync();
-}
-
 TEST_F(Desktop, TheMainWindowStaysOnTheWorkAreaWhenTheRecorderGrowsOrShrinks)
 {
     test::ServerWindows windows;
-    addTopPanel(windows, 40);
+    windows.addTopPanel(40);
     launch(&ShellServices::makeDefaultCoordinator, /*compact=*/true);
     RootView& window = shell->mainWindow();
     ASSERT_TRUE(waitFor([&] { return window.isVisible() && window.screen()->availableGeometry().top() == 40; }, 20s))
