@@ -79,7 +79,11 @@ public:
     QStringList actionNames() const override { return m_item.press ? QStringList{pressAction()} : QStringList{}; }
     void doAction(const QString& action) override
     {
-        if (action == pressAction() && m_item.press)
+        if (action != pressAction() || !m_item.press)
+            return;
+        if (m_view)
+            m_view->runBlockAction(m_item.press);
+        else
             m_item.press();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

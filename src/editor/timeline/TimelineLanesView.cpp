@@ -16,9 +16,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace pal::timeline {
 
@@ -96,8 +99,8 @@ void TimelineLanesView::selectItem(std::size_t row, const LaneAccessibleItem& it
     m_keyRow = row;
     m_keyX = item.rect.center().x();
     if (item.press)
-        item.press();
-    if (m_onReveal) {
+        runBlockAction(item.press);
+    if (m_onReveal && row < m_lanes.size()) {
         const double top = laneTop(row);
         m_onReveal(item.rect.left(), item.rect.right(), top, top + m_lanes[row]->height());
     }
@@ -192,7 +195,7 @@ void TimelineLanesView::openSelectionMenu()
         return;
     QMenu menu(this);
     fillPieceMenu(menu, entries);
-    menu.exec(mapToGlobal(at.toPoint()));
+    runBlockAction([&] { menu.exec(mapToGlobal(at.toPoint())); });
 }
 
 void TimelineLanesView::keyPressEvent(QKeyEvent* event)
@@ -219,7 +222,7 @@ void TimelineLanesView::keyPressEvent(QKeyEvent* event)
         if (const auto selected = keyboardSelection()) {
             for (const LaneAccessibleItem& item : m_lanes[selected->row]->accessibleItems())
                 if (item.selected && item.remove) {
-                    item.remove();
+                    runBlockAction(item.remove);
                     return;
                 }
         }
@@ -242,6 +245,8 @@ void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
     m_hoverRow.reset();
     for (Row& row : m_rows)
         delete row.accessory;
+    if (m_blockActions > 0)
+        std::ranges::move(m_lanes, std::back_inserter(m_retiredLanes));
     m_lanes = std::move(lanes);
     m_rows = std::vector<Row>(m_lanes.size());
     for (auto& lane : m_lanes) {
@@ -249,6 +254,16 @@ void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
         lane->refresh();
     }
     update();
+}
+
+void TimelineLanesView::runBlockAction(const std::function<void()>& action)
+{
+    ++m_blockActions;
+    const auto done = qScopeGuard([this] {
+        if (--m_blockActions == 0)
+            m_retiredLanes.clear();
+    });
+    action();
 }
 
 double TimelineLanesView::laneTop(std::size_t index) const
@@ -556,7 +571,7 @@ void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu menu(this);
     fillPieceMenu(menu, entries);
-    menu.exec(event->globalPos());
+    runBlockAction([&] { menu.exec(event->globalPos()); });
 }
 
 void TimelineLanesView::leaveEvent(QEvent* event)

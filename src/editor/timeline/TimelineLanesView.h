@@ -43,6 +43,10 @@ public:
 
     // The rows top to bottom. A gesture under way ends without its release.
     void setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes);
+    // Runs what a block offers (its selection, removal or menu). That may change the project so that
+    // the rows are made anew, the block's own lane with them: the lanes it replaces live on until
+    // it returns.
+    void runBlockAction(const std::function<void()>& action);
     std::size_t laneCount() const { return m_lanes.size(); }
     LaneLayer& lane(std::size_t index) const { return *m_lanes[index]; }
     double laneTop(std::size_t index) const;
@@ -147,6 +151,9 @@ private:
     std::unique_ptr<ProjectGestureHold> m_gestureHold;
     std::function<void(bool)> m_onGestureChanged;
     std::function<void(double, double, double, double)> m_onReveal;
+    // Block actions under way, and the lanes replaced while they run.
+    int m_blockActions = 0;
+    std::vector<std::unique_ptr<LaneLayer>> m_retiredLanes;
     // The row the keyboard is on while nothing is selected.
     std::size_t m_keyRow = 0;
     // Where in the strip the keyboard last selected a block.

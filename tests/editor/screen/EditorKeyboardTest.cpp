@@ -6,11 +6,15 @@
 #include "editor/context/EditorSelection.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
+#include "editor/timeline/TimelineLanesView.h"
+#include "editor/timeline/view/TimelineViewFixtures.h"
 #include "project/Scheduler.h"
 #include "support/EventLoopWait.h"
 #include "support/KeyboardWalk.h"
 #include "ui/controls/ButtonStyles.h"
 #include "ui/tokens/DarkLook.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,52 @@ TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspe
                 unreached << test::controlName(control);
         EXPECT_TRUE(unreached.isEmpty()) << unreached.join(", ").toStdString();
     }
+}
+
+// The arrows walk the timeline's blocks on every row of a full editor, down to the last row and back
+// up, selecting a block of each kind in turn: each selection rebuilds the inspector and rows, and the
+// next arrow must act on the rows as they are now.
+TEST(EditorKeyboard, TheArrowsWalkEveryRowOfTheTimelineDownAndBackUp)
+{
+    applyDarkLook(*qApp);
+    EditorScreenFixture fixture;
+    const RecordingProject project = timeline::testing::everyRowProject();
+    const auto package = fixture.package("Rows", project, 12);
+    auto loaded = timeline::testing::withKeys(EditorScreenFixture::loaded(project, {true, false, true}), {1, 2.5, 7, 10});
+    auto view = fixture.view(std::move(loaded), package, mainThreadScheduler(), editorPlugIns());
+    view->resize(1600, 1000);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(testing::waitFor([&] { return view->session().viewModel().duration() > 11; }, 60s));
+    auto* panel = dynamic_cast<timeline::TimelinePanel*>(view->timelinePanel());
+    ASSERT_NE(panel, nullptr);
+    timeline::TimelineLanesView& lanes = panel->lanes();
+    lanes.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(lanes.hasFocus());
+
+    std::vector<std::size_t> rows;
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(&lanes, key);
+        QCoreApplication::processEvents();
+        if (const auto selected = lanes.keyboardSelection())
+            rows.push_back(selected->row);
+    };
+    for (int i = 0; i < 12; ++i) {
+        press(Qt::Key_Down);
+        press(Qt::Key_Right);
+        press(Qt::Key_Left);
+    }
+    ASSERT_FALSE(rows.empty());
+    const std::size_t lowest = std::ranges::max(rows);
+    EXPECT_GE(lowest, 5u) << "the walk reaches the lower rows";
+    rows.clear();
+    for (int i = 0; i < 12; ++i) {
+        press(Qt::Key_Up);
+        press(Qt::Key_Right);
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(std::ranges::min(rows), 0u) << "and comes back to the top one";
 }
 
 } // namespace
