@@ -32,6 +32,7 @@
 #include "platform/media/MediaClock.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/PlayerFrame.h"
 
 #include <QImage>
 #include <QSize>
@@ -42,19 +43,6 @@
 #include <optional>
 
 namespace pal {
-
-struct PlayerFrame {
-    // Null in empty time and before the first picture.
-    QImage image;
-    // The file instant the picture shows; absent without a picture.
-    std::optional<MediaTime> sourceTime;
-    // The timeline instant the picture was decoded for (for a seek, the seek's time).
-    double timelineTime = 0;
-    // The generation given with the item the picture belongs to.
-    std::uint64_t generation = 0;
-    // Grows with each delivered frame.
-    std::uint64_t serial = 0;
-};
 
 struct PlayerStatistics {
     std::int64_t framesDecoded = 0;

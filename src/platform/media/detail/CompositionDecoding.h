@@ -1,0 +1,87 @@
+#pragma once
+// The decoding thread of the composition player. Not for use outside the player.
+
+#include "platform/media/detail/CompositionPlayerShared.h"
+
+#include <thread>
+
+namespace pal::compositionplayer {
+
+// The decoding thread: opens the item's file, answers seeks and decodes ahead of the playhead while
+// playing; an item that takes over at the playhead is made ready on a thread of its own meanwhile.
+class Decoding {
+public:
+    Decoding(std::shared_ptr<Shared> shared, std::shared_ptr<MediaClock> clock, int threads, GuiCalls gui)
+        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_threads(threads), m_gui(std::move(gui))
+    {
+    }
+
+    void run();
+
+private:
+    struct Snapshot {
+        Item item;
+        std::uint64_t itemSerial = 0;
+        std::uint64_t itemGeneration = 0;
+        std::optional<SeekRequest> seek;
+        std::optional<ItemChange> change;
+        bool preparedWaiting = false;
+        double rate = 0;
+        double anchorTimeline = 0;
+        double anchorClock = 0;
+        std::uint64_t epoch = 0;
+
+        double dueClock(double timeline) const { return anchorClock + (timeline - anchorTimeline) / rate; }
+    };
+
+    Snapshot snapshotLocked() const;
+    void useItem(const Snapshot& now);
+    void answerSeek(const Snapshot& now);
+    // Queues pictures ahead of the playhead; says how long to wait before looking again (below 0:
+    // until something changes).
+    double decodeAhead(const Snapshot& now);
+    // False when decoding failed.
+    bool queuePictureAtCursor(const Snapshot& now, double clockNow);
+    // True when the new item took over at once.
+    bool beginChange(const Snapshot& now);
+    void prepareChange(const ItemChange& change);
+    void takeOverPrepared();
+    void queue(QueuedPicture picture);
+    QueuedPicture pictureOfShown(const Snapshot& now, double timelineSeconds) const;
+    void showProgress(const Snapshot& now, double timelineSeconds);
+    void recordError(std::optional<MediaError> error);
+    // Playback that waits for its first picture runs on without it.
+    void endStart();
+    // While paused: decodes the next frame after the playhead's picture; says how long to wait before
+    // looking again (below 0: until something changes).
+    double decodeWhilePaused();
+    std::size_t queueLimit() const;
+    bool supersededSince(std::uint64_t requests) const { return m_shared->requests.load() != requests; }
+    void countDecoded(std::int64_t before);
+
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<MediaClock> m_clock;
+    int m_threads;
+    GuiCalls m_gui;
+
+    std::optional<SourceFrames> m_frames;
+    std::uint64_t m_itemSerial = ~std::uint64_t(0);
+    std::uint64_t m_answeredSeek = 0;
+    // Where playback decoding stands: the timeline instant of the next picture to queue, for the
+    // playhead of one epoch.
+    std::optional<double> m_cursor;
+    std::uint64_t m_cursorEpoch = ~std::uint64_t(0);
+    // The rate at which decoding fell too far behind to go on with every picture.
+    std::optional<double> m_keyFramesOnlyRate;
+    double m_lastQueuedTimeline = -1e300;
+    std::optional<double> m_lastQueuedSource;
+    double m_lastProgressSource = -1e300;
+    // The change of item under way; the next picture queued after the new item took over says so.
+    std::uint64_t m_changeSerial = 0;
+    std::uint64_t m_changeToReport = 0;
+    std::jthread m_preparing;
+    // When the last seek was answered or the last item taken on, on the player's clock.
+    double m_lastRequestClock = -1e300;
+};
+
+} // namespace pal::compositionplayer
