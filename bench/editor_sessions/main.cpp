@@ -117,21 +117,27 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(1440, 900);
     window.show();
+    // An editor of the package made for `index`, shown in the window, as the program opens one.
+    const auto openEditor = [&](int index) {
+        const auto [project, package] = packageFor(index);
+        EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
+                                       editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
+                                       &AudioOutput::shared()};
+        auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package,
+                                                       std::move(services));
+        auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}},
+                                    std::nullopt, &window);
+        view->resize(window.size());
+        view->show();
+        return view;
+    };
     std::printf("editor sessions opened and closed one after another, 1080p30 recording, window 1440x900 (%s):\n",
                 same ? "the same package each time" : "a package of its own each time");
     double firstClosed = 0;
     double largest = 0;
     for (int index = 0; index < sessions; ++index) {
-        const auto [project, package] = packageFor(same ? 0 : index);
-        EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
-                                       editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
-                                       &AudioOutput::shared()};
-        auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package, std::move(services));
-        EditorViewModel& model = session->viewModel();
-        auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}}, std::nullopt,
-                                    &window);
-        view->resize(window.size());
-        view->show();
+        auto* view = openEditor(same ? 0 : index);
+        EditorViewModel& model = view->session().viewModel();
         if (!runUntil([&] { return !model.player().currentFrame().image.isNull(); }, 60s))
             std::printf("  session %d: no picture within a minute\n", index + 1);
         model.play();
@@ -156,16 +162,8 @@ int main(int argc, char** argv)
     if (pausedSeconds == 0)
         return 0;
 
-    const auto [project, package] = packageFor(0);
-    EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
-                                   editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
-                                   &AudioOutput::shared()};
-    auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package, std::move(services));
-    EditorViewModel& model = session->viewModel();
-    auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}}, std::nullopt,
-                                &window);
-    view->resize(window.size());
-    view->show();
+    auto* view = openEditor(0);
+    EditorViewModel& model = view->session().viewModel();
     runUntil([&] { return !model.player().currentFrame().image.isNull(); }, 60s);
     model.play();
     waitFor(1000ms);

@@ -109,17 +109,14 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
 std::expected<ReadableVideoExtent, MediaError> readableVideoExtent(const std::filesystem::path& path,
                                                                    const MediaOpenOptions& options)
 {
-    auto input = media_detail::openMediaInput(path, options, media_detail::StreamDetails::fromHeader);
-    if (!input)
-        return std::unexpected(input.error());
-    AVFormatContext* format = input->format.get();
-    const auto chosen = media_detail::readOnlyStream(format, MediaType::video);
-    if (!chosen)
-        return std::unexpected(chosen.error());
-    const AVStream* stream = format->streams[*chosen];
-    const media_detail::PacketPtr packet(av_packet_alloc());
-    if (!packet)
-        return std::unexpected(MediaError::outOfMemory);
+    auto opened = media_detail::openVideoPackets(path, options);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const media_detail::MediaInput& input = opened->input;
+    AVFormatContext* format = input.format.get();
+    const int chosen = opened->streamIndex;
+    const AVStream* stream = format->streams[chosen];
+    AVPacket* packet = opened->packet.get();
 
     // Shown ends of the whole packets, and the decode end of the last one: with reordered pictures
     // a picture shown before that decode end came in a packet already read.
@@ -127,26 +124,26 @@ std::expected<ReadableVideoExtent, MediaError> readableVideoExtent(const std::fi
     std::optional<std::int64_t> decodedEnd;
     bool cutShort = false;
     for (;;) {
-        if (input->stopRequested())
+        if (input.stopRequested())
             return std::unexpected(MediaError::cancelled);
-        const int read = av_read_frame(format, packet.get());
+        const int read = av_read_frame(format, packet);
         if (read < 0) {
             cutShort = read != AVERROR_EOF;
             break;
         }
         if (packet->flags & AV_PKT_FLAG_CORRUPT) {
-            av_packet_unref(packet.get());
+            av_packet_unref(packet);
             cutShort = true;
             break;
         }
         const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (packet->stream_index == *chosen && pts != AV_NOPTS_VALUE) {
+        if (packet->stream_index == chosen && pts != AV_NOPTS_VALUE) {
             const std::int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
             const std::int64_t length = std::max<std::int64_t>(packet->duration, 0);
             shownEnd = std::max(shownEnd.value_or(pts + length), pts + length);
             decodedEnd = dts + length;
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(packet);
     }
 
     ReadableVideoExtent extent;
