@@ -5,6 +5,10 @@
 //   scripts/test-session build/bench/editor_sessions/bench_editor_sessions [--sessions N] [--same]
 // (N: how many sessions, 10 by default; --same: every session opens the same package instead of one
 // package each.)
+// With --paused S it then opens one more editor, plays a second, pauses and, from 2 s after the
+// pause, measures for S seconds what the paused editor costs: this process and the sound server,
+// in % of one core, with the event loop waiting as the program's does, and whether its sound
+// output rests.
 
 #include "editor/audio/AudioTrackPlayer.h"
 #include "editor/audio/OverlayMoviePlayer.h"
@@ -14,10 +18,13 @@
 #include "editor/screen/EditorView.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "project/Scheduler.h"
+#include "support/ProcessCpu.h"
 #include "support/SpawnedProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QThread>
 
 #include <chrono>
@@ -64,6 +71,14 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
     return true;
 }
 
+// Runs the event loop as the program's does, sleeping between events.
+void waitFor(std::chrono::milliseconds span)
+{
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,11 +86,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int sessions = 10;
     bool same = false;
+    int pausedSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sessions") == 0 && i + 1 < argc)
             sessions = std::max(2, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--same") == 0)
             same = true;
+        else if (std::strcmp(argv[i], "--paused") == 0 && i + 1 < argc)
+            pausedSeconds = std::max(1, std::atoi(argv[++i]));
     }
 
     pal::testing::EditorScreenFixture fixture;
@@ -99,21 +117,27 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(1440, 900);
     window.show();
+    // An editor of the package made for `index`, shown in the window, as the program opens one.
+    const auto openEditor = [&](int index) {
+        const auto [project, package] = packageFor(index);
+        EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
+                                       editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
+                                       &AudioOutput::shared()};
+        auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package,
+                                                       std::move(services));
+        auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}},
+                                    std::nullopt, &window);
+        view->resize(window.size());
+        view->show();
+        return view;
+    };
     std::printf("editor sessions opened and closed one after another, 1080p30 recording, window 1440x900 (%s):\n",
                 same ? "the same package each time" : "a package of its own each time");
     double firstClosed = 0;
     double largest = 0;
     for (int index = 0; index < sessions; ++index) {
-        const auto [project, package] = packageFor(same ? 0 : index);
-        EditorSessionServices services{fixture.settings(), fixture.notifications, mainThreadScheduler(), nullptr,
-                                       editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
-                                       &AudioOutput::shared()};
-        auto session = std::make_unique<EditorSession>(pal::testing::EditorScreenFixture::loaded(project), package, std::move(services));
-        EditorViewModel& model = session->viewModel();
-        auto* view = new EditorView(std::move(session), editorPlugIns(), EditorViewServices{fixture.appState, {}, {}}, std::nullopt,
-                                    &window);
-        view->resize(window.size());
-        view->show();
+        auto* view = openEditor(same ? 0 : index);
+        EditorViewModel& model = view->session().viewModel();
         if (!runUntil([&] { return !model.player().currentFrame().image.isNull(); }, 60s))
             std::printf("  session %d: no picture within a minute\n", index + 1);
         model.play();
@@ -135,5 +159,29 @@ int main(int argc, char** argv)
     }
     std::printf("RSS growth after the first session over %d more: %.1f MB (largest after a close %.1f MB)\n", sessions - 1,
                 residentMegabytes() - firstClosed, largest);
+    if (pausedSeconds == 0)
+        return 0;
+
+    auto* view = openEditor(0);
+    EditorViewModel& model = view->session().viewModel();
+    runUntil([&] { return !model.player().currentFrame().image.isNull(); }, 60s);
+    model.play();
+    waitFor(1000ms);
+    model.pause();
+    waitFor(2000ms);
+    const int server = bench::soundServerProcess();
+    const int self = int(getpid());
+    const double before = bench::processCpuSeconds(self);
+    const double serverBefore = server ? bench::processCpuSeconds(server) : 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    waitFor(std::chrono::seconds(pausedSeconds));
+    const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    std::printf("paused editor over %.1f s from 2 s after the pause: this process %.2f %% of a core, the sound server "
+                "%.2f %% (the sound output %s; load %s)\n",
+                seconds, (bench::processCpuSeconds(self) - before) / seconds * 100,
+                server ? (bench::processCpuSeconds(server) - serverBefore) / seconds * 100 : -1.0,
+                AudioOutput::shared().isResting() ? "rests" : "runs", bench::loadAverage().c_str());
+    delete view;
     return 0;
 }

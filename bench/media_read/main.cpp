@@ -1,5 +1,5 @@
 // Reading speed of the media layer on a 1080p60 H.264 movie with 2 s between key frames:
-// the probe, forward decoding to BGRA, the slowest exact grab (the frame just before a key frame)
+// the probe, the readable extent (every packet read, none decoded), forward decoding to BGRA, the slowest exact grab (the frame just before a key frame)
 // and how long a stop takes to end a read. Then files with huge pictures: how long a stop takes on
 // an 8K movie (the largest the readers take), and how long a PNG picture of 16000 x 16000 inside a
 // movie takes to be refused. Makes its own inputs with the ffmpeg tool.
@@ -154,6 +154,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "probe failed: %s\n", pal::mediaErrorDescription(info.error()).data());
     }
     std::printf("probe: median %.2f ms\n", median(probeTimes));
+
+    // How far the pictures go, every packet read and none decoded, as the editor finds it at opening.
+    std::vector<double> extentTimes;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        const auto extent = pal::readableVideoExtent(path);
+        extentTimes.push_back(millisecondsSince(start));
+        if (!extent || extent->cutShort)
+            std::fprintf(stderr, "the whole movie's pictures weren't all found\n");
+    }
+    std::printf("readable extent (every packet read, none decoded): median %.2f ms, worst %.2f ms for %d s\n",
+                median(extentTimes), *std::max_element(extentTimes.begin(), extentTimes.end()), seconds);
 
     std::vector<double> rates;
     for (int i = 0; i < repeats; ++i)

@@ -21,6 +21,7 @@
 #include "platform/audio/AudioFilePlayer.h"
 #include "project/TimelineMapper.h"
 #include "support/FrameWatch.h"
+#include "support/ProcessCpu.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -451,51 +452,6 @@ void audibleLatency(AudioOutput& output)
 
 // ---- A paused editor
 
-// The sound server's process, found by the socket PULSE_SERVER names on its command line; 0 if not.
-int soundServerProcess()
-{
-    const char* server = std::getenv("PULSE_SERVER");
-    if (!server || std::strncmp(server, "unix:", 5) != 0)
-        return 0;
-    const std::string socket = server + 5;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.rfind("pulseaudio", 0) == 0 && line.find(socket) != std::string::npos)
-            return std::stoi(name);
-    }
-    return 0;
-}
-
-// CPU seconds a process has used, from /proc.
-double processCpuSeconds(int pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto fields = text.rfind(')');
-    if (fields == std::string::npos)
-        return 0;
-    std::istringstream rest(text.substr(fields + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i)
-        rest >> skip;
-    double user = 0;
-    double system = 0;
-    rest >> user >> system;
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 // What the editor's sound costs while it is paused (8 track players paused, the click and key voices
 // quiet): this process and the sound server, over 5 s from 2 s after the pause; then how soon sound
 // is heard when it plays again, against the latency the output measured while it played.
@@ -513,15 +469,15 @@ void pausedEditor(AudioOutput& output, const QTemporaryDir& folder)
     for (auto& player : players)
         player->pause();
     std::this_thread::sleep_for(2s);
-    const int server = soundServerProcess();
+    const int server = bench::soundServerProcess();
     const auto measure = [&] {
         const double cpuBefore = cpuSeconds();
-        const double serverBefore = server ? processCpuSeconds(server) : 0;
+        const double serverBefore = server ? bench::processCpuSeconds(server) : 0;
         const auto start = Clock::now();
         std::this_thread::sleep_for(5s);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         return std::pair((cpuSeconds() - cpuBefore) / elapsed * 100,
-                         server ? (processCpuSeconds(server) - serverBefore) / elapsed * 100 : -1.0);
+                         server ? (bench::processCpuSeconds(server) - serverBefore) / elapsed * 100 : -1.0);
     };
     const bool rests = output.isResting();
     const auto [cpu, serverCpu] = measure();
@@ -537,7 +493,7 @@ void pausedEditor(AudioOutput& output, const QTemporaryDir& folder)
     output.removeSource(running.get());
     std::printf("paused editor, from 2 s after the pause, 5 s each: this process %.2f %% of a core, the sound server %.2f %% "
                 "(the output %s); with the stream kept running: %.2f %% and %.2f %% (load %s)\n",
-                cpu, serverCpu, rests ? "rests" : "runs", runningCpu, runningServerCpu, loadAverage().c_str());
+                cpu, serverCpu, rests ? "rests" : "runs", runningCpu, runningServerCpu, bench::loadAverage().c_str());
     std::this_thread::sleep_for(1500ms);
 
     // Playing again: a voice, as the clicks and keys sound, from the rest.

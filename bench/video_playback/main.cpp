@@ -485,6 +485,7 @@ public:
         return player;
     }
     void loadDuration(const std::filesystem::path&, std::function<void(DurationResult)>) override {}
+    void loadVideoExtent(const std::filesystem::path&, std::function<void(std::optional<pal::ReadableVideoExtent>)>) override {}
     void buildTimelineItem(pal::TimelineItemRequest, std::stop_token, std::function<void(ItemResult)>) override {}
     std::vector<TickPlayer*> players;
 };

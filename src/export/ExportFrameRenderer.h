@@ -34,6 +34,9 @@ public:
     // The package name of the project's file (a background or overlay picture) that a failed
     // gather() couldn't read, for the user; asked once no frame is being made.
     virtual std::optional<std::string> unreadableFile() const { return std::nullopt; }
+    // Whether the job's frames show the screen recording past its last picture (a recording cut
+    // short), where they draw its card black.
+    virtual bool showsScreenPastItsPictures() const { return false; }
 };
 
 // Makes the renderer of one job over the project at the canvas size, for `workers` compose threads.

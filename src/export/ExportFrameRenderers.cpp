@@ -67,6 +67,7 @@ public:
     }
 
     std::optional<std::string> unreadableFile() const override { return m_unreadable; }
+    bool showsScreenPastItsPictures() const override { return m_reader.prepared().screenPicturesEnd().has_value(); }
 
 private:
     std::unexpected<std::string> unreadable(const std::string& file, const std::string& what)

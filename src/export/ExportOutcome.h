@@ -19,6 +19,7 @@ enum class ExportWarning {
     embeddedScreenAudioUnavailable, // the screen movie has no usable sound; device tracks were left out
     gifHasNoAudio,                  // the project has audio tracks, which a GIF cannot carry
     audioTrackLeftOut,              // tracks whose file couldn't be read are missing from the sound
+    screenVideoEndedEarly,          // the screen recording ran out of pictures; its card is black after
 };
 
 struct ExportResult {

@@ -386,6 +386,8 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
                         {track.name, track.reason});
     if (!leftOut.empty())
         warnings.push_back(ExportWarning::audioTrackLeftOut);
+    if ((*renderer)->showsScreenPastItsPictures())
+        warnings.push_back(ExportWarning::screenVideoEndedEarly);
 
     AppLog::info(LogCategory::exportRender, "Export: complete");
     outputGuard.keep = true;
@@ -445,6 +447,8 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
     std::vector<ExportWarning> warnings;
     if (!project.audioTracks.empty())
         warnings.push_back(ExportWarning::gifHasNoAudio);
+    if ((*renderer)->showsScreenPastItsPictures())
+        warnings.push_back(ExportWarning::screenVideoEndedEarly);
     return ExportResult{configuration.outputURL, ExportFormat::gif, std::move(warnings), {}};
 }
 

@@ -78,7 +78,9 @@ std::expected<FrameInputs, MediaError> gatherFrameInputs(const PreparedRenderPro
             in.keyboardLabel = keyboardLabel(*press);
         in.deviceFrame = prepared.deviceFrame();
         in.screenPose = FrameTimeLookups::screenMotionPose(project, screenRuns, t);
-        auto screen = pictures.screen(s, drawnScreenSize(prepared, in));
+        // Past the recording's last picture the card is black, not the last picture held.
+        const auto end = prepared.screenPicturesEnd();
+        auto screen = end && s >= *end ? blackScreenPicture() : pictures.screen(s, drawnScreenSize(prepared, in));
         if (!screen)
             return std::unexpected(screen.error());
         in.screenImage = std::move(screen->image);

@@ -2,6 +2,8 @@
 
 #include "project/CameraStyleInterpolator.h"
 #include "project/CanvasShape.h"
+#include "project/PackagePath.h"
+#include "render/ScreenPicturesEnd.h"
 
 namespace pal {
 namespace {
@@ -46,6 +48,9 @@ PreparedRenderProject::PreparedRenderProject(RecordingProject project, std::file
     const bool capturedFromIPhone = isDeviceRecording(m_project) && m_project.captureSource->device
                                     && m_project.captureSource->device->deviceClass == rawValue(DeviceClass::iPhone);
     m_showsDeviceModel3D = m_project.deviceFrame.drawsThreeDModel(capturedFromIPhone);
+    if (const auto screen = resolvePackagePath(m_package, m_project.media.screenFile()))
+        if (const auto extent = loadReadableVideoExtent(*screen))
+            m_screenPicturesEnd = pal::screenPicturesEnd(*extent, m_mapper);
 }
 
 PreparedRenderProject::SourceTimes PreparedRenderProject::sourceTimes(double t) const

@@ -25,9 +25,10 @@ namespace pal {
 
 class PreparedRenderProject {
 public:
-    // Reads the package's pointer and key events (an unchanged file read by an earlier job is not
-    // read again) and builds the mappings and engines. Never fails: an event file that is missing or
-    // can't be read leaves its events empty.
+    // Reads the package's pointer and key events and how far the screen recording's pictures go
+    // (an unchanged file read by an earlier job is not read again) and builds the mappings and
+    // engines. Never fails: an event file that is missing or can't be read leaves its events
+    // empty, and a screen recording that can't be read is taken to have every picture.
     static std::shared_ptr<const PreparedRenderProject> prepare(RecordingProject project, std::filesystem::path package,
                                                                 QSize canvasSize);
 
@@ -65,6 +66,9 @@ public:
     const std::optional<DeviceFramePair>& deviceFrame() const { return m_deviceFrame; }
     // Whether frames show the rendered 3-D phone: a device frame in 3-D around an iPhone recording.
     bool showsDeviceModel3D() const { return m_showsDeviceModel3D; }
+    // The screen recording's file time from which the pieces show it without a picture (a
+    // recording cut short); none when every time shown has its picture. See ScreenPicturesEnd.h.
+    std::optional<double> screenPicturesEnd() const { return m_screenPicturesEnd; }
 
 private:
     PreparedRenderProject(RecordingProject project, std::filesystem::path package, QSize canvasSize);
@@ -83,6 +87,7 @@ private:
     bool m_ignoresCrop = false;
     std::optional<DeviceFramePair> m_deviceFrame;
     bool m_showsDeviceModel3D = false;
+    std::optional<double> m_screenPicturesEnd;
 };
 
 } // namespace pal

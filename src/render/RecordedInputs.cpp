@@ -149,4 +149,28 @@ std::shared_ptr<const KeyRecording> loadKeyRecording(const std::filesystem::path
     return load(cache, package, name, [](const std::filesystem::path& file) { return readKeyboardEventsFile(file); });
 }
 
+std::optional<ReadableVideoExtent> loadReadableVideoExtent(const std::filesystem::path& file)
+{
+    static RecordingCache<ReadableVideoExtent> cache;
+    // The editor and its stage ask as a project opens: the second waits for the first's reading.
+    static std::mutex reading;
+    const std::lock_guard lock(reading);
+    const auto version = versionOf(file);
+    if (!version)
+        return std::nullopt;
+    if (const auto kept = cache.find(*version))
+        return *kept;
+    const auto extent = readableVideoExtent(file);
+    if (!extent) {
+        AppLog::warning(LogCategory::exportRender, "The screen recording's pictures weren't read: %{public}s",
+                        {std::string(mediaErrorDescription(extent.error()))});
+        return std::nullopt;
+    }
+    if (extent->cutShort)
+        AppLog::warning(LogCategory::exportRender, "The screen recording's pictures end early, at %{public}s s",
+                        {std::to_string(extent->end.seconds())});
+    cache.keep(*version, std::make_shared<const ReadableVideoExtent>(*extent));
+    return *extent;
+}
+
 } // namespace pal

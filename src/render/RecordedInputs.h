@@ -1,12 +1,14 @@
 #pragma once
 // The recorded pointer and key presses of a package, read once and prepared for lookups at every
-// frame: the pointer's smoothed path and click scan, the key presses' badge timeline. They are
+// frame: the pointer's smoothed path and click scan, the key presses' badge timeline; and how far
+// the screen recording's pictures really go. They are
 // read-only once made, so every render job of a package (and every thread of an export) shares one
 // copy, and a later job over the same unchanged file takes it instead of reading the file again.
 
 #include "features/overlays/KeyboardShortcutOverlay.h"
 #include "features/overlays/RecentEventScan.h"
 #include "features/zoomcursor/cursor/CursorSmoother.h"
+#include "platform/media/MediaProbe.h"
 #include "project/CursorEvent.h"
 #include "project/KeyboardEvent.h"
 
@@ -63,5 +65,10 @@ std::shared_ptr<const PointerRecording> loadPointerRecording(const std::filesyst
                                                              const std::optional<std::string>& name);
 std::shared_ptr<const KeyRecording> loadKeyRecording(const std::filesystem::path& package,
                                                      const std::optional<std::string>& name);
+
+// How far the pictures of the movie at `file` go (readableVideoExtent), read once for each version
+// of the file: callers asking at once wait for one reading. None when it can't be read; whoever
+// plays it says why.
+std::optional<ReadableVideoExtent> loadReadableVideoExtent(const std::filesystem::path& file);
 
 } // namespace pal

@@ -12,4 +12,12 @@ struct ScreenPicture {
     bool opaque = false;
 };
 
+// What the card shows where the recording has no picture to give: black.
+inline ScreenPicture blackScreenPicture()
+{
+    QImage black(1, 1, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return ScreenPicture{std::move(black), true};
+}
+
 } // namespace pal

@@ -4,6 +4,7 @@
 #include "export/ExportPipelines.h"
 #include "platform/media/MediaFixtures.h"
 #include "project/RecordedEventFiles.h"
+#include "platform/media/VideoFrameReader.h"
 #include "render/FrameRenderer.h"
 #include "support/DamagedPictures.h"
 #include "support/PointerEvents.h"
@@ -14,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -285,6 +287,70 @@ TEST(ExportEndToEnd, AFileThatStopsDecodingPartWayFailsTheExportWithItsName)
             EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()), "Export failed: “" + c.file + "” couldn't be read.");
         EXPECT_FALSE(fs::exists(output));
         fs::remove(output);
+    }
+}
+
+// Share of the pixels in the middle quarter of a picture that are black.
+double blackShareInTheMiddle(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect middle(image.width() * 3 / 8, image.height() * 3 / 8, image.width() / 4, image.height() / 4);
+    int black = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            black += qGray(image.pixel(x, y)) < 24;
+    return double(black) / (middle.width() * middle.height());
+}
+
+// A screen recording that ends before the project does: past its end the card is black, not its
+// last picture held, and the export says that the video ended early.
+TEST(ExportEndToEnd, PastTheEndOfAScreenRecordingCutShortTheCardIsBlackAndTheExportSaysSo)
+{
+    MediaFixtures media;
+    // 4 s as a movie with its index up front: a copy cut in half still states 4 s.
+    const fs::path whole = media.make("whole.mov", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=4", "-c:v", "libx264",
+                                                    "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    ASSERT_FALSE(whole.empty());
+    RecordingProject project;
+    project.source = {160, 90, 30};
+    project.trimRange = {0, 4};
+    project.media.screen = "screen.mov";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    project.canvas.background = {CanvasBackground::Solid{{0.2, 0.6, 0.3, 1}}};
+
+    struct Case {
+        const char* name;
+        fs::path recording;
+        bool endsEarly;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"cut in half", media.cutShort(whole, "cut.mov", 0.5), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = media.folder() / (std::string(c.name) + ".pallastrome");
+        fs::create_directories(package);
+        fs::copy_file(c.recording, package / "screen.mov");
+        for (const auto format : {ExportFormat::mp4, ExportFormat::gif}) {
+            const fs::path output = package / (format == ExportFormat::mp4 ? "Demo.mp4" : "Demo.gif");
+            const auto result = runExportPipeline(
+                project, package,
+                ExportConfiguration{format, ExportResolutionPreset::native, 10, ExportQuality::balanced, output}, {}, {},
+                standardExportServices(frameRendererFactory()));
+            ASSERT_TRUE(result.has_value()) << result.error().description();
+            EXPECT_EQ(std::ranges::count(result->warnings, ExportWarning::screenVideoEndedEarly), c.endsEarly ? 1 : 0);
+        }
+        auto exported = VideoFrameReader::open(package / "Demo.mp4");
+        ASSERT_TRUE(exported.has_value());
+        const auto early = exported->frameAt(MediaTime{3, 10});
+        const auto late = exported->frameAt(MediaTime{37, 10});
+        ASSERT_TRUE(early.has_value() && late.has_value());
+        EXPECT_LT(blackShareInTheMiddle(early->image), 0.5);
+        if (c.endsEarly)
+            EXPECT_GT(blackShareInTheMiddle(late->image), 0.95);
+        else
+            EXPECT_LT(blackShareInTheMiddle(late->image), 0.5);
     }
 }
 

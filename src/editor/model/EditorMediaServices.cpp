@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaProbe.h"
 #include "platform/system/ThreadHandOver.h"
+#include "render/RecordedInputs.h"
 
 #include <cmath>
 
@@ -29,6 +30,13 @@ public:
                 return std::unexpected(MediaError::damaged);
             return seconds;
         }, std::move(done));
+    }
+
+    void loadVideoExtent(const std::filesystem::path& url,
+                         std::function<void(std::optional<ReadableVideoExtent>)> done) override
+    {
+        // Through the render jobs' cache: the stage's first frame finds it read.
+        run([url] { return loadReadableVideoExtent(url); }, std::move(done));
     }
 
     void buildTimelineItem(TimelineItemRequest request, std::stop_token stop, std::function<void(ItemResult)> done) override

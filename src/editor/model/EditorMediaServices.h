@@ -6,6 +6,7 @@
 #include "editor/model/TimelineCompositionBuilder.h"
 #include "platform/media/CompositionPlayer.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/MediaProbe.h"
 #include "project/TimelineMapper.h"
 
 #include <expected>
@@ -36,6 +37,9 @@ public:
     virtual std::shared_ptr<CompositionPlayer> makePlayer() = 0;
     // Seconds of the file; an unreadable file or one whose length isn't a finite number fails.
     virtual void loadDuration(const std::filesystem::path& url, std::function<void(DurationResult)> done) = 0;
+    // How far the file's pictures really go (see readableVideoExtent); none when that can't be read.
+    virtual void loadVideoExtent(const std::filesystem::path& url,
+                                 std::function<void(std::optional<ReadableVideoExtent>)> done) = 0;
     // A stop ends the build at its next check with a cancelled error.
     virtual void buildTimelineItem(TimelineItemRequest request, std::stop_token stop,
                                    std::function<void(ItemResult)> done) = 0;

@@ -140,6 +140,10 @@ public:
     double duration() const { return m_duration; }
     double screenDuration() const { return m_duration; }
     const std::optional<std::string>& loadError() const { return m_loadError; }
+    // The timeline time from which the edited recording shows no picture of the screen, because
+    // its video ends early (cut short); none while every time shown has one, or until the file's
+    // pictures were counted. Follows the pieces.
+    std::optional<double> screenPicturesEndTime();
     const std::set<EditorProjectLoadWarning>& mediaLoadWarnings() const { return m_mediaLoadWarnings; }
     const std::filesystem::path& screenSourceURL() const { return m_screenSourceURL; }
     const std::optional<std::filesystem::path>& cameraSourceURL() const { return m_cameraSourceURL; }
@@ -187,6 +191,8 @@ signals:
     void playbackSpeedChanged(pal::PlaybackSpeed speed);
     void durationChanged(double duration);
     void loadErrorChanged();
+    // How far the screen recording's pictures go became known.
+    void screenPicturesExtentChanged();
     void mediaLoadWarningsChanged();
     // A rebuild put new compositions into the players.
     void compositionSwapped();
@@ -270,6 +276,7 @@ private:
     PlaybackSpeed m_playbackSpeed = PlaybackSpeed::x1;
     double m_duration = 0;
     std::optional<std::string> m_loadError;
+    std::optional<ReadableVideoExtent> m_screenPicturesExtent;
     std::set<EditorProjectLoadWarning> m_mediaLoadWarnings;
     CursorSmoother m_cursorSmoother;
     bool m_hasCursorMovement = false;

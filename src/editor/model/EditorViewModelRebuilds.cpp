@@ -3,6 +3,7 @@
 #include "editor/model/EditorViewModelParts.h"
 
 #include "platform/log/AppLog.h"
+#include "render/ScreenPicturesEnd.h"
 
 namespace pal {
 namespace {
@@ -36,7 +37,23 @@ void EditorViewModel::loadScreenDuration()
         // The first build is neither debounced nor kept as the running task; a later request
         // supersedes it by generation.
         self->rebuildComposition(++self->m_compositionRebuildGeneration, std::stop_token{});
+        self->m_environment.media.loadVideoExtent(self->m_screenSourceURL,
+                                                  [self](std::optional<ReadableVideoExtent> extent) {
+                                                      if (!self || !extent)
+                                                          return;
+                                                      self->m_screenPicturesExtent = *extent;
+                                                      emit self->screenPicturesExtentChanged();
+                                                  });
     });
+}
+
+std::optional<double> EditorViewModel::screenPicturesEndTime()
+{
+    if (!m_screenPicturesExtent)
+        return std::nullopt;
+    const TimelineMapper& mapper = screenMapper();
+    const auto end = screenPicturesEnd(*m_screenPicturesExtent, mapper);
+    return end ? firstTimelineTimeShowing(mapper, *end) : std::nullopt;
 }
 
 void EditorViewModel::projectChanged()

@@ -22,11 +22,8 @@ public:
 
     std::expected<ScreenPicture, MediaError> screen(double, QSize) override
     {
-        if (m_screenUnavailable) {
-            QImage black(1, 1, QImage::Format_RGB32);
-            black.fill(Qt::black);
-            return ScreenPicture{std::move(black), true};
-        }
+        if (m_screenUnavailable)
+            return blackScreenPicture();
         if (m_snapshot.screen.image.isNull())
             return std::unexpected(MediaError::decodingFailed);
         return ScreenPicture{m_snapshot.screen.image, false};

@@ -116,6 +116,9 @@ EditorView::EditorView(std::unique_ptr<EditorSession> session, const EditorPlugI
     connect(&model, &EditorViewModel::durationChanged, this, &EditorView::refreshTime);
     connect(&model, &EditorViewModel::compositionSwapped, this, &EditorView::refreshTime);
     connect(&model, &EditorViewModel::mediaLoadWarningsChanged, this, &EditorView::refreshMediaWarnings);
+    // Where the video runs out moves with the pieces.
+    connect(&model, &EditorViewModel::screenPicturesExtentChanged, this, &EditorView::refreshMediaWarnings);
+    connect(&document, &ProjectDocument::projectChanged, this, &EditorView::refreshMediaWarnings);
     connect(&model, &EditorViewModel::loadErrorChanged, this, [this] {
         refreshMediaWarnings();
         if (m_session->viewModel().loadError())
@@ -410,6 +413,8 @@ void EditorView::refreshMediaWarnings()
     // What an alert told once stays readable under the stage.
     if (const auto& error = m_session->viewModel().loadError())
         lines << QString::fromStdString(*error);
+    if (const auto end = m_session->viewModel().screenPicturesEndTime())
+        lines << QStringLiteral("This recording's video ends at %1.").arg(playbackTimeLabel(*end));
     for (const EditorProjectLoadWarning warning : m_session->viewModel().mediaLoadWarnings())
         lines << QString::fromUtf8(loadWarningMessage(warning).data());
     m_mediaWarning->setText(lines.join(QLatin1Char(' ')));

@@ -78,7 +78,11 @@ ResultTitle exportButtonResultTitle(const ExportResult& result, bool completedWa
     ResultTitle title{{},
                       clean ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
                       clean ? ResultTone::success : ResultTone::warning};
-    if (contains(warnings, ExportWarning::audioMixUnavailable))
+    // Missing pictures weigh more than missing sound: the detail names any sound left out.
+    if (contains(warnings, ExportWarning::screenVideoEndedEarly))
+        title.text = completedWasCopy ? QStringLiteral("Copied; the video ended early")
+                                      : QStringLiteral("Exported; the video ended early");
+    else if (contains(warnings, ExportWarning::audioMixUnavailable))
         title.text = QStringLiteral("Exported without audio");
     else if (contains(warnings, ExportWarning::audioTrackLeftOut))
         title.text = (completedWasCopy ? QStringLiteral("Copied without %1") : QStringLiteral("Exported without %1"))
@@ -101,6 +105,8 @@ ResultTitle quickExportResultTitle(const ExportResult& result, bool copyRefused)
     if (warnings.empty())
         return {QStringLiteral("Ready"), QStringLiteral("checkmark.circle.fill"), ResultTone::success};
     const QString triangle = QStringLiteral("exclamationmark.triangle.fill");
+    if (contains(warnings, ExportWarning::screenVideoEndedEarly))
+        return {QStringLiteral("Ready; the video ended early"), triangle, ResultTone::warning};
     if (contains(warnings, ExportWarning::gifHasNoAudio))
         return {QStringLiteral("GIF ready without audio"), triangle, ResultTone::warning};
     if (contains(warnings, ExportWarning::audioMixUnavailable))
@@ -121,6 +127,9 @@ QString leftOutTracksPhrase(const ExportResult& result)
 QString resultDetail(const ExportResult& result)
 {
     QStringList lines;
+    if (contains(result.warnings, ExportWarning::screenVideoEndedEarly))
+        lines << QStringLiteral("The screen recording ends before the project does; the frames after its end "
+                                "show the canvas with a black screen.");
     for (const LeftOutAudioTrack& track : result.leftOutAudioTracks)
         lines << QStringLiteral("“%1” was left out: %2")
                      .arg(QString::fromStdString(track.name), QString::fromStdString(track.reason));

@@ -311,6 +311,10 @@ void AudioFilePlayer::reschedule(double position, double rate)
     m_position = position;
     m_positionClock = m_output.clockSeconds();
     m_queue->publish(Queue::Schedule{m_generation, m_position, m_positionClock, rate});
+    // A paused decoder sleeps until it sees the rate: taking the lock after the rate is out means
+    // it either reads the new rate or is already waiting for this notification.
+    { const std::scoped_lock guard(m_commandLock); }
+    m_commandChanged.notify_one();
     // Sound to play, or an earlier place's sound for the mix to drop.
     m_output.wake();
 }
@@ -450,7 +454,15 @@ void AudioFilePlayer::decode(std::stop_token stop)
             if (!endQueued && !queue.isFull())
                 queue.preparedGeneration.store(noGeneration);
             std::unique_lock lock(m_commandLock);
-            m_commandChanged.wait_for(lock, stop, refillInterval, [&] { return m_command.generation != served; });
+            const auto sentElsewhere = [&] { return m_command.generation != served; };
+            // Paused, the mix takes nothing: the decoder sleeps until the player plays or is sent
+            // elsewhere, so paused tracks cost nothing.
+            if (queue.scheduleRate.load(std::memory_order_relaxed) > 0)
+                m_commandChanged.wait_for(lock, stop, refillInterval, sentElsewhere);
+            else
+                m_commandChanged.wait(lock, stop, [&] {
+                    return sentElsewhere() || queue.scheduleRate.load(std::memory_order_relaxed) > 0;
+                });
             continue;
         }
 

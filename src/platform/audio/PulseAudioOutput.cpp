@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace pal {
 
@@ -49,17 +50,37 @@ double streamLatencySeconds(pa_stream* stream)
 struct PulseAudioOutput::Impl {
     std::unique_ptr<pulse::PulseConnection> connection;
     pa_stream* stream = nullptr;
+    // The queue the server last granted, asked for again when the stream is made anew after a rest,
+    // so that a queue grown after underruns stays grown.
+    std::optional<pa_buffer_attr> granted;
+    // Frames mixed when the stream was connected: its first moments' underruns don't count.
+    std::int64_t framesAtConnect = 0;
+    // The stream's release, due once the request that began the rest has returned.
+    pa_defer_event* release = nullptr;
     std::vector<float> scratch;
     bool raisedPriority = false;
 
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(connection->loop()); }
+
+    // Under the loop's lock.
+    void releaseStream()
+    {
+        if (!stream)
+            return;
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
     ~Impl()
     {
-        if (connection && stream) {
+        if (connection) {
             const pulse::PulseConnection::Lock lock(*connection);
-            pa_stream_set_write_callback(stream, nullptr, nullptr);
-            pa_stream_set_underflow_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
+            if (release)
+                api()->defer_free(release);
+            releaseStream();
         }
     }
 };
@@ -74,11 +95,17 @@ PulseAudioOutput::~PulseAudioOutput() = default;
 
 void PulseAudioOutput::resume()
 {
-    if (!m_impl->connection || !m_impl->stream)
+    if (!m_impl->connection)
         return;
     const pulse::PulseConnection::Lock lock(*m_impl->connection);
     if (!endRest())
         return;
+    // Let go of during the rest: a new stream asks for sound as soon as the server has made it.
+    if (!m_impl->stream) {
+        if (!connectStream())
+            m_impl->releaseStream();
+        return;
+    }
     unrefOperation(pa_stream_cork(m_impl->stream, 0, nullptr, nullptr));
     // What the server asked for while the output rested went unanswered: answer it now.
     const std::size_t writable = pa_stream_writable_size(m_impl->stream);
@@ -117,6 +144,19 @@ void PulseAudioOutput::answerRequest(std::size_t bytes)
     if (idle && restUnlessWoken(wakesBefore)) {
         unrefOperation(pa_stream_cork(stream, 1, nullptr, nullptr));
         unrefOperation(pa_stream_flush(stream, nullptr, nullptr));
+        // Even corked, a stream holds the sink to its short latency, and the sink goes on waking
+        // for it: the stream goes, once this request has returned, unless a wake came first.
+        if (!m_impl->release)
+            m_impl->release = m_impl->api()->defer_new(
+                m_impl->api(),
+                [](pa_mainloop_api* api, pa_defer_event* event, void* user) {
+                    auto* self = static_cast<PulseAudioOutput*>(user);
+                    api->defer_free(event);
+                    self->m_impl->release = nullptr;
+                    if (self->isResting())
+                        self->m_impl->releaseStream();
+                },
+                this);
         return;
     }
     // The write's last frame waits behind what was queued and the write itself. (The stream can't say
@@ -129,29 +169,35 @@ void PulseAudioOutput::answerRequest(std::size_t bytes)
 std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::open()
 {
     std::unique_ptr<PulseAudioOutput> output(new PulseAudioOutput);
-    auto& impl = *output->m_impl;
     auto connection = pulse::PulseConnection::open("Pallastrome", std::chrono::seconds(2));
     if (!connection)
         return std::unexpected(connection.error());
-    impl.connection = std::move(*connection);
+    output->m_impl->connection = std::move(*connection);
+    const pulse::PulseConnection::Lock lock(*output->m_impl->connection);
+    if (!output->connectStream())
+        return std::unexpected(std::string("The sound server refused a playback stream."));
+    return output;
+}
 
-    const pulse::PulseConnection::Lock lock(*impl.connection);
+bool PulseAudioOutput::connectStream()
+{
+    auto& impl = *m_impl;
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, audioOutputSampleRate, audioOutputChannels};
     impl.stream = pa_stream_new(impl.connection->context(), "Pallastrome sounds", &sampleFormat, nullptr);
     if (!impl.stream)
-        return std::unexpected(std::string("The sound server refused a playback stream."));
-    auto* self = output.get();
+        return false;
+    impl.framesAtConnect = framesRendered();
     pa_stream_set_write_callback(
         impl.stream,
         [](pa_stream*, std::size_t bytes, void* user) { static_cast<PulseAudioOutput*>(user)->answerRequest(bytes); },
-        self);
+        this);
     pa_stream_set_underflow_callback(
         impl.stream,
         [](pa_stream* stream, void* user) {
             auto* out = static_cast<PulseAudioOutput*>(user);
             ++out->m_underruns;
             // The stream's first moments don't count: an idle sink wakes on its own long block.
-            if (out->framesRendered() < audioOutputSampleRate)
+            if (out->framesRendered() - out->m_impl->framesAtConnect < audioOutputSampleRate)
                 return;
             const auto* granted = pa_stream_get_buffer_attr(stream);
             if (!granted)
@@ -162,22 +208,23 @@ std::expected<std::unique_ptr<PulseAudioOutput>, std::string> PulseAudioOutput::
                 return;
             pa_buffer_attr grown = *granted;
             grown.tlength = std::min(longest, granted->tlength + std::uint32_t(pa_usec_to_bytes(growthMicroseconds, format)));
+            out->m_impl->granted = grown;
             unrefOperation(pa_stream_set_buffer_attr(stream, &grown, nullptr, nullptr));
         },
-        self);
+        this);
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
     attributes.tlength = std::uint32_t(pa_usec_to_bytes(targetBufferMicroseconds, &sampleFormat));
     attributes.prebuf = 0; // start at the first data: the mix is always written, silence included
     attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestMicroseconds, &sampleFormat));
     attributes.fragsize = std::uint32_t(-1);
+    if (impl.granted)
+        attributes.tlength = impl.granted->tlength;
     // Early requests: the sink runs one request behind and the whole target waits in the stream's
     // queue. (Adjusting the latency instead would split the target between the two, leaving the
     // queue barely more than two requests longer than the sink's block.)
     const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
-        return std::unexpected(std::string("The sound server refused a playback stream."));
-    return output;
+    return pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) >= 0;
 }
 
 } // namespace pal

@@ -28,6 +28,8 @@ private:
     void resume() override;
     // Mixes and writes what the server asked for; under the loop's lock.
     void answerRequest(std::size_t bytes);
+    // Makes the playback stream and connects it; under the loop's lock. False when the server refused.
+    bool connectStream();
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::atomic<std::int64_t> m_underruns{0};

@@ -14,19 +14,14 @@ namespace pal {
 std::expected<std::optional<LeadingVideoSample>, MediaError> readLeadingVideoSample(const std::filesystem::path& path,
                                                                                    const MediaOpenOptions& options)
 {
-    auto input = media_detail::openMediaInput(path, options, media_detail::StreamDetails::fromHeader);
-    if (!input)
-        return std::unexpected(input.error());
+    auto opened = media_detail::openVideoPackets(path, options);
+    if (!opened)
+        return std::unexpected(opened.error());
+    media_detail::MediaInput* input = &opened->input;
     AVFormatContext* format = input->format.get();
-    const auto chosen = media_detail::readOnlyStream(format, MediaType::video);
-    if (!chosen)
-        return std::unexpected(chosen.error());
-    const int index = *chosen;
+    const int index = opened->streamIndex;
     const AVStream* stream = format->streams[index];
-
-    const media_detail::PacketPtr packet(av_packet_alloc());
-    if (!packet)
-        return std::unexpected(MediaError::outOfMemory);
+    const media_detail::PacketPtr& packet = opened->packet;
     for (;;) {
         if (input->stopRequested())
             return std::unexpected(MediaError::cancelled);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
@@ -103,6 +104,63 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
     if (info.videoTracks.empty() && info.audioTracks.empty() && firstRefusal)
         return std::unexpected(*firstRefusal);
     return info;
+}
+
+std::expected<ReadableVideoExtent, MediaError> readableVideoExtent(const std::filesystem::path& path,
+                                                                   const MediaOpenOptions& options)
+{
+    auto opened = media_detail::openVideoPackets(path, options);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const media_detail::MediaInput& input = opened->input;
+    AVFormatContext* format = input.format.get();
+    const int chosen = opened->streamIndex;
+    const AVStream* stream = format->streams[chosen];
+    AVPacket* packet = opened->packet.get();
+
+    // Shown ends of the whole packets, and the decode end of the last one: with reordered pictures
+    // a picture shown before that decode end came in a packet already read.
+    std::optional<std::int64_t> shownEnd;
+    std::optional<std::int64_t> decodedEnd;
+    bool cutShort = false;
+    for (;;) {
+        if (input.stopRequested())
+            return std::unexpected(MediaError::cancelled);
+        const int read = av_read_frame(format, packet);
+        if (read < 0) {
+            cutShort = read != AVERROR_EOF;
+            break;
+        }
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(packet);
+            cutShort = true;
+            break;
+        }
+        const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == chosen && pts != AV_NOPTS_VALUE) {
+            const std::int64_t dts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
+            const std::int64_t length = std::max<std::int64_t>(packet->duration, 0);
+            shownEnd = std::max(shownEnd.value_or(pts + length), pts + length);
+            decodedEnd = dts + length;
+        }
+        av_packet_unref(packet);
+    }
+
+    ReadableVideoExtent extent;
+    extent.cutShort = cutShort;
+    if (cutShort) {
+        extent.end = shownEnd ? streamTime(stream, std::min(*shownEnd, *decodedEnd)) : MediaTime{0, 1};
+        return extent;
+    }
+    // A whole file: its last picture lasts as long as the track says, which may outlast the packets'
+    // own durations.
+    std::optional<std::int64_t> end = shownEnd;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        end = std::max(end.value_or(start + stream->duration), start + stream->duration);
+    }
+    extent.end = end ? streamTime(stream, *end) : MediaTime{0, 1};
+    return extent;
 }
 
 } // namespace pal

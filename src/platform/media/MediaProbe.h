@@ -55,4 +55,21 @@ struct MediaAssetInfo {
 std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path& path,
                                                      const MediaOpenOptions& options = {});
 
+// How far a movie's pictures really go. A movie cut short (a crash, a copy that stopped) keeps
+// the whole length its header was written with and fails part-way; a fragmented one states only
+// the fragments it holds, maybe with a torn one at the end. Only reading every packet tells.
+struct ReadableVideoExtent {
+    // Every picture shown before this time can be had.
+    MediaTime end;
+    // Reading stopped at a torn, missing or unreadable packet; false when the file ended cleanly.
+    bool cutShort = false;
+
+    bool operator==(const ReadableVideoExtent&) const = default;
+};
+
+// Reads the packets of the first video track (never decoding them) up to the first damaged one or
+// the end. Fails only when the file can't be opened or has no video track. Safe on any thread.
+std::expected<ReadableVideoExtent, MediaError> readableVideoExtent(const std::filesystem::path& path,
+                                                                   const MediaOpenOptions& options = {});
+
 } // namespace pal

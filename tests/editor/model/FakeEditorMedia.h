@@ -128,6 +128,10 @@ public:
         durationRequests.push_back(url);
         durationDone = std::move(done);
     }
+    void loadVideoExtent(const std::filesystem::path&, std::function<void(std::optional<ReadableVideoExtent>)> done) override
+    {
+        extentDone = std::move(done);
+    }
     void buildTimelineItem(TimelineItemRequest request, std::stop_token stop, std::function<void(ItemResult)> done) override
     {
         builds.push_back({std::move(request), stop, std::move(done)});
@@ -153,6 +157,7 @@ public:
     std::vector<FakePlayer*> players;
     std::vector<std::filesystem::path> durationRequests;
     std::function<void(DurationResult)> durationDone;
+    std::function<void(std::optional<ReadableVideoExtent>)> extentDone;
     std::vector<Build> builds;
 };
 

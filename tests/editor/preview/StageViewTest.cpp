@@ -5,6 +5,7 @@
 #include "export/ExportResolutionPreset.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
 #include "project/ProjectDocument.h"
+#include "render/FrameRenderer.h"
 #include "support/ManualScheduler.h"
 
 #include <QApplication>
@@ -163,6 +164,53 @@ TEST_F(StageViewTest, ARecordingThatCantBeShownGetsTheCanvasABlackCardTheWarning
         for (int x = int(middle.left()); x < int(middle.right()); ++x)
             light += qGray(shown.pixel(x, y)) > 90;
     EXPECT_GT(light, 40);
+}
+
+// A screen recording cut short (its index, written first, still states its whole length): past
+// its last picture the stage draws the canvas with a black card, the frame the export draws there,
+// not the last picture held; and playing runs on across that point to the project's end.
+TEST_F(StageViewTest, PastTheEndOfARecordingCutShortTheCardIsBlackAsTheExportDrawsIt)
+{
+    const auto whole = stage.fixture.media.make("whole.mov", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=4", "-c:v",
+                                                              "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    stage.screenRecording = stage.fixture.media.cutShort(whole, "cut.mov", 0.5);
+    RecordingProject project = StageFixture::stageProject();
+    project.canvas.background.value = CanvasBackground::Solid{ColorComponents{0.9, 0.1, 0.1, 1}};
+    stage.open(project);
+    ASSERT_TRUE(stage.waitForOpening(generously));
+    EditorViewModel& model = stage.session->viewModel();
+
+    // The share of black pixels in the middle of the card.
+    const auto blackInCard = [](const QImage& frame, const QRectF& card) {
+        const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+        const QRect middle = QRectF(card.center() - QPointF(card.width() / 4, card.height() / 4), card.size() / 2).toRect();
+        int black = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                black += qGray(image.pixel(x, y)) < 24;
+        return double(black) / (double(middle.width()) * middle.height());
+    };
+    FrameRenderer exporter(project, stage.package, stage.stage->renderSize());
+    for (const double t : {0.4, 3.6}) {
+        SCOPED_TRACE(t);
+        model.seek(t);
+        ASSERT_TRUE(waitFor(
+            [&] { return stage.stage->framesShown() > 0 && std::abs(stage.stage->lastFrame().clocks.timelineTime - t) < 1e-9; },
+            generously));
+        const QImage shown = stage.stage->shownFrame();
+        const QRectF card = stage.stage->lastFrame().screenFrame;
+        const auto exported = exporter.renderAt(t, false);
+        ASSERT_TRUE(exported.has_value()) << mediaErrorDescription(exported.error());
+        const bool pastTheEnd = t > 2;
+        EXPECT_EQ(blackInCard(shown, card) > 0.95, pastTheEnd) << blackInCard(shown, card);
+        EXPECT_EQ(blackInCard(*exported, card) > 0.95, pastTheEnd) << blackInCard(*exported, card);
+        EXPECT_NEAR(QColor(shown.pixel(3, 3)).red(), 230, 1) << "the canvas is drawn as ever";
+    }
+
+    model.seek(1.0);
+    model.play();
+    ASSERT_TRUE(waitFor([&] { return !model.isPlaying(); }, generously));
+    EXPECT_GT(model.currentTime(), 3.9);
 }
 
 TEST_F(StageViewTest, AnAutoCanvasHasTheShapeOfTheCroppedRecordingAsTheExportHas)

@@ -242,6 +242,47 @@ TEST_F(EditorViewTest, ClosingSavesFirstAndStaysOpenWhenTheSaveFails)
     EXPECT_EQ(fixture.appState.openEditorPackageURL(), std::nullopt);
 }
 
+// A recording whose video ends before the project does (a crash left two of its fragments) says
+// under the stage where the edited video runs out; the place follows the pieces, and pieces that
+// end before the video leave nothing to say.
+TEST_F(EditorViewTest, ARecordingWhoseVideoEndsEarlySaysWhereUnderTheStage)
+{
+    project = testing::EditorScreenFixture::recordingProject(9);
+    package = fixture.package("Cut Short", project, 0);
+    const auto recorded = fixture.media.frameNumberVideo("recorded.mov", 30, 9, 60, {240, 32},
+                                                         {"-movflags", "frag_keyframe+empty_moov"});
+    std::filesystem::copy_file(fixture.media.beforeFragment(recorded, "two-fragments.mov", 3),
+                               package / *project.media.screen);
+    view = fixture.view(testing::EditorScreenFixture::loaded(project), package, clock);
+    view->resize(1280, 800);
+    view->show();
+    const QString endsAtFour = QStringLiteral("This recording's video ends at 0:04.");
+    ASSERT_TRUE(waitFor([&] { return view->shownMediaWarning() == endsAtFour; }, 30s)) << view->shownMediaWarning().toStdString();
+    EXPECT_EQ(view->alert(), nullptr) << "the recording plays as far as it goes";
+
+    const auto showing = [&](std::vector<std::pair<double, double>> stretches) {
+        std::vector<ClipSegment> pieces;
+        double at = 0;
+        for (const auto& [from, to] : stretches) {
+            ClipSegment piece;
+            piece.id = Uuid::random();
+            piece.sourceStart = from;
+            piece.sourceEnd = to;
+            piece.timelineStart = at;
+            at += to - from;
+            pieces.push_back(piece);
+        }
+        session().document().modify([&](RecordingProject& p) { p.clipSegments = pieces; });
+    };
+    // The first 2.5 s cut away: the video runs out 2.5 s earlier on the timeline.
+    showing({{2.5, 9}});
+    EXPECT_EQ(view->shownMediaWarning().toStdString(), "This recording's video ends at 0:01.");
+    showing({{0, 3.5}});
+    EXPECT_EQ(view->shownMediaWarning().toStdString(), "");
+    showing({{0, 3.5}, {5, 9}});
+    EXPECT_EQ(view->shownMediaWarning().toStdString(), "This recording's video ends at 0:03.");
+}
+
 TEST_F(EditorViewTest, AVideoThatCantBePlayedIsExplainedWithAWayToItsFolder)
 {
     open(0);

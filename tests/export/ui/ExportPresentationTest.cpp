@@ -78,6 +78,8 @@ TEST(ExportPresentation, ResultTitlesFollowTheFirstMatchingWarning)
          "Ready without audio"},
         {{W::embeddedScreenAudioUnavailable}, "Exported; device audio unavailable", "Exported; device audio unavailable",
          "Ready with a media warning"},
+        {{W::gifHasNoAudio, W::screenVideoEndedEarly}, "Exported; the video ended early", "Copied; the video ended early",
+         "Ready; the video ended early"},
     };
     for (const auto& c : cases) {
         const ExportResult result{"/out/Demo.mp4", ExportFormat::mp4, c.warnings, {}};
@@ -120,6 +122,11 @@ TEST(ExportPresentation, TracksLeftOutAreNamedWithTheirReasons)
         {{W::audioMixUnavailable, W::audioTrackLeftOut}, {microphone}, "Exported without audio", "Exported without audio",
          "Ready without audio", "“Microphone” was left out: The file is damaged."},
         {{}, {}, "Exported", "Copied", "Ready", ""},
+        // Pictures missing weigh more than sound: the title says so and the detail names both.
+        {{W::audioTrackLeftOut, W::screenVideoEndedEarly}, {microphone}, "Exported; the video ended early",
+         "Copied; the video ended early", "Ready; the video ended early",
+         "The screen recording ends before the project does; the frames after its end show the canvas with a black "
+         "screen.\n“Microphone” was left out: The file is damaged."},
     };
     for (const auto& c : cases) {
         const ExportResult result{"/out/Demo.mp4", ExportFormat::mp4, c.warnings, c.tracks};

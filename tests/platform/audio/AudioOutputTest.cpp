@@ -261,7 +261,8 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
                 std::chrono::duration<double, std::milli>(*heardAfter).count(), 1000.0 * output->latencySeconds());
 }
 
-// Whether the sound server holds our stream corked, as its own listing says.
+// Whether the sound server holds our stream corked, as its own listing says; none when it holds no
+// stream of ours.
 std::optional<bool> serverSaysCorked()
 {
     const auto listing = test::runProgram("pactl", {"list", "sink-inputs"});
@@ -288,8 +289,9 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// Nothing to play for a second: the stream is corked and mixes nothing more, so a paused editor costs
-// the server and the process nothing. A voice played then wakes it, and is heard.
+// Nothing to play for a second: the output mixes nothing more and lets its stream go (a corked stream
+// would still keep the server's sink waking at its short latency), so a paused editor costs the server
+// and the process nothing. A voice played then wakes it on a new stream, and is heard.
 TEST(AudioOutput, AnIdleOutputRestsOnTheSoundServerAndWakesForTheNextSound)
 {
     auto opened = PulseAudioOutput::open();
@@ -301,7 +303,7 @@ TEST(AudioOutput, AnIdleOutputRestsOnTheSoundServerAndWakesForTheNextSound)
     ASSERT_TRUE(waitUntil([&] { return !voice->isPlaying(); }));
 
     ASSERT_TRUE(waitUntil([&] { return output.isResting(); }));
-    ASSERT_TRUE(waitUntil([&] { return serverSaysCorked() == true; })) << "the server never saw the stream corked";
+    ASSERT_TRUE(waitUntil([&] { return serverSaysCorked() == std::nullopt; })) << "the server still holds the stream";
     const auto rested = output.framesRendered();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(output.framesRendered(), rested) << "a resting output went on mixing";

@@ -212,7 +212,7 @@ std::filesystem::path MediaFixtures::colourCodedVideo(const std::string& name, i
 }
 
 std::filesystem::path MediaFixtures::frameNumberVideo(const std::string& name, int fps, double seconds,
-                                                     int keyFrameInterval, QSize size)
+                                                     int keyFrameInterval, QSize size, const QStringList& outputOptions)
 {
     const QString bit = QStringLiteral("mod(floor(N/pow(2,floor(X*%1/W))),2)").arg(frameNumberBits);
     const QString source = QStringLiteral("color=black:s=%1x%2:r=%3:d=%4,format=yuv420p,geq=lum='if(%5,235,16)':cb=128:cr=128")
@@ -222,8 +222,9 @@ std::filesystem::path MediaFixtures::frameNumberVideo(const std::string& name, i
                                .arg(number(seconds))
                                .arg(bit);
     const QString g = QString::number(keyFrameInterval);
-    return make(name, {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-bf", "2",
-                       "-g", g, "-keyint_min", g, "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    return make(name, QStringList{"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
+                                  "-bf", "2", "-g", g, "-keyint_min", g, "-sc_threshold", "0", "-pix_fmt", "yuv420p"}
+                          + outputOptions);
 }
 
 std::filesystem::path MediaFixtures::patternVideo(const std::string& name, int fps, double seconds, QSize size)
@@ -282,6 +283,26 @@ std::filesystem::path MediaFixtures::cutShort(const std::filesystem::path& sourc
     const QByteArray bytes = in.readAll();
     const auto kept = bytes.left(qsizetype(double(bytes.size()) * keepFraction));
     return textFile(name, kept.toStdString());
+}
+
+std::filesystem::path MediaFixtures::beforeFragment(const std::filesystem::path& source, const std::string& name, int n)
+{
+    QFile in(QString::fromStdString(source.string()));
+    if (source.empty() || !in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "couldn't read " << source;
+        return {};
+    }
+    const QByteArray bytes = in.readAll();
+    qsizetype at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = bytes.indexOf("moof", at + 1);
+        if (at < 4) {
+            ADD_FAILURE() << source << " has no fragment " << n;
+            return {};
+        }
+    }
+    // The box starts with its 4-byte size.
+    return textFile(name, bytes.left(at - 4).toStdString());
 }
 
 std::filesystem::path MediaFixtures::emptyVideoTrack(const std::string& name)

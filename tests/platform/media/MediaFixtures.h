@@ -52,9 +52,9 @@ public:
     std::filesystem::path colourCodedVideo(const std::string& name, int fps, int frameCount, int keyFrameInterval,
                                            const QStringList& outputOptions = {});
     // H.264 frame-numbered frames (see shownFrameNumber), key frames `keyFrameInterval` frames apart,
-    // with reordered (B) frames.
+    // with reordered (B) frames; `outputOptions` go to ffmpeg after the encoder's.
     std::filesystem::path frameNumberVideo(const std::string& name, int fps, double seconds, int keyFrameInterval,
-                                           QSize size = {240, 32});
+                                           QSize size = {240, 32}, const QStringList& outputOptions = {});
     // A moving test pattern, H.264.
     std::filesystem::path patternVideo(const std::string& name, int fps, double seconds, QSize size = {64, 48});
     // Sine tone, left and right at their own peak amplitude: AAC, or 16-bit PCM for a ".wav" name.
@@ -68,6 +68,9 @@ public:
     std::filesystem::path fragmentedVideo(const std::string& name, double seconds);
     // A copy of a file keeping only its first `keepFraction` of bytes, as a crash mid-write leaves it.
     std::filesystem::path cutShort(const std::filesystem::path& source, const std::string& name, double keepFraction);
+    // A copy of a fragmented movie that ends just before its `n`th fragment (from 1), as a crash
+    // right after a fragment was flushed leaves it.
+    std::filesystem::path beforeFragment(const std::filesystem::path& source, const std::string& name, int n);
     // A video track holding no frames at all.
     std::filesystem::path emptyVideoTrack(const std::string& name);
     // Uncompressed PCM in a WAV container.

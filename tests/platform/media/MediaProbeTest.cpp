@@ -1,6 +1,7 @@
 #include "platform/media/MediaProbe.h"
 
 #include "platform/media/MediaFixtures.h"
+#include "platform/media/VideoFrameReader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace pal {
 namespace {
@@ -110,6 +113,86 @@ TEST(MediaProbe, FragmentedAndEmptyMoviesGetTheirRealDuration)
     ASSERT_TRUE(emptyInfo.has_value()) << mediaErrorDescription(emptyInfo.error());
     EXPECT_TRUE(emptyInfo->hasTrack(MediaType::video));
     EXPECT_FALSE(emptyInfo->duration && emptyInfo->duration->value > 0);
+}
+
+// Where the frame-numbered pictures of a movie stop coming out right, read picture by picture: the
+// end of the last of the pictures 0, 1, 2, … that decode, show their own number and come 1/fps
+// apart. Without an edit list, reordered pictures start a little after 0.
+double decodedPicturesEnd(const std::filesystem::path& path, int fps)
+{
+    auto reader = VideoFrameReader::open(path);
+    if (!reader)
+        return 0;
+    int shown = 0;
+    double end = 0;
+    for (;;) {
+        const auto frame = reader->readNext();
+        if (!frame || !*frame || test::shownFrameNumber((*frame)->image) != shown
+            || (shown > 0 && std::abs((*frame)->time.seconds() - end) > 1e-6))
+            break;
+        end = (*frame)->time.seconds() + 1.0 / fps;
+        ++shown;
+    }
+    return end;
+}
+
+TEST(MediaProbe, ReadingEveryPacketFindsWhereACutShortMoviesPicturesEnd)
+{
+    MediaFixtures fixtures;
+    constexpr int fps = 30;
+    // 10 s as a recorder writes it, in 2-s fragments, and as a movie with its index up front, which
+    // keeps stating 10 s however much of it is gone; both with reordered pictures.
+    const auto fragmented = fixtures.frameNumberVideo("fragmented.mov", fps, 10, 60, {240, 32},
+                                                      {"-movflags", "frag_keyframe+empty_moov"});
+    const auto faststart = fixtures.frameNumberVideo("faststart.mov", fps, 10, 60, {240, 32}, {"-movflags", "+faststart"});
+    ASSERT_FALSE(fragmented.empty());
+    ASSERT_FALSE(faststart.empty());
+
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool cutShort;
+        // Seconds of pictures, when the file tells its end without damage.
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"fragmented, whole", fragmented, false, 10.0},
+        {"fragmented, torn in its third fragment", fixtures.cutShort(fragmented, "torn.mov", 0.5), true, std::nullopt},
+        {"fragmented, ending after its second fragment", fixtures.beforeFragment(fragmented, "two.mov", 3), false, 4.0},
+        {"index up front, whole", faststart, false, 10.0},
+        {"index up front, cut to 60 %", fixtures.cutShort(faststart, "cut.mov", 0.6), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        const auto extent = readableVideoExtent(c.file);
+        ASSERT_TRUE(extent.has_value()) << mediaErrorDescription(extent.error());
+        EXPECT_EQ(extent->cutShort, c.cutShort);
+        const double decoded = decodedPicturesEnd(c.file, fps);
+        const auto first = probeMedia(c.file)->videoTracks.at(0).firstSampleTime;
+        ASSERT_TRUE(first.has_value());
+        if (c.seconds) {
+            EXPECT_NEAR(decoded - first->seconds(), *c.seconds, 1e-6);
+            EXPECT_NEAR(extent->end.seconds(), decoded, 1e-6);
+            continue;
+        }
+        // Never past the last picture that decodes; short of it by at most the pictures a later
+        // one could still stand for (two reordered and one that was torn).
+        EXPECT_GT(decoded - first->seconds(), 1.0);
+        EXPECT_LT(decoded - first->seconds(), 9.0);
+        EXPECT_LE(extent->end.seconds(), decoded + 1e-6);
+        EXPECT_GE(extent->end.seconds(), decoded - 3.0 / fps);
+    }
+
+    // The header of the cut movie still states the whole length: only the packets tell.
+    const auto stated = probeMedia(fixtures.cutShort(faststart, "cut-again.mov", 0.6));
+    ASSERT_TRUE(stated.has_value());
+    EXPECT_NEAR(stated->duration->seconds(), 10.0, 1e-3);
+
+    // What isn't a movie is refused as the probe refuses it.
+    EXPECT_FALSE(readableVideoExtent(fixtures.textFile("note.mov", "no movie in here")).has_value());
+    EXPECT_EQ(readableVideoExtent(fixtures.sineTone("tone.m4a", 1, 48000, 440, 0.5, 0.5)).error(),
+              MediaError::noVideoTrack);
 }
 
 TEST(MediaProbe, RefusesWhatIsNotAReadableMovieWithAClearError)

@@ -109,6 +109,11 @@ void Presenting::run()
             // The consumers' size changed: the same picture again, at once.
             picture = m_current->copy();
             picture->immediate = true;
+        } else if (s.rate <= 0) {
+            // Paused, nothing comes due until something changes, and every change wakes this thread:
+            // a paused editor's player sleeps.
+            s.presentWake.wait(lock);
+            continue;
         } else {
             const double wait = queued.empty() ? maxPlaybackWaitSeconds
                                                : std::clamp(s.dueClock(queued.front(), now) - conversionLeadSeconds - now,
@@ -130,7 +135,10 @@ void Presenting::run()
             const double wait = s.dueClock(*picture, clockNow) - clockNow;
             if (wait <= 0)
                 break;
-            s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
+            if (s.rate <= 0)
+                s.presentWake.wait(lock); // paused: until something changes
+            else
+                s.presentWake.wait_for(lock, std::chrono::duration<double>(std::min(wait, maxPlaybackWaitSeconds)));
         }
         s.immediateInHand = false;
         if (s.stop)

@@ -343,6 +343,20 @@ std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType
     return *chosen;
 }
 
+std::expected<VideoPackets, MediaError> openVideoPackets(const std::filesystem::path& path, const MediaOpenOptions& options)
+{
+    auto input = openMediaInput(path, options, StreamDetails::fromHeader);
+    if (!input)
+        return std::unexpected(input.error());
+    const auto chosen = readOnlyStream(input->format.get(), MediaType::video);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return std::unexpected(MediaError::outOfMemory);
+    return VideoPackets{std::move(*input), *chosen, std::move(packet)};
+}
+
 std::expected<StreamDecoder, MediaError> StreamDecoder::open(MediaInput input, MediaType type, int threadCount)
 {
     AVFormatContext* format = input.format.get();

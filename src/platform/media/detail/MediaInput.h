@@ -67,6 +67,15 @@ std::expected<int, MediaError> readableStream(const AVFormatContext* format, Med
 // The readable stream as above, with every other stream's packets discarded by the demuxer.
 std::expected<int, MediaError> readOnlyStream(AVFormatContext* format, MediaType type);
 
+// A file opened from its header for reading the packets of its readable video stream alone (the
+// other streams discarded), with a packet to read them into.
+struct VideoPackets {
+    MediaInput input;
+    int streamIndex = -1;
+    PacketPtr packet;
+};
+std::expected<VideoPackets, MediaError> openVideoPackets(const std::filesystem::path& path, const MediaOpenOptions& options);
+
 MediaTime streamTime(const AVStream* stream, std::int64_t timestamp);
 
 // Takes a decoder's frame into `into`, reusing its allocation.

@@ -1,8 +1,9 @@
 // Writes pictures of the editor's stage in its states into the folder given on the command line:
 // the edited frame, an overlay selected, an overlay dragged onto the guides, a zoom line being drawn,
 // stored, and followed with its position mark, files dragged over it, a refused file, performance mode,
-// the view zoomed in and panned, the full-screen preview with its transport bar and without, and a
-// recording that can't be played on the stage and full screen. Exits non-zero when a picture is
+// the view zoomed in and panned, the full-screen preview with its transport bar and without, a
+// recording that can't be played on the stage and full screen, and one whose video ends early, past
+// its end. Exits non-zero when a picture is
 // missing.
 
 #include "../StageFixture.h"
@@ -233,6 +234,33 @@ int main(int argc, char** argv)
         pal::testing::waitFor([&] { return brokenMode.stage().framesShown() > 0; }, 60s);
         QTest::qWait(50);
         shots.take(brokenMode, QStringLiteral("preview-mode-unplayable"));
+    }
+    // A recording cut short (its index still states 4 s), paused past its last picture: the canvas
+    // with a black card, as the export draws it there.
+    {
+        StageFixture cut;
+        const auto whole = cut.fixture.media.make("whole.mov", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=4",
+                                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+                                                                "+faststart"});
+        cut.screenRecording = cut.fixture.media.cutShort(whole, "cut.mov", 0.5);
+        // Unzoomed, so the whole card shows.
+        RecordingProject unzoomed = project;
+        unzoomed.zoomEvents = {};
+        cut.open(unzoomed);
+        const bool opened = cut.waitForOpening(60s);
+        cut.session->viewModel().seek(3.5);
+        const bool shown = opened && pal::testing::waitFor(
+                                         [&] {
+                                             return cut.stage->framesShown() > 0
+                                                    && cut.stage->lastFrame().clocks.timelineTime == 3.5;
+                                         },
+                                         60s);
+        if (!shown) {
+            qWarning("no frame came past the end of the cut recording");
+            ++failures;
+        }
+        QTest::qWait(50);
+        shots.take(*cut.stage, QStringLiteral("stage-video-ended"));
     }
     return failures == 0 ? shots.exitCode() : 1;
 }

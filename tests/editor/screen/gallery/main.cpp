@@ -1,6 +1,6 @@
 // Writes pictures of the editor screen in its states into the folder given on the command line, as
 // the main window shows it (rail, backdrop, screen, with the program's own stage, timeline and
-// inspectors): an empty project, its "couldn't play" alert, a
+// inspectors): an empty project, its "couldn't play" alert, a recording whose video ends early, a
 // recording with camera, pointer, keys and a phone (all ten tabs) on two of its tabs, the crop
 // window and a save that failed. "--scale 2" draws them at twice the pixel density. Exits non-zero
 // when a picture is missing.
@@ -128,6 +128,35 @@ int main(int argc, char** argv)
         }
         settle();
         write(grab(window), "editor-empty");
+    }
+    {
+        // A recording whose video ends before the project does (a crash left two of its 2-s
+        // fragments), paused past its end: a black screen on the canvas, and under the stage where
+        // the video ends.
+        EditorScreenFixture fixture;
+        RecordingProject project = EditorScreenFixture::recordingProject(6);
+        project.source = {640, 360, 30};
+        project.canvas.background.value = CanvasBackground::Gradient{ColorComponents{0.16, 0.12, 0.42, 1},
+                                                                     ColorComponents{0.85, 0.42, 0.36, 1}};
+        const auto package = fixture.package("Cut Short", project, 0);
+        const auto recorded = fixture.media.make("recorded.mov", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=6",
+                                                                  "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "60",
+                                                                  "-movflags", "frag_keyframe+empty_moov"});
+        std::filesystem::copy_file(fixture.media.beforeFragment(recorded, "cut.mov", 3), package / *project.media.screen);
+        Window window(
+            fixture.view(EditorScreenFixture::loaded(project), package, mainThreadScheduler(), editorPlugIns()));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the window was not shown");
+        for (int i = 0; i < 200 && window.view().shownMediaWarning().isEmpty(); ++i)
+            settle(50ms);
+        window.view().session().viewModel().seek(5);
+        settle();
+        if (window.view().shownMediaWarning().isEmpty()) {
+            qWarning("the note of the video's end did not come");
+            ++failures;
+        }
+        write(grab(window), "editor-video-ends-early");
     }
     {
         // A recording with everything: camera, pointer, keys, a phone.
