@@ -46,7 +46,8 @@ endfunction()
 # application object the tests run under (core by default; gui and widgets run on the offscreen
 # platform unless ENV says otherwise).
 # RESOURCE_LOCK keeps the cases apart from every other case holding the same lock: tests that move
-# the shared X server's pointer or press its keys take "x11-input".
+# the shared X server's pointer or press its keys take "x11-input"; tests that look at what the shared
+# display shows, and those that put windows on it without that lock, take "x11-screen".
 # WINDOW_MANAGER runs discovery and every case on a private X display of its own managed by openbox
 # (scripts/with-window-manager), for windows that must be placed, moved or made full screen as on a
 # desktop.

@@ -230,12 +230,13 @@ int main(int argc, char** argv)
             loads.start([&held] { held.acquire(); });
         services.appState.setScreen(EditorScreen{other, std::nullopt});
         testing::runEventsFor(400ms);
-        // The screen under the veil is dimmed on purpose: only the card's text is held to the limit.
+        // The screen under the veil is dimmed on purpose: only the card's text is held to the limit (its
+        // line, not the card's whole widget, whose shadow margin may reach over a dimmed text).
         auto shot = shots.collector().shoot(root);
-        const QWidget* card = root.openingNotice()->findChild<QLabel*>(QStringLiteral("openingProject"))->parentWidget();
+        const QWidget* line = root.openingNotice()->findChild<QLabel*>(QStringLiteral("openingProject"));
         const qreal ratio = shot.picture.devicePixelRatio();
-        const QRect cardPixels(card->mapTo(&root, QPoint(0, 0)) * ratio, card->size() * ratio);
-        std::erase_if(shot.boxes, [&](const test::TextBox& box) { return !cardPixels.contains(box.pixels); });
+        const QRect linePixels(line->mapTo(&root, QPoint(0, 0)) * ratio, line->size() * ratio);
+        std::erase_if(shot.boxes, [&](const test::TextBox& box) { return !linePixels.intersects(box.pixels); });
         shots.keep(shot.picture, shot.boxes, QStringLiteral("main-opening-project"));
         held.release(loads.maxThreadCount());
         testing::waitFor([&] { return !root.isLoadingProject(); }, 20s);
