@@ -7,7 +7,7 @@
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
 #include "editor/timeline/TimelineLanesView.h"
-#include "editor/timeline/view/TimelineViewFixtures.h"
+#include "editor/screen/EveryRowEditor.h"
 #include "project/Scheduler.h"
 #include "support/EventLoopWait.h"
 #include "support/KeyboardWalk.h"
@@ -113,15 +113,8 @@ TEST(EditorKeyboard, TheArrowsWalkEveryRowOfTheTimelineDownAndBackUp)
 {
     applyDarkLook(*qApp);
     EditorScreenFixture fixture;
-    const RecordingProject project = timeline::testing::everyRowProject();
-    const auto package = fixture.package("Rows", project, 12);
-    auto loaded = timeline::testing::withKeys(EditorScreenFixture::loaded(project, {true, false, true}), {1, 2.5, 7, 10});
-    auto view = fixture.view(std::move(loaded), package, mainThreadScheduler(), editorPlugIns());
-    view->resize(1600, 1000);
-    view->show();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(testing::waitFor([&] { return view->session().viewModel().duration() > 11; }, 60s));
+    auto view = testing::openEveryRowEditor(fixture, timeline::testing::everyRowProject(), "Rows");
+    ASSERT_GT(view->session().viewModel().duration(), 11);
     auto* panel = dynamic_cast<timeline::TimelinePanel*>(view->timelinePanel());
     ASSERT_NE(panel, nullptr);
     timeline::TimelineLanesView& lanes = panel->lanes();

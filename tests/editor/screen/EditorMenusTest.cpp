@@ -2,7 +2,7 @@
 // the menus of the timeline's blocks and gaps, the ruler's flags, each
 // inspector's menus with and without an overlay of each kind selected, and the crop window's. Every
 // title shows as written: an "&" in a title is shown, never taken for the mark of a mnemonic.
-#include "editor/screen/EditorScreenFixture.h"
+#include "editor/screen/EveryRowEditor.h"
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
 #include "editor/context/EditorSelection.h"
@@ -95,14 +95,8 @@ TEST(EditorMenus, EveryMenuTheEditorShowsShowsItsTitlesAsWritten)
     std::vector<AudioTrack> tracks(project.audioTracks.begin(), project.audioTracks.end());
     tracks[1].name = "Rock & Roll";
     project.audioTracks = tracks;
-    const auto package = fixture.package("Menus", project, 12);
-    auto loaded = timeline::testing::withKeys(EditorScreenFixture::loaded(project, {true, false, true}), {1, 2.5, 7, 10});
-    auto view = fixture.view(std::move(loaded), package, mainThreadScheduler(), editorPlugIns());
-    view->resize(1600, 1000);
-    view->show();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(pal::testing::waitFor([&] { return view->session().viewModel().duration() > 11; }, 60s));
+    auto view = pal::testing::openEveryRowEditor(fixture, project, "Menus");
+    ASSERT_GT(view->session().viewModel().duration(), 11);
     auto* panel = dynamic_cast<timeline::TimelinePanel*>(view->timelinePanel());
     ASSERT_NE(panel, nullptr);
     timeline::TimelineLanesView& lanes = panel->lanes();
