@@ -106,8 +106,8 @@ public:
 
     // After a second in which every source was idle the output rests: the sound server's stream is
     // corked and let go (the null output's thread sleeps), so a paused editor costs nothing, on the
-    // server's side either. A source that is
-    // about to sound wakes it; the sound is then placed by the latency as always. Any thread.
+    // server's side either. A source that is about to sound wakes it; the sound is then placed by
+    // the latency as always. Any thread.
     static constexpr double restAfterIdleSeconds = 1.0;
     void wake();
     bool isResting() const { return m_resting.load(); }
