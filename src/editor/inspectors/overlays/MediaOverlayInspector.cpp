@@ -113,7 +113,17 @@ MediaOverlayInspector::MediaOverlayInspector(EditorContext& context, QWidget* pa
     m_layout->addWidget(new PanelSection(QStringLiteral("Layers"), m_layersBody, new OverlayAddMenuChip(m_addMenu)));
     m_layout->addStretch(1);
 
-    connect(&context.document, &ProjectDocument::projectChanged, this, &MediaOverlayInspector::refresh);
+    // A line about a refused file is old news once an overlay arrives, from here or from the stage.
+    m_overlayCount = context.document.project().mediaOverlays.size();
+    connect(&context.document, &ProjectDocument::projectChanged, this, [this] {
+        const std::size_t count = m_context.document.project().mediaOverlays.size();
+        const bool added = count > m_overlayCount;
+        m_overlayCount = count;
+        if (added && m_importError)
+            setImportError(std::nullopt);
+        else
+            refresh();
+    });
     connect(&context.selection, &EditorSelection::selectionChanged, this, [this](EditorSelection::Slot slot) {
         if (slot == EditorSelection::Slot::overlay)
             refresh();

@@ -135,6 +135,7 @@ private:
     QAction* m_captureAction;
     QPointer<QObject> m_importDialog;
     std::optional<QString> m_importError;
+    std::size_t m_overlayCount = 0;
     bool m_capturingFrame = false;
     int m_pendingImports = 0;
 };

@@ -3,6 +3,7 @@
 // playhead of its turn, a movie lasts as long as it plays (at most 4 s), the first failure stops the
 // rest and shows its line, and a capture renders off the main thread with "Current Frame" disabled
 // meanwhile.
+#include "editor/preview/StageMediaImport.h"
 #include "features/overlays/MediaOverlayEngine.h"
 #include "platform/media/MediaFixtures.h"
 #include "support/LogLines.h"
@@ -100,6 +101,25 @@ TEST_F(OverlayImportTest, FilesAreCopiedAndAddedOneAfterTheOtherUntilOneFails)
     EXPECT_EQ(mediaFiles(), (std::vector<std::string>{"first-2.png", "first.png"}));
     EXPECT_EQ(overlay(1).zIndex, 2);
     EXPECT_EQ(rowTitles(), (std::vector<QString>{"first-2.png", "first.png"}));
+}
+
+TEST_F(OverlayImportTest, TheLineAboutARefusedFileGoesWhenAnOverlayArrivesFromTheStage)
+{
+    inspect();
+    panel->importFiles({fixture.folder() / "vanished.png"});
+    finishImports();
+    ASSERT_EQ(errorLine(), "Couldn't copy that file into the project.");
+
+    // An edit that adds no overlay leaves the line where it is.
+    ProjectDocument& document = session->context().document;
+    document.modify([](RecordingProject& project) { project.canvas.padding += 8; });
+    EXPECT_TRUE(panel->importError());
+
+    // A picture pasted or dropped on the stage is added, so the line no longer describes the tab.
+    const StageMediaImport pasted = addOverlayMedia(document, {picture("pasted.png")}, 0, 10);
+    ASSERT_EQ(pasted.added.size(), 1u) << pasted.error.toStdString();
+    EXPECT_FALSE(panel->importError());
+    EXPECT_FALSE(showsText("Couldn't copy that file into the project."));
 }
 
 TEST_F(OverlayImportTest, AMovieLastsAsLongAsItPlaysAndAtMostFourSeconds)
