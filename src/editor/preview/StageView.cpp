@@ -90,6 +90,8 @@ StageView::StageView(EditorContext& context, QWidget* parent, Role role)
 
     auto& model = context.viewModel;
     connect(&context.document, &ProjectDocument::projectChanged, this, [this] {
+        if (m_screenPlayer)
+            rewatchPlayersIfSizesChanged();
         askForOverlayPlayers();
         requestFrame();
         update();
@@ -143,8 +145,9 @@ void StageView::watchPlayers()
     if (size.isEmpty())
         return;
     m_consumerSize = size;
+    m_screenConsumerSize = screenPictureSize();
     m_screenPlayer = m_context.viewModel.sharedPlayer();
-    m_screenConsumer = m_screenPlayer->addFrameConsumer(size, [this] { requestUnpacedFrame(); });
+    m_screenConsumer = m_screenPlayer->addFrameConsumer(m_screenConsumerSize, [this] { requestUnpacedFrame(); });
     m_cameraPlayer = m_context.viewModel.cameraPlayer();
     if (m_cameraPlayer)
         m_cameraConsumer = m_cameraPlayer->addFrameConsumer(size, [this] { requestUnpacedFrame(); });
@@ -318,12 +321,41 @@ void StageView::takeFrame(StageFrame frame)
 void StageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize wanted = baseRenderSize() * pictureOversampling;
-    if (wanted != m_consumerSize) {
+    rewatchPlayersIfSizesChanged();
+    requestFrame();
+}
+
+// A cropped recording is drawn enlarged on the card, so its picture is asked for larger by as much,
+// up to the recording's own size: the stage keeps the detail the export, which draws from the whole
+// picture, shows.
+QSize StageView::screenPictureSize() const
+{
+    const QSize size = baseRenderSize() * pictureOversampling;
+    const RecordingProject& project = m_context.document.project();
+    double smallest = 1;
+    const auto consider = [&](const CropRegion& crop) {
+        const CropRegion shown = crop.clamped(0.01, 0.01);
+        smallest = std::min({smallest, shown.width, shown.height});
+    };
+    consider(project.screenCrop);
+    for (const ClipSegment& piece : project.clipSegments)
+        if (piece.cropRegion)
+            consider(*piece.cropRegion);
+    if (smallest >= 1)
+        return size;
+    const auto grown = [&](int side, std::int64_t sourceSide) {
+        const double wanted = std::ceil(side / smallest);
+        return int(std::min(wanted, double(std::max<std::int64_t>(side, sourceSide))));
+    };
+    return QSize(grown(size.width(), project.source.width), grown(size.height(), project.source.height));
+}
+
+void StageView::rewatchPlayersIfSizesChanged()
+{
+    if (baseRenderSize() * pictureOversampling != m_consumerSize || screenPictureSize() != m_screenConsumerSize) {
         unwatchPlayers();
         watchPlayers();
     }
-    requestFrame();
 }
 
 // ---- What the editors work on -------------------------------------------------------------

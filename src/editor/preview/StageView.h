@@ -125,6 +125,8 @@ private:
     void updatePace();
     double paceRate() const;
     QSize baseRenderSize() const;
+    QSize screenPictureSize() const;
+    void rewatchPlayersIfSizesChanged();
     void viewportChanged();
     void settleRenderScale();
     void watchPlayers();
@@ -183,6 +185,7 @@ private:
     std::optional<std::uint64_t> m_screenConsumer;
     std::optional<std::uint64_t> m_cameraConsumer;
     QSize m_consumerSize;
+    QSize m_screenConsumerSize;
     Drag m_drag;
     // Keeps the document's undo step open from press to release, so a drag that rests is one step.
     std::unique_ptr<ProjectGestureHold> m_dragHold;

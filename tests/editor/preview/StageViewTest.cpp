@@ -1,6 +1,7 @@
 // The stage in an open project: the frame it shows, and what the pointer and dropped files do on it.
 
 #include "StageFixture.h"
+#include "StageParity.h"
 
 #include "export/ExportResolutionPreset.h"
 #include "features/zoomcursor/zoom/ZoomLinePath.h"
@@ -234,6 +235,32 @@ TEST_F(StageViewTest, AnAutoCanvasHasTheShapeOfTheCroppedRecordingAsTheExportHas
     ASSERT_FALSE(card.isEmpty());
     EXPECT_NEAR(double(frame.width()) / frame.height(), cropped, 2.0 / frame.height());
     EXPECT_NEAR(card.width() / card.height(), cropped, 0.01);
+}
+
+TEST_F(StageViewTest, ACroppedRecordingIsAsSharpOnTheStageAsInTheExport)
+{
+    // A recording with more detail than the stage's canvas has pixels, a third of it kept by the crop:
+    // the card shows that third enlarged, which a picture sized for the whole recording can't fill.
+    stage.screenRecording = stage.fixture.media.make(
+        "detailed.mov", {"-f", "lavfi", "-i", "nullsrc=s=1920x1080:r=30:d=2", "-vf",
+                         "geq=lum='if(mod(floor(X/4)+floor(Y/4),2),220,30)':cb=128:cr=128,format=yuv420p", "-c:v",
+                         "libx264", "-qp", "0"});
+    RecordingProject project = StageFixture::stageProject();
+    project.source = {1920, 1080, 30};
+    project.screenCrop = {0.3, 0.3, 0.34, 0.34};
+    stage.open(project);
+    ASSERT_TRUE(stage.waitForOpening(generously));
+    EditorViewModel& model = stage.session->viewModel();
+    const double t = 1.0;
+    model.seek(t);
+    ASSERT_TRUE(waitFor(
+        [&] { return stage.stage->framesShown() > 0 && std::abs(stage.stage->lastFrame().clocks.timelineTime - t) < 1e-9; },
+        generously));
+    const QImage shown = stage.stage->shownFrame();
+    const auto exported = FrameRenderer(project, stage.package, shown.size()).renderAt(t, false);
+    ASSERT_TRUE(exported.has_value()) << mediaErrorDescription(exported.error());
+    const QRect card = stage.stage->lastFrame().screenFrame.toAlignedRect().intersected(shown.rect());
+    EXPECT_GE(pal::testing::structuralSimilarity(shown.copy(card), exported->copy(card)), 0.99);
 }
 
 TEST_F(StageViewTest, AClickOnTheEmptyCanvasClearsTheSelectionAndShowsTheCanvasTab)
