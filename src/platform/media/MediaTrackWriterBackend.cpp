@@ -28,10 +28,11 @@ namespace {
 // the one being written.
 constexpr std::int64_t fragmentDurationNs = 2'000'000'000;
 // Encoder queue bounds: beyond these the capture is ahead of the encoder and samples are refused
-// rather than piling up. 12 frames ride out a 200 ms stall at 60 fps (about 100 MB of 1080p BGRA);
-// 64 chunks are about a second of sound.
+// rather than piling up. 12 frames ride out a 200 ms stall at 60 fps (about 100 MB of 1080p BGRA).
+// Sound is small and a hole in it is heard, so it waits out much longer stalls of the disk or of a
+// busy machine: 1000 chunks are 10 s of the sound server's 10-ms chunks (under 4 MB of stereo).
 constexpr std::size_t videoQueueBoundFrames = 12;
-constexpr std::size_t audioQueueBoundChunks = 64;
+constexpr std::size_t audioQueueBoundChunks = 1000;
 // Sound whose timestamp lands within this distance of where the previous chunk ended is joined to it
 // as it is; a larger gap is filled with silence and a larger overlap trimmed.
 constexpr std::int64_t audioJoinToleranceNs = 20'000'000;
