@@ -4,12 +4,13 @@
 // time (user + system, from the kernel), the frames written to its movie and the frames it dropped.
 //
 //   scripts/test-session build/bench/capture/bench_capture [--seconds 20] [--fps 60] [--cores 2,3]
-//                                                           [--still] [--indicator] [--busy]
+//                                                           [--still] [--pointer] [--indicator] [--busy]
 //   scripts/test-session-wayland build/bench/capture/bench_capture --wayland [--seconds 20] [--fps 60]
 //
 // --cores pins both recorders to those cores (the display server and the screen animation stay off
 // them). --still leaves the screen unchanged instead and adds our recorder taking every deadline's
-// picture, to show what taking pictures only on change saves. --indicator adds our recorder with a
+// picture, to show what taking pictures only on change saves. --pointer is --still with the pointer
+// moving round a circle all the time (the pointer is never in the pictures). --indicator adds our recorder with a
 // window of its own on screen (as the recording indicator is), which it leaves out of the pictures.
 // --busy keeps every other core busy with a spinning loop during the runs, as a loaded machine is;
 // the recorders then have only the --cores they are pinned to.
@@ -60,6 +61,7 @@ struct Options {
     int fps = 60;
     std::vector<int> cores;
     bool still = false;
+    bool pointer = false;
     // Child mode: record with our session into this file.
     std::string recordTo;
     bool everyDeadline = false;
@@ -85,6 +87,8 @@ Options parse(int argc, char** argv)
                 options.cores.push_back(std::stoi(core));
         } else if (argument == "--still")
             options.still = true;
+        else if (argument == "--pointer")
+            options.still = options.pointer = true;
         else if (argument == "--record-to")
             options.recordTo = next();
         else if (argument == "--every-deadline")
@@ -264,6 +268,34 @@ private:
     xcb_window_t m_window = XCB_NONE;
     xcb_gcontext_t m_gc = XCB_NONE;
     std::vector<xcb_pixmap_t> m_frames;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
+
+// The pointer going round a circle on the screen, a step at every frame, while it lives.
+class PointerMotion {
+public:
+    PointerMotion(int fps, int width, int height)
+    {
+        m_thread = std::thread([this, fps, width, height] {
+            X11Connection x = *X11Connection::open();
+            const auto begin = std::chrono::steady_clock::now();
+            for (int step = 0; !m_stopping; ++step) {
+                const double angle = step * 0.05;
+                xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, std::int16_t(width / 2 + std::cos(angle) * height / 3),
+                                 std::int16_t(height / 2 + std::sin(angle) * height / 3));
+                std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+                std::this_thread::sleep_until(begin + std::chrono::nanoseconds(std::int64_t(step + 1) * 1'000'000'000 / fps));
+            }
+        });
+    }
+    ~PointerMotion()
+    {
+        m_stopping = true;
+        m_thread.join();
+    }
+
+private:
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };
@@ -558,12 +590,15 @@ int main(int argc, char** argv)
     }
     ScreenAnimation animation(options.fps, options.still);
     animation.start();
+    std::optional<PointerMotion> pointer;
+    if (options.pointer)
+        pointer.emplace(options.fps, animation.width(), animation.height());
     BusyLoops busy(options.busy ? otherCores(options.cores) : std::vector<int>{});
     const auto folder = std::filesystem::temp_directory_path() / ("pallastrome-bench-capture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
 
     std::printf("%s %dx%d at %d fps for %.0f s, x264 preset %s, cores %s%s\n",
-                options.still ? "still screen" : "screen changing every frame", animation.width(), animation.height(),
+                options.pointer ? "still screen, pointer moving" : options.still ? "still screen" : "screen changing every frame", animation.width(), animation.height(),
                 options.fps, options.seconds, std::string(recordingX264Preset).c_str(),
                 options.cores.empty() ? "any" : "pinned", options.busy ? ", every other core spinning" : "");
     const Figures peer = runFfmpeg(options, folder / "ffmpeg.mov", animation.width(), animation.height());
@@ -580,6 +615,7 @@ int main(int argc, char** argv)
         const Figures withIndicator = runOurs(options, folder / "ours-indicator.mov", false, true);
         print("pallastrome, own window shown", withIndicator, options);
     }
+    pointer.reset();
     animation.stop();
     std::filesystem::remove_all(folder);
     return 0;

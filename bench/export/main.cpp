@@ -500,7 +500,7 @@ int main(int argc, char** argv)
             std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, size %.3f\n", ours.wallSeconds / peer->wallSeconds,
                         ours.cpuSeconds / peer->cpuSeconds, oursBytes / peerBytes);
             std::printf("  size: ours %.2f MB (%.1f MB/min), ffmpeg %.2f MB (%.1f MB/min); SSIM against the movie: "
-                        "ours %.5f, ffmpeg %.5f\n",
+                        "ours %.6f, ffmpeg %.6f\n",
                         oursBytes / 1e6, oursBytes / 1e6 * 60 / clip.seconds, peerBytes / 1e6,
                         peerBytes / 1e6 * 60 / clip.seconds, oursSsim, peerSsim);
         }

@@ -3,11 +3,14 @@
 // i / fps, the delays rounded to hundredths so that their running total stays exact (15 fps gives
 // 7, 6, 7, 7, 6 …).
 //
-// Colours: frames share a palette of 255 colours for as long as it serves them; a frame whose new
-// pixels it serves clearly worse than it served the frame it was made from (a cut, a new scene)
-// starts a new palette. Each frame stores only the rectangle around the pixels that changed since
-// they were last drawn, and inside it the unchanged pixels are transparent, so still areas stay
-// exactly as they were: no shimmer, and little to store. Changed pixels are error-diffused.
+// Colours: frames share a palette of 255 colours for as long as it serves them, and the colours of
+// large flat areas are in it exactly. When a frame's new pixels are served clearly worse than the
+// frame the palette was made from, a new scene (most of the picture changed) starts a new shared
+// palette, and a few new colours in a still scene get a small palette for that frame alone. Each
+// frame stores only the rectangle around the pixels that show something new, and inside it the
+// others are transparent: a pixel whose source is unchanged, or whose colour is already shown, or
+// as close as the palette gets, costs nothing and can't shimmer. Colours the palette holds closely
+// (flat areas) are drawn as they are; the others are error-diffused.
 //
 // Threads: one writer is used by one thread at a time.
 
@@ -20,12 +23,13 @@
 namespace pal {
 
 struct GifWriterOptions {
-    // A pixel counts as unchanged while no channel has moved further than this from what is shown.
-    // 1 was chosen with bench/export: 2 saved 5 % more bytes but lost most of the quality margin.
-    int changeTolerance = 1;
+    // A pixel counts as unchanged while no channel has moved further than this from the colour last
+    // drawn for it. 0 with bench/export: a changed pixel whose colour is what is shown costs nothing
+    // anyway, and with 1 the ±1 errors left in still areas cost more quality than the bytes saved.
+    int changeTolerance = 0;
     // libimagequant's speed, 1 (slowest, best) to 10.
     int quantiserSpeed = 6;
-    // How strongly changed pixels are dithered, 0 (not at all) to 1.
+    // How strongly pixels whose colours the palette holds only coarsely are dithered, 0 (not at all) to 1.
     float ditheringLevel = 1.0f;
 };
 
