@@ -43,10 +43,12 @@ int main(int argc, char** argv)
     const long long burstEnd = burst ? burstStart + (long long)(std::atof(argv[4]) * sampleRate) : totalFrames;
 
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
-    // A short queue, so what is written is heard soon and the reported latency is small.
+    // A burst: a short queue, so what is written is heard soon and the reported latency is small. A
+    // tone throughout: a second queued, so that a player starved of processor time on a busy machine
+    // leaves no holes in what the speaker plays.
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(30000, &sampleFormat));
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(burst ? 30'000 : 1'000'000, &sampleFormat));
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
