@@ -16,6 +16,7 @@
 #include "recording/RecordingFinalizationWorker.h"
 #include "recording/RecordingRecoveryService.h"
 #include "support/EventLoopWait.h"
+#include "support/LogLines.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -27,6 +28,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
+#include <mutex>
 
 namespace pal {
 namespace {
@@ -85,7 +89,47 @@ private:
     int m_frame = 0;
 };
 
+// Hands on what the stream's pointer sampler reports, keeping a copy of every place it reported: what
+// the desktop sent, to hold the recording against.
+class WitnessingSampler final : public PointerSampler {
+public:
+    struct Seen {
+        std::mutex lock;
+        std::vector<PointerMove> moves;
+        std::map<std::int64_t, std::int64_t> takenNs; // by a move's time, when the tracker took it
+        SourceRect area; // the rectangle the sampler places the stream's fractions on
+    };
+    WitnessingSampler(std::unique_ptr<PointerSampler> sampler, std::shared_ptr<Seen> seen)
+        : m_sampler(std::move(sampler)), m_seen(std::move(seen))
+    {
+    }
+    std::optional<PointerSample> sample() override { return m_sampler->sample(); }
+    void ask() override { m_sampler->ask(); }
+    std::vector<std::optional<PointerSample>> answers(bool wait) override { return m_sampler->answers(wait); }
+    bool reportsButtonPresses() const override { return m_sampler->reportsButtonPresses(); }
+    std::vector<PointerButtonPress> takeButtonPresses() override { return m_sampler->takeButtonPresses(); }
+    bool reportsMoves() const override { return m_sampler->reportsMoves(); }
+    std::vector<PointerMove> takeMoves() override
+    {
+        auto moves = m_sampler->takeMoves();
+        const std::int64_t now = monotonicNow().nanoseconds;
+        const std::scoped_lock guard(m_seen->lock);
+        m_seen->moves.insert(m_seen->moves.end(), moves.begin(), moves.end());
+        for (const PointerMove& move : moves)
+            m_seen->takenNs.emplace(move.timeNs, now);
+        return moves;
+    }
+
+private:
+    std::unique_ptr<PointerSampler> m_sampler;
+    std::shared_ptr<Seen> m_seen;
+};
+
 struct Recorder {
+    using ServicesChange = std::function<void(RecordingServices&)>;
+    explicit Recorder(ServicesChange change = {}) : changeServices(std::move(change)) {}
+
+    ServicesChange changeServices;
     QTemporaryDir dir;
     std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Videos";
     std::shared_ptr<KeepingFinalizer> finalization = std::make_shared<KeepingFinalizer>();
@@ -96,7 +140,15 @@ struct Recorder {
                                      [](const std::filesystem::path& path) { return availableDiskSpace(path); },
                                      RecordingCoordinator::defaultDiskMonitorIntervalNanoseconds,
                                      RecordingCoordinator::defaultLowDiskThreshold,
-                                     defaultRecordingServices(finalization, std::make_shared<RecordingRecoveryService>())};
+                                     services()};
+
+    RecordingServices services() const
+    {
+        auto services = defaultRecordingServices(finalization, std::make_shared<RecordingRecoveryService>());
+        if (changeServices)
+            changeServices(services);
+        return services;
+    }
 
     // What the recorder would list: the monitors, and the window the desktop asks for.
     static CaptureSourceLists sources()
@@ -260,61 +312,165 @@ TEST(PortalRecording, ADisplayRecordingHasTheMonitorsSizeFramesAndPointerAndTheN
 }
 
 // The pointer moved along a path over a still screen, so that the desktop sends most places without
-// a new picture: each place is recorded at the time of the buffer that brought it, never before the
-// move was asked for, in order. How late the desktop sends them is its own (a starved headless
-// mutter sends some places late and merges others): the test prints it rather than asserting it.
+// a new picture. The recording is held against what the desktop sent, as the stream reported it:
+// every place, in order, at the time of the buffer that brought it (or at the event before it, when
+// the buffer came after a later one was recorded), with only ticks holding the last place between
+// them. Of the desktop it asserts only what load can't change: it never shows a place before the
+// move was asked for, nor places out of the path's order. How many places it sent, and how late, the
+// test prints.
 TEST(PortalRecording, ThePointersPlacesAreRecordedAtTheTimesTheDesktopShowedThem)
 {
     TestWindow window([](QPainter& painter, const QRect& all) { painter.fillRect(all, QColor(60, 120, 60)); });
     window.showFullScreen();
     test::RemoteDesktop desktop;
     ASSERT_TRUE(desktop.isOpen()) << desktop.error().toStdString();
-    Recorder recorder;
+    const auto seen = std::make_shared<WitnessingSampler::Seen>();
+    Recorder recorder([seen](RecordingServices& services) {
+        services.pointerArea = [seen, area = services.pointerArea](const CaptureSource& source) {
+            const auto rect = area(source);
+            const std::scoped_lock guard(seen->lock);
+            seen->area = rect.value_or(SourceRect{});
+            return rect;
+        };
+        services.pointerSampler = [seen, sampler = services.pointerSampler]() -> std::unique_ptr<PointerSampler> {
+            return std::make_unique<WitnessingSampler>(sampler(), seen);
+        };
+    });
+    // A place on the monitor as the sampler reports it.
+    const auto reportedAs = [seen](QPoint point) {
+        const std::scoped_lock guard(seen->lock);
+        const SourceRect& area = seen->area;
+        return PointerSample{area.x + point.x() / 1920.0 * area.width, area.y + point.y() / 1080.0 * area.height, false, {}};
+    };
+    testing::LogLines log;
     const auto sources = Recorder::sources();
     ASSERT_EQ(sources.displays.size(), 1u);
     const auto started = recorder.start(desktop, CaptureSource{sources.displays.front()}, test::ShareDialogAnswerer::Answer::share);
     ASSERT_TRUE(started.recording) << recorder.coordinator.state().description();
     ASSERT_TRUE(recorder.recordFor(0.5)) << "no first frame";
 
-    constexpr double frameInterval = 1.0 / 60;
     struct Place {
         QPoint point;
-        double before = 0; // recording time just before the move was asked for
-        double after = 0;  // and once the desktop had answered
+        std::int64_t askedNs = 0; // just before the move was asked for
     };
     std::vector<Place> path;
     for (int i = 0; i < 40; ++i) {
         // Along a zigzag, a place three frames of the monitor after the last.
-        Place place{QPoint(100 + i * 42, i % 2 == 0 ? 200 + i * 15 : 800 - i * 10)};
-        place.before = recorder.coordinator.elapsedTime();
-        desktop.movePointer(place.point.x(), place.point.y());
-        place.after = recorder.coordinator.elapsedTime();
-        path.push_back(place);
+        path.push_back({QPoint(100 + i * 42, i % 2 == 0 ? 200 + i * 15 : 800 - i * 10), monotonicNow().nanoseconds});
+        desktop.movePointer(path.back().point.x(), path.back().point.y());
         testing::runEventsFor(50ms);
     }
-    testing::runEventsFor(300ms);
-    ASSERT_TRUE(recorder.recordFor(path.back().after + 0.3));
+    // The last place reaches the recording, however late the desktop sends it.
+    const auto reported = [&](QPoint point) {
+        const PointerSample place = reportedAs(point);
+        const std::scoped_lock guard(seen->lock);
+        return std::ranges::any_of(seen->moves, [&](const PointerMove& m) {
+            return std::abs(m.at.x - place.x) < 1e-6 && std::abs(m.at.y - place.y) < 1e-6;
+        });
+    };
+    EXPECT_TRUE(waitFor([&] { return reported(path.back().point); }, 60s)) << "the desktop never sent the last place";
+    ASSERT_TRUE(recorder.recordFor(recorder.coordinator.elapsedTime() + 0.3));
     recorder.stop();
     ASSERT_TRUE(recorder.coordinator.state().is<RecordingLifecycleState::Finished>()) << recorder.coordinator.state().description();
     ASSERT_TRUE(recorder.finalization->snapshot);
     const auto& events = recorder.finalization->snapshot->cursorEvents;
-    EXPECT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
+    ASSERT_TRUE(std::ranges::is_sorted(events, {}, &CursorEvent::timestamp));
 
-    double latest = -1;
-    int found = 0;
-    for (const Place& place : path) {
-        const auto first = std::ranges::find_if(events, [&](const CursorEvent& e) {
-            return std::abs(e.x * 1920 - place.point.x()) <= 1.0 && std::abs(e.y * 1080 - place.point.y()) <= 1.0;
-        });
-        if (first == events.end())
-            continue;
-        ++found;
-        EXPECT_GE(first->timestamp, place.before - 0.001) << place.point.x() << "," << place.point.y();
-        latest = std::max(latest, first->timestamp - place.after);
+    // What the desktop sent from the first place of the path on.
+    std::vector<PointerMove> sent;
+    {
+        const std::scoped_lock guard(seen->lock);
+        for (const PointerMove& move : seen->moves)
+            if (move.timeNs >= path.front().askedNs)
+                sent.push_back(move);
     }
-    EXPECT_GT(found, 0) << "no place of the path was recorded";
-    std::printf("the desktop showed %d of %zu places; the latest %.1f ms after it had taken the move (a frame is %.1f ms)\n",
-                found, path.size(), latest * 1000, frameInterval * 1000);
+    // The stream reports fractions of the picture: a place comes back within rounding.
+    const auto same = [](const PointerSample& a, const PointerSample& b) { return std::abs(a.x - b.x) < 1e-6 && std::abs(a.y - b.y) < 1e-6; };
+    const auto onPath = [&](const PointerSample& p) {
+        return std::ranges::find_if(path, [&](const Place& place) { return same(p, reportedAs(place.point)); });
+    };
+
+    // The desktop: places of the path only, in its order, none before it was asked for. Buffers made
+    // before it took the first move still bring the place before the path; a place sent again (with
+    // a picture) is the pointer resting.
+    std::vector<PointerMove> places;
+    for (const PointerMove& move : sent) {
+        const auto place = onPath(move.at);
+        if (place == path.end()) {
+            ASSERT_TRUE(places.empty()) << "the desktop sent " << move.at.x << "," << move.at.y << " off the path";
+            continue;
+        }
+        if (!places.empty() && same(places.back().at, move.at))
+            continue;
+        ASSERT_TRUE(places.empty() || onPath(places.back().at) < place) << "the desktop sent " << move.at.x << "," << move.at.y
+                                                                        << " out of the path's order";
+        EXPECT_GE(move.timeNs, place->askedNs) << "shown before it was asked for: " << move.at.x << "," << move.at.y;
+        places.push_back(move);
+    }
+    ASSERT_FALSE(places.empty()) << "the desktop sent no place of the path";
+
+    // The recording from the first place on: each place sent, in order, between them only ticks at
+    // the last place.
+    const SourceRect area = seen->area;
+    const auto at = [&](const CursorEvent& e, const PointerSample& p) {
+        return std::abs(area.x + e.x * area.width - p.x) < 1e-6 && std::abs(area.y + e.y * area.height - p.y) < 1e-6;
+    };
+    std::vector<std::size_t> matched;
+    std::size_t index = 0;
+    for (const PointerMove& move : places) {
+        while (index < events.size() && !at(events[index], move.at)) {
+            ASSERT_TRUE(matched.empty() || at(events[index], places[matched.size() - 1].at))
+                << "an event at " << events[index].x * 1920 << "," << events[index].y * 1080 << " (" << events[index].timestamp
+                << " s) where nothing was sent";
+            ++index;
+        }
+        ASSERT_LT(index, events.size()) << "the place " << move.at.x << "," << move.at.y << " is missing from the recording";
+        matched.push_back(index++);
+    }
+    for (; index < events.size(); ++index)
+        ASSERT_TRUE(at(events[index], places.back().at)) << "an event after the last place at " << events[index].x * 1920 << ","
+                                                         << events[index].y * 1080;
+
+    // Each at its buffer's time on the recording's timeline: the same offset from the host clock for
+    // all (the smallest, should a buffer timed before the one ahead of it be placed at that one's
+    // time). Before it, the last place holds at most one tick interval apart, and never up to its time.
+    constexpr double tick = 1.0 / 60;
+    double offset = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < places.size(); ++i)
+        offset = std::min(offset, events[matched[i]].timestamp - HostTime{places[i].timeNs}.seconds());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "place " << i << " of those sent");
+        const double own = HostTime{places[i].timeNs}.seconds() + offset;
+        const double expected = i > 0 ? std::max(own, events[matched[i - 1]].timestamp) : own;
+        EXPECT_NEAR(events[matched[i]].timestamp, expected, 1e-6);
+        if (i == 0)
+            continue;
+        for (std::size_t e = matched[i - 1] + 1; e <= matched[i]; ++e)
+            EXPECT_LE(events[e].timestamp - events[e - 1].timestamp, tick + 1e-6) << "a hole in the rest before it";
+        for (std::size_t e = matched[i - 1] + 1; e < matched[i]; ++e)
+            EXPECT_LT(events[e].timestamp, own) << "the last place held past the time the desktop showed this one";
+    }
+
+    // What the desktop sent, for the log: how far apart, and how long after its time each reached the tracker.
+    const auto range = [](std::vector<double> values) {
+        std::ranges::sort(values);
+        return values.empty() ? std::string("-")
+                              : QString::asprintf("%.1f..%.1f ms (median %.1f)", values.front(), values.back(), values[values.size() / 2])
+                                    .toStdString();
+    };
+    std::vector<double> spacing;
+    std::vector<double> lateness;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (i > 0)
+            spacing.push_back(double(sent[i].timeNs - sent[i - 1].timeNs) / 1e6);
+        lateness.push_back(double(seen->takenNs.at(sent[i].timeNs) - sent[i].timeNs) / 1e6);
+    }
+    const QStringList lines = log.lines();
+    const auto streamLine = std::ranges::find_if(lines, [](const QString& line) { return line.startsWith("Screen stream:"); });
+    std::printf("the desktop sent %zu buffers with the pointer, with %zu of the path's %zu places; %s apart; taken %s after "
+                "their time\n%s\n",
+                sent.size(), places.size(), path.size(), range(spacing).c_str(), range(lateness).c_str(),
+                streamLine != lines.end() ? qPrintable(*streamLine) : "");
 }
 
 TEST(PortalRecording, AnAreaIsCutExactlyFromItsMonitor)

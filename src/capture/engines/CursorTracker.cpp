@@ -57,9 +57,9 @@ struct CursorTracker::State {
     std::mutex lock; // the buffer and the button state: samples and the origin, one at a time
     CursorEventBuffer buffer;
     bool wasDown = false;
-    // With a sampler that reports moves: the raw time of the last event recorded, and of the last move.
+    // With a sampler that reports moves: the last one recorded, and the raw time of the last event.
+    std::optional<CursorEvent> lastMove;
     std::optional<double> lastRaw;
-    std::optional<double> lastMoveRaw;
     std::optional<EventJournalWriter> journal;
     std::size_t journaledCount = 0; // finalized events already handed to the journal
     std::int64_t lastJournalFlushNs = 0;
@@ -93,7 +93,8 @@ struct CursorTracker::State {
     // One answer of the sampler for the tick stamped `now` (a time of the recording's host clock).
     void take(HostTime now, const std::optional<PointerSample>& pointer)
     {
-        if (!pointer)
+        // The moves hold the place themselves: a tick can't know of a move still on its way.
+        if (!pointer || sampler->reportsMoves())
             return;
         const auto mapped = rawTime(now);
         if (!mapped)
@@ -102,13 +103,6 @@ struct CursorTracker::State {
         const auto [x, y] = relative(*pointer);
         const auto type = resolveCursorType(pointer->cursorName);
         const std::scoped_lock guard(lock);
-        if (sampler->reportsMoves()) {
-            // The moves are reported with their own times: a tick only holds the place while the
-            // pointer rests, and never lands before what is recorded already.
-            if ((lastRaw && raw < *lastRaw) || (lastMoveRaw && raw - *lastMoveRaw < sampleInterval))
-                return;
-            lastRaw = raw;
-        }
         buffer.append(CursorEvent{0, x, y, type, CursorEventKind::move}, raw);
         // Without reports of every press, a press shows as the button going down between two samples.
         if (!sampler->reportsButtonPresses() && pointer->leftButtonDown && !wasDown)
@@ -118,8 +112,10 @@ struct CursorTracker::State {
     }
 
     // Every place the sampler reports the pointer at, each at its own time, so none is lost between
-    // two ticks. One reported after a later event was recorded (a buffer that came late) is placed
-    // at that event's time: the path never goes back.
+    // two ticks. The desktop sends nothing while the pointer rests, and a move may reach us well
+    // after its time: the rest is filled in when the next move comes, with the last place at the
+    // tick interval up to the move's time. The path never goes back: a move timed before the
+    // last event is placed at that event's time.
     void takeMoves()
     {
         for (const PointerMove& move : sampler->takeMoves()) {
@@ -129,9 +125,12 @@ struct CursorTracker::State {
             const auto [x, y] = relative(move.at);
             const std::scoped_lock guard(lock);
             const double raw = std::max(*mapped, lastRaw.value_or(*mapped));
-            buffer.append(CursorEvent{0, x, y, resolveCursorType(move.at.cursorName), CursorEventKind::move}, raw);
+            if (lastMove)
+                for (double held = *lastRaw + sampleInterval; held < raw; held += sampleInterval)
+                    buffer.append(*lastMove, held);
+            lastMove = CursorEvent{0, x, y, resolveCursorType(move.at.cursorName), CursorEventKind::move};
+            buffer.append(*lastMove, raw);
             lastRaw = raw;
-            lastMoveRaw = raw;
             journalNewEvents(false);
         }
     }

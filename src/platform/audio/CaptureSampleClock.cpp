@@ -4,9 +4,10 @@
 
 namespace pal {
 
-CaptureSampleClock::CaptureSampleClock(int sampleRate, std::int64_t driftToleranceNs)
+CaptureSampleClock::CaptureSampleClock(int sampleRate, std::int64_t driftToleranceNs, std::int64_t confirmationNs)
     : m_sampleRate(sampleRate > 0 ? sampleRate : 1)
     , m_driftToleranceNs(driftToleranceNs)
+    , m_confirmationNs(confirmationNs)
 {
 }
 
@@ -23,10 +24,24 @@ std::int64_t CaptureSampleClock::stamp(std::int64_t measuredNs, std::int64_t fra
     if (!m_anchorNs) {
         m_anchorNs = measuredNs;
         m_framesSinceAnchor = 0;
-    } else if (std::llabs(timeAfter(m_framesSinceAnchor) - measuredNs) > m_driftToleranceNs) {
-        m_anchorNs = measuredNs;
-        m_framesSinceAnchor = 0;
-        ++m_reanchorCount;
+    } else {
+        const std::int64_t counted = timeAfter(m_framesSinceAnchor);
+        const std::int64_t offset = measuredNs - counted;
+        if (std::llabs(offset) <= m_driftToleranceNs) {
+            m_disagreement.reset();
+        } else if (!m_disagreement || (offset > 0) != (m_disagreement->least > 0)) {
+            m_disagreement = Disagreement{counted, offset};
+        } else {
+            if (std::llabs(offset) < std::llabs(m_disagreement->least))
+                m_disagreement->least = offset;
+            if (counted - m_disagreement->sinceNs >= m_confirmationNs) {
+                // Moved by no more than every measure of the stretch agrees on.
+                m_anchorNs = counted + m_disagreement->least;
+                m_framesSinceAnchor = 0;
+                m_disagreement.reset();
+                ++m_reanchorCount;
+            }
+        }
     }
     const std::int64_t time = timeAfter(m_framesSinceAnchor);
     m_framesSinceAnchor += frames;

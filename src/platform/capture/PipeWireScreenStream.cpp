@@ -2,6 +2,7 @@
 
 #include "platform/capture/FrameTicker.h"
 #include "platform/capture/ScreenCastPortal.h"
+#include "platform/log/AppLog.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -159,6 +160,10 @@ struct PipeWireScreenStream::Impl {
     std::atomic<std::int64_t> lateSkipped = 0;
     std::atomic<std::int64_t> unchangedSkipped = 0;
     std::atomic<std::int64_t> received = 0;
+    // What the desktop sent of the pointer, for the log at the end: buffers that brought only the
+    // pointer, and buffers with a place whose time was when they came, not their own.
+    std::int64_t pointerOnlyBuffers = 0;
+    std::int64_t placesTimedOnArrival = 0;
     std::shared_ptr<const MediaTrackWriterPayload> lastFrame;
     std::int64_t lastDeliveredNs = 0;
 
@@ -260,6 +265,7 @@ struct PipeWireScreenStream::Impl {
                 self->readShownRegion(*buffer->buffer);
             self->readCursor(*buffer->buffer, receivedNs);
             if (!picture) {
+                ++self->pointerOnlyBuffers;
                 pw_stream_queue_buffer(self->stream, buffer); // the pointer moved; the picture didn't
                 continue;
             }
@@ -318,9 +324,11 @@ struct PipeWireScreenStream::Impl {
         if (!cursor || !spa_meta_cursor_is_valid(cursor))
             return;
         const PixelRect area = recordedRect();
+        const std::int64_t timeNs = bufferTimeNs(buffer, receivedNs);
+        if (timeNs == receivedNs)
+            ++placesTimedOnArrival;
         configuration.cursorFeed->publish(
-            {(cursor->position.x - area.x) / double(area.width), (cursor->position.y - area.y) / double(area.height)},
-            bufferTimeNs(buffer, receivedNs));
+            {(cursor->position.x - area.x) / double(area.width), (cursor->position.y - area.y) / double(area.height)}, timeNs);
     }
 
     // When the desktop made a buffer: its time stamp where it is one of this machine's monotonic
@@ -482,6 +490,11 @@ struct PipeWireScreenStream::Impl {
     {
         if (loop) {
             pw_thread_loop_lock(loop);
+            if (stream && configuration.cursorFeed)
+                AppLog::info(LogCategory::capture,
+                             "Screen stream: %{public}s pictures, %{public}s buffers with only the pointer, %{public}s places "
+                             "timed on arrival",
+                             {received.load(), pointerOnlyBuffers, placesTimedOnArrival});
             if (stream) {
                 if (pending)
                     pw_stream_queue_buffer(stream, std::exchange(pending, nullptr));

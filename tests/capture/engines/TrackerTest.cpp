@@ -136,12 +136,13 @@ TEST(CursorTracker, AStreamsPointerIsRecordedAtEveryPlaceItReportedAtItsBuffersT
     feed->publish({0.2, 0.2}, 1'008'000'000);
     feed->publish({0.3, 0.3}, 1'012'000'000);
     at(1'016'000'000);
-    // Resting: the ticks hold the place.
+    // Resting: the desktop sends nothing, and a tick can't tell whether a move is on its way.
     at(1'050'000'000);
-    // A buffer that came after the tick although made before it: placed at the tick, never before.
+    // A buffer that came after that tick although made before it: at its own time, the rest before
+    // it filled in with the last place at the tick interval.
     feed->publish({0.4, 0.4}, 1'045'000'000);
     at(1'060'000'000);
-    // Reported while paused: left out; after the pause, less its 10 ms.
+    // Reported while paused: left out; after the pause, less its 10 ms, the rest filled in again.
     clock->pause(HostTime{1'070'000'000});
     feed->publish({0.9, 0.9}, 1'075'000'000);
     at(1'077'000'000);
@@ -150,8 +151,9 @@ TEST(CursorTracker, AStreamsPointerIsRecordedAtEveryPlaceItReportedAtItsBuffersT
     at(1'090'000'000);
     const auto events = tracker.stop();
 
-    const std::vector<std::pair<double, double>> expected{{0.004, 0.1}, {0.008, 0.2}, {0.012, 0.3}, {0.050, 0.3},
-                                                          {0.050, 0.4}, {0.075, 0.5}};
+    constexpr double tick = 1.0 / 60;
+    const std::vector<std::pair<double, double>> expected{
+        {0.004, 0.1}, {0.008, 0.2}, {0.012, 0.3}, {0.012 + tick, 0.3}, {0.045, 0.4}, {0.045 + tick, 0.4}, {0.075, 0.5}};
     ASSERT_EQ(events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(events[i].timestamp, expected[i].first, 1e-9) << i;

@@ -13,26 +13,36 @@ namespace {
 
 constexpr std::int64_t ms = 1'000'000;
 
-TEST(CaptureSampleClock, ChunksFollowTheirCountUntilTheServersMeasureDriftsTooFar)
+TEST(CaptureSampleClock, ChunksFollowTheirCountUntilTheServersMeasureStaysTooFarOff)
 {
-    // 48 kHz, 10 ms chunks. Each step gives the server's measure of the chunk's first frame
-    // (relative to a start at 0) and the time the clock hands out.
+    // 48 kHz, 10 ms chunks, a 20 ms tolerance and 100 ms to confirm. Each step gives the server's
+    // measure of the chunk's first frame (relative to a start at 0) and the time the clock hands out.
     struct Step {
         const char* what;
         std::int64_t measured;
         std::int64_t frames; // 0: a hole of 480 frames instead of a chunk
         std::int64_t stamped;
     };
-    const std::vector<Step> steps = {
+    std::vector<Step> steps = {
         {"the first chunk anchors the count", 5 * ms, 480, 5 * ms},
         {"a measure 4 ms late is jitter", 19 * ms, 480, 15 * ms},
         {"one 19 ms early is still jitter", 6 * ms, 480, 25 * ms},
         {"a hole moves the count on", 0, 0, 0},
         {"after the hole", 45 * ms, 480, 45 * ms},
-        {"21 ms late: the clock moved, anchor again", 76 * ms, 480, 76 * ms},
-        {"and count on from there", 86 * ms, 960, 86 * ms},
-        {"a measure back in time anchors too", 50 * ms, 480, 50 * ms},
+        // A busy machine: single measures far off either way, the count in between.
+        {"23 ms late, once", 78 * ms, 480, 55 * ms},
+        {"23 ms early, once", 42 * ms, 480, 65 * ms},
+        {"back in line", 75 * ms, 480, 75 * ms},
+        {"late again", 110 * ms, 480, 85 * ms},
+        {"and early: no stretch off one way", 70 * ms, 480, 95 * ms},
     };
+    // Then 25 to 40 ms late for 100 ms of sound: the clock moved; anchored again by the least of it.
+    for (std::int64_t at = 105; at < 205; at += 10)
+        steps.push_back({"late for a stretch", (at + (at == 145 ? 25 : 40)) * ms, 480, at * ms});
+    steps.push_back({"confirmed: anchored 25 ms later", 245 * ms, 480, 230 * ms});
+    steps.push_back({"and counting on from there", 252 * ms, 960, 240 * ms});
+    steps.push_back({"a measure back in time, once", 200 * ms, 480, 260 * ms});
+
     CaptureSampleClock clock(48000);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -42,7 +52,7 @@ TEST(CaptureSampleClock, ChunksFollowTheirCountUntilTheServersMeasureDriftsTooFa
         }
         EXPECT_EQ(clock.stamp(step.measured, step.frames), step.stamped);
     }
-    EXPECT_EQ(clock.reanchorCount(), 2);
+    EXPECT_EQ(clock.reanchorCount(), 1);
 
     // 44.1 kHz doesn't divide a second into whole nanoseconds per frame: the count stays exact
     // over an hour of 441-frame chunks instead of adding up rounding.

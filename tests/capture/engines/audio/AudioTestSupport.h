@@ -45,7 +45,10 @@ bool runPactl(const QStringList& arguments);
 // The tone player copied under an application's name, playing until it ends or this is destroyed.
 class TonePlayer {
 public:
-    // Plays `hertz` for `seconds`; with a burst, only the burst sounds (from burstAt, for burstLength).
+    // However long a test takes, a busy machine included.
+    static constexpr double untilStopped = 0;
+    // Plays `hertz` for `seconds` (or untilStopped); with a burst, only the burst sounds (from burstAt,
+    // for burstLength).
     TonePlayer(const std::filesystem::path& folder, const std::string& application, double hertz, double seconds,
                std::optional<std::pair<double, double>> burst = std::nullopt, const std::string& speaker = {});
     ~TonePlayer();

@@ -41,9 +41,15 @@ public:
             clip->samples.insert(clip->samples.end(), {v, v});
         }
         m_voice = m_output->makeVoice(clip);
-        m_voice->play(1.0f);
+        keepPlaying();
     }
     bool isOnTheSoundServer() const { return m_output->backend() == AudioOutput::Backend::pulseAudio; }
+    // Starts the tone again if a stalled machine let it run out.
+    void keepPlaying()
+    {
+        if (!m_voice->isPlaying())
+            m_voice->play(1.0f);
+    }
 
 private:
     std::unique_ptr<AudioOutput> m_output;
@@ -54,8 +60,8 @@ TEST(SystemAudioRecording, HoldsEveryApplicationOrOnlyTheChosenOnesButNeverThisP
 {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    testing::TonePlayer appA(folder, "appA", 440, 30);
-    testing::TonePlayer appB(folder, "appB", 1000, 30);
+    testing::TonePlayer appA(folder, "appA", 440, testing::TonePlayer::untilStopped);
+    testing::TonePlayer appB(folder, "appB", 1000, testing::TonePlayer::untilStopped);
     ASSERT_TRUE(appA.waitUntilPlaying());
     ASSERT_TRUE(appB.waitUntilPlaying());
     OwnTone own(2500);
@@ -75,6 +81,7 @@ TEST(SystemAudioRecording, HoldsEveryApplicationOrOnlyTheChosenOnesButNeverThisP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        own.keepPlaying();
         testing::ScreenRecording recording(c.selection);
         ASSERT_TRUE(recording.start());
         ASSERT_TRUE(recording.session.isRecordingSystemAudio());
@@ -120,7 +127,7 @@ TEST(SystemAudioRecording, SoundLandsWhereTheMovieWasWhenItWasHeardAlsoFromAPlay
     const std::filesystem::path folder = dir.path().toStdString();
     // A low hum already plays when the recording starts and goes on throughout; appA starts just
     // after the first frame, appB a second into the recording, each with a short high burst.
-    testing::TonePlayer hum(folder, "hum", 200, 12);
+    testing::TonePlayer hum(folder, "hum", 200, testing::TonePlayer::untilStopped);
     ASSERT_TRUE(hum.waitUntilPlaying());
     letTheSpeakerSettle();
 

@@ -1,10 +1,12 @@
 // Plays a sine tone on the default sound server: test_tone_player <hertz> <seconds> [<burst-at> <burst-length>]
-// Without a burst the tone sounds throughout. With one, the program is silent but for the burst, and
-// prints "burst <ns>" with the CLOCK_MONOTONIC time at which the burst's first sample is heard.
+// Without a burst the tone sounds throughout; 0 seconds plays until the program is ended. With a
+// burst, the program is silent but for the burst, and prints "burst <ns>" with the CLOCK_MONOTONIC
+// time at which the burst's first sample is heard.
 // It prints "playing" once its stream runs.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -34,16 +36,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const double hertz = std::atof(argv[1]);
-    const long long totalFrames = (long long)(std::atof(argv[2]) * sampleRate);
+    const double seconds = std::atof(argv[2]);
+    const long long totalFrames = seconds > 0 ? (long long)(seconds * sampleRate) : LLONG_MAX;
     const bool burst = argc == 5;
     const long long burstStart = burst ? (long long)(std::atof(argv[3]) * sampleRate) : 0;
     const long long burstEnd = burst ? burstStart + (long long)(std::atof(argv[4]) * sampleRate) : totalFrames;
 
     const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
-    // A short queue, so what is written is heard soon and the reported latency is small.
+    // A burst: a short queue, so what is written is heard soon and the reported latency is small. A
+    // tone throughout: a second queued, so that a player starved of processor time on a busy machine
+    // leaves no holes in what the speaker plays.
     pa_buffer_attr attributes{};
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(30000, &sampleFormat));
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(burst ? 30'000 : 1'000'000, &sampleFormat));
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
