@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -428,6 +429,95 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     std::vector<int> expected(10);
     std::iota(expected.begin(), expected.end(), 301);
     EXPECT_EQ(shown, expected);
+}
+
+// A clock that stands where the test puts it, or runs on a fixed step for each picture the player
+// decodes: a decoder exactly that much slower than the clock, however fast or busy the machine.
+class DecodingPacedClock final : public MediaClock {
+public:
+    double seconds() const override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_step == 0 || !m_player)
+            return m_base;
+        return m_base + m_step * double(std::min(m_player->statistics().framesDecoded - m_decodedAtBase, m_pictures));
+    }
+    void standAt(double seconds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_base = seconds;
+        m_step = 0;
+    }
+    // From `seconds` on, `step` further for each of the next `pictures` the player decodes.
+    void runFrom(double seconds, const CompositionPlayer& player, double step, std::int64_t pictures)
+    {
+        m_pictures = pictures;
+        std::lock_guard lock(m_mutex);
+        m_player = &player;
+        m_decodedAtBase = player.statistics().framesDecoded;
+        m_base = seconds;
+        m_step = step;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    const CompositionPlayer* m_player = nullptr;
+    std::int64_t m_decodedAtBase = 0;
+    double m_base = 100;
+    double m_step = 0;
+    std::int64_t m_pictures = 0;
+};
+
+// A decoder a little slower than the clock: from a moment on, the clock moves 1.2 pictures' time
+// for each picture decoded, so each one is decoded after it was due. Playback then runs a little
+// late and shows its pictures, instead of dropping each one whose successor is due by the time it
+// is taken; only the pictures decoded in time before the clock ran ahead are overtaken. A seek
+// meanwhile shows none of the pictures decoded before it. Otherwise the clock moves a frame at a
+// time, each step once the picture due has shown.
+TEST_F(CompositionPlayerTest, PlaybackThatRunsALittleLateShowsItsPicturesButNoneFromBeforeASeek)
+{
+    auto clock = std::make_shared<DecodingPacedClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    const auto lastShown = [&] { return shown.empty() ? -1 : shown.back(); };
+    const auto stepFrom = [&](double from, int firstFrame, int lastFrame) {
+        for (int frame = firstFrame + 1; frame <= lastFrame; ++frame) {
+            clock->standAt(from + double(frame - firstFrame) / fixtureFps + 1e-7);
+            if (!waitFor([&] { return lastShown() >= frame; }))
+                return frame;
+        }
+        return 0;
+    };
+    player->replaceCurrentItem(wholeFile(), 1);
+    // Between the key frames at 2 s and 4 s, so that decoding never starts again from one.
+    ASSERT_TRUE(seekAndWait(*player, 2.05));
+    ASSERT_EQ(lastShown(), 123);
+    player->setRate(1);
+    // Past the first second of playback, where the playhead waits for late pictures.
+    ASSERT_EQ(stepFrom(clock->seconds(), 123, 186), 0);
+
+    const auto before = player->statistics();
+    const double behind = clock->seconds() + 0.25;
+    constexpr int slowerPictures = 24;
+    clock->runFrom(behind, *player, 1.2 / fixtureFps, slowerPictures);
+    // The playhead 0.25 s + 24 × 1.2 pictures on: frame 230, short of the key frame at 4 s.
+    const int lastDue = int(std::floor((3.1 + 0.25 + 1.2 * slowerPictures / fixtureFps) * fixtureFps + 1e-6));
+    ASSERT_TRUE(waitFor([&] { return lastShown() >= lastDue; }));
+    const auto after = player->statistics();
+    // Overtaken: at most the pictures queued in time before the clock ran ahead (eight) and the one
+    // being converted.
+    EXPECT_LE(after.framesDropped - before.framesDropped, 9);
+    EXPECT_GE(after.framesPresented - before.framesPresented, lastDue - 186 - 9);
+    EXPECT_TRUE(std::ranges::is_sorted(shown)) << ::testing::PrintToString(shown);
+
+    // A seek while playing: from its picture on, nothing decoded before it shows.
+    shown.clear();
+    ASSERT_TRUE(seekAndWait(*player, 10.5));
+    ASSERT_EQ(stepFrom(clock->seconds(), 630, 634), 0) << ::testing::PrintToString(shown);
+    player->pause();
+    const auto fromTheSeek = std::ranges::find(shown, 630);
+    ASSERT_NE(fromTheSeek, shown.end()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(std::vector<int>(fromTheSeek, shown.end()), (std::vector<int>{630, 631, 632, 633, 634}));
 }
 
 // Paused, the player decodes the frames after the playhead's picture once it is left alone for a

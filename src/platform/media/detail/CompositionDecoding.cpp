@@ -75,8 +75,10 @@ void Decoding::queue(QueuedPicture picture)
     }
     {
         std::lock_guard lock(m_shared->mutex);
+        const double clockNow = m_clock->seconds();
         if (m_shared->starting && !picture.immediate && !m_shared->isStale(picture))
-            m_shared->startPictureLocked(picture.timelineSeconds, false, m_clock->seconds());
+            m_shared->startPictureLocked(picture.timelineSeconds, false, clockNow);
+        picture.late = !picture.immediate && m_shared->dueClock(picture, clockNow) <= clockNow;
         m_shared->queue.push_back(std::move(picture));
     }
     m_shared->presentWake.notify_all();

@@ -154,6 +154,8 @@ struct QueuedPicture {
     std::uint64_t completesSeek = 0;
     // The first picture of an item that took over at the playhead, 0 for none.
     std::uint64_t completesChange = 0;
+    // Decoded only once it was due: playback runs late because decoding is behind.
+    bool late = false;
     int quarterTurns = 0;
     QSize uprightSize;
 
@@ -261,6 +263,15 @@ struct Shared {
         if (rate <= 0 || seek)
             return 1e300;
         return runningSince(clockNow) + (picture.timelineSeconds - anchorTimeline) / rate;
+    }
+    // Whether a picture was overtaken by the clock: decoded in time, yet its successor is due by now
+    // (the clock jumped, or this thread was held up), so the successor shows instead. One decoded
+    // late shows all the same: playback that runs a little late shows every picture, late, instead
+    // of dropping each one its successor comes close behind.
+    bool overtaken(const QueuedPicture& picture, const QueuedPicture& next, double clockNow) const
+    {
+        return !picture.late && !picture.immediate && picture.completesChange == 0 && picture.completesSeek == 0
+               && !next.immediate && dueClock(next, clockNow) <= clockNow;
     }
     // The playhead; the caller holds the mutex.
     double playhead(double clockNow) const

@@ -92,9 +92,8 @@ void Presenting::run()
                 pop();
         };
         popStale();
-        // Pictures whose successor is already due come too late to be seen.
-        while (queued.size() >= 2 && !queued[0].immediate && queued[0].completesChange == 0 && !queued[1].immediate
-               && s.dueClock(queued[1], now) <= now) {
+        // Pictures the clock overtook are not shown.
+        while (queued.size() >= 2 && s.overtaken(queued[0], queued[1], now)) {
             pop();
             ++s.framesDropped;
         }
@@ -148,11 +147,11 @@ void Presenting::run()
         // A converted picture shows even when its successor came due meanwhile: conversion that takes
         // about a picture's time must not leave every picture unseen. Only when the clock jumped
         // meanwhile (it ran on further than the time that passed, by more than a picture's time) is
-        // it stale, and the successor shows instead.
-        if (!picture->immediate && picture->completesChange == 0 && picture->completesSeek == 0) {
+        // one decoded in time stale, and the successor shows instead.
+        {
             popStale();
             const double clockNow = m_clock->seconds();
-            if (!queued.empty() && !queued.front().immediate && s.dueClock(queued.front(), clockNow) <= clockNow) {
+            if (!queued.empty() && s.overtaken(*picture, queued.front(), clockNow)) {
                 const double interval = s.dueClock(queued.front(), clockNow) - s.dueClock(*picture, clockNow);
                 const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
                 if (clockNow - clockBefore > wallSeconds + std::max(interval, 0.0)) {
