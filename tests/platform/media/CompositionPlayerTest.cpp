@@ -710,7 +710,7 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
     }
 }
 
-// While playing, a new item is made ready at most two pictures of a display ahead of the playhead:
+// While playing, a new item is made ready at most one picture of a display ahead of the playhead:
 // once its decoding is done, the clock needs to run no further than that for it to take over. The
 // clock stands still while the item is decoded, so the decoder's pace can't change what is due.
 TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfItsDecoding)
@@ -731,10 +731,10 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfI
     player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
     ASSERT_TRUE(waitFor([&] { return player->statistics().itemChangeDecodeSeconds > 0; }));
     EXPECT_FALSE(replacedAt.has_value());
-    clock->now = clock->now + 2.0 / 60 + 1e-6;
+    clock->now = clock->now + 1.0 / 60 + 1e-6;
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
     EXPECT_GT(*replacedAt, given);
-    EXPECT_LE(*replacedAt, given + 2.0 / 60 + 1e-6);
+    EXPECT_LE(*replacedAt, given + 1.0 / 60 + 1e-6);
     // The new item's picture there: its file runs 2 s ahead of the timeline.
     ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
     EXPECT_EQ(shown.back(), int(std::floor((*replacedAt + 2) * fixtureFps + 1e-6)));

@@ -71,9 +71,10 @@ constexpr double keyFramesOnlyBehindSeconds = 1.0;
 // While seeks decode, a picture of where they got to is shown at least this often.
 constexpr double seekProgressSeconds = 0.05;
 // An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time:
-// two pictures of a display), aimed again from where the playhead got to while it was decoded, up to
-// so many times: decoding forwards runs far faster than playback, so each round is shorter.
-constexpr double itemChangeLeadSeconds = 2 / maxPresentationsPerSecond;
+// a picture of a display, which leaves another for the picture to reach the screen), aimed again
+// from where the playhead got to while it was decoded, up to so many times: decoding forwards runs
+// far faster than playback, so each round is shorter. A picture that comes late shows at once.
+constexpr double itemChangeLeadSeconds = 1 / maxPresentationsPerSecond;
 constexpr int itemChangeRounds = 8;
 // Blocks this large (a picture's) are mapped on their own and given back when freed.
 constexpr int largeBlockBytes = 256 << 10;
@@ -132,12 +133,15 @@ struct ItemChange {
     std::uint64_t generation = 0;
 };
 
-// A file opened and placed ahead of the playhead for an item that is to take over there.
+// A file opened and placed ahead of the playhead for an item that took over there, for the decoding
+// thread to go on with.
 struct PreparedChange {
     std::uint64_t serial = 0;
     std::optional<SourceFrames> frames;
     std::optional<MediaError> error;
     double timelineSeconds = 0;
+    // The serial the item took over with: its picture at timelineSeconds is queued already.
+    std::uint64_t itemSerial = 0;
 };
 
 // A decoded picture on its way to the screen.
