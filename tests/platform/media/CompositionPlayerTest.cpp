@@ -205,6 +205,28 @@ TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
     EXPECT_LE(nearKey, 483);
 }
 
+// A drag makes tolerant seeks a frame or two from where the decoder stands; one whose window holds a
+// key frame shows that key frame, from before it or after it, instead of decoding the whole group
+// of pictures before it to reach the instant itself.
+TEST_F(CompositionPlayerTest, ATolerantSeekTakesTheKeyFrameInItsWindowWithoutDecodingTheGroupBefore)
+{
+    m_player->replaceCurrentItem(wholeFile(), 1);
+    const MediaTime scrubTolerance{1, 30};
+    struct Case {
+        double from;
+        double to;
+        int frame;
+    };
+    for (const Case& c : {Case{1.917, 1.98, 120}, Case{7.9, 7.99, 480}, Case{8.05, 7.97, 480}}) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.from << " to " << c.to);
+        shownAfterSeek(c.from);
+        const std::int64_t before = m_player->statistics().framesDecoded;
+        EXPECT_EQ(shownAfterSeek(c.to, scrubTolerance), c.frame);
+        // The group before the key frame holds 120; a few more may be decoded ahead while paused.
+        EXPECT_LT(m_player->statistics().framesDecoded - before, 20);
+    }
+}
+
 TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
 {
     m_player->replaceCurrentItem(wholeFile(), 1);
