@@ -535,11 +535,13 @@ TEST_F(CompositionPlayerTest, PlaybackThatRunsALittleLateShowsItsPicturesButNone
     // A seek while playing: from its picture on, nothing decoded before it shows.
     shown.clear();
     ASSERT_TRUE(seekAndWait(*player, 10.5));
-    ASSERT_EQ(stepFrom(clock->seconds(), 630, 634), 0) << ::testing::PrintToString(shown);
+    ASSERT_EQ(stepFrom(clock->seconds(), 630, 645), 0) << ::testing::PrintToString(shown);
     player->pause();
     const auto fromTheSeek = std::ranges::find(shown, 630);
     ASSERT_NE(fromTheSeek, shown.end()) << ::testing::PrintToString(shown);
-    EXPECT_EQ(std::vector<int>(fromTheSeek, shown.end()), (std::vector<int>{630, 631, 632, 633, 634}));
+    std::vector<int> expected(16);
+    std::iota(expected.begin(), expected.end(), 630);
+    EXPECT_EQ(std::vector<int>(fromTheSeek, shown.end()), expected);
 }
 
 // Paused, the player decodes the frames after the playhead's picture once it is left alone for a

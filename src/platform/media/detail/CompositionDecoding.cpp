@@ -75,7 +75,7 @@ void Decoding::queue(QueuedPicture picture)
         const double clockNow = m_clock->seconds();
         if (m_shared->starting && !picture.immediate && !m_shared->isStale(picture))
             m_shared->startPictureLocked(picture.timelineSeconds, false, clockNow);
-        picture.late = !picture.immediate && m_shared->dueClock(picture, clockNow) <= clockNow;
+        picture.late = !picture.immediate && m_shared->isDue(picture, clockNow);
         m_shared->queue.push_back(std::move(picture));
     }
     m_shared->presentWake.notify_all();

@@ -80,6 +80,10 @@ constexpr int itemChangeRounds = 8;
 constexpr int largeBlockBytes = 256 << 10;
 // Two instants of a file closer than this are one.
 constexpr double sameInstantSeconds = 1e-6;
+// A picture due this little after the clock is due now: while playback starts, the clock's anchor is
+// worked out again from the clock as it stands, and a picture's due time can come out a rounding
+// after the instant it was meant for.
+constexpr double dueSlackSeconds = 1e-9;
 // The player's threads ask for a little more of the processor than ordinary work, where the system
 // allows it, so a busy machine costs pictures last: presenting is short work that must be on time;
 // decoding (and the decoder's own threads, which take its priority) comes next.
@@ -268,6 +272,10 @@ struct Shared {
             return 1e300;
         return runningSince(clockNow) + (picture.timelineSeconds - anchorTimeline) / rate;
     }
+    bool isDue(const QueuedPicture& picture, double clockNow) const
+    {
+        return dueClock(picture, clockNow) <= clockNow + dueSlackSeconds;
+    }
     // Whether a picture was overtaken by the clock: decoded in time, yet its successor is due by now
     // (the clock jumped, or this thread was held up), so the successor shows instead. One decoded
     // late shows all the same: playback that runs a little late shows every picture, late, instead
@@ -275,7 +283,7 @@ struct Shared {
     bool overtaken(const QueuedPicture& picture, const QueuedPicture& next, double clockNow) const
     {
         return !picture.late && !picture.immediate && picture.completesChange == 0 && picture.completesSeek == 0
-               && !next.immediate && dueClock(next, clockNow) <= clockNow;
+               && !next.immediate && isDue(next, clockNow);
     }
     // The playhead; the caller holds the mutex.
     double playhead(double clockNow) const

@@ -131,9 +131,9 @@ void Presenting::run()
         // Not before it is due; a seek or a new item meanwhile makes it stale.
         while (!s.stop && !s.isStale(*picture)) {
             const double clockNow = m_clock->seconds();
-            const double wait = s.dueClock(*picture, clockNow) - clockNow;
-            if (wait <= 0)
+            if (s.isDue(*picture, clockNow))
                 break;
+            const double wait = s.dueClock(*picture, clockNow) - clockNow;
             if (s.rate <= 0)
                 s.presentWake.wait(lock); // paused: until something changes
             else
