@@ -276,10 +276,10 @@ struct Shared {
     {
         return dueClock(picture, clockNow) <= clockNow + dueSlackSeconds;
     }
-    // Whether a picture was overtaken by the clock: decoded in time, yet its successor is due by now
-    // (the clock jumped, or this thread was held up), so the successor shows instead. One decoded
-    // late shows all the same: playback that runs a little late shows every picture, late, instead
-    // of dropping each one its successor comes close behind.
+    // Whether a picture was overtaken by the clock: decoded in time, yet its successor is due by now;
+    // after a jump of the clock the successor shows instead. One decoded late shows all the same:
+    // playback that runs a little late shows every picture, late, instead of dropping each one its
+    // successor comes close behind.
     bool overtaken(const QueuedPicture& picture, const QueuedPicture& next, double clockNow) const
     {
         return !picture.late && !picture.immediate && picture.completesChange == 0 && picture.completesSeek == 0

@@ -77,11 +77,21 @@ void Presenting::run()
     raisePriority(presentingNiceness);
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
+    double lastLookClock = m_clock->seconds();
+    auto lastLookWall = std::chrono::steady_clock::now();
     for (;;) {
         if (s.stop)
             return;
         auto& queued = s.queue;
         const double now = m_clock->seconds();
+        const auto wallNow = std::chrono::steady_clock::now();
+        // The clock jumped since the last look when it ran on further than the time that passed, by
+        // more than a display's picture. A thread held up by a busy machine shows what it holds late
+        // instead: the clock ran no faster than time.
+        const bool jumped = now - lastLookClock
+                            > std::chrono::duration<double>(wallNow - lastLookWall).count() + 1 / maxPresentationsPerSecond;
+        lastLookClock = now;
+        lastLookWall = wallNow;
         const auto pop = [&] {
             queued.pop_front();
             ++s.popped;
@@ -92,8 +102,8 @@ void Presenting::run()
                 pop();
         };
         popStale();
-        // Pictures the clock overtook are not shown.
-        while (queued.size() >= 2 && s.overtaken(queued[0], queued[1], now)) {
+        // Pictures the clock jumped past are not shown.
+        while (jumped && queued.size() >= 2 && s.overtaken(queued[0], queued[1], now)) {
             pop();
             ++s.framesDropped;
         }
