@@ -319,13 +319,16 @@ void playback(const Input& input, int seconds, double oneTimesSeconds, bool only
             }
         const double sourceFramesPassed = elapsed * rate * input.fps;
         const double due = std::min(sourceFramesPassed, elapsed * 60.0);
-        // What could be shown: every picture decoded, up to what a display shows.
+        // What could be shown: every picture decoded, up to what a display shows. Faster than a display
+        // shows, the player decodes every frame but shows one in `stride`: the fewest frames that span
+        // most of a display's picture (key frames only, above 4x, each one shows).
         const double decodedRate = double(after.framesDecoded - before.framesDecoded) / elapsed;
-        const double showable = std::min(decodedRate, 60.0);
-        std::printf("  rate %g for %.0f s: decoded %.1f frames/s, shown %.1f pictures/s (%.2f of the %.1f/s decoded or a "
-                    "display's 60/s; decoding ran at %.2f of the rate); %d of %.0f due shown, late drops %lld, longest time "
-                    "without a new picture %.1f ms, CPU %.0f %% of one core\n",
-                    rate, elapsed, decodedRate, shown / elapsed, showable > 0 ? shown / elapsed / showable : 0.0, showable,
+        const int stride = rate > 4 ? 1 : std::max(1, int(std::ceil(0.9 * rate * input.fps / 60.0 - 1e-9)));
+        const double showable = std::min(decodedRate / stride, 60.0);
+        std::printf("  rate %g for %.0f s: decoded %.1f frames/s, shown %.1f pictures/s (%.2f of the %.1f/s that one in %d "
+                    "decoded makes, at most a display's 60/s; decoding ran at %.2f of the rate); %d of %.0f due shown, late "
+                    "drops %lld, longest time without a new picture %.1f ms, CPU %.0f %% of one core\n",
+                    rate, elapsed, decodedRate, shown / elapsed, showable > 0 ? shown / elapsed / showable : 0.0, showable, stride,
                     decodedRate / (rate * input.fps), shown, due, (long long)(after.framesDropped - before.framesDropped),
                     longestGap(seen, start + 0.1, end) * 1000, cpu / elapsed * 100);
         if (rate == 1) {

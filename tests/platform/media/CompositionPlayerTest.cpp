@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -202,6 +203,28 @@ TEST_F(CompositionPlayerTest, TolerantSeekSettlesForAPictureWithinTheWindow)
     const int nearKey = shownAfterSeek(8.02, scrubTolerance);
     EXPECT_GE(nearKey, 480);
     EXPECT_LE(nearKey, 483);
+}
+
+// A drag makes tolerant seeks a frame or two from where the decoder stands; one whose window holds a
+// key frame shows that key frame, from before it or after it, instead of decoding the whole group
+// of pictures before it to reach the instant itself.
+TEST_F(CompositionPlayerTest, ATolerantSeekTakesTheKeyFrameInItsWindowWithoutDecodingTheGroupBefore)
+{
+    m_player->replaceCurrentItem(wholeFile(), 1);
+    const MediaTime scrubTolerance{1, 30};
+    struct Case {
+        double from;
+        double to;
+        int frame;
+    };
+    for (const Case& c : {Case{1.917, 1.98, 120}, Case{7.9, 7.99, 480}, Case{8.05, 7.97, 480}}) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.from << " to " << c.to);
+        shownAfterSeek(c.from);
+        const std::int64_t before = m_player->statistics().framesDecoded;
+        EXPECT_EQ(shownAfterSeek(c.to, scrubTolerance), c.frame);
+        // The group before the key frame holds 120; a few more may be decoded ahead while paused.
+        EXPECT_LT(m_player->statistics().framesDecoded - before, 20);
+    }
 }
 
 TEST_F(CompositionPlayerTest, OnlyTheNewestOfManyQuickSeeksFinishes)
@@ -430,6 +453,97 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     EXPECT_EQ(shown, expected);
 }
 
+// A clock that stands where the test puts it, or runs on a fixed step for each picture the player
+// decodes: a decoder exactly that much slower than the clock, however fast or busy the machine.
+class DecodingPacedClock final : public MediaClock {
+public:
+    double seconds() const override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_step == 0 || !m_player)
+            return m_base;
+        return m_base + m_step * double(std::min(m_player->statistics().framesDecoded - m_decodedAtBase, m_pictures));
+    }
+    void standAt(double seconds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_base = seconds;
+        m_step = 0;
+    }
+    // From `seconds` on, `step` further for each of the next `pictures` the player decodes.
+    void runFrom(double seconds, const CompositionPlayer& player, double step, std::int64_t pictures)
+    {
+        m_pictures = pictures;
+        std::lock_guard lock(m_mutex);
+        m_player = &player;
+        m_decodedAtBase = player.statistics().framesDecoded;
+        m_base = seconds;
+        m_step = step;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    const CompositionPlayer* m_player = nullptr;
+    std::int64_t m_decodedAtBase = 0;
+    double m_base = 100;
+    double m_step = 0;
+    std::int64_t m_pictures = 0;
+};
+
+// A decoder a little slower than the clock: from a moment on, the clock moves 1.2 pictures' time
+// for each picture decoded, so each one is decoded after it was due. Playback then runs a little
+// late and shows its pictures, instead of dropping each one whose successor is due by the time it
+// is taken; only the pictures decoded in time before the clock ran ahead are overtaken. A seek
+// meanwhile shows none of the pictures decoded before it. Otherwise the clock moves a frame at a
+// time, each step once the picture due has shown.
+TEST_F(CompositionPlayerTest, PlaybackThatRunsALittleLateShowsItsPicturesButNoneFromBeforeASeek)
+{
+    auto clock = std::make_shared<DecodingPacedClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    const auto lastShown = [&] { return shown.empty() ? -1 : shown.back(); };
+    const auto stepFrom = [&](double from, int firstFrame, int lastFrame) {
+        for (int frame = firstFrame + 1; frame <= lastFrame; ++frame) {
+            clock->standAt(from + double(frame - firstFrame) / fixtureFps + 1e-7);
+            if (!waitFor([&] { return lastShown() >= frame; }))
+                return frame;
+        }
+        return 0;
+    };
+    player->replaceCurrentItem(wholeFile(), 1);
+    // Between the key frames at 2 s and 4 s, so that decoding never starts again from one.
+    ASSERT_TRUE(seekAndWait(*player, 2.05));
+    ASSERT_EQ(lastShown(), 123);
+    player->setRate(1);
+    // Past the first second of playback, where the playhead waits for late pictures.
+    ASSERT_EQ(stepFrom(clock->seconds(), 123, 186), 0);
+
+    const auto before = player->statistics();
+    const double behind = clock->seconds() + 0.25;
+    constexpr int slowerPictures = 24;
+    clock->runFrom(behind, *player, 1.2 / fixtureFps, slowerPictures);
+    // The playhead 0.25 s + 24 × 1.2 pictures on: frame 230, short of the key frame at 4 s.
+    const int lastDue = int(std::floor((3.1 + 0.25 + 1.2 * slowerPictures / fixtureFps) * fixtureFps + 1e-6));
+    ASSERT_TRUE(waitFor([&] { return lastShown() >= lastDue; }));
+    const auto after = player->statistics();
+    // Overtaken: at most the pictures queued in time before the clock ran ahead (eight) and the one
+    // being converted.
+    EXPECT_LE(after.framesDropped - before.framesDropped, 9);
+    EXPECT_GE(after.framesPresented - before.framesPresented, lastDue - 186 - 9);
+    EXPECT_TRUE(std::ranges::is_sorted(shown)) << ::testing::PrintToString(shown);
+
+    // A seek while playing: from its picture on, nothing decoded before it shows.
+    shown.clear();
+    ASSERT_TRUE(seekAndWait(*player, 10.5));
+    ASSERT_EQ(stepFrom(clock->seconds(), 630, 645), 0) << ::testing::PrintToString(shown);
+    player->pause();
+    const auto fromTheSeek = std::ranges::find(shown, 630);
+    ASSERT_NE(fromTheSeek, shown.end()) << ::testing::PrintToString(shown);
+    std::vector<int> expected(16);
+    std::iota(expected.begin(), expected.end(), 630);
+    EXPECT_EQ(std::vector<int>(fromTheSeek, shown.end()), expected);
+}
+
 // Paused, the player decodes the frames after the playhead's picture once it is left alone for a
 // moment (on its own clock). Steps from there, forwards within them, beyond them, and backwards,
 // each show the frame on screen at the time.
@@ -620,7 +734,7 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
     }
 }
 
-// While playing, a new item is made ready at most two pictures of a display ahead of the playhead:
+// While playing, a new item is made ready at most one picture of a display ahead of the playhead:
 // once its decoding is done, the clock needs to run no further than that for it to take over. The
 // clock stands still while the item is decoded, so the decoder's pace can't change what is due.
 TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfItsDecoding)
@@ -641,10 +755,10 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfI
     player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
     ASSERT_TRUE(waitFor([&] { return player->statistics().itemChangeDecodeSeconds > 0; }));
     EXPECT_FALSE(replacedAt.has_value());
-    clock->now = clock->now + 2.0 / 60 + 1e-6;
+    clock->now = clock->now + 1.0 / 60 + 1e-6;
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
     EXPECT_GT(*replacedAt, given);
-    EXPECT_LE(*replacedAt, given + 2.0 / 60 + 1e-6);
+    EXPECT_LE(*replacedAt, given + 1.0 / 60 + 1e-6);
     // The new item's picture there: its file runs 2 s ahead of the timeline.
     ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
     EXPECT_EQ(shown.back(), int(std::floor((*replacedAt + 2) * fixtureFps + 1e-6)));

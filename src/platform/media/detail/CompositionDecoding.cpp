@@ -11,7 +11,7 @@ Decoding::Snapshot Decoding::snapshotLocked() const
     const Shared& s = *m_shared;
     Snapshot now{s.item,   s.itemSerial, s.itemGeneration,   s.seek,          s.change, false,
                  s.rate,   s.anchorTimeline, s.anchorClock, s.epoch};
-    now.preparedWaiting = s.prepared && s.change && s.prepared->serial == s.change->serial;
+    now.preparedWaiting = s.prepared.has_value();
     std::tie(now.anchorTimeline, now.anchorClock) = s.decodingAnchor(m_clock->seconds());
     return now;
 }
@@ -70,13 +70,12 @@ void Decoding::countDecoded(std::int64_t before)
 
 void Decoding::queue(QueuedPicture picture)
 {
-    if (m_changeToReport != 0 && picture.itemSerial == m_itemSerial) {
-        picture.completesChange = std::exchange(m_changeToReport, 0);
-    }
     {
         std::lock_guard lock(m_shared->mutex);
+        const double clockNow = m_clock->seconds();
         if (m_shared->starting && !picture.immediate && !m_shared->isStale(picture))
-            m_shared->startPictureLocked(picture.timelineSeconds, false, m_clock->seconds());
+            m_shared->startPictureLocked(picture.timelineSeconds, false, clockNow);
+        picture.late = !picture.immediate && m_shared->isDue(picture, clockNow);
         m_shared->queue.push_back(std::move(picture));
     }
     m_shared->presentWake.notify_all();
@@ -121,13 +120,13 @@ void Decoding::run()
         lock.unlock();
 
         waitSeconds = 0;
-        if (now.itemSerial != m_itemSerial) {
+        if (now.preparedWaiting) {
+            takeOverPrepared();
+        } else if (now.itemSerial != m_itemSerial) {
             useItem(now);
         } else if (now.change && now.change->serial != m_changeSerial) {
             if (!beginChange(now))
                 waitSeconds = now.rate > 0 ? decodeAhead(now) : -1;
-        } else if (now.preparedWaiting) {
-            takeOverPrepared();
         } else if (now.seek && now.seek->generation != m_answeredSeek) {
             answerSeek(now);
         } else if (now.rate > 0 && now.item && m_frames) {
@@ -151,7 +150,6 @@ void Decoding::useItem(const Snapshot& now)
     m_lastRequestClock = m_clock->seconds();
     m_cursor.reset();
     m_lastQueuedSource.reset();
-    m_changeToReport = 0;
     if (!now.item) {
         m_frames.reset();
         recordError(std::nullopt);
@@ -189,8 +187,8 @@ double Decoding::decodeAhead(const Snapshot& snapshot)
         const double clockNow = m_clock->seconds();
         {
             std::lock_guard lock(m_shared->mutex);
-            // A rate change, or an item ready to take over: the loop looks again at once.
-            if (m_shared->rate <= 0 || (m_shared->prepared && m_shared->change && m_shared->prepared->serial == m_shared->change->serial))
+            // A rate change, or an item that took over: the loop looks again at once.
+            if (m_shared->rate <= 0 || m_shared->prepared)
                 return 0;
             now.rate = m_shared->rate;
             std::tie(now.anchorTimeline, now.anchorClock) = m_shared->decodingAnchor(clockNow);

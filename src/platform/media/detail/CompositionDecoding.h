@@ -76,9 +76,8 @@ private:
     double m_lastQueuedTimeline = -1e300;
     std::optional<double> m_lastQueuedSource;
     double m_lastProgressSource = -1e300;
-    // The change of item under way; the next picture queued after the new item took over says so.
+    // The change of item under way.
     std::uint64_t m_changeSerial = 0;
-    std::uint64_t m_changeToReport = 0;
     std::jthread m_preparing;
     // When the last seek was answered or the last item taken on, on the player's clock.
     double m_lastRequestClock = -1e300;

@@ -94,12 +94,40 @@ void Decoding::prepareChange(const ItemChange& change)
         if (stop.stop_requested())
             return;
         prepared.timelineSeconds = target;
+        // The picture there goes to the screen now: the decoding thread may be busy with the old
+        // item for a while yet, and takes the decoder over when it next looks.
+        QueuedPicture picture;
+        picture.timelineSeconds = target;
+        picture.generation = change.generation;
+        picture.completesChange = change.serial;
+        if (prepared.frames && prepared.frames->shown() && change.item->sourcePosition(pictureTime(*change.item, target))) {
+            picture.frame = media_detail::referenceFrame(prepared.frames->shown());
+            picture.sourceSeconds = prepared.frames->shownTime();
+            picture.quarterTurns = prepared.frames->quarterTurns();
+            picture.uprightSize = prepared.frames->uprightSize();
+        }
         {
             std::lock_guard lock(shared->mutex);
+            if (!shared->change || shared->change->serial != change.serial)
+                return; // replaced or made at once meanwhile
+            // The old item's pictures from the change on are not shown; those before it still are.
+            auto& queued = shared->queue;
+            queued.erase(std::remove_if(queued.begin(), queued.end(),
+                                        [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= target; }),
+                         queued.end());
+            shared->item = change.item;
+            shared->itemGeneration = change.generation;
+            prepared.itemSerial = ++shared->itemSerial;
+            shared->change.reset();
+            picture.itemSerial = prepared.itemSerial;
+            picture.epoch = shared->epoch;
+            queued.push_back(std::move(picture));
             shared->prepared = std::move(prepared);
             shared->itemChangeDecodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             ++shared->changes;
+            ++shared->requests; // the old item's decoding under way stops
         }
+        shared->presentWake.notify_all();
         shared->decodeWake.notify_all();
     });
 }
@@ -109,42 +137,23 @@ void Decoding::takeOverPrepared()
     std::optional<PreparedChange> prepared;
     {
         std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->prepared || !m_shared->change || m_shared->prepared->serial != m_shared->change->serial)
+        if (!m_shared->prepared)
             return;
         prepared = std::move(m_shared->prepared);
         m_shared->prepared.reset();
-        const ItemChange change = *m_shared->change;
-        m_shared->change.reset();
-        const double at = prepared->timelineSeconds;
-        // The old item's pictures from the change on are not shown; those before it still are.
-        auto& queued = m_shared->queue;
-        queued.erase(std::remove_if(queued.begin(), queued.end(),
-                                    [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= at; }),
-                     queued.end());
-        m_shared->item = change.item;
-        m_shared->itemGeneration = change.generation;
-        m_itemSerial = ++m_shared->itemSerial;
         m_cursorEpoch = m_shared->epoch;
-        m_changeToReport = change.serial;
     }
     m_preparing = {};
+    m_itemSerial = prepared->itemSerial;
     m_frames = std::move(prepared->frames);
     recordError(prepared->error);
+    // Playback goes on after the picture already queued at the change.
     m_cursor = prepared->timelineSeconds;
-    m_lastQueuedSource.reset();
-    m_lastQueuedTimeline = -1e300;
-    if (!m_frames) {
-        // Nothing of the new item can be shown; that is the change too.
-        QueuedPicture nothing;
-        std::lock_guard lock(m_shared->mutex);
-        nothing.timelineSeconds = prepared->timelineSeconds;
-        nothing.itemSerial = m_itemSerial;
-        nothing.generation = m_shared->itemGeneration;
-        nothing.epoch = m_shared->epoch;
-        nothing.completesChange = std::exchange(m_changeToReport, 0);
-        m_shared->queue.push_back(std::move(nothing));
-        m_shared->presentWake.notify_all();
-    }
+    m_lastQueuedTimeline = prepared->timelineSeconds;
+    if (m_frames && m_frames->shown())
+        m_lastQueuedSource = m_frames->shownTime();
+    else
+        m_lastQueuedSource.reset();
 }
 
 } // namespace pal::compositionplayer

@@ -71,14 +71,19 @@ constexpr double keyFramesOnlyBehindSeconds = 1.0;
 // While seeks decode, a picture of where they got to is shown at least this often.
 constexpr double seekProgressSeconds = 0.05;
 // An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time:
-// two pictures of a display), aimed again from where the playhead got to while it was decoded, up to
-// so many times: decoding forwards runs far faster than playback, so each round is shorter.
-constexpr double itemChangeLeadSeconds = 2 / maxPresentationsPerSecond;
+// a picture of a display, which leaves another for the picture to reach the screen), aimed again
+// from where the playhead got to while it was decoded, up to so many times: decoding forwards runs
+// far faster than playback, so each round is shorter. A picture that comes late shows at once.
+constexpr double itemChangeLeadSeconds = 1 / maxPresentationsPerSecond;
 constexpr int itemChangeRounds = 8;
 // Blocks this large (a picture's) are mapped on their own and given back when freed.
 constexpr int largeBlockBytes = 256 << 10;
 // Two instants of a file closer than this are one.
 constexpr double sameInstantSeconds = 1e-6;
+// A picture due this little after the clock is due now: while playback starts, the clock's anchor is
+// worked out again from the clock as it stands, and a picture's due time can come out a rounding
+// after the instant it was meant for.
+constexpr double dueSlackSeconds = 1e-9;
 // The player's threads ask for a little more of the processor than ordinary work, where the system
 // allows it, so a busy machine costs pictures last: presenting is short work that must be on time;
 // decoding (and the decoder's own threads, which take its priority) comes next.
@@ -132,12 +137,15 @@ struct ItemChange {
     std::uint64_t generation = 0;
 };
 
-// A file opened and placed ahead of the playhead for an item that is to take over there.
+// A file opened and placed ahead of the playhead for an item that took over there, for the decoding
+// thread to go on with.
 struct PreparedChange {
     std::uint64_t serial = 0;
     std::optional<SourceFrames> frames;
     std::optional<MediaError> error;
     double timelineSeconds = 0;
+    // The serial the item took over with: its picture at timelineSeconds is queued already.
+    std::uint64_t itemSerial = 0;
 };
 
 // A decoded picture on its way to the screen.
@@ -154,6 +162,8 @@ struct QueuedPicture {
     std::uint64_t completesSeek = 0;
     // The first picture of an item that took over at the playhead, 0 for none.
     std::uint64_t completesChange = 0;
+    // Decoded only once it was due: playback runs late because decoding is behind.
+    bool late = false;
     int quarterTurns = 0;
     QSize uprightSize;
 
@@ -261,6 +271,19 @@ struct Shared {
         if (rate <= 0 || seek)
             return 1e300;
         return runningSince(clockNow) + (picture.timelineSeconds - anchorTimeline) / rate;
+    }
+    bool isDue(const QueuedPicture& picture, double clockNow) const
+    {
+        return dueClock(picture, clockNow) <= clockNow + dueSlackSeconds;
+    }
+    // Whether a picture was overtaken by the clock: decoded in time, yet its successor is due by now;
+    // after a jump of the clock the successor shows instead. One decoded late shows all the same:
+    // playback that runs a little late shows every picture, late, instead of dropping each one its
+    // successor comes close behind.
+    bool overtaken(const QueuedPicture& picture, const QueuedPicture& next, double clockNow) const
+    {
+        return !picture.late && !picture.immediate && picture.completesChange == 0 && picture.completesSeek == 0
+               && !next.immediate && isDue(next, clockNow);
     }
     // The playhead; the caller holds the mutex.
     double playhead(double clockNow) const

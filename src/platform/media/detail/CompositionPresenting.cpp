@@ -77,11 +77,21 @@ void Presenting::run()
     raisePriority(presentingNiceness);
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
+    double lastLookClock = m_clock->seconds();
+    auto lastLookWall = std::chrono::steady_clock::now();
     for (;;) {
         if (s.stop)
             return;
         auto& queued = s.queue;
         const double now = m_clock->seconds();
+        const auto wallNow = std::chrono::steady_clock::now();
+        // The clock jumped since the last look when it ran on further than the time that passed, by
+        // more than a display's picture. A thread held up by a busy machine shows what it holds late
+        // instead: the clock ran no faster than time.
+        const bool jumped = now - lastLookClock
+                            > std::chrono::duration<double>(wallNow - lastLookWall).count() + 1 / maxPresentationsPerSecond;
+        lastLookClock = now;
+        lastLookWall = wallNow;
         const auto pop = [&] {
             queued.pop_front();
             ++s.popped;
@@ -92,9 +102,8 @@ void Presenting::run()
                 pop();
         };
         popStale();
-        // Pictures whose successor is already due come too late to be seen.
-        while (queued.size() >= 2 && !queued[0].immediate && queued[0].completesChange == 0 && !queued[1].immediate
-               && s.dueClock(queued[1], now) <= now) {
+        // Pictures the clock jumped past are not shown.
+        while (jumped && queued.size() >= 2 && s.overtaken(queued[0], queued[1], now)) {
             pop();
             ++s.framesDropped;
         }
@@ -132,9 +141,9 @@ void Presenting::run()
         // Not before it is due; a seek or a new item meanwhile makes it stale.
         while (!s.stop && !s.isStale(*picture)) {
             const double clockNow = m_clock->seconds();
-            const double wait = s.dueClock(*picture, clockNow) - clockNow;
-            if (wait <= 0)
+            if (s.isDue(*picture, clockNow))
                 break;
+            const double wait = s.dueClock(*picture, clockNow) - clockNow;
             if (s.rate <= 0)
                 s.presentWake.wait(lock); // paused: until something changes
             else
@@ -148,11 +157,11 @@ void Presenting::run()
         // A converted picture shows even when its successor came due meanwhile: conversion that takes
         // about a picture's time must not leave every picture unseen. Only when the clock jumped
         // meanwhile (it ran on further than the time that passed, by more than a picture's time) is
-        // it stale, and the successor shows instead.
-        if (!picture->immediate && picture->completesChange == 0 && picture->completesSeek == 0) {
+        // one decoded in time stale, and the successor shows instead.
+        {
             popStale();
             const double clockNow = m_clock->seconds();
-            if (!queued.empty() && !queued.front().immediate && s.dueClock(queued.front(), clockNow) <= clockNow) {
+            if (!queued.empty() && s.overtaken(*picture, queued.front(), clockNow)) {
                 const double interval = s.dueClock(queued.front(), clockNow) - s.dueClock(*picture, clockNow);
                 const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
                 if (clockNow - clockBefore > wallSeconds + std::max(interval, 0.0)) {

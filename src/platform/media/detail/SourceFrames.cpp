@@ -206,7 +206,9 @@ std::expected<SourceFrames::Outcome, MediaError> SourceFrames::moveNear(double s
     }
     // A key frame inside the window is the cheapest picture there is.
     if (const auto key = keyFrameAtOrBefore(seconds + after); key && inWindow(*key)) {
-        if (auto sought = m_decoder->seekBefore(*MediaTime::fromSeconds(*key, 1'000'000)); !sought)
+        // Sought by the same instant that found it: the key frame's own index time, taken back from
+        // seconds, can come out a hair before it and land on the key frame before.
+        if (auto sought = m_decoder->seekBefore(*MediaTime::fromSeconds(seconds + after, 1'000'000)); !sought)
             return std::unexpected(sought.error());
         forget();
         auto first = readAhead();
