@@ -326,8 +326,9 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
             onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));
         return {};
     }, services.stageTimes, [&] {
-        // Closing the encoder waits for the pictures it is still encoding: a cancelled run does that
-        // while the drawing threads finish their frames, not after.
+        // A cancelled or failed run removes its movie at once; the encoder, which first finishes the
+        // pictures it is on, closes on its own thread instead of holding the run up.
+        writer->discard();
         writer.reset();
     });
     if (!rendered)

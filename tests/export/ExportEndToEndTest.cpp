@@ -2,6 +2,7 @@
 #include "export/ExportCoordinator.h"
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
+#include "platform/media/H264MovieWriter.h"
 #include "platform/media/MediaFixtures.h"
 #include "project/RecordedEventFiles.h"
 #include "platform/media/VideoFrameReader.h"
@@ -352,6 +353,74 @@ TEST(ExportEndToEnd, PastTheEndOfAScreenRecordingCutShortTheCardIsBlackAndTheExp
         else
             EXPECT_LT(blackShareInTheMiddle(late->image), 0.5);
     }
+}
+
+// A cancel part way through an export with its full look, camera and sound mix returns as cancelled
+// and leaves no file: neither the movie nor anything in the working folder, and the package is as it
+// was. The same movie can be exported again at once.
+TEST(ExportEndToEnd, ACancelledExportLeavesNoFilesAndTheNextOneRuns)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.patternVideo("screen.mov", 30, 4.0, {320, 180}).empty());
+    ASSERT_FALSE(package.patternVideo("camera.mov", 30, 4.0, {160, 120}).empty());
+    ASSERT_FALSE(package.sineTone("microphone.m4a", 4.0, 48000, 440, 0.3, 0.3).empty());
+    RecordingProject project;
+    project.source = {320, 180, 30};
+    project.trimRange = {0, 4.0};
+    project.media.screen = "screen.mov";
+    project.media.camera = "camera.mov";
+    project.media.microphone = "microphone.m4a";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    project.canvas.background = {CanvasBackground::Gradient{{0.2, 0.1, 0.5, 1}, {0.9, 0.4, 0.3, 1}}};
+    project.canvas.padding = 40;
+    project.canvas.cornerRadius = 16;
+    project.canvas.shadowEnabled = true;
+    project.camera.enabled = true;
+    AudioTrack microphone;
+    microphone.id = Uuid::random();
+    microphone.kind = AudioTrackKind::microphone;
+    microphone.role = AudioTrackRole::voice;
+    microphone.mediaPath = "microphone.m4a";
+    project.audioTracks = std::vector{microphone};
+
+    const auto filesOf = [](const fs::path& folder) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files.push_back(entry.path());
+        std::ranges::sort(files);
+        return files;
+    };
+    const fs::path working = package.folder() / "working";
+    fs::create_directories(working);
+    ExportPipelineServices services = standardExportServices(frameRendererFactory());
+    services.temporaryDirectory = working;
+    const fs::path output = package.folder() / "Demo.mp4";
+    const auto before = filesOf(package.folder());
+    const ExportConfiguration configuration{ExportFormat::mp4, ExportResolutionPreset::native, 30,
+                                            ExportQuality::balanced, output};
+
+    std::stop_source stop;
+    double lastProgress = 0;
+    const auto cancelled = exportMP4(project, package.folder(), configuration,
+                                     [&](double progress) {
+                                         lastProgress = progress;
+                                         if (progress > 0.25)
+                                             stop.request_stop();
+                                     },
+                                     stop.get_token(), services);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().kind, ExportPipelineError::Kind::cancelled);
+    EXPECT_LT(lastProgress, 0.9);
+    EXPECT_EQ(filesOf(package.folder()), before);
+    EXPECT_TRUE(fs::is_empty(working));
+
+    RecordingProject shorter = project;
+    shorter.trimRange = {0, 1.0};
+    const auto again = exportMP4(shorter, package.folder(), configuration, {}, {}, services);
+    ASSERT_TRUE(again) << again.error().description();
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_TRUE(fs::is_empty(working));
+    H264MovieWriter::waitForDiscardedEncoders();
 }
 
 } // namespace
