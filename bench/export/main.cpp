@@ -393,7 +393,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the encoder floor failed\n");
             return 1;
         }
-        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers (0: one a core), "
+        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers (0: the export chooses), "
                     "drawing nice +%d; load average %s:\n",
                     seconds, (long long)bitRate, services.x264Preset.c_str(), services.workerCount,
                     services.drawingNiceness, loadAverage().c_str());
