@@ -32,6 +32,7 @@
 #include "features/zoomcursor/zoom/AutomaticZoomEvents.h"
 #include "project/RecordedEventFiles.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -237,6 +239,15 @@ std::optional<Usage> measureFloor(const fs::path& exported, const fs::path& outp
     return usage;
 }
 
+// The machine's load averages, as uptime shows them: this machine is shared.
+std::string loadAverage()
+{
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return QString::fromUtf8(file.readAll()).section(' ', 0, 2).toStdString();
+}
+
 void printRow(const char* name, const Usage& u)
 {
     std::printf("  %-34s wall %7.2f s   cpu %7.2f s   peak rss %7.0f MB\n", name, u.wallSeconds, u.cpuSeconds,
@@ -382,10 +393,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the encoder floor failed\n");
             return 1;
         }
-        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers (0: one a core), "
-                    "drawing nice +%d:\n",
+        std::printf("MP4 %.1f s at 1080p60 balanced (%lld bit/s), preset %s, %d drawing workers (0: the export chooses), "
+                    "drawing nice +%d; load average %s:\n",
                     seconds, (long long)bitRate, services.x264Preset.c_str(), services.workerCount,
-                    services.drawingNiceness);
+                    services.drawingNiceness, loadAverage().c_str());
         printRow("ours (full look; peak of the process)", ours);
         printRow("floor (the same frames, encoder only)", *floor);
         printRow("ffmpeg (decode + scale + encode)", *peer);
@@ -399,6 +410,10 @@ int main(int argc, char** argv)
                     stages.consumerWaiting.load());
 
         // Cancel latency: from the stop request, at points spread over the frames, to the pipeline's return.
+        const fs::path temporary = package / "working";
+        fs::create_directories(temporary);
+        services.temporaryDirectory = temporary;
+        std::vector<double> cancelReturns;
         for (int c = 0; c < cancels; ++c) {
             const double at = (c + 1.0) / (cancels + 1.0) * 0.9;
             fs::remove(output);
@@ -423,12 +438,27 @@ int main(int argc, char** argv)
             const auto requested = std::chrono::steady_clock::now();
             stop.request_stop();
             exporting.join();
+            const bool left = fs::exists(output) || !fs::is_empty(temporary);
+            H264MovieWriter::waitForDiscardedEncoders();
+            const auto encoderClosed = std::chrono::steady_clock::now();
             const std::chrono::steady_clock::time_point loopEnded{std::chrono::nanoseconds(cancelTimes.endedAt.load())};
+            const auto since = [&](std::chrono::steady_clock::time_point t) {
+                return std::chrono::duration<double, std::milli>(t - requested).count();
+            };
             std::printf("  cancel at %2.0f %%: frame loop ended (threads joined) %4.0f ms after the request, the "
-                        "pipeline returned (encoder closed, files removed) after %4.0f ms (goal 150); %s left\n",
-                        at * 100, std::chrono::duration<double, std::milli>(loopEnded - requested).count(),
-                        std::chrono::duration<double, std::milli>(returned - requested).count(),
-                        fs::exists(output) ? "the output file" : "nothing");
+                        "pipeline returned (files removed) after %4.0f ms (goal 150), the encoder closed on its own "
+                        "thread after %4.0f ms; %s left\n",
+                        at * 100, since(loopEnded), since(returned), since(encoderClosed),
+                        left ? "files were" : "nothing");
+            cancelReturns.push_back(since(returned));
+        }
+        if (!cancelReturns.empty()) {
+            std::ranges::sort(cancelReturns);
+            std::printf("  cancel returned within 150 ms in %lld of %zu runs; median %.0f ms, slowest %.0f ms; load "
+                        "average %s\n",
+                        (long long)std::ranges::count_if(cancelReturns, [](double ms) { return ms <= 150; }),
+                        cancelReturns.size(), cancelReturns[cancelReturns.size() / 2], cancelReturns.back(),
+                        loadAverage().c_str());
         }
     }
 

@@ -45,14 +45,17 @@ QSize exportCanvas(const RecordingProject& project, const ExportConfiguration& c
     return canvasSize(configuration.resolution, project);
 }
 
-int workerCountFor(const ExportPipelineServices& services)
+int workerCountFor(const ExportPipelineServices& services, ExportFormat format)
 {
     if (services.workerCount > 0)
         return services.workerCount;
     // The cores this process may run on (taskset, cgroups), not the machine's. The reading thread
-    // and the encoder's threads want a share of them too, but they wait often enough that one
-    // drawing thread per core keeps every core busy.
-    return std::clamp(usableProcessorCount(), 1, 8);
+    // and the writer's threads want a share of them too, but they wait often enough that one
+    // drawing thread per core keeps every core busy. A movie's encoder takes more of each frame's
+    // time than the drawing does, so drawing on half the cores keeps up with it; more threads only
+    // took cores from the encoder and held a frame or two each in memory.
+    const int cores = usableProcessorCount();
+    return std::clamp(format == ExportFormat::mp4 ? cores / 2 : cores, 1, 8);
 }
 
 std::expected<std::unique_ptr<ExportFrameRenderer>, ExportPipelineError>
@@ -308,7 +311,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
     std::optional<H264MovieWriter> writer(std::move(*created));
     ExportFrameLoopPlan plan = planFrames(duration, fps);
     plan.convertToYuv = true;
-    plan.workerCount = workerCountFor(services);
+    plan.workerCount = workerCountFor(services, ExportFormat::mp4);
     plan.drawingNiceness = services.drawingNiceness;
     auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
     if (!renderer)
@@ -326,8 +329,9 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
             onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));
         return {};
     }, services.stageTimes, [&] {
-        // Closing the encoder waits for the pictures it is still encoding: a cancelled run does that
-        // while the drawing threads finish their frames, not after.
+        // A cancelled or failed run removes its movie at once; the encoder, which first finishes the
+        // pictures it is on, closes on its own thread instead of holding the run up.
+        writer->discard();
         writer.reset();
     });
     if (!rendered)
@@ -417,7 +421,7 @@ std::expected<ExportResult, ExportPipelineError> exportGIF(const RecordingProjec
     if (!writer)
         return failure(Kind::cannotCreateGIF, writer.error());
     ExportFrameLoopPlan plan = planFrames(duration, fps);
-    plan.workerCount = workerCountFor(services);
+    plan.workerCount = workerCountFor(services, ExportFormat::gif);
     plan.drawingNiceness = services.drawingNiceness;
     auto renderer = makeRenderer(project, package, canvas, plan.workerCount, stopToken, services);
     if (!renderer)

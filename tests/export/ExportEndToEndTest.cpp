@@ -2,6 +2,7 @@
 #include "export/ExportCoordinator.h"
 #include "export/ExportFrameRenderers.h"
 #include "export/ExportPipelines.h"
+#include "platform/media/H264MovieWriter.h"
 #include "platform/media/MediaFixtures.h"
 #include "project/RecordedEventFiles.h"
 #include "platform/media/VideoFrameReader.h"
@@ -52,14 +53,41 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (3.0 * x.width() * x.height());
 }
 
+// A package with a screen recording with a moving pattern, a camera and a microphone, all
+// `seconds` long, and its project with the full look: gradient, padding, rounded corners, shadow,
+// the camera bubble and the microphone's track.
+RecordingProject lookedProject(MediaFixtures& package, double seconds)
+{
+    EXPECT_FALSE(package.patternVideo("screen.mov", 30, seconds, {320, 180}).empty());
+    EXPECT_FALSE(package.patternVideo("camera.mov", 30, seconds, {160, 120}).empty());
+    EXPECT_FALSE(package.sineTone("microphone.m4a", seconds, 48000, 440, 0.3, 0.3).empty());
+    RecordingProject project;
+    project.source = {320, 180, 30};
+    project.trimRange = {0, seconds};
+    project.media.screen = "screen.mov";
+    project.media.camera = "camera.mov";
+    project.media.microphone = "microphone.m4a";
+    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
+    project.canvas.background = {CanvasBackground::Gradient{{0.2, 0.1, 0.5, 1}, {0.9, 0.4, 0.3, 1}}};
+    project.canvas.padding = 40;
+    project.canvas.cornerRadius = 16;
+    project.canvas.shadowEnabled = true;
+    project.camera.enabled = true;
+    AudioTrack microphone;
+    microphone.id = Uuid::random();
+    microphone.kind = AudioTrackKind::microphone;
+    microphone.role = AudioTrackRole::voice;
+    microphone.mediaPath = "microphone.m4a";
+    project.audioTracks = std::vector{microphone};
+    return project;
+}
+
 TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
 {
     MediaFixtures package;
     // A 2 s screen recording with a moving pattern, a camera, a microphone, pointer moves and a click,
     // and key presses.
-    ASSERT_FALSE(package.patternVideo("screen.mov", 30, 2.0, {320, 180}).empty());
-    ASSERT_FALSE(package.patternVideo("camera.mov", 30, 2.0, {160, 120}).empty());
-    ASSERT_FALSE(package.sineTone("microphone.m4a", 2.0, 48000, 440, 0.3, 0.3).empty());
+    RecordingProject project = lookedProject(package, 2.0);
     std::vector<CursorEvent> pointer;
     for (int i = 0; i <= 120; ++i)
         pointer.push_back(testing::move(i / 60.0, 0.3 + 0.003 * i, 0.4));
@@ -73,20 +101,8 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
     press.modifiers = RecordedKeyModifiers(1); // command
     ASSERT_TRUE(writeKeyboardEventsFile(package.folder() / "keyboard-events.json", {press}));
 
-    RecordingProject project;
-    project.source = {320, 180, 30};
-    project.trimRange = {0, 2.0};
-    project.media.screen = "screen.mov";
-    project.media.camera = "camera.mov";
-    project.media.microphone = "microphone.m4a";
     project.media.cursorEvents = "cursor-events.json";
     project.media.keyboardEvents = "keyboard-events.json";
-    project.canvas.aspectRatio = CanvasAspectRatio::widescreen;
-    project.canvas.background = {CanvasBackground::Gradient{{0.2, 0.1, 0.5, 1}, {0.9, 0.4, 0.3, 1}}};
-    project.canvas.padding = 40;
-    project.canvas.cornerRadius = 16;
-    project.canvas.shadowEnabled = true;
-    project.camera.enabled = true;
     ZoomEvent zoom;
     zoom.id = Uuid::random();
     zoom.start = 0.3;
@@ -95,12 +111,6 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
     zoom.scale = 2.5;
     zoom.trackingMode = ZoomTrackingMode::cursor;
     project.zoomEvents = {zoom};
-    AudioTrack microphone;
-    microphone.id = Uuid::random();
-    microphone.kind = AudioTrackKind::microphone;
-    microphone.role = AudioTrackRole::voice;
-    microphone.mediaPath = "microphone.m4a";
-    project.audioTracks = std::vector{microphone};
 
     const fs::path output = package.folder() / "Demo.mov"; // given the wrong extension on purpose
     ExportCoordinator coordinator([](const RecordingProject& p, const fs::path& pkg, const ExportConfiguration& c,
@@ -352,6 +362,54 @@ TEST(ExportEndToEnd, PastTheEndOfAScreenRecordingCutShortTheCardIsBlackAndTheExp
         else
             EXPECT_LT(blackShareInTheMiddle(late->image), 0.5);
     }
+}
+
+// A cancel part way through an export with its full look, camera and sound mix returns as cancelled
+// and leaves no file: neither the movie nor anything in the working folder, and the package is as it
+// was. The same movie can be exported again at once.
+TEST(ExportEndToEnd, ACancelledExportLeavesNoFilesAndTheNextOneRuns)
+{
+    MediaFixtures package;
+    const RecordingProject project = lookedProject(package, 4.0);
+
+    const auto filesOf = [](const fs::path& folder) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files.push_back(entry.path());
+        std::ranges::sort(files);
+        return files;
+    };
+    const fs::path working = package.folder() / "working";
+    fs::create_directories(working);
+    ExportPipelineServices services = standardExportServices(frameRendererFactory());
+    services.temporaryDirectory = working;
+    const fs::path output = package.folder() / "Demo.mp4";
+    const auto before = filesOf(package.folder());
+    const ExportConfiguration configuration{ExportFormat::mp4, ExportResolutionPreset::native, 30,
+                                            ExportQuality::balanced, output};
+
+    std::stop_source stop;
+    double lastProgress = 0;
+    const auto cancelled = exportMP4(project, package.folder(), configuration,
+                                     [&](double progress) {
+                                         lastProgress = progress;
+                                         if (progress > 0.25)
+                                             stop.request_stop();
+                                     },
+                                     stop.get_token(), services);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().kind, ExportPipelineError::Kind::cancelled);
+    EXPECT_LT(lastProgress, 0.9);
+    EXPECT_EQ(filesOf(package.folder()), before);
+    EXPECT_TRUE(fs::is_empty(working));
+
+    RecordingProject shorter = project;
+    shorter.trimRange = {0, 1.0};
+    const auto again = exportMP4(shorter, package.folder(), configuration, {}, {}, services);
+    ASSERT_TRUE(again) << again.error().description();
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_TRUE(fs::is_empty(working));
+    H264MovieWriter::waitForDiscardedEncoders();
 }
 
 } // namespace

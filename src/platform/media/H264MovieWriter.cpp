@@ -10,8 +10,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace pal {
 namespace {
@@ -59,6 +63,74 @@ struct H264MovieWriter::Impl {
         }
     }
 };
+
+namespace {
+
+// Closes the encoders of discarded movies one after another on a thread of its own, started with
+// the first; the process waits for it at exit, as the encoders' threads must not outlive it.
+class DiscardedEncoders {
+public:
+    static DiscardedEncoders& instance()
+    {
+        static DiscardedEncoders closing;
+        return closing;
+    }
+    ~DiscardedEncoders()
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void close(std::shared_ptr<void> encoder)
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_waiting.push_back(std::move(encoder));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_changed.notify_all();
+    }
+
+    void waitUntilClosed()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_waiting.empty() && !m_closing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_ending || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return;
+            std::shared_ptr<void> encoder = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_closing = true;
+            lock.unlock();
+            encoder.reset();
+            lock.lock();
+            m_closing = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<void>> m_waiting;
+    bool m_closing = false;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+} // namespace
 
 H264MovieWriter::H264MovieWriter(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 H264MovieWriter::H264MovieWriter(H264MovieWriter&&) noexcept = default;
@@ -141,6 +213,8 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
 
 std::expected<void, std::string> H264MovieWriter::append(const MediaTrackWriterYuvFrame& picture)
 {
+    if (!m_impl)
+        return std::unexpected("The movie is no longer being written");
     Impl& w = *m_impl;
     if (w.finished || w.failed)
         return std::unexpected("The movie is no longer being written");
@@ -180,6 +254,8 @@ std::expected<void, std::string> H264MovieWriter::append(const MediaTrackWriterY
 
 std::expected<void, std::string> H264MovieWriter::finish()
 {
+    if (!m_impl)
+        return std::unexpected("The movie is no longer being written");
     Impl& w = *m_impl;
     if (w.finished || w.failed)
         return std::unexpected("The movie is no longer being written");
@@ -204,9 +280,30 @@ std::expected<void, std::string> H264MovieWriter::finish()
     return {};
 }
 
+void H264MovieWriter::discard()
+{
+    if (!m_impl)
+        return;
+    Impl& w = *m_impl;
+    if (!w.finished) {
+        w.output.close();
+        std::error_code ignored;
+        std::filesystem::remove(w.path, ignored);
+        w.finished = true;
+    }
+    w.failed = true;
+    // Only the encoder and its frames are left to free.
+    DiscardedEncoders::instance().close(std::shared_ptr<Impl>(std::move(m_impl)));
+}
+
+void H264MovieWriter::waitForDiscardedEncoders()
+{
+    DiscardedEncoders::instance().waitUntilClosed();
+}
+
 std::int64_t H264MovieWriter::framesWritten() const
 {
-    return m_impl->framesWritten;
+    return m_impl ? m_impl->framesWritten : 0;
 }
 
 } // namespace pal

@@ -40,7 +40,15 @@ public:
     std::expected<void, std::string> append(const MediaTrackWriterYuvFrame& frame);
     // Drains the encoder and closes the file, complete.
     std::expected<void, std::string> finish();
+    // Gives the movie up: its file is closed and removed before this returns. The encoder first
+    // finishes the pictures its threads are on (one each: on two busy cores that takes longer than
+    // all the rest of a cancel), so it is closed on a thread of its own and a cancel doesn't wait
+    // for work it throws away. The writer takes no more frames.
+    void discard();
     std::int64_t framesWritten() const;
+
+    // Waits until every encoder that discard() left closing is closed.
+    static void waitForDiscardedEncoders();
 
 private:
     struct Impl;

@@ -7,8 +7,10 @@
 
 #include <QLinearGradient>
 
+#include <mutex>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace pal::compositor_detail {
 namespace {
@@ -36,7 +38,52 @@ QImage gradientImage(QSize size, const CanvasBackground::Gradient& gradient)
     return image;
 }
 
+// The gradient pictures compositors hold. An export has a compositor per drawing thread, and each
+// drew a canvas-sized picture of its own, the same to the byte; now they share one. A picture only
+// this list holds is used no more and goes.
+struct GradientPictures {
+    struct Entry {
+        QSize size;
+        CanvasBackground::Gradient gradient;
+        QImage image;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+
+    static GradientPictures& instance()
+    {
+        static GradientPictures pictures;
+        return pictures;
+    }
+
+    void dropUnused()
+    {
+        std::erase_if(entries, [](const Entry& entry) { return entry.image.isDetached(); });
+    }
+};
+
+QImage sharedGradientImage(QSize size, const CanvasBackground::Gradient& gradient)
+{
+    GradientPictures& pictures = GradientPictures::instance();
+    const std::scoped_lock lock(pictures.mutex);
+    pictures.dropUnused();
+    for (const GradientPictures::Entry& entry : pictures.entries)
+        if (entry.size == size && entry.gradient == gradient)
+            return entry.image;
+    QImage image = gradientImage(size, gradient);
+    if (!image.isNull())
+        pictures.entries.push_back({size, gradient, image});
+    return image;
+}
+
 } // namespace
+
+void dropUnusedBackgroundPictures()
+{
+    GradientPictures& pictures = GradientPictures::instance();
+    const std::scoped_lock lock(pictures.mutex);
+    pictures.dropUnused();
+}
 
 const Background& CompositorState::canvasBackground(QSize size)
 {
@@ -45,7 +92,7 @@ const Background& CompositorState::canvasBackground(QSize size)
     if (const auto* solid = std::get_if<CanvasBackground::Solid>(&canvas.background.value))
         background = Background{paintableQColor(solid->color), {}};
     else if (const auto* gradient = std::get_if<CanvasBackground::Gradient>(&canvas.background.value))
-        background = Background{std::nullopt, gradientImage(size, *gradient)};
+        background = Background{std::nullopt, sharedGradientImage(size, *gradient)};
     else if (auto picture = backgroundPicture(size))
         background = Background{std::nullopt, std::move(*picture)};
     else

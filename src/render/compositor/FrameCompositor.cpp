@@ -50,7 +50,14 @@ FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, Cursor
     m_impl->sources = sources;
 }
 
-FrameCompositor::~FrameCompositor() = default;
+FrameCompositor::~FrameCompositor()
+{
+    if (!m_impl)
+        return;
+    m_impl.reset();
+    compositor_detail::dropUnusedBackgroundPictures();
+}
+
 FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;
 FrameCompositor& FrameCompositor::operator=(FrameCompositor&&) noexcept = default;
 

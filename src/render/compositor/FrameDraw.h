@@ -110,6 +110,9 @@ struct CompositorState {
     std::optional<QImage> backgroundPicture(QSize size);
 };
 
+// Lets go of the background pictures no compositor holds any more (compositors share them).
+void dropUnusedBackgroundPictures();
+
 // The frame being drawn and the painter on it. Steps that work on the pixels themselves pause the
 // painter, so that nothing it holds back is lost or drawn twice.
 class FrameCanvas {

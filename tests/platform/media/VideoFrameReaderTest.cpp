@@ -95,15 +95,16 @@ TEST(VideoFrameReader, PicturesHeldAFewAtATimeAreReusedAndNeverOverwrittenWhileH
     EXPECT_LE(pictures.size(), held + 2) << "over " << codedFrames << " frames";
 }
 
-TEST(VideoFrameReader, PicturesOfTwoSizesAskedForInTurnAreEachReused)
+TEST(VideoFrameReader, PicturesOfTwoSizesAskedForInTurnAreReusedWithinASize)
 {
-    // An export's screen pictures change size each time a zoom starts or ends: the pictures of
-    // each size are kept for the next change back, and none still held is overwritten.
+    // An export's screen pictures change size each time a zoom starts or ends: within a run of one
+    // size the pictures are reused, at a change those nobody holds make room for the new size, and
+    // none still held is overwritten.
     MediaFixtures fixtures;
     constexpr int frames = 20;
     const auto path = fixtures.colourCodedVideo("sizes.mp4", codedFps, frames, 10);
     ASSERT_FALSE(path.empty());
-    constexpr std::size_t held = 3;
+    constexpr std::size_t held = 2;
     auto reader = VideoFrameReader::open(path);
     ASSERT_TRUE(reader.has_value()) << mediaErrorDescription(reader.error());
     std::deque<std::pair<int, QImage>> holding;
@@ -120,7 +121,7 @@ TEST(VideoFrameReader, PicturesOfTwoSizesAskedForInTurnAreEachReused)
         for (const auto& [shown, image] : holding)
             ASSERT_EQ(colourCodedFrameIndex(image), shown) << "read up to frame " << index;
     }
-    EXPECT_LE(pictures.size(), 2 * (held + 2)) << "over " << frames << " frames in four runs of one size";
+    EXPECT_LE(pictures.size(), 4 * (held + 2)) << "over " << frames << " frames in four runs of one size";
 }
 
 TEST(VideoFrameReader, ExactGrabReturnsTheFrameOnScreenAtTheTime)

@@ -298,6 +298,47 @@ TEST(FrameCompositor, KeepingUnchangedLayersGivesTheSameFramesToTheByte)
     }
 }
 
+// Compositors alive at once share their gradient pictures (an export has one per drawing thread);
+// each still draws its own gradient at its own size, as it would alone.
+TEST(FrameCompositor, CompositorsAliveAtOnceEachDrawTheirOwnGradient)
+{
+    const CanvasBackground::Gradient violet{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}};
+    const CanvasBackground::Gradient green{{0.1, 0.6, 0.2, 1}, {0.9, 0.9, 0.3, 1}};
+    struct Case {
+        QSize canvas;
+        CanvasBackground::Gradient gradient;
+        RenderQuality quality;
+    };
+    const Case cases[] = {
+        {{320, 180}, violet, RenderQuality::full},
+        {{320, 180}, green, RenderQuality::full},
+        {{320, 180}, violet, RenderQuality::full},
+        {{240, 180}, violet, RenderQuality::full},
+        {{320, 180}, violet, RenderQuality::performance},
+    };
+    const auto compositorFor = [](const Case& c) {
+        CanvasSettings canvas;
+        canvas.background = {c.gradient};
+        canvas.padding = 20;
+        FrameCompositor compositor(c.canvas, canvas, CursorSettings{}, {});
+        compositor.setQuality(c.quality);
+        return compositor;
+    };
+    FrameInputs in;
+    in.screenImage = testing::sampleDesktop({160, 90}).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<FrameCompositor> together;
+    std::vector<QImage> drawnTogether;
+    for (const Case& c : cases) {
+        together.push_back(compositorFor(c));
+        drawnTogether.push_back(together.back().compose(in));
+    }
+    together.clear();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(compositorFor(cases[i]).compose(in) == drawnTogether[i]);
+    }
+}
+
 TEST(FrameCompositor, APictureAtTheCardsSizeInWholePixelsIsCopiedOntoTheCardPixelForPixel)
 {
     // With a padding of 64 the card is 1692.44 pixels wide from x = 113.78; a reader asked for its

@@ -28,16 +28,18 @@ public:
             if (!unused)
                 unused = &kept;
         }
-        // The pool grows to what its users hold at once (an export holds a frame per drawing worker
-        // and a few gathered ahead), up to a bound. It keeps the pictures of another size meanwhile:
-        // an export's pictures change size each time a zoom starts or ends, and change back.
-        if (m_pictures.size() < maxPictures) {
-            m_pictures.push_back(make(size, format));
-            return m_pictures.back();
-        }
+        // A picture of another size that nobody holds makes room for this one: an export's
+        // pictures change size each time a zoom starts or ends, and keeping both sizes held up to
+        // twice the memory for the few faulted-in pages a change saves.
         if (unused) {
             *unused = make(size, format);
             return *unused;
+        }
+        // Otherwise the pool grows to what its users hold at once (an export holds a frame per
+        // drawing worker and a few gathered ahead), up to a bound.
+        if (m_pictures.size() < maxPictures) {
+            m_pictures.push_back(make(size, format));
+            return m_pictures.back();
         }
         QImage& slot = m_pictures[m_next];
         m_next = (m_next + 1) % m_pictures.size();
@@ -65,8 +67,7 @@ private:
     // Made ready beforehand: enough for the frame being converted, the one a reader keeps ahead and
     // two in use downstream.
     static constexpr std::size_t preparedPictures = 4;
-    // Kept at most; past this one of another size nobody holds is replaced, or else a picture still
-    // in use is let go to its users and a new one made.
+    // Kept at most; past this a picture still in use is let go to its users and a new one made.
     static constexpr std::size_t maxPictures = 12;
     std::vector<QImage> m_pictures;
     std::size_t m_next = 0;
