@@ -152,6 +152,7 @@ private:
     // What a drag snaps to: the canvas, the screen frame, the overlays shown but the dragged one and,
     // for an overlay, the camera bubble as drawn.
     std::vector<QRectF> smartGuideTargets(const std::optional<Uuid>& draggedOverlay) const;
+    bool dragUnderWay(QPointF at);
     void moveOverlay(QPointF at);
     void resizeOverlay(QPointF at);
     void moveCamera(QPointF at);

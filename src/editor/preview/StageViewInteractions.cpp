@@ -198,18 +198,26 @@ std::vector<QRectF> StageView::smartGuideTargets(const std::optional<Uuid>& drag
     return SmartGuideEngine::snapTargets(QRectF(QPointF(), canvas), screenFrame(), others);
 }
 
+// A press turns into a move once the pointer has gone a little way from it; the hand closes then.
+bool StageView::dragUnderWay(QPointF at)
+{
+    if (!m_drag.started) {
+        if (distance(at, m_drag.start) < moveStartDistance)
+            return false;
+        m_drag.started = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
+    return true;
+}
+
 void StageView::moveOverlay(QPointF at)
 {
     const QSizeF canvas = canvasSize();
     if (canvas.isEmpty())
         return;
+    if (!dragUnderWay(at))
+        return;
     const QPointF t = at - m_drag.start;
-    if (!m_drag.started) {
-        if (distance(at, m_drag.start) < moveStartDistance)
-            return;
-        m_drag.started = true;
-        setCursor(Qt::ClosedHandCursor);
-    }
     const QRectF start = m_drag.startFrame;
     double x = std::max(0.0, start.x() + t.x());
     x = std::min(x, canvas.width() - start.width());
@@ -270,12 +278,8 @@ void StageView::moveCamera(QPointF at)
     const QSizeF canvas = canvasSize();
     if (canvas.isEmpty())
         return;
-    if (!m_drag.started) {
-        if (distance(at, m_drag.start) < moveStartDistance)
-            return;
-        m_drag.started = true;
-        setCursor(Qt::ClosedHandCursor);
-    }
+    if (!dragUnderWay(at))
+        return;
     // The bubble stays on the canvas and snaps to the canvas, the screen frame and the overlays shown.
     const QRectF start = m_drag.startFrame;
     QRectF moved = start.translated(at - m_drag.start);
