@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
@@ -137,11 +138,14 @@ TEST(SystemAudioRecording, SoundLandsWhereTheMovieWasWhenItWasHeardAlsoFromAPlay
     testing::TonePlayer appA(folder, "appA", 2000, 1.5, std::pair{0.3, 0.2});
     recording.recordUntil(1.0);
     testing::TonePlayer appB(folder, "appB", 3000, 1.5, std::pair{0.4, 0.2});
-    recording.recordUntil(2.5);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
     const HostTime origin = recording.waitForFirstFrame();
     const auto firstBurst = appA.burstHeardAt();
     const auto secondBurst = appB.burstHeardAt();
+    // A busy machine may start a player seconds late: the recording goes on until both bursts and
+    // what follows them have sounded.
+    const double lastBurstEnds = firstBurst && secondBurst ? (std::max(*firstBurst, *secondBurst) - origin).seconds() + 0.4 : 0;
+    recording.recordUntil(std::max(2.5, lastBurstEnds));
+    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
     ASSERT_TRUE(firstBurst.has_value() && secondBurst.has_value());
 
     const auto sound = testing::decodeMono(recording.systemAudio, rate);
