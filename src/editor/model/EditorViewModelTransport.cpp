@@ -223,6 +223,10 @@ void EditorViewModel::handlePlaybackTick(double time)
         handlePlaybackEnd();
         return;
     }
+    // The player keeps its time on a coarser grid than ours: a seek to the end comes back a rounding
+    // past it, and the playhead would read later than the timeline's length.
+    if (end > 0)
+        time = std::min(time, end);
     if (m_isPlaying && m_follower) {
         m_follower->playDueClickSounds(time);
         m_follower->playDueKeySounds(time);

@@ -245,6 +245,10 @@ TEST_F(EditorViewModelTest, PlayFromTheEndStartsOverAndTheEndOfTheTimelineStopsT
     EXPECT_EQ(screen().rate(), 0.0f);
     EXPECT_EQ(model->currentTime(), 20.0);
     EXPECT_EQ(screen().seeks.back().time, 20.0);
+    // The player's report of that seek, on its own coarser grid, a rounding past the end.
+    screen().tick(20.001);
+    runPosted();
+    EXPECT_EQ(model->currentTime(), 20.0);
 
     // Paused: a tick still moves the clock (a seek reported it) but plays no sounds, and the end
     // notification does nothing.
