@@ -449,10 +449,16 @@ void AudioFilePlayer::decode(std::stop_token stop)
         }
 
         if (endQueued || queue.isFull()) {
-            // Checked again after the mark, so a block the mixer took meanwhile is never missed.
-            queue.preparedGeneration.store(served);
-            if (!endQueued && !queue.isFull())
-                queue.preparedGeneration.store(noGeneration);
+            // A queue still full of an earlier place's sound holds none of this one's until the mix
+            // drops it: not prepared yet. Checked again after the mark, so a block the mixer took
+            // meanwhile is never missed.
+            const auto oldest = queue.read.load(std::memory_order_acquire);
+            if (oldest == queue.written.load(std::memory_order_relaxed)
+                || queue.blocks[oldest % queuedBlocks].generation == served) {
+                queue.preparedGeneration.store(served);
+                if (!endQueued && !queue.isFull())
+                    queue.preparedGeneration.store(noGeneration);
+            }
             std::unique_lock lock(m_commandLock);
             const auto sentElsewhere = [&] { return m_command.generation != served; };
             // Paused, the mix takes nothing: the decoder sleeps until the player plays or is sent

@@ -32,11 +32,16 @@ MediaOpenOptions waveOnly()
     return options;
 }
 
-void waitUntilPrepared(const AudioFilePlayer& player)
+// Until the decoder has filled its queue with sound of the place asked for. The output mixes
+// nothing meanwhile, but looks at its sources as a sound server's callbacks do, so sound of an
+// earlier place is dropped and leaves the decoder room.
+void waitUntilPrepared(AudioOutput& output, const AudioFilePlayer& player)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!player.isPrepared() && std::chrono::steady_clock::now() < deadline)
+    while (!player.isPrepared() && std::chrono::steady_clock::now() < deadline) {
+        output.pull(nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(player.isPrepared()) << "the decoder never filled its queue";
 }
 
@@ -46,7 +51,7 @@ std::vector<float> pull(AudioOutput& output, const AudioFilePlayer& player, std:
     std::vector<float> mix(frames * audioOutputChannels);
     for (std::size_t at = 0; at < frames; at += 480) {
         output.pull(mix.data() + at * audioOutputChannels, std::min<std::size_t>(480, frames - at));
-        waitUntilPrepared(player);
+        waitUntilPrepared(output, player);
     }
     return mix;
 }
@@ -76,11 +81,13 @@ TEST(AudioFilePlayer, PlaysFromTheSeekTargetAtItsVolumeAndGlidesToANewOne)
 
     const auto output = AudioOutput::create(AudioOutput::Backend::nullManual);
     AudioFilePlayer player(*output, file, waveOnly());
+    // The queue full of the sound from the start, as a busy machine can leave it before the seek.
+    waitUntilPrepared(*output, player);
     player.seek(1.5);
     EXPECT_DOUBLE_EQ(player.currentTime(), 1.5) << "a seek is reported at once";
     player.setVolume(0.5f);
     player.setRate(1);
-    waitUntilPrepared(player);
+    waitUntilPrepared(*output, player);
 
     const std::size_t first = 72000; // 1.5 s
     auto mix = pull(*output, player, audioOutputSampleRate);
@@ -118,7 +125,7 @@ TEST(AudioFilePlayer, AtAnotherRateKeepsThePitchAndMovesThatMuchFaster)
     player.setVolume(1);
     player.seek(0.2);
     player.setRate(2);
-    waitUntilPrepared(player);
+    waitUntilPrepared(*output, player);
     const auto fast = pull(*output, player, audioOutputSampleRate / 2);
     EXPECT_NEAR(frequencyOfLeft(fast), 440, 2);
     EXPECT_NEAR(player.currentTime(), 0.2 + 2 * 0.5, 0.05);
@@ -127,7 +134,7 @@ TEST(AudioFilePlayer, AtAnotherRateKeepsThePitchAndMovesThatMuchFaster)
     const double before = player.currentTime();
     player.setRate(0.5);
     EXPECT_NEAR(player.currentTime(), before, 1e-6);
-    waitUntilPrepared(player);
+    waitUntilPrepared(*output, player);
     const auto slow = pull(*output, player, audioOutputSampleRate);
     EXPECT_NEAR(frequencyOfLeft(slow), 440, 2);
     EXPECT_NEAR(player.currentTime(), before + 0.5, 0.05);
@@ -186,7 +193,7 @@ TEST(AudioFilePlayer, StopsAtTheEndOfTheFileUntilSoughtBack)
     player.setVolume(1);
     player.seek(fileSeconds - 0.1);
     player.setRate(1);
-    waitUntilPrepared(player);
+    waitUntilPrepared(*output, player);
     const auto mix = pull(*output, player, audioOutputSampleRate / 2);
     EXPECT_NEAR(player.currentTime(), fileSeconds, 1e-6);
     const std::size_t soundEnd = 2 * audioOutputSampleRate / 10;
@@ -197,7 +204,7 @@ TEST(AudioFilePlayer, StopsAtTheEndOfTheFileUntilSoughtBack)
 
     player.seek(1.0);
     EXPECT_DOUBLE_EQ(player.currentTime(), 1.0);
-    waitUntilPrepared(player);
+    waitUntilPrepared(*output, player);
     const auto again = pull(*output, player, 4800);
     EXPECT_NE(again[2 * 4000], 0.0f);
     EXPECT_NEAR(player.currentTime(), 1.1, 1e-6);
@@ -215,7 +222,7 @@ TEST(AudioFilePlayer, AFileItCannotReadStaysSilentAtItsPosition)
         player.setVolume(1);
         player.seek(1.25);
         player.setRate(1);
-        waitUntilPrepared(player);
+        waitUntilPrepared(*output, player);
         const auto mix = pull(*output, player, 4800);
         EXPECT_EQ(mix, std::vector<float>(mix.size(), 0.0f));
         EXPECT_DOUBLE_EQ(player.currentTime(), 1.25);
