@@ -131,10 +131,11 @@ bool FrameDraw::showsFlatUnzoomedCard()
            && !deviceFrameDefinition();
 }
 
-void FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered)
+void FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered, ShadowReuse reuse)
 {
     const double radius = d.canvas.cornerRadius * s;
-    drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
+    drawShadow(painter,
+               roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0, reuse),
                covered);
 }
 
