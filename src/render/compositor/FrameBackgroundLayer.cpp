@@ -144,7 +144,8 @@ void FrameDraw::lowerLayers(FrameCanvas& target)
         return;
     }
     background(target.frame(), target, covered);
-    flatCardShadow(target.painter(), covered);
+    // Kept with the background from here on, the shadow's own picture isn't needed again.
+    flatCardShadow(target.painter(), covered, ShadowReuse::once);
     cardShadowDrawn = true;
     target.withPixels([&](QImage& pixels) { kept = CompositorState::LowerLayers{size, card, covered, pixelsOutside(pixels, covered)}; });
 }

@@ -185,7 +185,7 @@ private:
     QRect cardInside(double inset);
     bool cardPictureOpaque();
     bool showsFlatUnzoomedCard();
-    void flatCardShadow(QPainter& painter, const QRect& covered);
+    void flatCardShadow(QPainter& painter, const QRect& covered, ShadowReuse reuse = ShadowReuse::later);
     void drawShadow(QPainter& painter, const std::optional<SoftShadow>& shadow, const QRect& covered = {});
 };
 

@@ -57,6 +57,15 @@ void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, 
     });
 }
 
+void copyPictureRows(const QImage& picture, QImage& frame, QPoint at, int firstRow, int endRow)
+{
+    const ConstPixelView source = pixelView(picture);
+    const PixelView target = pixelView(frame);
+    const std::size_t bytes = std::size_t(picture.width()) * 4;
+    for (int y = firstRow; y < endRow; ++y)
+        std::memcpy(target.row(at.y() + y) + std::size_t(at.x()) * 4, source.row(y), bytes);
+}
+
 void fillPixels(QImage& frame, const QColor& color, const QRect& skipped)
 {
     if (skipped.isEmpty()) {

@@ -21,6 +21,10 @@ std::vector<std::uint32_t> pixelsOutside(const QImage& from, const QRect& skippe
 // Puts back what pixelsOutside() took from a frame of this size with the same `skipped`.
 void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, const QRect& skipped);
 
+// Copies rows [firstRow, endRow) of a picture of the frame's format into the frame with its top
+// left corner at `at`; the rows must lie inside the frame.
+void copyPictureRows(const QImage& picture, QImage& frame, QPoint at, int firstRow, int endRow);
+
 // Fills the frame with a colour as QImage::fill does, but for `skipped` (drawn over later).
 void fillPixels(QImage& frame, const QColor& color, const QRect& skipped);
 

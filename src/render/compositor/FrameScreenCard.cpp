@@ -6,6 +6,7 @@
 #include "project/ScreenProjection.h"
 #include "project/Transform3DQt.h"
 #include "render/compositor/CardCoverage.h"
+#include "render/compositor/FramePixelRuns.h"
 
 #include <cmath>
 
@@ -17,9 +18,17 @@ namespace {
 // instead of making a new one each frame.
 constexpr double zoomedShadowPhaseStep = 0.5;
 
+// Rows of a picture, [first, end).
+struct Rows {
+    int first = 0;
+    int end = 0;
+};
+
 // The screen recording cut to the crop, scaled to the card's width with its bottom on the card's
-// bottom, inside the card's rounded rect.
-void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& crop, const QRectF& card, double radius)
+// bottom, inside the card's rounded rect. A picture made for the card leaves out `copied`, rows
+// already on the frame.
+void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& crop, const QRectF& card, double radius,
+                   Rows copied = {})
 {
     if (!hasArea(screen) || card.isEmpty())
         return;
@@ -31,7 +40,14 @@ void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& cr
             painter.setClipPath(roundedPath(QRectF(pixels), radius), Qt::IntersectClip);
         else
             painter.setClipRect(pixels, Qt::IntersectClip);
-        painter.drawImage(pixels.topLeft(), screen);
+        if (copied.first >= copied.end) {
+            painter.drawImage(pixels.topLeft(), screen);
+        } else {
+            for (const Rows band : {Rows{0, copied.first}, Rows{copied.end, screen.height()}})
+                if (band.first < band.end)
+                    painter.drawImage(pixels.topLeft() + QPoint(0, band.first), screen,
+                                      QRect(0, band.first, screen.width(), band.end - band.first));
+        }
         painter.restore();
         return;
     }
@@ -115,10 +131,11 @@ bool FrameDraw::showsFlatUnzoomedCard()
            && !deviceFrameDefinition();
 }
 
-void FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered)
+void FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered, ShadowReuse reuse)
 {
     const double radius = d.canvas.cornerRadius * s;
-    drawShadow(painter, roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0),
+    drawShadow(painter,
+               roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0, reuse),
                covered);
 }
 
@@ -240,9 +257,25 @@ void FrameDraw::screenCard(FrameCanvas& frame)
     if (neutral) {
         if (!cardHidesCanvas && !cardShadowDrawn)
             flatCardShadow(painter, coveredByCard());
+        // Unzoomed, the rows of an opaque picture that lie whole inside the rounded rect would be
+        // blended over whatever is under them and come out as the picture's own pixels: they are
+        // copied instead, and the painter draws only the rows the corners cut.
+        Rows copied;
+        if (zoom.scale == 1 && screen.format() == imageFormat && madeForCard(screen, in.crop, card)
+            && (knownOpaque(screen, in.screenImageOpaque) || cardOpaque.value_or(false))) {
+            const QRect onCard = cardPixels(card);
+            // A row more than the radius, for the rasteriser's rounding where an arc meets its side.
+            const int corner = radius > squareCornerRadius ? int(std::ceil(radius)) + 1 : 0;
+            if (frame.frame().rect().contains(onCard) && 2 * corner < screen.height()) {
+                copied = {corner, screen.height() - corner};
+                frame.withPixels([&](QImage& pixels) {
+                    copyPictureRows(screen, pixels, onCard.topLeft(), copied.first, copied.end);
+                });
+            }
+        }
         painter.save();
         painter.setTransform(zoomTransform);
-        paintFlatCard(painter, screen, in.crop, card, radius);
+        paintFlatCard(painter, screen, in.crop, card, radius, copied);
         painter.restore();
         return;
     }

@@ -88,7 +88,8 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
     return SoftShadow{std::move(blurred), target};
 }
 
-std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, double phaseStep)
+std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, double phaseStep,
+                                            ShadowReuse reuse)
 {
     if (rect.isEmpty() || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
         return std::nullopt;
@@ -121,14 +122,15 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         // A stepped shadow has only a few phases, each of which comes back while the card moves.
         thread_local QImage scratch;
         thread_local std::deque<QString> recentlyMissed;
-        const bool again = stepped || std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
-        if (!again) {
+        const bool once = reuse == ShadowReuse::once;
+        const bool again = !once && (stepped || std::ranges::find(recentlyMissed, key) != recentlyMissed.end());
+        if (!again && !once) {
             recentlyMissed.push_back(key);
             if (recentlyMissed.size() > recentMissesKept)
                 recentlyMissed.pop_front();
         }
         QImage image;
-        if (!again && scratch.size() == size && !scratch.isNull()) {
+        if (!again && !once && scratch.size() == size && !scratch.isNull()) {
             image = std::move(scratch);
             image.fill(Qt::transparent);
         } else {
@@ -144,7 +146,7 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         image.setOffset(corner);
         if (again)
             shadowCache().insert(key, image);
-        else
+        else if (!once)
             scratch = image;
         full = std::move(image);
     }

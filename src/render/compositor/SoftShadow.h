@@ -41,7 +41,10 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
 // many pixels and its target placed where the rect really is: for a shadow drawn through a scaling
 // transform, whose pixels are resampled anyway, so that a card moving by fractions of a pixel (a
 // zoom's edge snap) reuses a few shadows instead of making a new one every frame.
+// A shadow drawn `once` is for a caller that keeps what it drew (the compositor's kept layers): it
+// is neither cached nor held in the thread's scratch picture afterwards.
+enum class ShadowReuse { later, once };
 std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look,
-                                            double phaseStep = 0);
+                                            double phaseStep = 0, ShadowReuse reuse = ShadowReuse::later);
 
 } // namespace pal

@@ -367,6 +367,55 @@ TEST(FrameCompositor, APictureAtTheCardsSizeInWholePixelsIsCopiedOntoTheCardPixe
     EXPECT_FALSE(compositor.compose(in).copy(card.adjusted(0, 20, 0, -20)) == picture.copy(QRect(0, 20, 1692, 952 - 40)));
 }
 
+TEST(FrameCompositor, AnOpaquePictureMadeForTheCardGivesTheFrameItsBlendWouldGive)
+{
+    // A picture said to be opaque has the rows between the card's corners copied; one that isn't
+    // is blended by the painter. Both frames must be the same to the byte, whatever the corners'
+    // radius and wherever the card's edges fall, into memory that held another frame.
+    struct Case {
+        const char* name;
+        double padding;
+        double cornerRadius;
+    };
+    const Case cases[] = {
+        {"square corners", 64, 0},
+        {"corners too small to round", 64, 0.4},
+        {"a radius of a pixel and a half", 64, 1.5},
+        {"the usual radius", 64, 20},
+        {"a radius ending inside a pixel", 37, 20.5},
+        {"a radius of more than half the card", 64, 600},
+        {"no padding", 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasSettings canvas;
+        canvas.background = {CanvasBackground::Gradient{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}}};
+        canvas.padding = c.padding;
+        canvas.cornerRadius = c.cornerRadius;
+        canvas.shadowEnabled = true;
+        canvas.shadowOpacity = 0.6;
+        FrameInputs in;
+        const QSize size = FrameCompositor::cardPictureSize(fullHD, canvas, in, false);
+        ASSERT_FALSE(size.isEmpty());
+        in.screenImage = testing::sampleDesktop(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        in.cursor.position = QPointF(0.3, 0.5);
+        FrameCompositor copying(fullHD, canvas, CursorSettings{}, {});
+        FrameCompositor blending(fullHD, canvas, CursorSettings{}, {});
+        QImage copied = makeImage(fullHD);
+        copied.fill(Qt::white);
+        QImage blended = makeImage(fullHD);
+        blended.fill(Qt::green);
+        for (const QImage& picture : {*in.screenImage, in.screenImage->mirrored(true, true)}) {
+            in.screenImage = picture;
+            in.screenImageOpaque = true;
+            copying.composeInto(copied, in);
+            in.screenImageOpaque = false;
+            blending.composeInto(blended, in);
+            EXPECT_TRUE(copied == blended);
+        }
+    }
+}
+
 TEST(FrameCompositor, OnlyAFlatUnzoomedCardShowingTheWholeRecordingTakesItsPictureAtItsOwnSize)
 {
     CanvasSettings canvas = solidCanvas(red, 64);

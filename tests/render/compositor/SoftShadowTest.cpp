@@ -97,6 +97,24 @@ TEST(SoftShadow, AShadowKeptStaysWhileACardMovingByFractionsAsksForNewOnes)
     EXPECT_EQ(drawn(shadowAt(100.1)), drawn(kept));
 }
 
+TEST(SoftShadow, AShadowDrawnOnceIsTheSameAndNothingHoldsItAfterwards)
+{
+    // The compositor draws an unzoomed card's shadow once into the layers it keeps; a picture of
+    // the card's size left in the cache or the thread's scratch would only take memory.
+    const ShadowLook look{16, 8, 0.6};
+    const QRectF card(113.78, 64, 1692.44, 952);
+    const std::optional<SoftShadow> once = roundedRectShadow(card, 20, look, 0, ShadowReuse::once);
+    ASSERT_TRUE(once);
+    EXPECT_TRUE(once->image.isDetached());
+    const std::optional<SoftShadow> usual = roundedRectShadow(card, 20, look);
+    ASSERT_TRUE(usual);
+    EXPECT_FALSE(usual->image.isDetached()) << "the usual shadow stays for the next frame";
+    const QSize canvas(1920, 1080);
+    EXPECT_EQ(drawn(once, canvas), drawn(usual, canvas));
+    // Asked once more after the usual one, it is the same whichever way it comes.
+    EXPECT_EQ(drawn(roundedRectShadow(card, 20, look, 0, ShadowReuse::once), canvas), drawn(usual, canvas));
+}
+
 TEST(SoftShadow, UnderAZoomACardMovingByFractionsReusesAShadowPerStepPlacedOnTheCard)
 {
     const ShadowLook look{12, 8, 0.5};
