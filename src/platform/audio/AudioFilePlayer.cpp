@@ -139,6 +139,13 @@ struct AudioFilePlayer::Queue final : AudioSource {
     std::atomic<double> endPosition{0};
 
     bool isFull() const { return written.load() - read.load() >= std::uint64_t(queuedBlocks); }
+    // No sound of an earlier place than `generation` is left for the mix to drop: the oldest block
+    // queued is of it, or none is.
+    bool holdsNothingBefore(std::uint32_t generation) const
+    {
+        const auto r = read.load(std::memory_order_acquire);
+        return r == written.load(std::memory_order_acquire) || blocks[r % queuedBlocks].generation == generation;
+    }
 
     // Mixing thread only.
     std::uint32_t offset = 0;
@@ -191,8 +198,7 @@ struct AudioFilePlayer::Queue final : AudioSource {
     bool isIdle() const override
     {
         const Schedule now = schedule();
-        const auto r = read.load(std::memory_order_relaxed);
-        return now.rate <= 0 && (r == written.load(std::memory_order_acquire) || blocks[r % queuedBlocks].generation == now.generation);
+        return now.rate <= 0 && holdsNothingBefore(now.generation);
     }
 
     void mixInto(float* mix, std::size_t frames, const MixTiming& timing) override
@@ -452,9 +458,7 @@ void AudioFilePlayer::decode(std::stop_token stop)
             // A queue still full of an earlier place's sound holds none of this one's until the mix
             // drops it: not prepared yet. Checked again after the mark, so a block the mixer took
             // meanwhile is never missed.
-            const auto oldest = queue.read.load(std::memory_order_acquire);
-            if (oldest == queue.written.load(std::memory_order_relaxed)
-                || queue.blocks[oldest % queuedBlocks].generation == served) {
+            if (queue.holdsNothingBefore(served)) {
                 queue.preparedGeneration.store(served);
                 if (!endQueued && !queue.isFull())
                     queue.preparedGeneration.store(noGeneration);
