@@ -377,8 +377,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the ffmpeg encode failed\n");
             return 1;
         }
-        // What the process held before the export (Qt and the libraries it loaded): FFmpeg's process
-        // has no such part, and the peak's ratio counts it against us.
+        // The process's peak before the export (Qt and the libraries it loaded): FFmpeg's process has no
+        // such part, and the peak's ratio counts it against us.
         rusage beforeExport{};
         getrusage(RUSAGE_SELF, &beforeExport);
         bool ok = false;
@@ -406,8 +406,8 @@ int main(int argc, char** argv)
         printRow("ffmpeg (decode + scale + encode)", *peer);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
-        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, peak rss %.2f (our process held %.0f MB before the "
-                    "export)\n",
+        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, peak rss %.2f (our process peaked at %.0f MB before "
+                    "the export)\n",
                     ours.wallSeconds / peer->wallSeconds, ours.cpuSeconds / peer->cpuSeconds,
                     ours.peakMegabytes / peer->peakMegabytes, double(beforeExport.ru_maxrss) / 1024.0);
         std::printf("  stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f, encoder waiting "
