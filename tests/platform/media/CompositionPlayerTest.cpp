@@ -734,10 +734,11 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
     }
 }
 
-// While playing, a new item is made ready at most one picture of a display ahead of the playhead:
-// once its decoding is done, the clock needs to run no further than that for it to take over. The
-// clock stands still while the item is decoded, so the decoder's pace can't change what is due.
-TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfItsDecoding)
+// While playing, a new item takes over as soon as its picture at the playhead is decoded: that
+// picture shows from where its frame starts (here before the playhead), so nothing waits for the
+// clock. The clock stands still half a frame into a picture while the item is decoded, so the
+// decoder's pace can't change what is due.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverOnceItsPictureThereIsDecoded)
 {
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
@@ -747,22 +748,25 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfI
     player->setRate(1);
     const double start = clock->now;
     for (int frame = 301; frame <= 318; ++frame) {
-        clock->now = start + double(frame - 300) / fixtureFps + 1e-7;
+        clock->now = start + (frame - 300 + 0.5) / fixtureFps;
         ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
     }
     const double given = player->currentTime();
     std::optional<double> replacedAt;
     player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
-    ASSERT_TRUE(waitFor([&] { return player->statistics().itemChangeDecodeSeconds > 0; }));
-    EXPECT_FALSE(replacedAt.has_value());
-    clock->now = clock->now + 1.0 / 60 + 1e-6;
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
-    EXPECT_GT(*replacedAt, given);
-    EXPECT_LE(*replacedAt, given + 1.0 / 60 + 1e-6);
+    EXPECT_EQ(*replacedAt, given);
+    EXPECT_EQ(player->currentTime(), given);
     // The new item's picture there: its file runs 2 s ahead of the timeline.
     ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
-    EXPECT_EQ(shown.back(), int(std::floor((*replacedAt + 2) * fixtureFps + 1e-6)));
+    EXPECT_EQ(shown.back(), 438);
     EXPECT_EQ(player->currentFrame().generation, 2u);
+    EXPECT_EQ(player->currentFrame().timelineTime, given);
+
+    // Playback goes on from it.
+    clock->now = clock->now + 1.0 / fixtureFps;
+    ASSERT_TRUE(waitFor([&] { return shown.back() >= 439; }));
+    EXPECT_EQ(shown.back(), 439);
     player->pause();
 }
 

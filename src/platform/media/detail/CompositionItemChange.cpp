@@ -2,10 +2,10 @@
 // otherwise made ready on a thread of its own and then taken over.
 #include "platform/media/detail/CompositionDecoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <expected>
-#include <tuple>
 
 namespace pal::compositionplayer {
 
@@ -54,27 +54,54 @@ bool Decoding::beginChange(const Snapshot& now)
     return false;
 }
 
+namespace {
+
+// Whether the picture made ready for `aimed` is still the one the item shows at the playhead: the
+// playhead is in the same piece, before the frame after it.
+bool stillShownAt(const EditedComposition& item, SourceFrames& frames, double aimed, double playhead)
+{
+    const double shownAt = pictureTime(item, playhead);
+    const auto here = item.sourcePosition(shownAt);
+    const auto there = item.sourcePosition(pictureTime(item, aimed));
+    if (!here || !there)
+        return !here && !there && item.segmentIndexAt(shownAt) == item.segmentIndexAt(pictureTime(item, aimed));
+    if (here->segmentIndex != there->segmentIndex || !frames.shown())
+        return false;
+    if (here->held)
+        return true;
+    const auto further = frames.readAhead(); // usually decoded already, to know where the shown frame ends
+    if (!further)
+        return false;
+    const auto next = frames.aheadTime();
+    return !*further || !next || *next > here->sourceSeconds + sameInstantSeconds;
+}
+
+} // namespace
+
 void Decoding::prepareChange(const ItemChange& change)
 {
-    // A decoder of its own opens the file and decodes up to a point ahead of the playhead, while
-    // this one goes on with the old item.
+    // A decoder of its own opens the file and decodes up to the playhead, while this one goes on with
+    // the old item.
     m_preparing = std::jthread([shared = m_shared, clock = m_clock, threads = m_threads, change](std::stop_token stop) {
         raisePriority(decodingNiceness);
-        const auto playheadAndRate = [&] {
+        const double end = durationOf(change.item);
+        const auto playhead = [&] {
             std::lock_guard lock(shared->mutex);
-            return std::pair(shared->playhead(clock->seconds()), std::max(shared->rate, 1e-3));
+            return std::min(shared->playhead(clock->seconds()), end);
         };
         const auto began = std::chrono::steady_clock::now();
         PreparedChange prepared;
         prepared.serial = change.serial;
-        const double end = durationOf(change.item);
-        auto [playhead, rate] = playheadAndRate();
-        double target = std::min(playhead + itemChangeLeadSeconds * rate, end);
+        // The new item shows from here on at the earliest: the old one's pictures before stay right.
+        const double asked = playhead();
+        double target = asked;
         auto opened = change.item ? SourceFrames::open(change.item->source(), threads)
                                   : std::expected<SourceFrames, MediaError>(std::unexpected(MediaError::fileMissing));
         if (opened) {
             prepared.frames.emplace(std::move(*opened));
-            // A target the playhead overtook while it was decoded moves on.
+            // Aimed again at where the playhead got to while it was decoded, until the picture made
+            // ready is the one on screen there: decoding forwards runs far faster than playback, so
+            // each round is shorter.
             for (int round = 0; round < itemChangeRounds && !stop.stop_requested(); ++round) {
                 if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
                     const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
@@ -83,38 +110,45 @@ void Decoding::prepareChange(const ItemChange& change)
                         break;
                     }
                 }
-                std::tie(playhead, rate) = playheadAndRate();
-                if (target > playhead || target >= end)
+                const double now = playhead();
+                if (now <= target || stillShownAt(*change.item, *prepared.frames, target, now))
                     break;
-                target = std::min(playhead + itemChangeLeadSeconds * rate, end);
+                target = now;
             }
         } else {
             prepared.error = opened.error();
         }
         if (stop.stop_requested())
             return;
-        prepared.timelineSeconds = target;
         // The picture there goes to the screen now: the decoding thread may be busy with the old
         // item for a while yet, and takes the decoder over when it next looks.
         QueuedPicture picture;
         picture.timelineSeconds = target;
         picture.generation = change.generation;
         picture.completesChange = change.serial;
-        if (prepared.frames && prepared.frames->shown() && change.item->sourcePosition(pictureTime(*change.item, target))) {
+        const auto position = change.item ? change.item->sourcePosition(pictureTime(*change.item, target)) : std::nullopt;
+        if (prepared.frames && prepared.frames->shown() && position) {
             picture.frame = media_detail::referenceFrame(prepared.frames->shown());
             picture.sourceSeconds = prepared.frames->shownTime();
             picture.quarterTurns = prepared.frames->quarterTurns();
             picture.uprightSize = prepared.frames->uprightSize();
+            // It shows from where its frame starts on the new timeline, which the playhead may have
+            // reached already: due then, not at the instant aimed at.
+            const double from = change.item->timelineSeconds(position->segmentIndex, picture.sourceSeconds);
+            picture.timelineSeconds = std::clamp(from, asked, target);
         }
+        prepared.timelineSeconds = picture.timelineSeconds;
         {
             std::lock_guard lock(shared->mutex);
             if (!shared->change || shared->change->serial != change.serial)
                 return; // replaced or made at once meanwhile
-            // The old item's pictures from the change on are not shown; those before it still are.
+            // The old item's pictures from the change on are not shown (nor one the presenting thread
+            // holds); those before it still are.
             auto& queued = shared->queue;
             queued.erase(std::remove_if(queued.begin(), queued.end(),
-                                        [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= target; }),
+                                        [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= picture.timelineSeconds; }),
                          queued.end());
+            shared->changeFrom = picture.timelineSeconds;
             shared->item = change.item;
             shared->itemGeneration = change.generation;
             prepared.itemSerial = ++shared->itemSerial;
