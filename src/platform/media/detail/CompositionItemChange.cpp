@@ -13,7 +13,7 @@ bool Decoding::beginChange(const Snapshot& now)
 {
     const ItemChange change = *now.change;
     m_changeSerial = change.serial;
-    m_preparing = {}; // a change still being made ready is dropped
+    m_preparer.drop(); // a change still being made ready is dropped
 
     // Over the same file, where the pictures on their way show the same instants under both items,
     // the new item takes over at once with the decoder as it is.
@@ -50,7 +50,7 @@ bool Decoding::beginChange(const Snapshot& now)
         m_gui.post([done = m_gui.changeDone, serial = change.serial, at] { done(serial, at); });
         return true;
     }
-    prepareChange(change);
+    m_preparer.start(change);
     return false;
 }
 
@@ -78,92 +78,88 @@ bool stillShownAt(const EditedComposition& item, SourceFrames& frames, double ai
 
 } // namespace
 
-void Decoding::prepareChange(const ItemChange& change)
+void Decoding::prepareChange(const std::shared_ptr<Shared>& shared, const std::shared_ptr<MediaClock>& clock, int threads,
+                             const ItemChange& change, std::stop_token stop)
 {
-    // A decoder of its own opens the file and decodes up to the playhead, while this one goes on with
-    // the old item.
-    m_preparing = std::jthread([shared = m_shared, clock = m_clock, threads = m_threads, change](std::stop_token stop) {
-        raisePriority(decodingNiceness);
-        const double end = durationOf(change.item);
-        const auto playhead = [&] {
-            std::lock_guard lock(shared->mutex);
-            return std::min(shared->playhead(clock->seconds()), end);
-        };
-        const auto began = std::chrono::steady_clock::now();
-        PreparedChange prepared;
-        prepared.serial = change.serial;
-        // The new item shows from here on at the earliest: the old one's pictures before stay right.
-        const double asked = playhead();
-        double target = asked;
-        auto opened = change.item ? SourceFrames::open(change.item->source(), threads)
-                                  : std::expected<SourceFrames, MediaError>(std::unexpected(MediaError::fileMissing));
-        if (opened) {
-            prepared.frames.emplace(std::move(*opened));
-            // Aimed again at where the playhead got to while it was decoded, until the picture made
-            // ready is the one on screen there: decoding forwards runs far faster than playback, so
-            // each round is shorter.
-            for (int round = 0; round < itemChangeRounds && !stop.stop_requested(); ++round) {
-                if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
-                    const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
-                    if (!moved) {
-                        prepared.error = moved.error();
-                        break;
-                    }
-                }
-                const double now = playhead();
-                if (now <= target || stillShownAt(*change.item, *prepared.frames, target, now))
+    const double end = durationOf(change.item);
+    const auto playhead = [&] {
+        std::lock_guard lock(shared->mutex);
+        return std::min(shared->playhead(clock->seconds()), end);
+    };
+    const auto began = std::chrono::steady_clock::now();
+    PreparedChange prepared;
+    prepared.serial = change.serial;
+    // The new item shows from here on at the earliest: the old one's pictures before stay right.
+    const double asked = playhead();
+    double target = asked;
+    auto opened = change.item ? SourceFrames::open(change.item->source(), threads)
+                              : std::expected<SourceFrames, MediaError>(std::unexpected(MediaError::fileMissing));
+    if (opened) {
+        prepared.frames.emplace(std::move(*opened));
+        // Aimed again at where the playhead got to while it was decoded, until the picture made
+        // ready is the one on screen there: decoding forwards runs far faster than playback, so
+        // each round is shorter.
+        for (int round = 0; round < itemChangeRounds && !stop.stop_requested(); ++round) {
+            if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
+                const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
+                if (!moved) {
+                    prepared.error = moved.error();
                     break;
-                target = now;
+                }
             }
-        } else {
-            prepared.error = opened.error();
+            const double now = playhead();
+            if (now <= target || stillShownAt(*change.item, *prepared.frames, target, now))
+                break;
+            target = now;
         }
-        if (stop.stop_requested())
-            return;
-        // The picture there goes to the screen now: the decoding thread may be busy with the old
-        // item for a while yet, and takes the decoder over when it next looks.
-        QueuedPicture picture;
-        picture.timelineSeconds = target;
-        picture.generation = change.generation;
-        picture.completesChange = change.serial;
-        const auto position = change.item ? change.item->sourcePosition(pictureTime(*change.item, target)) : std::nullopt;
-        if (prepared.frames && prepared.frames->shown() && position) {
-            picture.frame = media_detail::referenceFrame(prepared.frames->shown());
-            picture.sourceSeconds = prepared.frames->shownTime();
-            picture.quarterTurns = prepared.frames->quarterTurns();
-            picture.uprightSize = prepared.frames->uprightSize();
-            // It shows from where its frame starts on the new timeline, which the playhead may have
-            // reached already: due then, not at the instant aimed at.
-            const double from = change.item->timelineSeconds(position->segmentIndex, picture.sourceSeconds);
-            picture.timelineSeconds = std::clamp(from, asked, target);
-        }
-        prepared.timelineSeconds = picture.timelineSeconds;
-        {
-            std::lock_guard lock(shared->mutex);
-            if (!shared->change || shared->change->serial != change.serial)
-                return; // replaced or made at once meanwhile
-            // The old item's pictures from the change on are not shown (nor one the presenting thread
-            // holds); those before it still are.
-            auto& queued = shared->queue;
-            queued.erase(std::remove_if(queued.begin(), queued.end(),
-                                        [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= picture.timelineSeconds; }),
-                         queued.end());
-            shared->changeFrom = picture.timelineSeconds;
-            shared->item = change.item;
-            shared->itemGeneration = change.generation;
-            prepared.itemSerial = ++shared->itemSerial;
-            shared->change.reset();
-            picture.itemSerial = prepared.itemSerial;
-            picture.epoch = shared->epoch;
-            queued.push_back(std::move(picture));
-            shared->prepared = std::move(prepared);
-            shared->itemChangeDecodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-            ++shared->changes;
-            ++shared->requests; // the old item's decoding under way stops
-        }
-        shared->presentWake.notify_all();
-        shared->decodeWake.notify_all();
-    });
+    } else {
+        prepared.error = opened.error();
+    }
+    if (stop.stop_requested())
+        return;
+    // The picture there goes to the screen now: the decoding thread may be busy with the old
+    // item for a while yet, and takes the decoder over when it next looks.
+    QueuedPicture picture;
+    picture.timelineSeconds = target;
+    picture.generation = change.generation;
+    picture.completesChange = change.serial;
+    const auto position = change.item ? change.item->sourcePosition(pictureTime(*change.item, target)) : std::nullopt;
+    if (prepared.frames && prepared.frames->shown() && position) {
+        picture.frame = media_detail::referenceFrame(prepared.frames->shown());
+        picture.sourceSeconds = prepared.frames->shownTime();
+        picture.quarterTurns = prepared.frames->quarterTurns();
+        picture.uprightSize = prepared.frames->uprightSize();
+        // It shows from where its frame starts on the new timeline, which the playhead may have
+        // reached already: due then, not at the instant aimed at.
+        const double from = change.item->timelineSeconds(position->segmentIndex, picture.sourceSeconds);
+        picture.timelineSeconds = std::clamp(from, asked, target);
+    }
+    prepared.timelineSeconds = picture.timelineSeconds;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->change || shared->change->serial != change.serial)
+            return; // replaced or made at once meanwhile
+        // The old item's pictures from the change on are not shown (nor one the presenting thread
+        // holds); those before it still are.
+        auto& queued = shared->queue;
+        queued.erase(std::remove_if(queued.begin(), queued.end(),
+                                    [&](const QueuedPicture& p) { return !p.immediate && p.timelineSeconds >= picture.timelineSeconds; }),
+                     queued.end());
+        shared->changeFrom = picture.timelineSeconds;
+        shared->item = change.item;
+        shared->itemGeneration = change.generation;
+        prepared.itemSerial = ++shared->itemSerial;
+        shared->change.reset();
+        picture.itemSerial = prepared.itemSerial;
+        picture.epoch = shared->epoch;
+        queued.push_back(std::move(picture));
+        shared->prepared = std::move(prepared);
+        shared->itemChangeDecodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ++shared->changes;
+        ++shared->requests; // the old item's decoding under way stops
+    }
+    shared->presentWake.notify_all();
+    shared->decodeWake.notify_all();
 }
 
 void Decoding::takeOverPrepared()
@@ -177,7 +173,6 @@ void Decoding::takeOverPrepared()
         m_shared->prepared.reset();
         m_cursorEpoch = m_shared->epoch;
     }
-    m_preparing = {};
     m_itemSerial = prepared->itemSerial;
     m_frames = std::move(prepared->frames);
     recordError(prepared->error);
@@ -188,6 +183,50 @@ void Decoding::takeOverPrepared()
         m_lastQueuedSource = m_frames->shownTime();
     else
         m_lastQueuedSource.reset();
+}
+
+ChangePreparer::ChangePreparer(Work work)
+    : m_thread([this, work = std::move(work)](std::stop_token stop) {
+        raisePriority(decodingNiceness);
+        for (;;) {
+            std::optional<ItemChange> change;
+            std::stop_token current;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_wake.wait(lock, stop, [&] { return m_next.has_value(); }))
+                    return;
+                change = std::move(m_next);
+                m_next.reset();
+                m_current = std::stop_source();
+                current = m_current.get_token();
+            }
+            work(*change, current);
+        }
+    })
+{
+}
+
+ChangePreparer::~ChangePreparer()
+{
+    drop();
+    m_thread.request_stop();
+}
+
+void ChangePreparer::start(ItemChange change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_current.request_stop();
+        m_next = std::move(change);
+    }
+    m_wake.notify_one();
+}
+
+void ChangePreparer::drop()
+{
+    std::lock_guard lock(m_mutex);
+    m_current.request_stop();
+    m_next.reset();
 }
 
 } // namespace pal::compositionplayer
