@@ -770,6 +770,33 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverOnceItsPictureThereI
     player->pause();
 }
 
+// A change given while another is still made ready replaces it: the later item takes over, and only
+// its caller hears of it.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadReplacesOneStillMadeReady)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    player->replaceCurrentItem(wholeFile(), 1);
+    ASSERT_TRUE(seekAndWait(*player, 5.0));
+    player->setRate(1);
+    const double given = player->currentTime();
+    EditedComposition fourSecondsLater(s_video);
+    fourSecondsLater.appendMedia(at(4), at(20), ticks(16));
+    int firstCalls = 0;
+    std::optional<double> replacedAt;
+    player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double) { ++firstCalls; });
+    player->replaceCurrentItemAtPlayhead(std::make_shared<const EditedComposition>(fourSecondsLater), 3,
+                                         [&](double time) { replacedAt = time; });
+    ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+    EXPECT_EQ(*replacedAt, given);
+    ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 540; }));
+    EXPECT_EQ(shown.back(), 540);
+    EXPECT_EQ(player->currentFrame().generation, 3u);
+    EXPECT_EQ(firstCalls, 0);
+    player->pause();
+}
+
 TEST_F(CompositionPlayerTest, MissingFileIsReportedAndSeeksStillComplete)
 {
     auto missing = std::make_shared<const EditedComposition>(
