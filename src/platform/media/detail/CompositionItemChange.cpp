@@ -99,7 +99,7 @@ void Decoding::prepareChange(const std::shared_ptr<Shared>& shared, const std::s
         // Aimed again at where the playhead got to while it was decoded, until the picture made
         // ready is the one on screen there: decoding forwards runs far faster than playback, so
         // each round is shorter.
-        for (int round = 0; round < itemChangeRounds && !stop.stop_requested(); ++round) {
+        for (int round = 1; !stop.stop_requested(); ++round) {
             if (const auto position = change.item->sourcePosition(pictureTime(*change.item, target))) {
                 const auto moved = prepared.frames->moveTo(position->sourceSeconds, [&] { return stop.stop_requested(); });
                 if (!moved) {
@@ -107,8 +107,9 @@ void Decoding::prepareChange(const std::shared_ptr<Shared>& shared, const std::s
                     break;
                 }
             }
+            // After the last round its picture shows, late if the playhead has left it.
             const double now = playhead();
-            if (now <= target || stillShownAt(*change.item, *prepared.frames, target, now))
+            if (now <= target || round == itemChangeRounds || stillShownAt(*change.item, *prepared.frames, target, now))
                 break;
             target = now;
         }
