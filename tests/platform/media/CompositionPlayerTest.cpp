@@ -98,6 +98,16 @@ protected:
         return waitFor([&] { return done; });
     }
 
+    // The whole file plays from `time` on, once its picture there is shown; whether the seek finished.
+    bool playWholeFileFrom(CompositionPlayer& player, double time) const
+    {
+        player.replaceCurrentItem(wholeFile(), 1);
+        if (!seekAndWait(player, time))
+            return false;
+        player.setRate(1);
+        return true;
+    }
+
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
     {
@@ -413,9 +423,7 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
-    player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_TRUE(seekAndWait(*player, 0.5));
-    player->setRate(1);
+    ASSERT_TRUE(playWholeFileFrom(*player, 0.5));
     const double start = clock->now;
     // Past the first second of playback, where the playhead waits for late pictures.
     for (int frame = 31; frame <= 100; ++frame) {
@@ -743,9 +751,7 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverOnceItsPictureThereI
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
-    player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_TRUE(seekAndWait(*player, 5.0));
-    player->setRate(1);
+    ASSERT_TRUE(playWholeFileFrom(*player, 5.0));
     const double start = clock->now;
     for (int frame = 301; frame <= 318; ++frame) {
         clock->now = start + (frame - 300 + 0.5) / fixtureFps;
@@ -777,9 +783,7 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadReplacesOneStillMadeReady)
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
-    player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_TRUE(seekAndWait(*player, 5.0));
-    player->setRate(1);
+    ASSERT_TRUE(playWholeFileFrom(*player, 5.0));
     const double given = player->currentTime();
     EditedComposition fourSecondsLater(s_video);
     fourSecondsLater.appendMedia(at(4), at(20), ticks(16));
