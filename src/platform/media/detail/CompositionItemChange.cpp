@@ -135,11 +135,13 @@ void Decoding::prepareChange(const std::shared_ptr<Shared>& shared, const std::s
         const double from = change.item->timelineSeconds(position->segmentIndex, picture.sourceSeconds);
         picture.timelineSeconds = std::clamp(from, asked, target);
     }
-    prepared.timelineSeconds = picture.timelineSeconds;
     {
         std::lock_guard lock(shared->mutex);
         if (!shared->change || shared->change->serial != change.serial)
             return; // replaced or made at once meanwhile
+        // Nor before the picture on screen: the timeline never steps back, not even by a rounding.
+        picture.timelineSeconds = std::max(picture.timelineSeconds, shared->frame.timelineTime);
+        prepared.timelineSeconds = picture.timelineSeconds;
         // The old item's pictures from the change on are not shown (nor one the presenting thread
         // holds); those before it still are.
         auto& queued = shared->queue;
