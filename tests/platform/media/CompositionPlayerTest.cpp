@@ -761,13 +761,15 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverOnceItsPictureThereI
     std::optional<double> replacedAt;
     player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
-    EXPECT_EQ(*replacedAt, given);
-    EXPECT_EQ(player->currentTime(), given);
+    // The same instant, to the last bit or two: the picture on screen's time and the clock's are
+    // worked out differently, and the change never goes back from the picture shown.
+    EXPECT_DOUBLE_EQ(*replacedAt, given);
+    EXPECT_DOUBLE_EQ(player->currentTime(), given);
     // The new item's picture there: its file runs 2 s ahead of the timeline.
     ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
     EXPECT_EQ(shown.back(), 438);
     EXPECT_EQ(player->currentFrame().generation, 2u);
-    EXPECT_EQ(player->currentFrame().timelineTime, given);
+    EXPECT_DOUBLE_EQ(player->currentFrame().timelineTime, given);
 
     // Playback goes on from it.
     clock->now = clock->now + 1.0 / fixtureFps;
@@ -793,7 +795,7 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadReplacesOneStillMadeReady)
     player->replaceCurrentItemAtPlayhead(std::make_shared<const EditedComposition>(fourSecondsLater), 3,
                                          [&](double time) { replacedAt = time; });
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
-    EXPECT_EQ(*replacedAt, given);
+    EXPECT_DOUBLE_EQ(*replacedAt, given);
     ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 540; }));
     EXPECT_EQ(shown.back(), 540);
     EXPECT_EQ(player->currentFrame().generation, 3u);
