@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -164,13 +165,18 @@ void runEventsFor(std::chrono::duration<double> span)
     }
 }
 
+// Asleep in the event loop until something comes, as the editor waits: a loop that spins competes
+// with the player's threads for a busy machine's cores, and is itself woken late for the callback
+// it waits for. A timer has the condition looked at now and then too.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
+    QTimer look;
+    look.start(5ms);
     const auto end = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -421,20 +427,27 @@ void itemChange(const Input& input, int seconds, int run)
     const auto seen = watch.take();
     int wrong = 0;
     int after = 0;
+    double firstPicture = -1;
     for (const auto& s : seen)
         if (s.generation == 2 && s.number >= 0) {
             ++after;
             wrong += s.number != int(std::floor((s.timeline + 2) * input.fps + 1e-6));
+            if (firstPicture < 0)
+                firstPicture = s.clock;
         }
     // Two frames of the recording plus its own decoding (opening the file and decoding up to the
-    // picture it took over with) is as long as the change may take.
+    // picture it took over with) is as long as the change may take: until its first picture is
+    // published for the screen, and until the player says so (the editor moves the sound then).
     const double decodeMs = player->statistics().itemChangeDecodeSeconds * 1000;
-    const double tookMs = changedAt < 0 ? -1.0 : (changedClock - asked) * 1000;
+    const double pictureMs = firstPicture < 0 ? -1.0 : (firstPicture - asked) * 1000;
+    const double toldMs = changedAt < 0 ? -1.0 : (changedClock - asked) * 1000;
+    const double tookMs = pictureMs < 0 || toldMs < 0 ? -1.0 : std::max(pictureMs, toldMs);
     const double boundMs = 2000.0 / input.fps + decodeMs;
     std::printf("%s timing edit under the playhead while playing, run %d: the new timeline took over %.0f ms after it "
-                "was given (at %.2f s); its decoding took %.0f ms, so 2 frames plus one decode is %.0f ms: %s; longest "
-                "time without a new picture %.1f ms; %d pictures after it, %d not where the new timeline has them\n",
-                qPrintable(input.name), run, tookMs, changedAt, decodeMs, boundMs,
+                "was given (at %.2f s; its first picture published after %.0f ms, the player told after %.0f ms); its "
+                "decoding took %.0f ms, so 2 frames plus one decode is %.0f ms: %s; longest time without a new picture "
+                "%.1f ms; %d pictures after it, %d not where the new timeline has them\n",
+                qPrintable(input.name), run, tookMs, changedAt, pictureMs, toldMs, decodeMs, boundMs,
                 tookMs >= 0 && tookMs <= boundMs ? "within" : "NOT within", longestGap(seen, asked - 0.5, end) * 1000,
                 after, wrong);
 }

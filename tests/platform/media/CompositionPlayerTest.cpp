@@ -98,6 +98,16 @@ protected:
         return waitFor([&] { return done; });
     }
 
+    // The whole file plays from `time` on, once its picture there is shown; whether the seek finished.
+    bool playWholeFileFrom(CompositionPlayer& player, double time) const
+    {
+        player.replaceCurrentItem(wholeFile(), 1);
+        if (!seekAndWait(player, time))
+            return false;
+        player.setRate(1);
+        return true;
+    }
+
     // Seeks and waits for the completion; the frame number shown afterwards, -2 without a picture.
     int shownAfterSeek(double time, MediaTime tolerance = exact)
     {
@@ -413,9 +423,7 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
-    player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_TRUE(seekAndWait(*player, 0.5));
-    player->setRate(1);
+    ASSERT_TRUE(playWholeFileFrom(*player, 0.5));
     const double start = clock->now;
     // Past the first second of playback, where the playhead waits for late pictures.
     for (int frame = 31; frame <= 100; ++frame) {
@@ -734,35 +742,64 @@ TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadWhilePlayingTakesOverWithoutS
     }
 }
 
-// While playing, a new item is made ready at most one picture of a display ahead of the playhead:
-// once its decoding is done, the clock needs to run no further than that for it to take over. The
-// clock stands still while the item is decoded, so the decoder's pace can't change what is due.
-TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverWithinTwoPicturesOfItsDecoding)
+// While playing, a new item takes over as soon as its picture at the playhead is decoded: that
+// picture shows from where its frame starts (here before the playhead), so nothing waits for the
+// clock. The clock stands still half a frame into a picture while the item is decoded, so the
+// decoder's pace can't change what is due.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadTakesOverOnceItsPictureThereIsDecoded)
 {
     auto clock = std::make_shared<ManualClock>();
     std::vector<int> shown;
     auto player = playerRecordingNumbers(clock, shown);
-    player->replaceCurrentItem(wholeFile(), 1);
-    ASSERT_TRUE(seekAndWait(*player, 5.0));
-    player->setRate(1);
+    ASSERT_TRUE(playWholeFileFrom(*player, 5.0));
     const double start = clock->now;
     for (int frame = 301; frame <= 318; ++frame) {
-        clock->now = start + double(frame - 300) / fixtureFps + 1e-7;
+        clock->now = start + (frame - 300 + 0.5) / fixtureFps;
         ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
     }
     const double given = player->currentTime();
     std::optional<double> replacedAt;
     player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double time) { replacedAt = time; });
-    ASSERT_TRUE(waitFor([&] { return player->statistics().itemChangeDecodeSeconds > 0; }));
-    EXPECT_FALSE(replacedAt.has_value());
-    clock->now = clock->now + 1.0 / 60 + 1e-6;
     ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
-    EXPECT_GT(*replacedAt, given);
-    EXPECT_LE(*replacedAt, given + 1.0 / 60 + 1e-6);
+    // The same instant, to the last bit or two: the picture on screen's time and the clock's are
+    // worked out differently, and the change never goes back from the picture shown.
+    EXPECT_DOUBLE_EQ(*replacedAt, given);
+    EXPECT_DOUBLE_EQ(player->currentTime(), given);
     // The new item's picture there: its file runs 2 s ahead of the timeline.
     ASSERT_TRUE(waitFor([&] { return shown.back() >= 420; }));
-    EXPECT_EQ(shown.back(), int(std::floor((*replacedAt + 2) * fixtureFps + 1e-6)));
+    EXPECT_EQ(shown.back(), 438);
     EXPECT_EQ(player->currentFrame().generation, 2u);
+    EXPECT_DOUBLE_EQ(player->currentFrame().timelineTime, given);
+
+    // Playback goes on from it.
+    clock->now = clock->now + 1.0 / fixtureFps;
+    ASSERT_TRUE(waitFor([&] { return shown.back() >= 439; }));
+    EXPECT_EQ(shown.back(), 439);
+    player->pause();
+}
+
+// A change given while another is still made ready replaces it: the later item takes over, and only
+// its caller hears of it.
+TEST_F(CompositionPlayerTest, ANewItemAtThePlayheadReplacesOneStillMadeReady)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<int> shown;
+    auto player = playerRecordingNumbers(clock, shown);
+    ASSERT_TRUE(playWholeFileFrom(*player, 5.0));
+    const double given = player->currentTime();
+    EditedComposition fourSecondsLater(s_video);
+    fourSecondsLater.appendMedia(at(4), at(20), ticks(16));
+    int firstCalls = 0;
+    std::optional<double> replacedAt;
+    player->replaceCurrentItemAtPlayhead(twoSecondsLater(), 2, [&](double) { ++firstCalls; });
+    player->replaceCurrentItemAtPlayhead(std::make_shared<const EditedComposition>(fourSecondsLater), 3,
+                                         [&](double time) { replacedAt = time; });
+    ASSERT_TRUE(waitFor([&] { return replacedAt.has_value(); }));
+    EXPECT_DOUBLE_EQ(*replacedAt, given);
+    ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= 540; }));
+    EXPECT_EQ(shown.back(), 540);
+    EXPECT_EQ(player->currentFrame().generation, 3u);
+    EXPECT_EQ(firstCalls, 0);
     player->pause();
 }
 

@@ -145,7 +145,7 @@ void Decoding::run()
 
 void Decoding::useItem(const Snapshot& now)
 {
-    m_preparing = {}; // a change still being made ready is dropped with the item it was for
+    m_preparer.drop(); // a change still being made ready is dropped with the item it was for
     m_itemSerial = now.itemSerial;
     m_lastRequestClock = m_clock->seconds();
     m_cursor.reset();

@@ -3,16 +3,47 @@
 
 #include "platform/media/detail/CompositionPlayerShared.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace pal::compositionplayer {
+
+// Makes an item that takes over at the playhead ready on a thread of its own that waits for the
+// next one: the work starts at once, instead of after a new thread is made and first run, which a
+// busy machine can put off for tens of milliseconds.
+class ChangePreparer {
+public:
+    using Work = std::function<void(const ItemChange&, std::stop_token)>;
+    explicit ChangePreparer(Work work);
+    // Stops the change under way at its next frame.
+    ~ChangePreparer();
+    ChangePreparer(const ChangePreparer&) = delete;
+    ChangePreparer& operator=(const ChangePreparer&) = delete;
+
+    // The change under way, if any, stops at its next frame and this one follows.
+    void start(ItemChange change);
+    void drop();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::optional<ItemChange> m_next;
+    std::stop_source m_current;
+    std::jthread m_thread; // last: the rest is there before it runs
+};
 
 // The decoding thread: opens the item's file, answers seeks and decodes ahead of the playhead while
 // playing; an item that takes over at the playhead is made ready on a thread of its own meanwhile.
 class Decoding {
 public:
     Decoding(std::shared_ptr<Shared> shared, std::shared_ptr<MediaClock> clock, int threads, GuiCalls gui)
-        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_threads(threads), m_gui(std::move(gui))
+        : m_shared(std::move(shared)), m_clock(std::move(clock)), m_threads(threads), m_gui(std::move(gui)),
+          m_preparer([shared = m_shared, clock = m_clock, threads](const ItemChange& change, std::stop_token stop) {
+              prepareChange(shared, clock, threads, change, std::move(stop));
+          })
     {
     }
 
@@ -44,7 +75,10 @@ private:
     bool queuePictureAtCursor(const Snapshot& now, double clockNow);
     // True when the new item took over at once.
     bool beginChange(const Snapshot& now);
-    void prepareChange(const ItemChange& change);
+    // Opens the new item's file and decodes its picture at the playhead; the picture is queued and the
+    // decoder left for this thread to take over.
+    static void prepareChange(const std::shared_ptr<Shared>& shared, const std::shared_ptr<MediaClock>& clock, int threads,
+                              const ItemChange& change, std::stop_token stop);
     void takeOverPrepared();
     void queue(QueuedPicture picture);
     QueuedPicture pictureOfShown(const Snapshot& now, double timelineSeconds) const;
@@ -78,9 +112,9 @@ private:
     double m_lastProgressSource = -1e300;
     // The change of item under way.
     std::uint64_t m_changeSerial = 0;
-    std::jthread m_preparing;
     // When the last seek was answered or the last item taken on, on the player's clock.
     double m_lastRequestClock = -1e300;
+    ChangePreparer m_preparer;
 };
 
 } // namespace pal::compositionplayer

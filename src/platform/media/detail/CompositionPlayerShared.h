@@ -70,11 +70,8 @@ constexpr double catchUpBehindSeconds = 0.05;
 constexpr double keyFramesOnlyBehindSeconds = 1.0;
 // While seeks decode, a picture of where they got to is shown at least this often.
 constexpr double seekProgressSeconds = 0.05;
-// An item that takes over at the playhead is made ready this far ahead of it (in wall-clock time:
-// a picture of a display, which leaves another for the picture to reach the screen), aimed again
-// from where the playhead got to while it was decoded, up to so many times: decoding forwards runs
-// far faster than playback, so each round is shorter. A picture that comes late shows at once.
-constexpr double itemChangeLeadSeconds = 1 / maxPresentationsPerSecond;
+// An item that takes over at the playhead is made ready at the playhead, aimed again at where the
+// playhead got to while it was decoded up to so many times. A picture that comes late shows at once.
 constexpr int itemChangeRounds = 8;
 // Blocks this large (a picture's) are mapped on their own and given back when freed.
 constexpr int largeBlockBytes = 256 << 10;
@@ -197,8 +194,9 @@ struct Shared {
     std::uint64_t itemSerial = 0;
     std::uint64_t itemGeneration = 0;
     // Pictures of earlier items are stale; during a change at the playhead the old item's pictures
-    // before the change stay good.
+    // before the change (changeFrom, on the timeline) stay good.
     std::uint64_t firstValidItemSerial = 0;
+    double changeFrom = 0;
     std::optional<SeekRequest> seek;
     std::optional<ItemChange> change;
     std::optional<PreparedChange> prepared;
@@ -238,7 +236,10 @@ struct Shared {
 
     bool isStale(const QueuedPicture& picture) const
     {
-        return picture.itemSerial < firstValidItemSerial || (!picture.immediate && picture.epoch != epoch);
+        if (picture.itemSerial < firstValidItemSerial)
+            return true;
+        return !picture.immediate
+               && (picture.epoch != epoch || (picture.itemSerial < itemSerial && picture.timelineSeconds >= changeFrom));
     }
     // The clock instant at which playback left anchorTimeline. While starting, it moves on with the
     // clock: the playhead stays where playback started until the first picture is decoded, goes no
