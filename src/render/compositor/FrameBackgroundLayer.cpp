@@ -7,10 +7,8 @@
 
 #include <QLinearGradient>
 
-#include <mutex>
 #include <type_traits>
 #include <variant>
-#include <vector>
 
 namespace pal::compositor_detail {
 namespace {
@@ -24,13 +22,16 @@ QColor fallbackBackgroundColor(const CanvasBackground& background)
     return fallbackColor;
 }
 
-QImage gradientImage(QSize size, const CanvasBackground::Gradient& gradient)
+// A vertical gradient has one colour per row: it is kept as a column one pixel wide (4 KB instead of
+// 8 MB at 1080p), filled row by row into an unzoomed frame and stretched across a zoomed one, which
+// gives the pixels a picture of the canvas's width would.
+QImage gradientColumn(int height, const CanvasBackground::Gradient& gradient)
 {
-    QImage image = makeImage(size);
+    QImage image = makeImage(QSize(1, height));
     if (image.isNull())
         return image;
     QPainter painter(&image);
-    QLinearGradient fill(0, 0, 0, size.height());
+    QLinearGradient fill(0, 0, 0, height);
     fill.setColorAt(0, paintableQColor(gradient.top));
     fill.setColorAt(1, paintableQColor(gradient.bottom));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -38,52 +39,7 @@ QImage gradientImage(QSize size, const CanvasBackground::Gradient& gradient)
     return image;
 }
 
-// The gradient pictures compositors hold. An export has a compositor per drawing thread, and each
-// drew a canvas-sized picture of its own, the same to the byte; now they share one. A picture only
-// this list holds is used no more and goes.
-struct GradientPictures {
-    struct Entry {
-        QSize size;
-        CanvasBackground::Gradient gradient;
-        QImage image;
-    };
-    std::mutex mutex;
-    std::vector<Entry> entries;
-
-    static GradientPictures& instance()
-    {
-        static GradientPictures pictures;
-        return pictures;
-    }
-
-    void dropUnused()
-    {
-        std::erase_if(entries, [](const Entry& entry) { return entry.image.isDetached(); });
-    }
-};
-
-QImage sharedGradientImage(QSize size, const CanvasBackground::Gradient& gradient)
-{
-    GradientPictures& pictures = GradientPictures::instance();
-    const std::scoped_lock lock(pictures.mutex);
-    pictures.dropUnused();
-    for (const GradientPictures::Entry& entry : pictures.entries)
-        if (entry.size == size && entry.gradient == gradient)
-            return entry.image;
-    QImage image = gradientImage(size, gradient);
-    if (!image.isNull())
-        pictures.entries.push_back({size, gradient, image});
-    return image;
-}
-
 } // namespace
-
-void dropUnusedBackgroundPictures()
-{
-    GradientPictures& pictures = GradientPictures::instance();
-    const std::scoped_lock lock(pictures.mutex);
-    pictures.dropUnused();
-}
 
 const Background& CompositorState::canvasBackground(QSize size)
 {
@@ -92,7 +48,7 @@ const Background& CompositorState::canvasBackground(QSize size)
     if (const auto* solid = std::get_if<CanvasBackground::Solid>(&canvas.background.value))
         background = Background{paintableQColor(solid->color), {}};
     else if (const auto* gradient = std::get_if<CanvasBackground::Gradient>(&canvas.background.value))
-        background = Background{std::nullopt, sharedGradientImage(size, *gradient)};
+        background = Background{std::nullopt, gradientColumn(size.height(), *gradient), true};
     else if (auto picture = backgroundPicture(size))
         background = Background{std::nullopt, std::move(*picture)};
     else
@@ -156,11 +112,15 @@ void FrameDraw::background(QImage& frame, FrameCanvas& target, const QRect& cove
     const bool halfSize = d.quality == RenderQuality::performance;
     const Background& picture = d.canvasBackground(halfSize ? (frame.size() + QSize(1, 1)) / 2 : frame.size());
     const bool zoomed = zoom.scale != 1;
-    const bool fitsFrame = !picture.flat && picture.image.size() == frame.size() && picture.image.format() == imageFormat;
+    const bool fitsFrame = !picture.flat && picture.image.format() == imageFormat
+                           && (picture.rowsOnly ? picture.image.height() == frame.height()
+                                                : picture.image.size() == frame.size());
     if (!zoomed && (picture.flat || fitsFrame)) {
         target.withPixels([&](QImage& pixels) {
             if (picture.flat)
                 fillPixels(pixels, *picture.flat, covered);
+            else if (picture.rowsOnly)
+                fillRowsFromColumn(picture.image, pixels, covered);
             else
                 copyPixels(picture.image, pixels, covered);
         });

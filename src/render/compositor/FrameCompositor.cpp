@@ -50,13 +50,7 @@ FrameCompositor::FrameCompositor(QSize canvasSize, CanvasSettings canvas, Cursor
     m_impl->sources = sources;
 }
 
-FrameCompositor::~FrameCompositor()
-{
-    if (!m_impl)
-        return;
-    m_impl.reset();
-    compositor_detail::dropUnusedBackgroundPictures();
-}
+FrameCompositor::~FrameCompositor() = default;
 
 FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;
 FrameCompositor& FrameCompositor::operator=(FrameCompositor&&) noexcept = default;

@@ -37,6 +37,8 @@ inline constexpr double squareCornerRadius = 0.5;
 struct Background {
     std::optional<QColor> flat;
     QImage image;
+    // `image` is one pixel wide, each row's colour across the whole canvas (a vertical gradient).
+    bool rowsOnly = false;
 };
 
 inline QPainterPath roundedPath(const QRectF& rect, double radius)
@@ -109,9 +111,6 @@ struct CompositorState {
     const Background& canvasBackground(QSize size);
     std::optional<QImage> backgroundPicture(QSize size);
 };
-
-// Lets go of the background pictures no compositor holds any more (compositors share them).
-void dropUnusedBackgroundPictures();
 
 // The frame being drawn and the painter on it. Steps that work on the pixels themselves pause the
 // painter, so that nothing it holds back is lost or drawn twice.

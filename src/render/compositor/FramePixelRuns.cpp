@@ -57,6 +57,16 @@ void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, 
     });
 }
 
+void fillRowsFromColumn(const QImage& column, QImage& frame, const QRect& skipped)
+{
+    const ConstPixelView source = pixelView(column);
+    const PixelView target = pixelView(frame);
+    forEachRunOutside(frame.size(), skipped, [&](int y, int x, int width) {
+        std::fill_n(reinterpret_cast<std::uint32_t*>(target.row(y)) + x, width,
+                    *reinterpret_cast<const std::uint32_t*>(source.row(y)));
+    });
+}
+
 void copyPictureRows(const QImage& picture, QImage& frame, QPoint at, int firstRow, int endRow)
 {
     const ConstPixelView source = pixelView(picture);

@@ -21,6 +21,10 @@ std::vector<std::uint32_t> pixelsOutside(const QImage& from, const QRect& skippe
 // Puts back what pixelsOutside() took from a frame of this size with the same `skipped`.
 void restorePixelsOutside(const std::vector<std::uint32_t>& packed, QImage& to, const QRect& skipped);
 
+// Fills each row of the frame with the colour of that row's pixel in a one pixel wide picture of
+// the frame's height and format, but for `skipped`.
+void fillRowsFromColumn(const QImage& column, QImage& frame, const QRect& skipped);
+
 // Copies rows [firstRow, endRow) of a picture of the frame's format into the frame with its top
 // left corner at `at`; the rows must lie inside the frame.
 void copyPictureRows(const QImage& picture, QImage& frame, QPoint at, int firstRow, int endRow);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -298,8 +299,8 @@ TEST(FrameCompositor, KeepingUnchangedLayersGivesTheSameFramesToTheByte)
     }
 }
 
-// Compositors alive at once share their gradient pictures (an export has one per drawing thread);
-// each still draws its own gradient at its own size, as it would alone.
+// Compositors alive at once (an export has one per drawing thread) each draw their own gradient at
+// their own size, as they would alone.
 TEST(FrameCompositor, CompositorsAliveAtOnceEachDrawTheirOwnGradient)
 {
     const CanvasBackground::Gradient violet{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}};
@@ -336,6 +337,79 @@ TEST(FrameCompositor, CompositorsAliveAtOnceEachDrawTheirOwnGradient)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(compositorFor(cases[i]).compose(in) == drawnTogether[i]);
+    }
+}
+
+// A gradient background is kept as one column and filled or stretched from it: every frame must be
+// the one a picture of the whole canvas with that gradient gives, drawn as an image background.
+TEST(FrameCompositor, AGradientGivesTheFramesOfAPictureOfTheWholeGradient)
+{
+    const CanvasBackground::Gradient gradient{{0.16, 0.12, 0.45, 1}, {0.85, 0.35, 0.4, 1}};
+    QTemporaryDir folder;
+    const std::filesystem::path package = folder.path().toStdString();
+    // The picture the canvas asks for: the canvas's size, or about half of it when drawing for speed.
+    const auto wholeGradient = [&](QSize size) {
+        QImage picture = makeImage(size);
+        QPainter painter(&picture);
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, QColor::fromRgbF(0.16f, 0.12f, 0.45f));
+        fill.setColorAt(1, QColor::fromRgbF(0.85f, 0.35f, 0.4f));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(picture.rect(), fill);
+        return picture;
+    };
+    QImage translucent = makeImage({1600, 900});
+    translucent.fill(qPremultiply(qRgba(0, 0, 255, 128)));
+    const QImage desktop =
+        testing::sampleDesktop({1600, 900}).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ScreenMotionPose tilted;
+    tilted.tiltX = 8;
+    tilted.tiltY = -5;
+    tilted.perspective = 0.6;
+    struct Case {
+        const char* name;
+        QSize canvas;
+        QImage screen;
+        double zoom = 1;
+        QPointF zoomCentre = {0.5, 0.5};
+        ScreenMotionPose pose = {};
+        RenderQuality quality = RenderQuality::full;
+    };
+    const Case cases[] = {
+        {"unzoomed, under a translucent card", fullHD, translucent},
+        {"unzoomed, around an opaque card", fullHD, desktop},
+        {"zoomed a little, off centre", fullHD, translucent, 1.3, {0.35, 0.6}},
+        {"zoomed past the canvas's edges", fullHD, translucent, 2.4, {0.8, 0.2}},
+        {"tilted and zoomed", fullHD, desktop, 1.15, {0.5, 0.5}, tilted},
+        {"drawn for speed at half size", fullHD, translucent, 1, {0.5, 0.5}, {}, RenderQuality::performance},
+        {"drawn for speed and zoomed", fullHD, translucent, 1.4, {0.3, 0.3}, {}, RenderQuality::performance},
+        {"a canvas of odd size", {721, 405}, translucent, 1.2, {0.6, 0.4}},
+        {"a canvas of odd size at half size", {721, 405}, desktop, 1, {0.5, 0.5}, {}, RenderQuality::performance},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize pictureSize = c.quality == RenderQuality::performance ? (c.canvas + QSize(1, 1)) / 2 : c.canvas;
+        const std::string name = "gradient-" + std::to_string(pictureSize.width()) + ".png";
+        ASSERT_TRUE(wholeGradient(pictureSize).save(QString::fromStdString((package / name).string())));
+        CanvasSettings canvas;
+        canvas.padding = 64;
+        canvas.cornerRadius = 20;
+        canvas.shadowEnabled = true;
+        canvas.shadowOpacity = 0.6;
+        canvas.background = {gradient};
+        FrameCompositor fromGradient(c.canvas, canvas, CursorSettings{}, package);
+        canvas.background = {CanvasBackground::Image{name}};
+        FrameCompositor fromPicture(c.canvas, canvas, CursorSettings{}, package);
+        FrameInputs in = withScreen(c.screen);
+        in.zoom = {c.zoom, c.zoomCentre, ZoomCenterSpace::source, 2, 0};
+        in.screenPose = c.pose;
+        for (FrameCompositor* compositor : {&fromGradient, &fromPicture})
+            compositor->setQuality(c.quality);
+        // Twice: the second frame is made from what the compositors kept of the first.
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_TRUE(fromGradient.compose(in) == fromPicture.compose(in));
+        }
     }
 }
 
