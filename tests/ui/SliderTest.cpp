@@ -107,6 +107,7 @@ TEST_F(GlassSliderTest, PressSetsTheValueUnderThePointerAndReleaseEndsTheDragOnc
 {
     for (const int x : {0, 7, 20, 57, 107, 150, 207, 213}) {
         SCOPED_TRACE(x);
+        slider.setValue(x < width / 2 ? 3.0 : -1.0); // the knob at the far end, off the pointer
         QTest::mousePress(&slider, Qt::LeftButton, {}, at(x));
         EXPECT_TRUE(slider.isDragging());
         EXPECT_DOUBLE_EQ(slider.value(), expectedAt(x));
@@ -116,6 +117,32 @@ TEST_F(GlassSliderTest, PressSetsTheValueUnderThePointerAndReleaseEndsTheDragOnc
         EXPECT_FALSE(slider.isDragging());
     }
     EXPECT_EQ(ended.count(), 8);
+}
+
+// Reaching for the knob takes hold of it: the value stays until the pointer moves, and then the knob
+// keeps the spot it was taken by under the pointer.
+TEST_F(GlassSliderTest, APressOnTheKnobTakesHoldOfItWithoutMovingIt)
+{
+    const int knobCentre = 107; // value 1 of -1…3 on a 214-pixel track with a 14-pixel knob
+    for (const int fromCentre : {-7, -2, 0, 5, 7}) {
+        SCOPED_TRACE(fromCentre);
+        slider.setValue(1.0);
+        edited.clear();
+        QTest::mousePress(&slider, Qt::LeftButton, {}, at(knobCentre + fromCentre));
+        EXPECT_TRUE(slider.isDragging());
+        EXPECT_EQ(slider.value(), 1.0);
+        EXPECT_TRUE(edited.isEmpty());
+        QTest::mouseMove(&slider, at(knobCentre + 50 + fromCentre));
+        EXPECT_DOUBLE_EQ(slider.value(), expectedAt(knobCentre + 50));
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(knobCentre + 50 + fromCentre));
+        EXPECT_FALSE(slider.isDragging());
+    }
+    EXPECT_EQ(ended.count(), 5);
+    // Just off the knob, the track: the knob jumps there.
+    slider.setValue(1.0);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(knobCentre + 8));
+    EXPECT_DOUBLE_EQ(slider.value(), expectedAt(knobCentre + 8));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(knobCentre + 8));
 }
 
 TEST_F(GlassSliderTest, DraggingPastEitherEndPinsTheValueToThatBound)

@@ -185,12 +185,17 @@ void GlassSlider::edit(double value)
     emit valueEdited(value);
 }
 
+void GlassSlider::beginDrag()
+{
+    if (dragging_)
+        return;
+    dragging_ = true;
+    knobScale_->animateTo(draggingKnobScale);
+}
+
 void GlassSlider::dragTo(double pointerX)
 {
-    if (!dragging_) {
-        dragging_ = true;
-        knobScale_->animateTo(draggingKnobScale);
-    }
+    beginDrag();
     edit(sliderValueAt(alongTrack(pointerX), range_, width(), knob_));
 }
 
@@ -209,13 +214,23 @@ void GlassSlider::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    dragTo(event->position().x());
+    // A press on the knob takes hold of it where it is, as a person reaching for it means; anywhere
+    // else on the track the knob jumps under the pointer.
+    const double x = event->position().x();
+    const double fromKnob = x - knobCentreX();
+    if (std::abs(fromKnob) <= knob_ / 2) {
+        grabOffset_ = fromKnob;
+        beginDrag();
+        return;
+    }
+    grabOffset_ = 0.0;
+    dragTo(x);
 }
 
 void GlassSlider::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragging_ && isEnabled())
-        dragTo(event->position().x());
+        dragTo(event->position().x() - grabOffset_);
 }
 
 void GlassSlider::mouseReleaseEvent(QMouseEvent* event)

@@ -60,6 +60,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void beginDrag();
     void dragTo(double pointerX);
     void endDrag();
     void edit(double value);
@@ -72,6 +73,8 @@ private:
     double trackHeight_;
     double knob_;
     bool dragging_ = false;
+    // Where on the knob it was taken hold of, from its centre; 0 after a press on the track.
+    double grabOffset_ = 0.0;
     QString valueText_;
     StateAnimator* knobScale_;
 };
