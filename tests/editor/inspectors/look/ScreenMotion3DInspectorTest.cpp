@@ -107,7 +107,7 @@ TEST_F(ScreenMotion3DInspectorTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
     int writes = 0;
     QObject::connect(&document(), &ProjectDocument::projectChanged, [&] { ++writes; });
     drag(slider(panel, "Tilt Y"), 0, -40, 10);
-    EXPECT_EQ(writes, 11);
+    EXPECT_EQ(writes, 10) << "taking hold of the knob writes nothing; each of the 10 moves does";
     EXPECT_NEAR(piece().screenMotion3D->startPose.tiltY, -40, 1e-9);
     EXPECT_EQ(slider(panel, "Tilt Y")->formattedValue(), "-40°");
     EXPECT_EQ(undoSteps(), 1u);
