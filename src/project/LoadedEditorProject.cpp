@@ -6,6 +6,7 @@
 #include "project/RecordedEventFiles.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -101,6 +102,10 @@ QCoro::Task<LoadedEditorProject::Result> LoadedEditorProject::load(std::filesyst
 {
     QFuture<Result> future = loadOnThreadPool(std::move(package), std::move(isUsableVideo));
     Result result = co_await future;
+    // Answered from the event loop even when the reading thread was done before it was waited for
+    // (a busy machine, a small project): the caller asked from inside a handler of its own (a screen
+    // change), which the answer must not run inside.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     co_return result;
 }
 

@@ -51,7 +51,8 @@ struct LoadedEditorProject {
     // returned project until the document next saves.
     static Result loadNow(const std::filesystem::path& package, const UsableVideoCheck& isUsableVideo);
 
-    // The same on the loads' own threads (loadPool), resuming the caller's coroutine with the result.
+    // The same on the loads' own threads (loadPool), resuming the caller's coroutine with the result,
+    // always from the event loop, never inside the call that asked.
     static QCoro::Task<Result> load(std::filesystem::path package, UsableVideoCheck isUsableVideo);
 
     // Loads wait on the disk, not the processor: they get threads of their own, as many however

@@ -250,33 +250,22 @@ void RootView::loadProject(const EditorScreen& screen)
     const std::uint64_t generation = ++m_loadGeneration;
     QCoro::connect(LoadedEditorProject::load(screen.packageURL, &isUsableVideo), this,
                    [this, generation, screen](LoadedEditorProject::Result loaded) {
-                       // Taken up from the event loop even when the reading thread finished before
-                       // it was waited for (a busy machine, a small project): here we may still be
-                       // inside the screen change that asked for it, which opening or refusing the
-                       // project must not change again from within.
-                       auto held = std::make_shared<LoadedEditorProject::Result>(std::move(loaded));
-                       QMetaObject::invokeMethod(
-                           this, [this, generation, screen, held] { finishLoading(generation, screen, std::move(*held)); },
-                           Qt::QueuedConnection);
+                       // A later request (another project, another screen) has taken over.
+                       if (generation != m_loadGeneration)
+                           return;
+                       m_loadingPackage.reset();
+                       // The veil stays over the window while the editor is built: that too takes a
+                       // moment for a large project.
+                       const auto hideVeil = qScopeGuard([this] { hideOpening(); });
+                       // The user went back to the screen shown while it loaded: the project doesn't open.
+                       const auto* wanted = std::get_if<EditorScreen>(&m_services.appState.screen());
+                       if (!wanted || wanted->packageURL != screen.packageURL) {
+                           m_services.appState.setOpenEditorPackageURL(
+                               m_editorHolder ? std::optional(m_editorPackage) : std::nullopt);
+                           return;
+                       }
+                       projectLoaded(screen, std::move(loaded));
                    });
-}
-
-void RootView::finishLoading(std::uint64_t generation, const EditorScreen& screen, LoadedEditorProject::Result loaded)
-{
-    // A later request (another project, another screen) has taken over.
-    if (generation != m_loadGeneration)
-        return;
-    m_loadingPackage.reset();
-    // The veil stays over the window while the editor is built: that too takes a moment for a
-    // large project.
-    const auto hideVeil = qScopeGuard([this] { hideOpening(); });
-    // The user went back to the screen shown while it loaded: the project doesn't open.
-    const auto* wanted = std::get_if<EditorScreen>(&m_services.appState.screen());
-    if (!wanted || wanted->packageURL != screen.packageURL) {
-        m_services.appState.setOpenEditorPackageURL(m_editorHolder ? std::optional(m_editorPackage) : std::nullopt);
-        return;
-    }
-    projectLoaded(screen, std::move(loaded));
 }
 
 void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Result loaded)

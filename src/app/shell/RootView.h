@@ -75,7 +75,6 @@ private:
     QWidget* buildSettings();
     void replaceContent(const AppScreen& wanted);
     void loadProject(const EditorScreen& screen);
-    void finishLoading(std::uint64_t generation, const EditorScreen& screen, LoadedEditorProject::Result loaded);
     void projectLoaded(const EditorScreen& screen, LoadedEditorProject::Result loaded);
     void refuseProject(const std::filesystem::path& package, const std::string& reason);
     void discardEditor();
