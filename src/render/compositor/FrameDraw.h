@@ -86,6 +86,14 @@ struct CompositorState {
     };
     bool keepsLayers = true;
     std::optional<LowerLayers> lowerLayers;
+    // The zoomed card's shadow on its coarse grid, for the card it was made for.
+    struct KeptShadow {
+        QRectF card;
+        double radius = 0;
+        ShadowLook look;
+        std::optional<SoftShadow> shadow;
+    };
+    std::optional<KeptShadow> zoomedCardShadow;
 
     BackgroundRenderer& backgrounds()
     {

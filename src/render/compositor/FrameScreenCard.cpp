@@ -13,11 +13,6 @@
 namespace pal::compositor_detail {
 namespace {
 
-// Under a zoom the card's shadow is resampled anyway; a card the zoom's edge snap moves by fractions
-// of a pixel reuses the shadows made at these steps, each moved onto the card by the resampling,
-// instead of making a new one each frame.
-constexpr double zoomedShadowPhaseStep = 0.5;
-
 // Rows of a picture, [first, end).
 struct Rows {
     int first = 0;
@@ -134,9 +129,16 @@ bool FrameDraw::showsFlatUnzoomedCard()
 void FrameDraw::flatCardShadow(QPainter& painter, const QRect& covered, ShadowReuse reuse)
 {
     const double radius = d.canvas.cornerRadius * s;
-    drawShadow(painter,
-               roundedRectShadow(card, radius, cardShadow, zoom.scale != 1 ? zoomedShadowPhaseStep : 0.0, reuse),
-               covered);
+    if (zoom.scale == 1) {
+        drawShadow(painter, roundedRectShadow(card, radius, cardShadow, reuse), covered);
+        return;
+    }
+    // The zoom resamples the shadow anyway: it is drawn from its coarse grid, kept while the card
+    // and the look stay (the zoom moves the canvas, not the card, apart from the edge snap).
+    auto& kept = d.zoomedCardShadow;
+    if (!kept || kept->card != card || kept->radius != radius || kept->look != cardShadow)
+        kept = CompositorState::KeptShadow{card, radius, cardShadow, coarseRoundedRectShadow(card, radius, cardShadow)};
+    drawShadow(painter, kept->shadow, covered);
 }
 
 const DeviceFrameDefinition* FrameDraw::deviceFrameDefinition()

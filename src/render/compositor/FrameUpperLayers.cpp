@@ -168,7 +168,9 @@ void FrameDraw::camera(QPainter& painter)
         bubble.moveCenter(QPointF(canvas.width() * layer.rect.centerX, canvas.height() * layer.rect.centerY));
         const double radius = layer.rect.cornerRadiusPoints * s;
         const double opacity = unitOpacity(layer.opacity);
-        if (const auto shadow = roundedRectShadow(bubble, radius, look)) {
+        // From its coarse grid, resampled as it is drawn: a bubble that grows and shrinks with a
+        // zoom is a new size nearly every frame, and shadows of its own size for each took memory.
+        if (const auto shadow = coarseRoundedRectShadow(bubble, radius, look)) {
             painter.save();
             painter.setOpacity(opacity);
             shadow->draw(painter);

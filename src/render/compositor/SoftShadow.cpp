@@ -38,6 +38,14 @@ QString keyNumber(double value)
     return QString::number(value, 'f', 4);
 }
 
+void paintRoundedRect(QPainter& painter, const QRectF& rect, double radius)
+{
+    if (radius > 0.5)
+        painter.fillPath(Shapes::roundedRect(rect, radius), Qt::black);
+    else
+        painter.fillRect(rect, Qt::black);
+}
+
 } // namespace
 
 void SoftShadow::draw(QPainter& painter) const
@@ -88,42 +96,38 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
     return SoftShadow{std::move(blurred), target};
 }
 
-std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, double phaseStep,
-                                            ShadowReuse reuse)
+std::optional<SoftShadow> coarseRoundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look)
 {
     if (rect.isEmpty() || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
         return std::nullopt;
-    const bool stepped = phaseStep > 0 && phaseStep < 1;
-    const auto onStep = [&](double v) { return stepped ? std::round(v / phaseStep) * phaseStep : v; };
-    // The corner the shadow is made for, and how far the rect lies from it.
-    const QPointF made(onStep(rect.x()), onStep(rect.y()));
-    const QPointF shift = rect.topLeft() - made;
-    const QPointF whole(std::floor(made.x()), std::floor(made.y()));
-    const QRectF local(made - whole, rect.size());
+    return silhouetteShadow(rect, look, [&](QPainter& p) { paintRoundedRect(p, rect, radius); });
+}
+
+std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, ShadowReuse reuse)
+{
+    if (rect.isEmpty() || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
+        return std::nullopt;
+    // The shadow is made for the rect moved by whole pixels to near the origin, and moved back.
+    const QPointF whole(std::floor(rect.x()), std::floor(rect.y()));
+    const QRectF local(rect.topLeft() - whole, rect.size());
     const QString key = QStringLiteral("rect|") + keyNumber(local.x()) + u'|' + keyNumber(local.y()) + u'|'
                         + keyNumber(local.width()) + u'|' + keyNumber(local.height()) + u'|' + keyNumber(radius) + u'|'
                         + keyNumber(look.sigma) + u'|' + keyNumber(look.offset) + u'|' + keyNumber(look.opacity);
     std::optional<QImage> full = shadowCache().find(key);
     if (!full) {
-        const auto coarse = silhouetteShadow(local, look, [&](QPainter& p) {
-            if (radius > 0.5)
-                p.fillPath(Shapes::roundedRect(local, radius), Qt::black);
-            else
-                p.fillRect(local, Qt::black);
-        });
+        const auto coarse = silhouetteShadow(local, look, [&](QPainter& p) { paintRoundedRect(p, local, radius); });
         if (!coarse)
             return std::nullopt;
         const QPoint corner(int(std::floor(coarse->target.left())), int(std::floor(coarse->target.top())));
         const QSize size(int(std::ceil(coarse->target.right())) - corner.x(),
                          int(std::ceil(coarse->target.bottom())) - corner.y());
-        // A card that moves by fractions of a pixel (a zoom's edge snap) asks for a new shadow every
-        // frame: it is drawn in this thread's scratch picture, whose memory stays, and only a
-        // shadow asked for again soon after is kept.
-        // A stepped shadow has only a few phases, each of which comes back while the card moves.
+        // A rect that moves by fractions of a pixel asks for a new shadow every frame: it is drawn
+        // in this thread's scratch picture, whose memory stays, and only a shadow asked for again
+        // soon after is kept.
         thread_local QImage scratch;
         thread_local std::deque<QString> recentlyMissed;
         const bool once = reuse == ShadowReuse::once;
-        const bool again = !once && (stepped || std::ranges::find(recentlyMissed, key) != recentlyMissed.end());
+        const bool again = !once && std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
         if (!again && !once) {
             recentlyMissed.push_back(key);
             if (recentlyMissed.size() > recentMissesKept)
@@ -150,7 +154,7 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
             scratch = image;
         full = std::move(image);
     }
-    return SoftShadow{*full, QRectF(whole + shift + QPointF(full->offset()), QSizeF(full->size()))};
+    return SoftShadow{*full, QRectF(whole + QPointF(full->offset()), QSizeF(full->size()))};
 }
 
 } // namespace pal

@@ -37,14 +37,15 @@ std::optional<SoftShadow> silhouetteShadow(const QRectF& bounds, const ShadowLoo
 
 // The shadow of a rounded rectangle (circular corners; square at a radius of 0.5 or less), at the
 // canvas's own resolution. Kept in a shared cache by everything but a move by whole pixels.
-// With a phaseStep above 0 the shadow is made for the rect moved to the nearest multiple of that
-// many pixels and its target placed where the rect really is: for a shadow drawn through a scaling
-// transform, whose pixels are resampled anyway, so that a card moving by fractions of a pixel (a
-// zoom's edge snap) reuses a few shadows instead of making a new one every frame.
 // A shadow drawn `once` is for a caller that keeps what it drew (the compositor's kept layers): it
 // is neither cached nor held in the thread's scratch picture afterwards.
 enum class ShadowReuse { later, once };
 std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look,
-                                            double phaseStep = 0, ShadowReuse reuse = ShadowReuse::later);
+                                            ShadowReuse reuse = ShadowReuse::later);
+
+// The same shadow left on its coarse grid, for drawing through a scaling transform (a zoom), which
+// resamples it anyway: drawn straight through the transform it is resampled once instead of twice,
+// and no picture of the rect's size is made or kept. Not cached.
+std::optional<SoftShadow> coarseRoundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look);
 
 } // namespace pal

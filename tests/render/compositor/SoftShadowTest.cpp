@@ -103,7 +103,7 @@ TEST(SoftShadow, AShadowDrawnOnceIsTheSameAndNothingHoldsItAfterwards)
     // the card's size left in the cache or the thread's scratch would only take memory.
     const ShadowLook look{16, 8, 0.6};
     const QRectF card(113.78, 64, 1692.44, 952);
-    const std::optional<SoftShadow> once = roundedRectShadow(card, 20, look, 0, ShadowReuse::once);
+    const std::optional<SoftShadow> once = roundedRectShadow(card, 20, look, ShadowReuse::once);
     ASSERT_TRUE(once);
     EXPECT_TRUE(once->image.isDetached());
     const std::optional<SoftShadow> usual = roundedRectShadow(card, 20, look);
@@ -112,45 +112,52 @@ TEST(SoftShadow, AShadowDrawnOnceIsTheSameAndNothingHoldsItAfterwards)
     const QSize canvas(1920, 1080);
     EXPECT_EQ(drawn(once, canvas), drawn(usual, canvas));
     // Asked once more after the usual one, it is the same whichever way it comes.
-    EXPECT_EQ(drawn(roundedRectShadow(card, 20, look, 0, ShadowReuse::once), canvas), drawn(usual, canvas));
+    EXPECT_EQ(drawn(roundedRectShadow(card, 20, look, ShadowReuse::once), canvas), drawn(usual, canvas));
 }
 
-TEST(SoftShadow, UnderAZoomACardMovingByFractionsReusesAShadowPerStepPlacedOnTheCard)
+TEST(SoftShadow, ThroughAZoomTheCoarseShadowIsTheCanvasSizedOneInAFractionOfItsMemory)
 {
-    const ShadowLook look{12, 8, 0.5};
-    const QTransform zoom = QTransform::fromScale(1.5, 1.5);
-    const auto zoomed = [&](const std::optional<SoftShadow>& shadow) {
-        QImage image = makeImage({1000, 800});
-        QPainter painter(&image);
-        painter.setTransform(zoom);
-        if (shadow)
-            shadow->draw(painter);
-        return image;
+    struct Case {
+        QRectF rect;
+        double radius;
+        ShadowLook look;
+        double zoom;
     };
-    const auto shadowAt = [&](double x, double step) { return roundedRectShadow(QRectF(x, 80.3, 300, 150), 20, look, step); };
-    const std::optional<SoftShadow> first = shadowAt(200.05, 0.5);
-    ASSERT_TRUE(first);
-    // Up to 200.23: all nearest to 200.0.
-    for (int frame = 1; frame <= 9; ++frame) {
-        const double x = 200.05 + frame * 0.02;
-        const std::optional<SoftShadow> moved = shadowAt(x, 0.5);
-        ASSERT_TRUE(moved);
-        // The same picture, moved with the card.
-        EXPECT_EQ(moved->image.cacheKey(), first->image.cacheKey()) << frame;
-        EXPECT_NEAR(moved->target.left() - first->target.left(), x - 200.05, 1e-9) << frame;
-        EXPECT_EQ(moved->target.top(), first->target.top());
-        // Drawn through the zoom it is the shadow made for exactly that place, to within a step.
-        const QImage stepped = zoomed(moved);
-        const QImage exact = zoomed(shadowAt(x, 0));
+    const Case cases[] = {
+        {QRectF(200.05, 80.3, 300, 150), 20, {12, 8, 0.5}, 1.5},
+        {QRectF(113.78, 64, 1692.44, 952), 20, {16, 8, 0.6}, 1.1},  // a 1080p card, zoomed a little
+        {QRectF(57.2, 31.9, 846.1, 476), 10, {8, 4, 0.45}, 2.4},     // a hard-ish shadow, zoomed far
+        {QRectF(40.5, 40.5, 400, 300), 0, {30, 12, 0.8}, 1.25},      // square corners, wide blur
+    };
+    for (const Case& c : cases) {
+        const QTransform zoom = QTransform::fromTranslate(-c.rect.center().x() * (c.zoom - 1) / 2,
+                                                          -c.rect.center().y() * (c.zoom - 1) / 2)
+                                * QTransform::fromScale(c.zoom, c.zoom);
+        const auto zoomed = [&](const std::optional<SoftShadow>& shadow) {
+            QImage image = makeImage({1920, 1080});
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(zoom);
+            if (shadow)
+                shadow->draw(painter);
+            return image;
+        };
+        const std::optional<SoftShadow> full = roundedRectShadow(c.rect, c.radius, c.look);
+        const std::optional<SoftShadow> coarse = coarseRoundedRectShadow(c.rect, c.radius, c.look);
+        ASSERT_TRUE(full && coarse);
+        EXPECT_EQ(coarse->target.size(), full->target.size()) << "both cover the same canvas area";
+        EXPECT_LE(qint64(coarse->image.width()) * coarse->image.height() * 16,
+                  qint64(full->image.width()) * full->image.height());
+        const QImage a = zoomed(full);
+        const QImage b = zoomed(coarse);
         int worst = 0;
-        for (int y = 0; y < exact.height(); y += 3)
-            for (int px = 0; px < exact.width(); px += 3)
-                worst = std::max(worst, std::abs(qAlpha(stepped.pixel(px, y)) - qAlpha(exact.pixel(px, y))));
-        EXPECT_LE(worst, 2) << frame;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+        EXPECT_LE(worst, 2) << c.rect.x() << " zoomed " << c.zoom;
     }
-    // Half a pixel on is the next step's shadow; without a step every fraction is its own.
-    EXPECT_NE(shadowAt(200.55, 0.5)->image.cacheKey(), first->image.cacheKey());
-    EXPECT_NE(shadowAt(200.07, 0)->image.cacheKey(), shadowAt(200.09, 0)->image.cacheKey());
+    EXPECT_FALSE(coarseRoundedRectShadow(QRectF(10, 10, 0, 50), 8, {16, 8, 0.5}));
+    EXPECT_FALSE(coarseRoundedRectShadow(QRectF(10, 10, 100, 50), 8, {16, 8, 0}));
 }
 
 } // namespace
