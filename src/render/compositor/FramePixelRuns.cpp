@@ -38,7 +38,11 @@ void copyPixels(const QImage& from, QImage& to, const QRect& skipped)
 
 std::vector<std::uint32_t> pixelsOutside(const QImage& from, const QRect& skipped)
 {
+    // Sized exactly beforehand: grown run by run it would take up to twice the memory it keeps.
+    std::size_t count = 0;
+    forEachRunOutside(from.size(), skipped, [&](int, int, int width) { count += std::size_t(width); });
     std::vector<std::uint32_t> packed;
+    packed.reserve(count);
     const ConstPixelView source = pixelView(from);
     forEachRunOutside(from.size(), skipped, [&](int y, int x, int width) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(source.row(y)) + x;
