@@ -52,10 +52,11 @@ int workerCountFor(const ExportPipelineServices& services, ExportFormat format)
     // The cores this process may run on (taskset, cgroups), not the machine's. The reading thread
     // and the writer's threads want a share of them too, but they wait often enough that one
     // drawing thread per core keeps every core busy. A movie's encoder takes more of each frame's
-    // time than the drawing does, so drawing on half the cores keeps up with it; more threads only
-    // took cores from the encoder and held a frame or two each in memory.
+    // time than the drawing does, so drawing on a third of the cores keeps up with it; more threads
+    // only took cores from the encoder (on four cores two drawing threads made the export slower
+    // than one) and held some 30 MB each in memory.
     const int cores = usableProcessorCount();
-    return std::clamp(format == ExportFormat::mp4 ? cores / 2 : cores, 1, 8);
+    return std::clamp(format == ExportFormat::mp4 ? cores / 3 : cores, 1, 8);
 }
 
 std::expected<std::unique_ptr<ExportFrameRenderer>, ExportPipelineError>
