@@ -20,6 +20,7 @@
 //   build/bench/export/bench_export [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N]
 //                                   [--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N]
 //                                   [--gif-tolerance N] [--gif-speed N] [--gif-dither X] [--cancels N]
+//                                   [--ours-only]
 // --drawing-nice N runs the drawing threads N nice steps below the encoder's threads.
 // Without --screen a 1920x1080 60 fps movie is made with ffmpeg. Pin it for a core count, e.g.
 // taskset -c 0,1.
@@ -263,6 +264,8 @@ int main(int argc, char** argv)
     std::optional<fs::path> screen, pointerFile;
     double seconds = 10, gifSeconds = 60;
     bool runMp4 = true, runGif = true;
+    // Only our export, for a profiler: no floor, no FFmpeg, no cancels.
+    bool oursOnly = false;
     int workerCount = 0;
     int drawingNiceness = 0;
     int cancels = 3;
@@ -293,10 +296,12 @@ int main(int argc, char** argv)
             runMp4 = false;
         else if (arg == "--skip-gif")
             runGif = false;
+        else if (arg == "--ours-only")
+            oursOnly = true;
         else {
             std::fprintf(stderr, "usage: %s [--screen FILE [--pointer FILE]] [--seconds N] [--gif-seconds N] "
                                  "[--skip-mp4] [--skip-gif] [--workers N] [--drawing-nice N] [--gif-tolerance N] [--gif-speed N] "
-                                 "[--gif-dither X] [--cancels N]\n", argv[0]);
+                                 "[--gif-dither X] [--cancels N] [--ours-only]\n", argv[0]);
             return 2;
         }
     }
@@ -366,6 +371,15 @@ int main(int argc, char** argv)
         ExportStageTimes stages;
         services.stageTimes = &stages;
         const std::int64_t bitRate = exportAverageBitRate(1920, 1080, 60, ExportQuality::balanced);
+        if (oursOnly) {
+            const auto result = exportMP4(look, package, configuration, {}, {}, services);
+            if (!result)
+                std::fprintf(stderr, "export failed: %s\n", result.error().description().c_str());
+            std::printf("ours only: %s; stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f\n",
+                        result ? "exported" : "failed", stages.gathering.load(), stages.drawing.load(),
+                        stages.converting.load(), stages.consuming.load());
+            return result ? 0 : 1;
+        }
         // The peer runs first, while this process is small: a child's peak RSS starts from its parent's.
         const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
