@@ -18,7 +18,7 @@ namespace {
 class PooledFrameRenderer : public ExportFrameRenderer {
 public:
     PooledFrameRenderer(std::shared_ptr<const PreparedRenderProject> prepared, int workers, std::stop_token stop)
-        : m_reader(std::move(prepared), options(stop))
+        : m_reader(std::move(prepared), options(stop, workers))
         , m_serialDrawing(workers >= usableProcessorCount())
     {
         for (int i = 0; i < workers; ++i)
@@ -76,10 +76,14 @@ private:
         return std::unexpected(what + ": " + file);
     }
 
-    static FrameRendererOptions options(std::stop_token stop)
+    static FrameRendererOptions options(std::stop_token stop, int workers)
     {
         FrameRendererOptions options;
         options.sources.stop = std::move(stop);
+        // The decoders feed the drawing threads: more decoder threads than those (two at least)
+        // only held pictures and tables of their own. On eight cores a movie's export, drawn on
+        // two threads, took as long with two decoder threads as with four, and 25 MB less memory.
+        options.sources.decoderThreadCount = std::min(options.sources.decoderThreadCount, std::max(2, workers));
         return options;
     }
 
