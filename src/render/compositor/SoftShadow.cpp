@@ -38,14 +38,6 @@ QString keyNumber(double value)
     return QString::number(value, 'f', 4);
 }
 
-void paintRoundedRect(QPainter& painter, const QRectF& rect, double radius)
-{
-    if (radius > 0.5)
-        painter.fillPath(Shapes::roundedRect(rect, radius), Qt::black);
-    else
-        painter.fillRect(rect, Qt::black);
-}
-
 } // namespace
 
 void SoftShadow::draw(QPainter& painter) const
@@ -100,7 +92,12 @@ std::optional<SoftShadow> coarseRoundedRectShadow(const QRectF& rect, double rad
 {
     if (rect.isEmpty() || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
         return std::nullopt;
-    return silhouetteShadow(rect, look, [&](QPainter& p) { paintRoundedRect(p, rect, radius); });
+    return silhouetteShadow(rect, look, [&](QPainter& p) {
+        if (radius > 0.5)
+            p.fillPath(Shapes::roundedRect(rect, radius), Qt::black);
+        else
+            p.fillRect(rect, Qt::black);
+    });
 }
 
 std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, const ShadowLook& look, ShadowReuse reuse)
@@ -115,7 +112,7 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
                         + keyNumber(look.sigma) + u'|' + keyNumber(look.offset) + u'|' + keyNumber(look.opacity);
     std::optional<QImage> full = shadowCache().find(key);
     if (!full) {
-        const auto coarse = silhouetteShadow(local, look, [&](QPainter& p) { paintRoundedRect(p, local, radius); });
+        const auto coarse = coarseRoundedRectShadow(local, radius, look);
         if (!coarse)
             return std::nullopt;
         const QPoint corner(int(std::floor(coarse->target.left())), int(std::floor(coarse->target.top())));
@@ -128,13 +125,14 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         thread_local std::deque<QString> recentlyMissed;
         const bool once = reuse == ShadowReuse::once;
         const bool again = !once && std::ranges::find(recentlyMissed, key) != recentlyMissed.end();
-        if (!again && !once) {
+        const bool inScratch = !once && !again;
+        if (inScratch) {
             recentlyMissed.push_back(key);
             if (recentlyMissed.size() > recentMissesKept)
                 recentlyMissed.pop_front();
         }
         QImage image;
-        if (!again && !once && scratch.size() == size && !scratch.isNull()) {
+        if (inScratch && scratch.size() == size && !scratch.isNull()) {
             image = std::move(scratch);
             image.fill(Qt::transparent);
         } else {
@@ -150,7 +148,7 @@ std::optional<SoftShadow> roundedRectShadow(const QRectF& rect, double radius, c
         image.setOffset(corner);
         if (again)
             shadowCache().insert(key, image);
-        else if (!once)
+        else if (inScratch)
             scratch = image;
         full = std::move(image);
     }
