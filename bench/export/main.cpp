@@ -425,9 +425,9 @@ int main(int argc, char** argv)
                     ours.wallSeconds / peer->wallSeconds, ours.cpuSeconds / peer->cpuSeconds,
                     ours.peakMegabytes / peer->peakMegabytes, double(beforeExport.ru_maxrss) / 1024.0);
         std::printf("  stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f, encoder waiting "
-                    "for frames %.2f\n",
+                    "for frames %.2f; %lld of %lld frames repeated the one before\n",
                     stages.gathering.load(), stages.drawing.load(), stages.converting.load(), stages.consuming.load(),
-                    stages.consumerWaiting.load());
+                    stages.consumerWaiting.load(), (long long)stages.repeatedFrames.load(), (long long)(seconds * 60));
 
         // Cancel latency: from the stop request, at points spread over the frames, to the pipeline's return.
         const fs::path temporary = package / "working";

@@ -16,6 +16,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,8 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     std::deque<Gathered> gathered;
     bool gatheringDone = false;
     std::map<std::int64_t, ExportFrame> ready;
+    // Frames in `ready` that repeat the frame before them, undrawn.
+    std::set<std::int64_t> repeats;
     std::int64_t nextToConsume = 0;
     std::optional<ExportPipelineError> failure;
     std::stop_source stopAll;
@@ -229,7 +232,15 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
                     fail({ExportPipelineError::Kind::renderFailed, parts.error()});
                 return;
             }
+            const bool repeat = renderer.repeatsPrevious(*parts);
             const std::scoped_lock lock(mutex);
+            // A frame drawn as the one before it is that frame again, while the consumer has that
+            // one still to take (it keeps a taken frame only for a repeat it knows of).
+            if (repeat && i - 1 >= nextToConsume) {
+                repeats.insert(i);
+                ready.emplace(i, ExportFrame{i, t, {}, {}});
+                continue;
+            }
             gathered.push_back(Gathered{i, t, std::move(*parts)});
             jobWaiting.notify_one();
         }
@@ -296,8 +307,11 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
     }
 
     std::expected<void, ExportPipelineError> outcome;
+    // The frame last taken, kept while the one after it is known to repeat it.
+    ExportFrame repeated;
     for (std::int64_t i = 0; i < plan.frameCount; ++i) {
         ExportFrame frame;
+        bool repeat = false;
         {
             const auto start = Clock::now();
             std::unique_lock lock(mutex);
@@ -313,7 +327,16 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
             }
             auto node = ready.extract(i);
             frame = std::move(node.mapped());
+            repeat = repeats.erase(i) > 0;
         }
+        if (repeat) {
+            frame.image = repeated.image;
+            frame.yuv = repeated.yuv;
+            if (times)
+                ++times->repeatedFrames;
+        }
+        // Shares the pictures; the consumer may move them out of `frame`.
+        ExportFrame taken{frame.index, frame.timelineTime, frame.image, frame.yuv};
         const auto start = Clock::now();
         auto consumed = consume(frame);
         timed(&ExportStageTimes::consuming, start);
@@ -323,6 +346,7 @@ std::expected<void, ExportPipelineError> runExportFrameLoop(ExportFrameRenderer&
         }
         const std::scoped_lock lock(mutex);
         nextToConsume = i + 1;
+        repeated = repeats.contains(i + 1) ? std::move(taken) : ExportFrame{};
         roomToGather.notify_one();
     }
     if (!outcome) {

@@ -5,6 +5,8 @@
 // (the pool gets a thread more for each while the loop runs); the caller's thread
 // takes them one by one in order. A bounded window of frames is in flight, so memory stays bounded
 // whatever the length, and the consumer (the encoder) only waits when the workers can't keep up.
+// A frame that the renderer says is drawn as the one before it (a still stretch of a recording) is
+// not drawn again: the consumer is given the frame before once more.
 // A stop is seen between frames by every stage and between the drawing passes of a frame.
 
 #include "export/ExportFrameRenderer.h"
@@ -51,6 +53,7 @@ struct ExportStageTimes {
     std::atomic<double> converting = 0;  // to YUV
     std::atomic<double> consuming = 0;   // the encoder or GIF writer, on the caller's thread
     std::atomic<double> consumerWaiting = 0; // the caller's thread waiting for the next frame
+    std::atomic<std::int64_t> repeatedFrames = 0; // frames given as the one before, not drawn again
     // When the loop last returned, every thread joined (steady clock, nanoseconds since its epoch).
     std::atomic<std::int64_t> endedAt = 0;
 

@@ -31,6 +31,9 @@ public:
     // use one index at once. False when the stop came first: the frame is then unfinished.
     virtual std::expected<bool, std::string> compose(int worker, QImage& frame, const std::any& gathered,
                                                      std::stop_token stop) = 0;
+    // Whether the frame gather() just gave is drawn exactly as the one it gave before, so that the
+    // frame made then can stand for it; asked on the gathering thread after each gather().
+    virtual bool repeatsPrevious(const std::any& /*gathered*/) { return false; }
     // The package name of the project's file (a background or overlay picture) that a failed
     // gather() couldn't read, for the user; asked once no frame is being made.
     virtual std::optional<std::string> unreadableFile() const { return std::nullopt; }

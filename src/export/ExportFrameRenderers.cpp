@@ -6,6 +6,7 @@
 #include "project/PackagePath.h"
 #include "render/FrameRenderer.h"
 #include "render/PreparedRenderProject.h"
+#include "render/compositor/RepeatedFrameCheck.h"
 #include "imageops/ParallelRows.h"
 
 #include <algorithm>
@@ -66,6 +67,12 @@ public:
         return m_compositors[std::size_t(worker)].composeInto(frame, *inputs, stop);
     }
 
+    bool repeatsPrevious(const std::any& gathered) override
+    {
+        const auto* inputs = std::any_cast<FrameInputs>(&gathered);
+        return inputs && m_repeats.repeatsLast(*inputs);
+    }
+
     std::optional<std::string> unreadableFile() const override { return m_unreadable; }
     bool showsScreenPastItsPictures() const override { return m_reader.prepared().screenPicturesEnd().has_value(); }
 
@@ -91,6 +98,8 @@ private:
     bool m_serialDrawing;
     std::vector<FrameCompositor> m_compositors;
     bool m_backgroundChecked = false;
+    // Used by gather()'s thread alone.
+    RepeatedFrameCheck m_repeats;
     // Written by gather() alone; read once no frame is being made.
     std::optional<std::string> m_unreadable;
 };

@@ -13,6 +13,8 @@ namespace pal {
 struct OverlayFrame {
     std::optional<QImage> image;
     OverlayRenderState state;
+
+    bool operator==(const OverlayFrame&) const = default;
 };
 
 } // namespace pal

@@ -115,6 +115,116 @@ TEST(ExportFrameLoop, GathersOnceInOrderAndHandsOverInOrderFromAnyNumberOfWorker
     }
 }
 
+// Frames that the renderer says repeat the one before are given as that frame again, not drawn:
+// the consumer sees every frame as drawing it would have made it, for pictures and for a movie's
+// YUV frames, with any number of workers, and whatever the runs of repeats (at the start, at the
+// end, alone or long).
+TEST(ExportFrameLoop, AFrameThatRepeatsTheOneBeforeIsThatFrameAgainUndrawn)
+{
+    // What each frame shows; a frame repeats the one before when it shows the same.
+    class ShowingRenderer : public ExportFrameRenderer {
+    public:
+        explicit ShowingRenderer(std::vector<int> shown) : m_shown(std::move(shown)) {}
+
+        std::expected<std::any, std::string> gather(double, std::stop_token) override
+        {
+            const std::scoped_lock lock(m_mutex);
+            const int shows = m_shown[m_gathered++];
+            m_gatheredMore.notify_all();
+            return std::any(shows);
+        }
+        // The gathering thread goes through its frames one at a time: once it gathers a frame, it
+        // has settled the one before.
+        void waitUntilGathered(std::size_t count)
+        {
+            std::unique_lock lock(m_mutex);
+            m_gatheredMore.wait(lock, [&] { return m_gathered >= std::min(count, m_shown.size()); });
+        }
+        bool repeatsPrevious(const std::any& gathered) override
+        {
+            const int shows = std::any_cast<int>(gathered);
+            const bool repeats = m_last == shows;
+            m_last = shows;
+            return repeats;
+        }
+        std::expected<bool, std::string> compose(int, QImage& frame, const std::any& gathered, std::stop_token) override
+        {
+            ++drawn;
+            if (frame.size() != QSize(4, 2))
+                frame = QImage(4, 2, QImage::Format_ARGB32_Premultiplied);
+            const int level = 30 + 40 * std::any_cast<int>(gathered);
+            frame.fill(QColor(level, level, level));
+            return true;
+        }
+
+        std::atomic<int> drawn = 0;
+
+    private:
+        std::vector<int> m_shown;
+        std::mutex m_mutex;
+        std::condition_variable m_gatheredMore;
+        std::size_t m_gathered = 0;
+        std::optional<int> m_last;
+    };
+    const std::vector<std::vector<int>> cases = {
+        {0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 1, 2, 3, 4, 5},
+        {0, 0, 0, 1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 0, 0, 1, 1, 1},
+        {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2},
+    };
+    for (const auto& shown : cases)
+        for (const int workers : {1, 3})
+            for (const bool yuv : {false, true}) {
+                ShowingRenderer renderer(shown);
+                ExportFrameLoopPlan plan = planFrames(double(shown.size()) / 30.0, 30);
+                plan.workerCount = workers;
+                plan.convertToYuv = yuv;
+                ExportStageTimes times;
+                std::vector<int> levels;
+                const auto result = runExportFrameLoop(renderer, plan, {}, [&](ExportFrame& frame)
+                                                           -> std::expected<void, ExportPipelineError> {
+                    // Frame i is taken only once frame i + 1 is settled, as with a slow encoder:
+                    // every repeat but the last frame's is then seen before the frame it repeats
+                    // is gone.
+                    renderer.waitUntilGathered(std::size_t(frame.index) + 3);
+                    if (yuv) {
+                        const auto* picture = frame.yuv ? std::get_if<MediaTrackWriterYuvFrame>(frame.yuv.get()) : nullptr;
+                        if (!picture || !picture->isWellFormed())
+                            return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "no YUV"});
+                        levels.push_back(picture->planes[0]);
+                    } else {
+                        if (frame.image.isNull())
+                            return std::unexpected(ExportPipelineError{ExportPipelineError::Kind::writerFailed, "no image"});
+                        levels.push_back(qRed(frame.image.pixel(3, 1)));
+                    }
+                    // The consumer may take the frame's pictures for itself.
+                    frame.image = QImage();
+                    frame.yuv.reset();
+                    return {};
+                }, &times);
+                const std::string name = std::to_string(shown.size()) + " frames, " + std::to_string(workers)
+                                         + " workers" + (yuv ? ", YUV" : "");
+                ASSERT_TRUE(result) << result.error().description() << "; " << name;
+                ASSERT_EQ(levels.size(), shown.size()) << name;
+                int runs = 0;
+                for (std::size_t i = 0; i < shown.size(); ++i) {
+                    const bool repeats = i > 0 && shown[i] == shown[i - 1];
+                    runs += repeats ? 0 : 1;
+                    // A YUV frame's first luma sample stands for its grey level.
+                    if (!yuv) {
+                        EXPECT_EQ(levels[i], 30 + 40 * shown[i]) << name << ", frame " << i;
+                    } else if (i > 0) {
+                        EXPECT_EQ(levels[i] == levels[i - 1], repeats) << name << ", frame " << i;
+                    }
+                }
+                // Only the last frame's repeat may come too late to stand in for it.
+                EXPECT_GE(renderer.drawn, runs) << name;
+                EXPECT_LE(renderer.drawn, runs + 1) << name;
+                EXPECT_EQ(renderer.drawn + times.repeatedFrames, std::int64_t(shown.size())) << name;
+            }
+}
+
 // With a niceness, frames are drawn on threads that many steps below the caller's priority (the
 // encoder's threads are the caller's), capped at the lowest; the recordings are still read, and the
 // frames taken, at the caller's own priority, which the loop leaves as it was.

@@ -3,6 +3,7 @@
 #include "platform/media/MediaFixtures.h"
 #include "platform/media/TimedMediaFixtures.h"
 #include "project/RecordedEventFiles.h"
+#include "render/compositor/RepeatedFrameCheck.h"
 #include "support/PointerEvents.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -193,6 +195,85 @@ TEST(FrameRenderer, RenderersSharingOnePreparedProjectDrawTheSameFramesOnTheirOw
 
 // An export reads the screen recording forward; while the card is drawn flat and unzoomed, smaller
 // than the recording, the reader delivers the picture at the card's size, to be copied onto it.
+// Output frames at 60 fps over a 10 fps recording: while the recording holds a picture, each frame
+// repeats the one before, and draws exactly as it; a new picture, written into the memory the
+// last one had (the reader reuses its pictures once they are let go), is never taken for a repeat.
+TEST(FrameRenderer, FramesRepeatExactlyWhileTheRecordingHoldsItsPicture)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.colourCodedVideo("screen.mov", 10, 20, 5).empty());
+    FrameRenderer renderer(plainProject(2.0), package.folder(), canvas, quickOptions());
+    FrameCompositor compositor = renderer.makeCompositor();
+    RepeatedFrameCheck check;
+    QImage lastFrame;
+    int lastIndex = -1;
+    int repeats = 0;
+    for (int i = 0; i < 114; ++i) {
+        const double t = i / 60.0;
+        QImage frame;
+        bool repeat = false;
+        int index = -1;
+        {
+            // Only this frame's inputs are alive, so the reader writes each new picture into the
+            // memory of one it made before.
+            const auto inputs = renderer.frameInputs(t, std::nullopt, true, t);
+            ASSERT_TRUE(inputs.has_value() && inputs->screenImage) << t;
+            index = colourCodedFrameIndex(*inputs->screenImage);
+            repeat = check.repeatsLast(*inputs);
+            frame = compositor.compose(*inputs);
+        }
+        EXPECT_EQ(repeat, i > 0 && index == lastIndex) << "frame " << i << " shows " << index << " after " << lastIndex;
+        if (i > 0) {
+            EXPECT_EQ(frame == lastFrame, repeat) << "frame " << i;
+        }
+        repeats += repeat ? 1 : 0;
+        lastFrame = frame;
+        lastIndex = index;
+    }
+    EXPECT_EQ(repeats, 114 - 19);
+}
+
+// Any value that changes, or a picture written again or swapped for another (even one with the
+// same pixels), ends a repeat; a copy of the same picture doesn't.
+TEST(FrameRenderer, ARepeatNeedsEveryValueAndTheVeryPicturesOfTheFrameBefore)
+{
+    MediaFixtures package;
+    ASSERT_FALSE(package.colourCodedVideo("screen.mov", 10, 20, 5).empty());
+    FrameRenderer renderer(plainProject(2.0), package.folder(), canvas, quickOptions());
+    const auto base = renderer.frameInputs(0.5, std::nullopt, true, 0.5);
+    ASSERT_TRUE(base.has_value() && base->screenImage);
+    QImage camera(8, 8, QImage::Format_ARGB32_Premultiplied);
+    camera.fill(Qt::red);
+    struct Case {
+        const char* change;
+        std::function<void(FrameInputs&)> apply;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"nothing", [](FrameInputs&) {}, true},
+        {"the screen picture shared again", [](FrameInputs& in) { in.screenImage = QImage(*in.screenImage); }, true},
+        {"the screen picture written again",
+         [](FrameInputs& in) {
+             in.screenImage->detach();
+             in.screenImage->bits()[0] ^= 1;
+         },
+         false},
+        {"the same pixels in another picture", [](FrameInputs& in) { in.screenImage = in.screenImage->copy(); }, false},
+        {"no screen picture", [](FrameInputs& in) { in.screenImage.reset(); }, false},
+        {"a camera picture", [&](FrameInputs& in) { in.cameraImage = camera; }, false},
+        {"the cursor moved", [](FrameInputs& in) { in.cursor.position = QPointF(0.25, 0.5); }, false},
+        {"the zoom", [](FrameInputs& in) { in.zoom.scale = 1.5; }, false},
+        {"a key shown", [](FrameInputs& in) { in.keyboardLabel = "Ctrl+S"; }, false},
+    };
+    for (const Case& c : cases) {
+        RepeatedFrameCheck check;
+        ASSERT_FALSE(check.repeatsLast(*base)) << "a first frame repeats nothing";
+        FrameInputs next = *base;
+        c.apply(next);
+        EXPECT_EQ(check.repeatsLast(next), c.repeats) << c.change;
+    }
+}
+
 TEST(FrameRenderer, AnExportTakesTheScreenPictureAtTheSizeOfItsUnzoomedCard)
 {
     MediaFixtures package;

@@ -23,6 +23,8 @@ namespace pal {
 struct DeviceFramePair {
     DeviceFrameSettings settings;
     DeviceClass deviceClass;
+
+    bool operator==(const DeviceFramePair&) const = default;
 };
 
 // What one frame shows, gathered by the render job.
@@ -50,6 +52,10 @@ struct FrameInputs {
     bool cameraShadowEnabled = false;
     // Absent when the recording is not from a device of a known class.
     std::optional<DeviceFramePair> deviceFrame;
+
+    // Every value equal; pictures compare by their pixels (see RepeatedFrameCheck for a check by
+    // identity, which looks at no pixel).
+    bool operator==(const FrameInputs&) const = default;
 };
 
 } // namespace pal
