@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pal::media_detail {
@@ -81,10 +82,12 @@ const AVFrame* PictureScaler::resized(const AVFrame* frame, QSize outputSize)
     return m_resized.get();
 }
 
+PictureScaler::PictureScaler() : m_pictures(scalerOverrunBytes) {}
+
 void PictureScaler::preparePictures(QSize outputSize)
 {
     if (!outputSize.isEmpty())
-        m_pictures.prepare(outputSize, QImage::Format_ARGB32_Premultiplied, scalerPicture);
+        m_pictures.prepare(outputSize, QImage::Format_ARGB32_Premultiplied);
 }
 
 std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, QSize outputSize,
@@ -94,6 +97,10 @@ std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, Q
     if (!descriptor || frame->width <= 0 || frame->height <= 0)
         return std::unexpected(MediaError::decodingFailed);
     const QSize output = outputSize.isEmpty() ? QSize(frame->width, frame->height) : outputSize;
+    // New picture memory is made for the largest frames seen, so that a picture at their own size
+    // (an export's, once a zoom starts) can later take the place of a smaller one without fresh pages.
+    m_largestPictureBytes = std::max(m_largestPictureBytes, std::size_t(frame->width) * 4 * std::size_t(frame->height)
+                                                                + scalerOverrunBytes);
     int filter = SWS_BILINEAR;
     if (sampling == PictureSampling::likeBilinearDraw && output != QSize(frame->width, frame->height)) {
         if (const AVFrame* smaller = resized(frame, output))
@@ -121,7 +128,7 @@ std::expected<QImage, MediaError> PictureScaler::convert(const AVFrame* frame, Q
     // into a pooled picture; straight alpha is converted afterwards in a picture of its own.
     QImage straight = hasAlpha ? scalerPicture(output, QImage::Format_ARGB32) : QImage();
     QImage& image = hasAlpha ? straight
-                             : m_pictures.acquire(output, QImage::Format_ARGB32_Premultiplied, scalerPicture);
+                             : m_pictures.acquire(output, QImage::Format_ARGB32_Premultiplied, m_largestPictureBytes);
     if (image.isNull())
         return std::unexpected(MediaError::outOfMemory);
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstddef>
 #include <expected>
 
 struct AVFrame;
@@ -31,6 +32,8 @@ bool picturesOpaque(const AVFrame* frame);
 
 class PictureScaler {
 public:
+    PictureScaler();
+
     // An empty size keeps the frame's own.
     std::expected<QImage, MediaError> convert(const AVFrame* frame, QSize outputSize,
                                               PictureSampling sampling = PictureSampling::averaged);
@@ -57,6 +60,7 @@ private:
     SwsContextPtr m_scaler;
     Key m_key;
     PicturePool m_pictures;
+    std::size_t m_largestPictureBytes = 0;
     SwsContextPtr m_resizer;
     Key m_resizerKey;
     FramePtr m_resized;
