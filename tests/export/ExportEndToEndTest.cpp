@@ -138,23 +138,34 @@ TEST(ExportEndToEnd, ARecordedPackageExportsWithItsLookSoundAndZoom)
                              "nb_frames=60", "color_space=bt709", "codec_name=aac"})
         EXPECT_TRUE(streams.contains(line)) << line << " in\n" << streams.toStdString();
 
-    // The frame at the zoom's peak is the renderer's zoomed frame, not the frame without the zoom.
-    const fs::path peakFrame = package.folder() / "peak.png";
-    run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-vf", "select=eq(n\\,30)", "-frames:v",
-                   "1", QString::fromStdString(peakFrame.string())});
-    const QImage exported(QString::fromStdString(peakFrame.string()));
-    ASSERT_FALSE(exported.isNull());
+    // Each exported frame is the renderer's frame at its time: before the zoom, at its peak and after
+    // it (the screen's pictures change size as the zoom starts and ends); the peak is not the frame
+    // without the zoom.
     FrameRenderer zoomed(project, package.folder(), QSize(320, 180));
     RecordingProject withoutZoom = project;
     withoutZoom.zoomEvents.clear();
     FrameRenderer unzoomed(withoutZoom, package.folder(), QSize(320, 180));
-    const QImage expected = zoomed.renderAt(1.0, false).value_or(QImage());
-    const QImage plain = unzoomed.renderAt(1.0, false).value_or(QImage());
-    ASSERT_FALSE(expected.isNull());
-    const double toZoomed = meanDifference(exported, expected);
-    const double toPlain = meanDifference(exported, plain);
-    EXPECT_LT(toZoomed, 6.0);
-    EXPECT_GT(toPlain, 3 * toZoomed);
+    const struct {
+        int frame;
+        bool zoomedIn;
+    } frames[] = {{6, false}, {30, true}, {58, false}};
+    for (const auto& c : frames) {
+        const double t = c.frame / 30.0;
+        const fs::path still = package.folder() / ("frame" + std::to_string(c.frame) + ".png");
+        run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie.string()), "-vf",
+                       QString("select=eq(n\\,%1)").arg(c.frame), "-frames:v", "1",
+                       QString::fromStdString(still.string())});
+        const QImage exported(QString::fromStdString(still.string()));
+        ASSERT_FALSE(exported.isNull()) << "frame " << c.frame;
+        const QImage expected = zoomed.renderAt(t, false).value_or(QImage());
+        ASSERT_FALSE(expected.isNull()) << "frame " << c.frame;
+        const double toExpected = meanDifference(exported, expected);
+        EXPECT_LT(toExpected, 6.0) << "frame " << c.frame;
+        if (c.zoomedIn) {
+            const QImage plain = unzoomed.renderAt(t, false).value_or(QImage());
+            EXPECT_GT(meanDifference(exported, plain), 3 * toExpected) << "frame " << c.frame;
+        }
+    }
     EXPECT_FALSE(fs::exists(package.folder() / "Demo.mov"));
 }
 
