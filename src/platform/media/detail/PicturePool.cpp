@@ -64,7 +64,7 @@ QImage& PicturePool::acquire(QSize size, QImage::Format format, std::size_t rese
     for (Slot& slot : m_slots) {
         if (slot.heldElsewhere())
             continue;
-        if (!slot.picture.isNull() && slot.picture.size() == size && slot.picture.format() == format)
+        if (slot.shows(size, format))
             return slot.picture;
         if (!roomy && slot.block && slot.block->capacity >= needed)
             roomy = &slot;
@@ -96,7 +96,7 @@ void PicturePool::prepare(QSize size, QImage::Format format)
     if (m_slots.size() < preparedPictures)
         m_slots.resize(preparedPictures);
     for (Slot& slot : m_slots) {
-        if (slot.heldElsewhere() || (!slot.picture.isNull() && slot.picture.size() == size && slot.picture.format() == format))
+        if (slot.heldElsewhere() || slot.shows(size, format))
             continue;
         QImage& picture = fit(slot, size, format, 0);
         if (!picture.isNull())

@@ -40,6 +40,10 @@ private:
         QImage picture;
 
         bool heldElsewhere() const { return !picture.isNull() && !picture.isDetached(); }
+        bool shows(QSize size, QImage::Format format) const
+        {
+            return !picture.isNull() && picture.size() == size && picture.format() == format;
+        }
     };
 
     std::size_t bytesFor(QSize size) const;
