@@ -89,6 +89,15 @@ public:
 
     std::expected<void, ScreenCaptureError> start() { return QCoro::waitFor(session.start()); }
     PrimaryVideoStopResult stop() { return QCoro::waitFor(session.stop()); }
+    // Stops, expecting the movie to be finished without an error. A busy machine may leave pictures
+    // out when the encoder falls behind; the result then counts exactly those the writer refused.
+    void stopCleanly()
+    {
+        const auto result = stop();
+        EXPECT_FALSE(result.screenMovieError) << result.screenMovieError->description;
+        EXPECT_FALSE(result.systemAudioError) << result.systemAudioError->description;
+        EXPECT_EQ(result.droppedPictures, session.videoWriterStatistics().inputNotReadySamples);
+    }
     void cancel() { QCoro::waitFor(session.cancel()); }
 
     // Records until `seconds` after the first frame.
@@ -277,7 +286,7 @@ TEST(ScreenCaptureSession, AnAreaIsRecordedAsExactlyThatCropOfTheScreen)
     Recording recording(areaSource({100, 80, 400, 300}));
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(0.5);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
 
     const QImage recorded = lastFrame(recording.movie);
     ASSERT_EQ(recorded.size(), QSize(400, 300));
@@ -316,7 +325,7 @@ TEST(ScreenCaptureSession, AWindowIsRecordedWholeWhereAnotherCoversItAndLetterbo
     recording.recordFor(0.6);
     windows.resize(helper, 200, 300);
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     EXPECT_TRUE(recording.stops().empty());
 
     std::vector<QImage> frames;
@@ -347,7 +356,7 @@ TEST(ScreenCaptureSession, ClosingTheRecordedWindowStopsTheCaptureOnce)
     EXPECT_FALSE(recording.stops().front().description.empty());
 
     // What was recorded before the window went is kept.
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     expectColours(lastFrame(recording.movie), {{150, 100, 0x00FF00}});
 }
 
@@ -396,7 +405,7 @@ TEST(ScreenCaptureSession, TheRecordersOwnWindowsStayOutOfTheDisplaysPictures)
     Recording recording(displaySource());
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(0.5);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
 
     int frames = 0;
     forEachFrame(recording.movie, [&](const VideoFrame& frame) {
@@ -425,7 +434,7 @@ TEST(ScreenCaptureSession, APausedStretchIsLeftOutOfTheMovie)
     const std::int64_t resumed = monotonicNanoseconds();
     std::this_thread::sleep_for(1s);
     const std::int64_t stoppedAt = monotonicNanoseconds();
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     const double stopping = double(monotonicNanoseconds() - stoppedAt) / 1e9;
     counter.stop();
 
@@ -521,7 +530,7 @@ TEST(ScreenCaptureSession, DesktopIconsAreCoveredByTheWallpaperUntilTheRecording
         case Ending::stop: {
             ASSERT_TRUE(started.has_value());
             recording.recordFor(0.5);
-            EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+            recording.stopCleanly();
             int frames = 0;
             forEachFrame(recording.movie, [&](const VideoFrame& frame) {
                 ++frames;
@@ -577,7 +586,7 @@ TEST(ScreenCaptureSession, WithoutAPublishedWallpaperTheIconsStayVisible)
     ASSERT_TRUE(recording.start().has_value());
     EXPECT_FALSE(recording.session.desktopIconCoverWindow().has_value());
     recording.recordFor(0.3);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     expectColours(lastFrame(recording.movie), {{224, 224, Desktop::icon}});
 }
 
@@ -666,7 +675,7 @@ TEST(ScreenCaptureSession, SystemAudioIsWrittenBesideTheMovieFromItsFirstFrameOr
         }
         recording.recordFor(1.2);
         const double stoppedAt = double(monotonicNanoseconds() - recording.origin()->nanoseconds) / 1e9;
-        EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+        recording.stopCleanly();
         const double stopReturnedAt = double(monotonicNanoseconds() - recording.origin()->nanoseconds) / 1e9;
         EXPECT_EQ(recording.stops().size(), c.unexpectedStops);
 

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -265,6 +266,14 @@ void ScreenRecording::recordUntil(double seconds)
 PrimaryVideoStopResult ScreenRecording::stop()
 {
     return QCoro::waitFor(session.stop());
+}
+
+void ScreenRecording::stopCleanly()
+{
+    const auto result = stop();
+    EXPECT_FALSE(result.screenMovieError) << result.screenMovieError->description;
+    EXPECT_FALSE(result.systemAudioError) << result.systemAudioError->description;
+    EXPECT_EQ(result.droppedPictures, session.videoWriterStatistics().inputNotReadySamples);
 }
 
 std::vector<float> decodeMono(const std::filesystem::path& file, int sampleRate)

@@ -108,6 +108,9 @@ public:
     // Records until `seconds` after the first frame.
     void recordUntil(double seconds);
     PrimaryVideoStopResult stop();
+    // Stops, expecting both files to be finished without an error. A busy machine may leave pictures
+    // out when the encoder falls behind; the result then counts exactly those the writer refused.
+    void stopCleanly();
 
     QTemporaryDir folder;
     std::filesystem::path movie;

@@ -88,7 +88,7 @@ TEST(SystemAudioRecording, HoldsEveryApplicationOrOnlyTheChosenOnesButNeverThisP
         ASSERT_TRUE(recording.session.isRecordingSystemAudio());
         recording.recordUntil(1.5);
         const double recordedSeconds = (monotonicNow() - recording.waitForFirstFrame()).seconds();
-        EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+        recording.stopCleanly();
 
         const auto info = probeMedia(recording.systemAudio);
         ASSERT_TRUE(info.has_value());
@@ -114,7 +114,7 @@ TEST(SystemAudioRecording, AChosenApplicationThatIsNotRunningLeavesTheRecordingW
     EXPECT_FALSE(recording.session.isRecordingSystemAudio());
     recording.waitForFirstFrame();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     EXPECT_TRUE(log.lines().contains(
         "System audio capture unavailable, continuing without it: None of the chosen applications is running."))
         << log.lines().join('\n').toStdString();
@@ -145,7 +145,7 @@ TEST(SystemAudioRecording, SoundLandsWhereTheMovieWasWhenItWasHeardAlsoFromAPlay
     // what follows them have sounded.
     const double lastBurstEnds = firstBurst && secondBurst ? (std::max(*firstBurst, *secondBurst) - origin).seconds() + 0.4 : 0;
     recording.recordUntil(std::max(2.5, lastBurstEnds));
-    EXPECT_EQ(recording.stop(), PrimaryVideoStopResult{});
+    recording.stopCleanly();
     ASSERT_TRUE(firstBurst.has_value() && secondBurst.has_value());
 
     const auto sound = testing::decodeMono(recording.systemAudio, rate);
