@@ -8,7 +8,7 @@
 //   they are decoded, so the floor is if anything a little low;
 // - FFmpeg's own encode of the same screen movie with the same preset, bit rate and key-frame
 //   interval (decode + scale + encode, no look).
-// Prints wall time, CPU time and peak RSS, the ratios, where the frame loop's time went per stage,
+// Prints wall time, CPU time and each run's own peak RSS, the ratios, where the frame loop's time went per stage,
 // and the latency of a cancel in the middle of the frames.
 //
 // GIF: without the look, at 15 fps, beside FFmpeg's palettegen/paletteuse in their default (global)
@@ -62,7 +62,7 @@ namespace fs = std::filesystem;
 struct Usage {
     double wallSeconds = 0;
     double cpuSeconds = 0;
-    double peakMegabytes = 0;
+    std::optional<double> peakMegabytes; // absent where the figure would not be the run's own
 };
 
 double cpuOf(const rusage& u)
@@ -70,7 +70,31 @@ double cpuOf(const rusage& u)
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a program and measures it alone: wait4 gives that child's own CPU time and peak RSS.
+// A memory figure of a process's status, in MB: VmHWM is its peak resident memory since it started or
+// since the peak was last reset, VmRSS what it holds now.
+std::optional<double> statusMegabytes(const QByteArray& field, const QString& process = QStringLiteral("self"))
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(process));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return std::nullopt;
+}
+
+// Starts this process's peak resident memory again from what it holds now, so that a run's peak is
+// its own and not that of an earlier, larger one.
+void resetPeakResidentMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// Runs a program and measures it alone: wait4 gives that child's own CPU time. Its peak memory is
+// read from the child itself while it runs: the kernel's figure for a spawned child starts from its
+// parent's, which by then may hold a whole export.
 std::optional<Usage> measureProgram(const QStringList& command)
 {
     std::vector<std::string> words;
@@ -86,10 +110,23 @@ std::optional<Usage> measureProgram(const QStringList& command)
         return std::nullopt;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    double peak = 0;
+    for (;;) {
+        // The high-water mark only grows, so the last reading before the exit misses at most the
+        // final few milliseconds.
+        if (const auto seen = statusMegabytes("VmHWM", QString::number(pid)))
+            peak = std::max(peak, *seen);
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+            break;
+        if (ended != 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     const auto end = std::chrono::steady_clock::now();
-    return Usage{std::chrono::duration<double>(end - start).count(), cpuOf(usage), double(usage.ru_maxrss) / 1024.0};
+    return Usage{std::chrono::duration<double>(end - start).count(), cpuOf(usage), peak};
 }
 
 bool ffmpeg(const QStringList& arguments)
@@ -175,6 +212,7 @@ bool makeDesktopMovie(const fs::path& file, double seconds)
 
 Usage measureOurs(const std::function<bool()>& work, bool* ok)
 {
+    resetPeakResidentMemory();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
@@ -182,7 +220,7 @@ Usage measureOurs(const std::function<bool()>& work, bool* ok)
     const auto end = std::chrono::steady_clock::now();
     getrusage(RUSAGE_SELF, &after);
     return Usage{std::chrono::duration<double>(end - start).count(), cpuOf(after) - cpuOf(before),
-                 double(after.ru_maxrss) / 1024.0};
+                 statusMegabytes("VmHWM")};
 }
 
 // The floor: the frames of `exported` encoded again with the export's writer and settings. Frames are
@@ -235,7 +273,6 @@ std::optional<Usage> measureFloor(const fs::path& exported, const fs::path& outp
             return std::nullopt;
         usage.wallSeconds += part.wallSeconds;
         usage.cpuSeconds += part.cpuSeconds;
-        usage.peakMegabytes = part.peakMegabytes;
     }
     return usage;
 }
@@ -251,8 +288,11 @@ std::string loadAverage()
 
 void printRow(const char* name, const Usage& u)
 {
-    std::printf("  %-34s wall %7.2f s   cpu %7.2f s   peak rss %7.0f MB\n", name, u.wallSeconds, u.cpuSeconds,
-                u.peakMegabytes);
+    std::printf("  %-34s wall %7.2f s   cpu %7.2f s   ", name, u.wallSeconds, u.cpuSeconds);
+    if (u.peakMegabytes)
+        std::printf("peak rss %7.0f MB\n", *u.peakMegabytes);
+    else
+        std::printf("peak rss       - (holds batches of decoded frames)\n");
 }
 
 } // namespace
@@ -380,7 +420,6 @@ int main(int argc, char** argv)
                         stages.converting.load(), stages.consuming.load());
             return result ? 0 : 1;
         }
-        // The peer runs first, while this process is small: a child's peak RSS starts from its parent's.
         const auto peer = measureProgram(
             {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-t", QString::number(seconds), "-i",
                        QString::fromStdString(screen->string()), "-an", "-vf", "scale=1920:1080", "-r", "60", "-c:v",
@@ -391,10 +430,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the ffmpeg encode failed\n");
             return 1;
         }
-        // The process's peak before the export (Qt and the libraries it loaded): FFmpeg's process has no
-        // such part, and the peak's ratio counts it against us.
-        rusage beforeExport{};
-        getrusage(RUSAGE_SELF, &beforeExport);
+        // What the process holds before the export (Qt and the libraries it loaded): FFmpeg's process has
+        // no such part, and the peak's ratio counts it against us.
+        const double heldBeforeExport = statusMegabytes("VmRSS").value_or(0);
         bool ok = false;
         const Usage ours = measureOurs(
             [&] {
@@ -415,15 +453,15 @@ int main(int argc, char** argv)
                     "drawing nice +%d; load average %s:\n",
                     seconds, (long long)bitRate, services.x264Preset.c_str(), services.workerCount,
                     services.drawingNiceness, loadAverage().c_str());
-        printRow("ours (full look; peak of the process)", ours);
+        printRow("ours (full look)", ours);
         printRow("floor (the same frames, encoder only)", *floor);
         printRow("ffmpeg (decode + scale + encode)", *peer);
         std::printf("  ratio ours / floor: wall %.2f, cpu %.2f; ours %.1f frames/s\n", ours.wallSeconds / floor->wallSeconds,
                     ours.cpuSeconds / floor->cpuSeconds, seconds * 60 / ours.wallSeconds);
-        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, peak rss %.2f (our process peaked at %.0f MB before "
-                    "the export)\n",
+        std::printf("  ratio ours / ffmpeg: wall %.2f, cpu %.2f, peak rss %.2f (our process held %.0f MB before the "
+                    "export)\n",
                     ours.wallSeconds / peer->wallSeconds, ours.cpuSeconds / peer->cpuSeconds,
-                    ours.peakMegabytes / peer->peakMegabytes, double(beforeExport.ru_maxrss) / 1024.0);
+                    ours.peakMegabytes.value_or(0) / peer->peakMegabytes.value_or(1), heldBeforeExport);
         std::printf("  stages (thread seconds): gather %.2f, draw %.2f, to YUV %.2f, encode calls %.2f, encoder waiting "
                     "for frames %.2f; %lld of %lld frames repeated the one before\n",
                     stages.gathering.load(), stages.drawing.load(), stages.converting.load(), stages.consuming.load(),
