@@ -1,5 +1,6 @@
 // Recording the test run's X server: displays, areas and windows into real movies, read back frame
 // by frame.
+#include "capture/engines/RecordingStopExpectations.h"
 #include "capture/engines/ScreenCaptureSession.h"
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/capture/FrameTicker.h"
@@ -89,14 +90,11 @@ public:
 
     std::expected<void, ScreenCaptureError> start() { return QCoro::waitFor(session.start()); }
     PrimaryVideoStopResult stop() { return QCoro::waitFor(session.stop()); }
-    // Stops, expecting the movie to be finished without an error. A busy machine may leave pictures
-    // out when the encoder falls behind; the result then counts exactly those the writer refused.
+    // Stops, expecting every file to be finished (see expectFinishedCleanly).
     void stopCleanly()
     {
         const auto result = stop();
-        EXPECT_FALSE(result.screenMovieError) << result.screenMovieError->description;
-        EXPECT_FALSE(result.systemAudioError) << result.systemAudioError->description;
-        EXPECT_EQ(result.droppedPictures, session.videoWriterStatistics().inputNotReadySamples);
+        testing::expectFinishedCleanly(result, session.videoWriterStatistics().inputNotReadySamples);
     }
     void cancel() { QCoro::waitFor(session.cancel()); }
 
@@ -147,12 +145,9 @@ TEST(ScreenCaptureSession, PicturesComeAtTheRateWithWhatTheScreenShowedAndNoPoin
     Recording recording(areaSource({recorded.x, recorded.y, recorded.width, recorded.height}), 30);
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(3.0);
-    const auto result = recording.stop();
+    recording.stopCleanly();
     counter.stop();
-    EXPECT_FALSE(result.screenMovieError);
-    EXPECT_FALSE(result.systemAudioError);
     EXPECT_TRUE(recording.stops().empty());
-    EXPECT_EQ(result.droppedPictures, recording.session.videoWriterStatistics().inputNotReadySamples);
 
     const auto centres = counter.cellCentres();
     const std::int64_t origin = recording.origin()->nanoseconds;

@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 
+#include "capture/engines/RecordingStopExpectations.h"
 #include "capture/engines/SoundServerSystemAudio.h"
 #include "platform/capture/X11ScreenContent.h"
 #include "platform/media/AudioSampleReader.h"
@@ -8,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -271,9 +271,7 @@ PrimaryVideoStopResult ScreenRecording::stop()
 void ScreenRecording::stopCleanly()
 {
     const auto result = stop();
-    EXPECT_FALSE(result.screenMovieError) << result.screenMovieError->description;
-    EXPECT_FALSE(result.systemAudioError) << result.systemAudioError->description;
-    EXPECT_EQ(result.droppedPictures, session.videoWriterStatistics().inputNotReadySamples);
+    expectFinishedCleanly(result, session.videoWriterStatistics().inputNotReadySamples);
 }
 
 std::vector<float> decodeMono(const std::filesystem::path& file, int sampleRate)

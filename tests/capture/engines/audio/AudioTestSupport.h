@@ -108,8 +108,7 @@ public:
     // Records until `seconds` after the first frame.
     void recordUntil(double seconds);
     PrimaryVideoStopResult stop();
-    // Stops, expecting both files to be finished without an error. A busy machine may leave pictures
-    // out when the encoder falls behind; the result then counts exactly those the writer refused.
+    // Stops, expecting every file to be finished (see expectFinishedCleanly).
     void stopCleanly();
 
     QTemporaryDir folder;
