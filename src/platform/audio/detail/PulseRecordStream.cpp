@@ -78,6 +78,10 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
 
 PulseRecordStream::~PulseRecordStream()
 {
+    if (m_timingRequest) {
+        pa_operation_cancel(m_timingRequest);
+        pa_operation_unref(m_timingRequest);
+    }
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -119,6 +123,23 @@ void PulseRecordStream::readAvailable()
         std::size_t bytes = 0;
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             return;
+        if (!m_timed) {
+            // Held (a hole as silence) until timing from after its arrival comes.
+            const auto* first = static_cast<const float*>(data);
+            const std::size_t samples = bytes / sizeof(float);
+            if (first)
+                m_untimed.insert(m_untimed.end(), first, first + samples);
+            else
+                m_untimed.insert(m_untimed.end(), samples, 0.0f);
+            pa_stream_drop(m_stream);
+            if (!m_timingRequest)
+                m_timingRequest = pa_stream_update_timing_info(
+                    m_stream, [](pa_stream*, int, void* user) { static_cast<PulseRecordStream*>(user)->firstTimingArrived(); },
+                    this);
+            if (!m_timingRequest)
+                firstTimingArrived();
+            continue;
+        }
         if (!firstMeasured)
             firstMeasured = measuredTimeOfNextFrame();
         const auto frames = std::int64_t(bytes / frameBytes);
@@ -133,6 +154,25 @@ void PulseRecordStream::readAvailable()
         framesRead += frames;
         pa_stream_drop(m_stream);
     }
+}
+
+void PulseRecordStream::firstTimingArrived()
+{
+    if (m_timingRequest) {
+        pa_operation_unref(m_timingRequest);
+        m_timingRequest = nullptr;
+    }
+    m_timed = true;
+    const auto channels = std::size_t(m_format.channelCount);
+    const auto frames = std::int64_t(m_untimed.size() / channels);
+    if (frames == 0)
+        return;
+    // Everything read so far lies just before the next unread frame.
+    const std::int64_t measured = measuredTimeOfNextFrame() - frames * 1'000'000'000 / m_format.sampleRate;
+    const std::int64_t time = m_clock.stamp(measured, frames);
+    if (m_handlers.onFrames)
+        m_handlers.onFrames(time, std::span<const float>(m_untimed.data(), std::size_t(frames) * channels));
+    std::vector<float>().swap(m_untimed);
 }
 
 } // namespace pal::pulse

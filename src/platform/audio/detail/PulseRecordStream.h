@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pal::pulse {
 
@@ -48,6 +49,7 @@ public:
 private:
     PulseRecordStream(PulseConnection& connection, AudioCaptureFormat format, Handlers handlers);
     void readAvailable();
+    void firstTimingArrived();
     std::int64_t measuredTimeOfNextFrame() const;
 
     PulseConnection& m_connection;
@@ -56,6 +58,12 @@ private:
     pa_stream* m_stream = nullptr;
     CaptureSampleClock m_clock;
     bool m_ended = false;
+    // The server's timing from before the first sound arrived can be far off (a monitor hears nothing
+    // while its sink plays out what it rendered ahead, yet the old timing counts that time as heard),
+    // so the first sound waits here for timing asked once it came.
+    bool m_timed = false;
+    pa_operation* m_timingRequest = nullptr;
+    std::vector<float> m_untimed;
 };
 
 // CLOCK_MONOTONIC now, in nanoseconds: the clock of every captured frame.
