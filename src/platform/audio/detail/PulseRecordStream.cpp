@@ -166,15 +166,13 @@ void PulseRecordStream::firstTimingArrived()
     const auto channels = std::size_t(m_format.channelCount);
     const auto frames = std::int64_t(m_untimed.size() / channels);
     // A stream the server has ended has no time to give; its sound goes with it.
-    if (frames == 0 || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        std::vector<float>().swap(m_untimed);
-        return;
+    if (frames > 0 && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        // Everything read so far lies just before the next unread frame.
+        const std::int64_t measured = measuredTimeOfNextFrame() - frames * 1'000'000'000 / m_format.sampleRate;
+        const std::int64_t time = m_clock.stamp(measured, frames);
+        if (m_handlers.onFrames)
+            m_handlers.onFrames(time, std::span<const float>(m_untimed.data(), std::size_t(frames) * channels));
     }
-    // Everything read so far lies just before the next unread frame.
-    const std::int64_t measured = measuredTimeOfNextFrame() - frames * 1'000'000'000 / m_format.sampleRate;
-    const std::int64_t time = m_clock.stamp(measured, frames);
-    if (m_handlers.onFrames)
-        m_handlers.onFrames(time, std::span<const float>(m_untimed.data(), std::size_t(frames) * channels));
     std::vector<float>().swap(m_untimed);
 }
 
