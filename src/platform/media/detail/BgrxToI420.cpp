@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace pal::media_detail {
 namespace {
@@ -93,6 +96,143 @@ inline __m128i chromaEight(const __m128i* sums, __m128i weights, __m128i bias)
 
 #endif
 
+// Two picture rows and the output rows they make.
+struct Rows {
+    const std::uint8_t* top;
+    const std::uint8_t* bottom;
+    std::uint8_t* lumaTop;
+    std::uint8_t* lumaBottom;
+    std::uint8_t* blue;
+    std::uint8_t* red;
+};
+
+#if defined(__SSE2__)
+
+// Pixels [from, to) of two rows, sixteen at a time; to - from is a multiple of 16.
+void convertColumnsNarrow(const Rows& rows, int from, int to)
+{
+    const __m128i lumaWeights = _mm_setr_epi16(yB, yG, yR, 0, yB, yG, yR, 0);
+    const __m128i blueWeights = _mm_setr_epi16(cbB, cbG, cbR, 0, cbB, cbG, cbR, 0);
+    const __m128i redWeights = _mm_setr_epi16(crB, crG, crR, 0, crB, crG, crR, 0);
+    const __m128i lumaOffset = _mm_set1_epi32(lumaBias);
+    const __m128i chromaOffset = _mm_set1_epi32(chromaBias);
+    for (int x = from; x < to; x += 16) {
+        __m128i a[4], b[4], sums[4];
+        for (int i = 0; i < 4; ++i) {
+            a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top + 4 * (x + 4 * i)));
+            b[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.bottom + 4 * (x + 4 * i)));
+            sums[i] = blockSums(a[i], b[i]);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.lumaTop + x), lumaSixteen(a, lumaWeights, lumaOffset));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.lumaBottom + x), lumaSixteen(b, lumaWeights, lumaOffset));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.blue + x / 2), chromaEight(sums, blueWeights, chromaOffset));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.red + x / 2), chromaEight(sums, redWeights, chromaOffset));
+    }
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define PAL_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The 256-bit forms of the helpers above do the same arithmetic in each 128-bit half, so a half holds
+// what the narrow helper gives for the pixels loaded into it; the results are put in order at the end.
+
+PAL_WIDE_INLINE __m256i pairSumsWide(__m256i a, __m256i b)
+{
+    const __m256 fa = _mm256_castsi256_ps(a);
+    const __m256 fb = _mm256_castsi256_ps(b);
+    const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm256_add_epi32(even, odd);
+}
+
+// The luma of eight pixels (four in each half) as 32-bit values, in the order they were loaded.
+PAL_WIDE_INLINE __m256i lumaEight(__m256i pixels, __m256i weights, __m256i bias)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    return _mm256_srai_epi32(_mm256_add_epi32(pairSumsWide(lo, hi), bias), lumaShift);
+}
+
+// Thirty-two luma bytes of a row from four loads of eight pixels.
+PAL_WIDE_INLINE __m256i lumaThirtyTwo(const __m256i* pixels, __m256i weights, __m256i bias)
+{
+    const __m256i first = _mm256_packs_epi32(lumaEight(pixels[0], weights, bias), lumaEight(pixels[1], weights, bias));
+    const __m256i second = _mm256_packs_epi32(lumaEight(pixels[2], weights, bias), lumaEight(pixels[3], weights, bias));
+    // The low half packs the four-pixel groups 0, 2, 4, 6 of the 32 pixels, the high half 1, 3, 5, 7.
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+PAL_WIDE_INLINE __m256i blockSumsWide(__m256i top, __m256i bottom)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i left = _mm256_add_epi16(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero));
+    const __m256i right = _mm256_add_epi16(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero));
+    return _mm256_add_epi16(_mm256_unpacklo_epi64(left, right), _mm256_unpackhi_epi64(left, right));
+}
+
+PAL_WIDE_INLINE __m256i chromaEightWide(__m256i a, __m256i b, __m256i weights, __m256i bias)
+{
+    const __m256i total = pairSumsWide(_mm256_madd_epi16(a, weights), _mm256_madd_epi16(b, weights));
+    return _mm256_srai_epi32(_mm256_add_epi32(total, bias), chromaShift);
+}
+
+// Sixteen chroma values as 16-bit words from the block sums of 32 pixels of two rows: the low half
+// holds blocks 0 1 4 5 8 9 12 13, the high half 2 3 6 7 10 11 14 15.
+PAL_WIDE_INLINE __m256i chromaSixteenWords(const __m256i* sums, __m256i weights, __m256i bias)
+{
+    return _mm256_packs_epi32(chromaEightWide(sums[0], sums[1], weights, bias),
+                              chromaEightWide(sums[2], sums[3], weights, bias));
+}
+
+// Pixels [0, to) of two rows, 32 at a time; to is a multiple of 32.
+__attribute__((target("avx2"))) void convertColumnsWide(const Rows& rows, int to)
+{
+    const __m256i lumaWeights = _mm256_setr_epi16(yB, yG, yR, 0, yB, yG, yR, 0, yB, yG, yR, 0, yB, yG, yR, 0);
+    const __m256i blueWeights = _mm256_setr_epi16(cbB, cbG, cbR, 0, cbB, cbG, cbR, 0, cbB, cbG, cbR, 0, cbB, cbG, cbR, 0);
+    const __m256i redWeights = _mm256_setr_epi16(crB, crG, crR, 0, crB, crG, crR, 0, crB, crG, crR, 0, crB, crG, crR, 0);
+    const __m256i lumaOffset = _mm256_set1_epi32(lumaBias);
+    const __m256i chromaOffset = _mm256_set1_epi32(chromaBias);
+    for (int x = 0; x < to; x += 32) {
+        __m256i a[4], b[4], sums[4];
+        for (int i = 0; i < 4; ++i) {
+            a[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.top + 4 * (x + 8 * i)));
+            b[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.bottom + 4 * (x + 8 * i)));
+            sums[i] = blockSumsWide(a[i], b[i]);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.lumaTop + x), lumaThirtyTwo(a, lumaWeights, lumaOffset));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.lumaBottom + x), lumaThirtyTwo(b, lumaWeights, lumaOffset));
+        const __m256i chroma = _mm256_packus_epi16(chromaSixteenWords(sums, blueWeights, chromaOffset),
+                                                   chromaSixteenWords(sums, redWeights, chromaOffset));
+        // Each half holds byte pairs of blue, then of red: blocks 0-1, 4-5, 8-9, 12-13 in the low half,
+        // 2-3, 6-7, 10-11, 14-15 in the high one; interleaving the pairs puts the blocks in order.
+        const __m128i low = _mm256_castsi256_si128(chroma);
+        const __m128i high = _mm256_extracti128_si256(chroma, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.blue + x / 2), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows.red + x / 2), _mm_unpackhi_epi16(low, high));
+    }
+}
+
+#undef PAL_WIDE_INLINE
+
+#else
+
+bool processorHasAvx2()
+{
+    return false;
+}
+
+#endif
+
 } // namespace
 
 void convertBgrxToI420Scalar(const std::uint8_t* pixels, int bytesPerRow, int width, int height, const I420Planes& out)
@@ -107,37 +247,24 @@ void convertBgrxToI420Scalar(const std::uint8_t* pixels, int bytesPerRow, int wi
 
 void convertBgrxToI420(const std::uint8_t* pixels, int bytesPerRow, int width, int height, const I420Planes& out)
 {
-#if defined(__SSE2__)
-    const __m128i lumaWeights = _mm_setr_epi16(yB, yG, yR, 0, yB, yG, yR, 0);
-    const __m128i blueWeights = _mm_setr_epi16(cbB, cbG, cbR, 0, cbB, cbG, cbR, 0);
-    const __m128i redWeights = _mm_setr_epi16(crB, crG, crR, 0, crB, crG, crR, 0);
-    const __m128i lumaOffset = _mm_set1_epi32(lumaBias);
-    const __m128i chromaOffset = _mm_set1_epi32(chromaBias);
-    const int vectorWidth = width / 16 * 16;
+    const int wideWidth = processorHasAvx2() ? width / 32 * 32 : 0;
     for (int y = 0; y + 1 < height; y += 2) {
-        const std::uint8_t* top = pixels + std::ptrdiff_t(y) * bytesPerRow;
-        const std::uint8_t* bottom = top + bytesPerRow;
-        std::uint8_t* lumaTop = out.luma + std::ptrdiff_t(y) * out.lumaStride;
-        std::uint8_t* lumaBottom = lumaTop + out.lumaStride;
-        std::uint8_t* blue = out.blue + std::ptrdiff_t(y / 2) * out.chromaStride;
-        std::uint8_t* red = out.red + std::ptrdiff_t(y / 2) * out.chromaStride;
-        for (int x = 0; x < vectorWidth; x += 16) {
-            __m128i a[4], b[4], sums[4];
-            for (int i = 0; i < 4; ++i) {
-                a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * (x + 4 * i)));
-                b[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * (x + 4 * i)));
-                sums[i] = blockSums(a[i], b[i]);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaTop + x), lumaSixteen(a, lumaWeights, lumaOffset));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaBottom + x), lumaSixteen(b, lumaWeights, lumaOffset));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(blue + x / 2), chromaEight(sums, blueWeights, chromaOffset));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(red + x / 2), chromaEight(sums, redWeights, chromaOffset));
-        }
-        convertColumns(top, bottom, vectorWidth, width, lumaTop, lumaBottom, blue, red);
-    }
-#else
-    convertBgrxToI420Scalar(pixels, bytesPerRow, width, height, out);
+        const Rows rows{pixels + std::ptrdiff_t(y) * bytesPerRow, pixels + std::ptrdiff_t(y + 1) * bytesPerRow,
+                        out.luma + std::ptrdiff_t(y) * out.lumaStride, out.luma + std::ptrdiff_t(y + 1) * out.lumaStride,
+                        out.blue + std::ptrdiff_t(y / 2) * out.chromaStride,
+                        out.red + std::ptrdiff_t(y / 2) * out.chromaStride};
+#if defined(__x86_64__)
+        if (wideWidth)
+            convertColumnsWide(rows, wideWidth);
 #endif
+#if defined(__SSE2__)
+        const int narrowWidth = width / 16 * 16;
+        convertColumnsNarrow(rows, wideWidth, narrowWidth);
+#else
+        const int narrowWidth = wideWidth;
+#endif
+        convertColumns(rows.top, rows.bottom, narrowWidth, width, rows.lumaTop, rows.lumaBottom, rows.blue, rows.red);
+    }
 }
 
 } // namespace pal::media_detail

@@ -1,8 +1,9 @@
 #pragma once
 // BGRX pictures (8 bits a channel, the fourth byte ignored, full-range sRGB values) to YUV 4:2:0,
 // BT.709 limited range, at the same size. Each chroma sample is the mean of its 2×2 pixels (centred
-// siting). This is the export's and the capture's every-frame conversion, so it has a vector path;
-// libswscale's general path costs several times as much for a conversion without scaling.
+// siting). This is the export's and the capture's every-frame conversion, so it has vector paths
+// (128-bit, and 256-bit where the processor has AVX2); libswscale's general path costs several times
+// as much for a conversion without scaling.
 
 #include <cstdint>
 
