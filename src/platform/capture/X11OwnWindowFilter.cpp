@@ -86,6 +86,14 @@ X11OwnWindowFilter::~X11OwnWindowFilter()
     xcb_flush(c);
 }
 
+void X11OwnWindowFilter::notePlaces(const PixelRect& area)
+{
+    m_placesBefore.clear();
+    const std::vector<xcb_window_t> windows = stackedTopLevels();
+    if (std::ranges::any_of(windows, [&](xcb_window_t window) { return isOwn(window); }))
+        m_placesBefore = ownPlaces(describe(windows), area);
+}
+
 void X11OwnWindowFilter::apply(const X11Picture& picture, const PixelRect& area)
 {
     const std::vector<xcb_window_t> windows = stackedTopLevels();
@@ -100,19 +108,34 @@ void X11OwnWindowFilter::apply(const X11Picture& picture, const PixelRect& area)
         it = m_pictures.erase(it);
     }
 
-    if (std::ranges::none_of(windows, [&](xcb_window_t window) { return isOwn(window); }))
+    // A window is painted out over both places it had, before the picture was read and now: the
+    // picture shows it somewhere between the two, and a window that shrank or went meanwhile would
+    // otherwise stay in it where it no longer is.
+    std::map<xcb_window_t, PixelRect> places = std::move(m_placesBefore);
+    m_placesBefore.clear();
+    const bool anyOwn = std::ranges::any_of(windows, [&](xcb_window_t window) { return isOwn(window); });
+    if (!anyOwn && places.empty())
         return;
     const std::vector<TopLevel> stack = describe(windows);
-    std::vector<PixelRect> patches;
-    for (const auto& window : stack)
-        if (window.viewable && isOwn(window.window) && intersects(window.outer, area))
-            patches.push_back(intersection(window.outer, area));
-    if (patches.empty())
+    for (const auto& [window, place] : ownPlaces(stack, area)) {
+        const auto before = places.find(window);
+        places[window] = before == places.end() ? place : bounding(before->second, place);
+    }
+    if (places.empty())
         return;
 
     redirect();
-    for (const auto& patch : patches)
+    for (const auto& [window, patch] : places)
         paintBeneath(patch, stack, picture, area);
+}
+
+std::map<xcb_window_t, PixelRect> X11OwnWindowFilter::ownPlaces(const std::vector<TopLevel>& stack, const PixelRect& area)
+{
+    std::map<xcb_window_t, PixelRect> places;
+    for (const auto& window : stack)
+        if (window.viewable && isOwn(window.window) && intersects(window.outer, area))
+            places[window.window] = intersection(window.outer, area);
+    return places;
 }
 
 std::vector<xcb_window_t> X11OwnWindowFilter::stackedTopLevels()

@@ -27,7 +27,12 @@ public:
     X11OwnWindowFilter(const X11OwnWindowFilter&) = delete;
     X11OwnWindowFilter& operator=(const X11OwnWindowFilter&) = delete;
 
-    // The picture shows `area` of the root window; paints out the process's windows in it.
+    // Called just before a picture of `area` is read: notes where the process's windows are, so that
+    // one that shrinks, moves or goes while the picture is read is still painted out where the
+    // picture shows it.
+    void notePlaces(const PixelRect& area);
+    // The picture shows `area` of the root window; paints out the process's windows in it, where
+    // they are now and where notePlaces last found them.
     void apply(const X11Picture& picture, const PixelRect& area);
 
 private:
@@ -43,6 +48,8 @@ private:
     std::vector<xcb_window_t> stackedTopLevels();
     bool isOwn(xcb_window_t topLevel);
     std::vector<TopLevel> describe(const std::vector<xcb_window_t>& windows);
+    // The process's viewable windows among `stack` that lie in `area`, each with its part of it.
+    std::map<xcb_window_t, PixelRect> ownPlaces(const std::vector<TopLevel>& stack, const PixelRect& area);
     void redirect();
     void paintBeneath(const PixelRect& patch, const std::vector<TopLevel>& stack, const X11Picture& picture,
                       const PixelRect& area);
@@ -57,6 +64,7 @@ private:
     std::map<xcb_visualid_t, xcb_render_pictformat_t> m_formats;
     std::map<xcb_window_t, bool> m_ownership;                  // top-level window → one of the process's
     std::map<xcb_window_t, xcb_render_picture_t> m_pictures;   // top-level window → its picture
+    std::map<xcb_window_t, PixelRect> m_placesBefore; // from notePlaces, for the next apply
     xcb_render_picture_t m_wallpaper = XCB_NONE;
     bool m_redirected = false;
     X11ImageReader m_patchReader;

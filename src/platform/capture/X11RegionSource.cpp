@@ -24,6 +24,8 @@ public:
 
     std::expected<X11Picture, ScreenStreamError> take(int slot) override
     {
+        if (m_filter)
+            m_filter->notePlaces(m_rect);
         auto picture = m_reader.read(m_x.root(), m_rect, slot);
         if (!picture) {
             // The rectangle left the screen: a monitor was removed or the screen shrank.

@@ -36,6 +36,16 @@ inline PixelRect intersection(const PixelRect& a, const PixelRect& b)
     return {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
 }
 
+// The smallest rectangle holding both.
+inline PixelRect bounding(const PixelRect& a, const PixelRect& b)
+{
+    const int left = a.x < b.x ? a.x : b.x;
+    const int top = a.y < b.y ? a.y : b.y;
+    const int right = a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int bottom = a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
+    return {left, top, right - left, bottom - top};
+}
+
 struct MonitorSnapshot {
     std::string name; // RandR monitor name, e.g. "HDMI-1"; "screen" when RandR lists none
     bool primary = false;
