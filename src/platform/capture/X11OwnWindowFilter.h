@@ -64,7 +64,7 @@ private:
     std::map<xcb_visualid_t, xcb_render_pictformat_t> m_formats;
     std::map<xcb_window_t, bool> m_ownership;                  // top-level window → one of the process's
     std::map<xcb_window_t, xcb_render_picture_t> m_pictures;   // top-level window → its picture
-    std::map<xcb_window_t, PixelRect> m_placesBefore; // from notePlaces, for the next apply
+    std::map<xcb_window_t, PixelRect> m_placesBefore;          // from notePlaces, for the next apply
     xcb_render_picture_t m_wallpaper = XCB_NONE;
     bool m_redirected = false;
     X11ImageReader m_patchReader;
