@@ -76,8 +76,10 @@ std::vector<std::uint8_t> noise(int bytesPerRow, int height, unsigned seed)
 
 TEST(VideoPictureConverter, APictureOfTheOutputSizeFollowsTheBt709FormulaPixelByPixel)
 {
-    // Widths that leave pixels beyond the sixteen-pixel steps, and rows with unused bytes at the end.
-    for (const auto& [width, height] : {std::pair{64, 4}, std::pair{38, 6}, std::pair{54, 2}, std::pair{2, 2}, std::pair{1920, 4}}) {
+    // Widths that leave pixels beyond the 32- and the 16-pixel steps (54 goes through one of each and
+    // three single blocks), and rows with unused bytes at the end.
+    for (const auto& [width, height] :
+         {std::pair{64, 4}, std::pair{38, 6}, std::pair{54, 2}, std::pair{2, 2}, std::pair{1920, 4}}) {
         const int bytesPerRow = width * 4 + 12;
         const auto pixels = noise(bytesPerRow, height, unsigned(width));
         VideoPictureConverter converter(width, height, PictureFit::stretch);

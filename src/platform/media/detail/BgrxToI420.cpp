@@ -26,22 +26,41 @@ inline std::uint8_t lumaOf(const std::uint8_t* p)
     return std::uint8_t((yB * p[0] + yG * p[1] + yR * p[2] + lumaBias) >> lumaShift);
 }
 
-// The luma of pixels [from, width) of rows y and y + 1 and the chroma of their 2×2 blocks.
-void convertColumns(const std::uint8_t* top, const std::uint8_t* bottom, int from, int width, std::uint8_t* lumaTop,
-                    std::uint8_t* lumaBottom, std::uint8_t* blue, std::uint8_t* red)
+// Picture rows y and y + 1 and the output rows they make.
+struct Rows {
+    const std::uint8_t* top;
+    const std::uint8_t* bottom;
+    std::uint8_t* lumaTop;
+    std::uint8_t* lumaBottom;
+    std::uint8_t* blue;
+    std::uint8_t* red;
+};
+
+Rows rowsAt(const std::uint8_t* pixels, int bytesPerRow, const I420Planes& out, int y)
 {
-    for (int x = from; x < width; x += 2) {
-        const std::uint8_t* a = top + 4 * x;
-        const std::uint8_t* b = bottom + 4 * x;
-        lumaTop[x] = lumaOf(a);
-        lumaTop[x + 1] = lumaOf(a + 4);
-        lumaBottom[x] = lumaOf(b);
-        lumaBottom[x + 1] = lumaOf(b + 4);
+    return {pixels + std::ptrdiff_t(y) * bytesPerRow,
+            pixels + std::ptrdiff_t(y + 1) * bytesPerRow,
+            out.luma + std::ptrdiff_t(y) * out.lumaStride,
+            out.luma + std::ptrdiff_t(y + 1) * out.lumaStride,
+            out.blue + std::ptrdiff_t(y / 2) * out.chromaStride,
+            out.red + std::ptrdiff_t(y / 2) * out.chromaStride};
+}
+
+// The luma of pixels [from, to) of two rows and the chroma of their 2×2 blocks, one block at a time.
+void convertColumns(const Rows& rows, int from, int to)
+{
+    for (int x = from; x < to; x += 2) {
+        const std::uint8_t* a = rows.top + 4 * x;
+        const std::uint8_t* b = rows.bottom + 4 * x;
+        rows.lumaTop[x] = lumaOf(a);
+        rows.lumaTop[x + 1] = lumaOf(a + 4);
+        rows.lumaBottom[x] = lumaOf(b);
+        rows.lumaBottom[x + 1] = lumaOf(b + 4);
         const int sumB = a[0] + a[4] + b[0] + b[4];
         const int sumG = a[1] + a[5] + b[1] + b[5];
         const int sumR = a[2] + a[6] + b[2] + b[6];
-        blue[x / 2] = std::uint8_t((cbB * sumB + cbG * sumG + cbR * sumR + chromaBias) >> chromaShift);
-        red[x / 2] = std::uint8_t((crB * sumB + crG * sumG + crR * sumR + chromaBias) >> chromaShift);
+        rows.blue[x / 2] = std::uint8_t((cbB * sumB + cbG * sumG + cbR * sumR + chromaBias) >> chromaShift);
+        rows.red[x / 2] = std::uint8_t((crB * sumB + crG * sumG + crR * sumR + chromaBias) >> chromaShift);
     }
 }
 
@@ -95,16 +114,6 @@ inline __m128i chromaEight(const __m128i* sums, __m128i weights, __m128i bias)
 }
 
 #endif
-
-// Two picture rows and the output rows they make.
-struct Rows {
-    const std::uint8_t* top;
-    const std::uint8_t* bottom;
-    std::uint8_t* lumaTop;
-    std::uint8_t* lumaBottom;
-    std::uint8_t* blue;
-    std::uint8_t* red;
-};
 
 #if defined(__SSE2__)
 
@@ -237,22 +246,15 @@ bool processorHasAvx2()
 
 void convertBgrxToI420Scalar(const std::uint8_t* pixels, int bytesPerRow, int width, int height, const I420Planes& out)
 {
-    for (int y = 0; y + 1 < height; y += 2) {
-        const std::uint8_t* top = pixels + std::ptrdiff_t(y) * bytesPerRow;
-        convertColumns(top, top + bytesPerRow, 0, width, out.luma + std::ptrdiff_t(y) * out.lumaStride,
-                       out.luma + std::ptrdiff_t(y + 1) * out.lumaStride, out.blue + std::ptrdiff_t(y / 2) * out.chromaStride,
-                       out.red + std::ptrdiff_t(y / 2) * out.chromaStride);
-    }
+    for (int y = 0; y + 1 < height; y += 2)
+        convertColumns(rowsAt(pixels, bytesPerRow, out, y), 0, width);
 }
 
 void convertBgrxToI420(const std::uint8_t* pixels, int bytesPerRow, int width, int height, const I420Planes& out)
 {
     const int wideWidth = processorHasAvx2() ? width / 32 * 32 : 0;
     for (int y = 0; y + 1 < height; y += 2) {
-        const Rows rows{pixels + std::ptrdiff_t(y) * bytesPerRow, pixels + std::ptrdiff_t(y + 1) * bytesPerRow,
-                        out.luma + std::ptrdiff_t(y) * out.lumaStride, out.luma + std::ptrdiff_t(y + 1) * out.lumaStride,
-                        out.blue + std::ptrdiff_t(y / 2) * out.chromaStride,
-                        out.red + std::ptrdiff_t(y / 2) * out.chromaStride};
+        const Rows rows = rowsAt(pixels, bytesPerRow, out, y);
 #if defined(__x86_64__)
         if (wideWidth)
             convertColumnsWide(rows, wideWidth);
@@ -263,7 +265,7 @@ void convertBgrxToI420(const std::uint8_t* pixels, int bytesPerRow, int width, i
 #else
         const int narrowWidth = wideWidth;
 #endif
-        convertColumns(rows.top, rows.bottom, narrowWidth, width, rows.lumaTop, rows.lumaBottom, rows.blue, rows.red);
+        convertColumns(rows, narrowWidth, width);
     }
 }
 
