@@ -7,6 +7,7 @@
 #include "ui/tokens/Theme.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QKeyEvent>
@@ -90,6 +91,18 @@ public:
     }
 
 protected:
+    // A window keeps its size when its contents shrink (the GIF options have one row fewer than
+    // the MP4 ones): without this the layout would spread the spare height between the rows. The
+    // top stays where it is, under the button that opened it.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && layout())
+            resize(width(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                            : layout()->totalSizeHint().height());
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

@@ -131,17 +131,30 @@ TEST_F(ExportButtonViewTest, TheOptionsPopoverExportsToAFileOrCopies)
     ASSERT_TRUE(view->isShowingOptions());
     ASSERT_TRUE(view->optionsForm());
     EXPECT_EQ(view->optionsForm()->rowTitles().size(), 4u);
-    // The description follows the format picked in the form.
-    const auto descriptionShown = [&](const char* text) {
-        for (auto* label : view->optionsPopover()->findChildren<QLabel*>())
+    // The description follows the format picked in the form, right under the title, and the
+    // popover fits the rows it has: the GIF options (a row fewer) leave no spare height between them.
+    QWidget* popover = view->optionsPopover();
+    const auto label = [&](const QString& text) -> QLabel* {
+        for (auto* label : popover->findChildren<QLabel*>())
             if (label->text() == text)
-                return true;
-        return false;
+                return label;
+        return nullptr;
     };
-    EXPECT_TRUE(descriptionShown("Renders the complete project with mixed audio."));
-    view->optionsForm()->formatPicker()->chooseOption(1);
-    EXPECT_TRUE(descriptionShown("Renders a looping GIF. GIF exports do not include audio."));
-    view->optionsForm()->formatPicker()->chooseOption(0);
+    const QString formatDescriptions[] = {"Renders the complete project with mixed audio.",
+                                          "Renders a looping GIF. GIF exports do not include audio."};
+    QLabel* title = label("Export");
+    ASSERT_TRUE(title);
+    const int mp4Height = popover->height();
+    for (const int format : {1, 0}) {
+        SCOPED_TRACE(format);
+        view->optionsForm()->formatPicker()->chooseOption(format);
+        QApplication::processEvents();
+        QLabel* description = label(formatDescriptions[format]);
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->geometry().top() - title->geometry().bottom(), 3); // the header's spacing
+        EXPECT_EQ(popover->height() < mp4Height, format == 1);
+    }
+    EXPECT_EQ(popover->height(), mp4Height);
 
     // Return is "Export to File": the popover closes and the save dialog asks.
     QTest::keyClick(view->optionsForm(), Qt::Key_Return);

@@ -13,6 +13,7 @@
 #include "support/GalleryShots.h"
 #include "support/ManualScheduler.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/OptionPickers.h"
 #include "ui/tokens/DarkLook.h"
 #include "ui/tokens/Theme.h"
 
@@ -161,6 +162,10 @@ int main(int argc, char** argv)
         view.showOptions();
         QTest::qWait(350);
         shootPopup(shots, view.optionsPopover(), "button-options-popover");
+        view.optionsForm()->formatPicker()->chooseOption(1);
+        QTest::qWait(350); // the picker's selection slides over
+        shootPopup(shots, view.optionsPopover(), "button-options-popover-gif");
+        view.optionsForm()->formatPicker()->chooseOption(0);
         view.hideOptions();
         view.setParent(nullptr);
     }
