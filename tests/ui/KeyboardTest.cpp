@@ -128,6 +128,7 @@ TEST(KeyboardActivation, AFocusedButtonTakesSpaceAndEnterBeforeTheWindowsShortcu
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
             SCOPED_TRACE(std::string(name) + " " + QTest::toString(key));
             QSignalSpy clicked(button, &QAbstractButton::clicked);
+            other->setFocus(); // so that Tab brings the focus in, as it would
             button->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(button->hasFocus());
             QTest::keyClick(button, key);
@@ -138,6 +139,28 @@ TEST(KeyboardActivation, AFocusedButtonTakesSpaceAndEnterBeforeTheWindowsShortcu
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Space);
     EXPECT_EQ(shortcutRuns[Qt::Key_Space], 1) << "elsewhere Space is the window's";
+
+    // A button that has the keys from a click of the pointer leaves Space to the window: pressing
+    // it right after clicking the button plays rather than clicking the button once more. Enter
+    // still clicks it, and the keyboard bringing the focus back gives it Space again.
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        const int spaceRuns = shortcutRuns[Qt::Key_Space];
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        ASSERT_EQ(clicked.count(), 1);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_EQ(shortcutRuns[Qt::Key_Space], spaceRuns + 1);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 2; }, 5000));
+        other->setFocus(Qt::TabFocusReason);
+        button->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 3; }, 5000));
+        EXPECT_EQ(shortcutRuns[Qt::Key_Space], spaceRuns + 1);
+        EXPECT_EQ(shortcutRuns[Qt::Key_Return], 0);
+    }
 }
 
 TEST(KeyboardActivation, SpaceAndEnterActivateTilesAndRows)

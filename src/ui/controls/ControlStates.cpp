@@ -1,5 +1,7 @@
 #include "ui/controls/ControlStates.h"
 
+#include "ui/controls/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 
@@ -32,9 +34,14 @@ bool isButtonActivationKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier;
 }
 
-bool takeEnterBeforeShortcuts(QEvent& event)
+bool claimsButtonKey(const QWidget& control, const QKeyEvent& key)
 {
-    if (event.type() != QEvent::ShortcutOverride || !isButtonActivationKey(static_cast<const QKeyEvent&>(event)))
+    return isPlainEnter(key) || (isButtonActivationKey(key) && hasKeyboardFocus(control));
+}
+
+bool takeEnterBeforeShortcuts(const QWidget& control, QEvent& event)
+{
+    if (event.type() != QEvent::ShortcutOverride || !claimsButtonKey(control, static_cast<const QKeyEvent&>(event)))
         return false;
     event.accept();
     return true;

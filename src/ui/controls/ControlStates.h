@@ -22,10 +22,13 @@ bool isPlainEnter(const QKeyEvent& key);
 // The keys that click a focused button: a plain Enter, or Space without modifiers.
 bool isButtonActivationKey(const QKeyEvent& key);
 
-// Claims the keys that click a focused button (Enter, Return, Space) before the window's shortcuts
-// see them: Enter on a focused button clicks that button, not the window's default action, and
-// Space clicks it rather than, in the editor, starting playback.
-// Called from the control's event(); reports whether it claimed the event.
-bool takeEnterBeforeShortcuts(QEvent& event);
+// Whether focused `control` takes `key` to click itself before the window's shortcuts see it: Enter
+// on a focused button clicks that button, not the window's default action, and Space clicks it
+// rather than, in the editor, starting playback. Space only where the keyboard brought the focus
+// (the control shows its ring): after a click with the pointer Space is the window's again, so that
+// a button just clicked isn't clicked a second time by the key that plays and pauses.
+bool claimsButtonKey(const QWidget& control, const QKeyEvent& key);
+// The same for a ShortcutOverride event, accepting it when claimed; reports whether it did.
+bool takeEnterBeforeShortcuts(const QWidget& control, QEvent& event);
 
 }  // namespace pal

@@ -158,6 +158,11 @@ void enableFocusRing(QWidget& control, std::function<FocusRingShape()> shape)
     new FocusRingHook(control, std::move(shape));
 }
 
+bool hasKeyboardFocus(const QWidget& control)
+{
+    return control.hasFocus() && control.window()->property(keyboardFocusProperty).toBool();
+}
+
 bool showsFocusRing(const QWidget& control)
 {
     for (const QObject* child : control.children())

@@ -26,5 +26,8 @@ void enableFocusRing(QWidget& control, std::function<FocusRingShape()> shape);
 
 // Whether `control` shows the focus ring now.
 bool showsFocusRing(const QWidget& control);
+// Whether `control` holds the focus and its window's focus last moved by the keyboard (Tab, a
+// shortcut), not by a press of the pointer: the focus a ring is shown for.
+bool hasKeyboardFocus(const QWidget& control);
 
 }  // namespace pal

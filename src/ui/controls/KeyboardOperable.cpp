@@ -20,7 +20,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        return watched == parent() && takeEnterBeforeShortcuts(*event);
+        return watched == parent() && takeEnterBeforeShortcuts(*static_cast<QWidget*>(watched), *event);
     }
 };
 
@@ -107,7 +107,7 @@ bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key)
 {
     if (const int arrows = control.property(claimsArrowsProperty).toInt(); arrows > 0 && ClaimsArrows::claims(key, arrows == 2))
         return true;
-    return isButtonActivationKey(key) && control.property(claimsEnterProperty).toBool();
+    return control.property(claimsEnterProperty).toBool() && claimsButtonKey(control, key);
 }
 
 bool isContextMenuKey(const QKeyEvent& event)

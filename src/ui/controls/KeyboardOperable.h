@@ -17,7 +17,8 @@ void makeKeyboardOperable(QAbstractButton& button, std::function<FocusRingShape(
 
 // Lets `control`, while focused, take Enter, Return and Space before the window's shortcuts see
 // them, for a button that acts on them itself: Enter on a focused button clicks that button, not the
-// window's default action, and Space clicks it rather than running a window's Space shortcut.
+// window's default action, and Space clicks it rather than running a window's Space shortcut (when
+// the keyboard brought the focus there: see claimsButtonKey).
 void claimEnterBeforeShortcuts(QWidget& control);
 // The same for the arrow keys (without modifiers, and with Shift unless `shifted` is false), for a
 // control they move: a focused slider or segmented control changes its value instead of the window
