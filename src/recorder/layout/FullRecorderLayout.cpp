@@ -306,8 +306,9 @@ void FullRecorderLayout::setEditorAvailable(bool available) { m_rail->setEditorA
 void FullRecorderLayout::setDesktopNotes(const QStringList& notes)
 {
     m_desktopNotes->setText(notes.join(QStringLiteral("\n\n")));
-    // As tall as its wrapped lines: the stage's column would size it for one.
-    m_desktopNotes->setMinimumHeight(m_desktopNotes->heightForWidth(m_desktopNotes->width()));
+    // As tall as its wrapped lines: the stage's column would size it for one. An empty label has no
+    // height for a width (-1), which no widget may be given.
+    m_desktopNotes->setMinimumHeight(notes.isEmpty() ? 0 : m_desktopNotes->heightForWidth(m_desktopNotes->width()));
     m_desktopNotes->setVisible(!notes.isEmpty());
 }
 

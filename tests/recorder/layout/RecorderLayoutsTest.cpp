@@ -6,6 +6,7 @@
 #include "recorder/screen/RecorderScreenModel.h"
 #include "recorder/layout/LayoutFixtures.h"
 #include "recorder/permissions/PermissionViews.h"
+#include "support/LogLines.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
 
@@ -251,6 +252,12 @@ TEST(FullRecorderLayout, WhatTheDesktopCantDoShowsUnderTheRecordControl)
     FullRecorderLayout layout(fixture.permissions, *fixture.sources);
     layout.resize(1600, 1000);
     layout.show();
+    {
+        // Where the desktop can do everything the recorder starts with no note.
+        testing::LogLines log;
+        layout.setDesktopNotes({});
+        EXPECT_EQ(log.lines(), QStringList()) << "no note, no size Qt refuses";
+    }
     EXPECT_FALSE(layout.desktopNotes()->isVisible());
     layout.setDesktopNotes(desktopRecordingNotes(true, true));
     EXPECT_TRUE(layout.desktopNotes()->isVisible());
