@@ -135,9 +135,9 @@ TEST_F(ExportButtonViewTest, TheOptionsPopoverExportsToAFileOrCopies)
     // popover fits the rows it has: the GIF options (a row fewer) leave no spare height between them.
     QWidget* popover = view->optionsPopover();
     const auto label = [&](const QString& text) -> QLabel* {
-        for (auto* label : popover->findChildren<QLabel*>())
-            if (label->text() == text)
-                return label;
+        for (auto* shown : popover->findChildren<QLabel*>())
+            if (shown->text() == text)
+                return shown;
         return nullptr;
     };
     const QString formatDescriptions[] = {"Renders the complete project with mixed audio.",
