@@ -2,6 +2,7 @@
 
 #include "imageops/ColorOps.h"
 #include "imageops/ProjectiveDraw.h"
+#include "imageops/ScaledDraw.h"
 #include "platform/image/ImageBuffer.h"
 #include "project/ScreenProjection.h"
 #include "project/Transform3DQt.h"
@@ -18,6 +19,21 @@ struct Rows {
     int first = 0;
     int end = 0;
 };
+
+// The crop in the picture's pixels.
+QRectF cropPixels(const QImage& screen, const CropRegion& crop)
+{
+    const CropRegion k = crop.clamped();
+    return {k.x * screen.width(), k.y * screen.height(), k.width * screen.width(), k.height * screen.height()};
+}
+
+// Picture pixels to the card: the crop scaled to the card's width, its bottom on the card's.
+QTransform cropToCard(const QRectF& source, const QRectF& card)
+{
+    const double f = card.width() / source.width();
+    return QTransform::fromTranslate(-source.x(), -source.bottom()) * QTransform::fromScale(f, f)
+           * QTransform::fromTranslate(card.left(), card.bottom());
+}
 
 // The screen recording cut to the crop, scaled to the card's width with its bottom on the card's
 // bottom, inside the card's rounded rect. A picture made for the card leaves out `copied`, rows
@@ -46,9 +62,7 @@ void paintFlatCard(QPainter& painter, const QImage& screen, const CropRegion& cr
         painter.restore();
         return;
     }
-    const CropRegion k = crop.clamped();
-    const QRectF source(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
-                        k.height * screen.height());
+    const QRectF source = cropPixels(screen, crop);
     const double f = card.width() / source.width();
     const QRectF placed(card.left(), card.bottom() - source.height() * f, card.width(), source.height() * f);
     painter.save();
@@ -97,9 +111,7 @@ bool FrameDraw::cardPictureOpaque()
 {
     if (!cardOpaque) {
         const QImage& screen = *in.screenImage;
-        const CropRegion k = in.crop.clamped();
-        const QRectF shown(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
-                           k.height * screen.height());
+        const QRectF shown = cropPixels(screen, in.crop);
         cardOpaque = knownOpaque(screen, in.screenImageOpaque) || imageops::isOpaque(screen, shown.toAlignedRect());
     }
     return *cardOpaque;
@@ -275,6 +287,19 @@ void FrameDraw::screenCard(FrameCanvas& frame)
                 });
             }
         }
+        // Zoomed so far that the card's opaque inside fills the frame: the frame is the picture
+        // resampled, rows at a time, with no edge or corner in sight.
+        if (cardHidesCanvas && zoom.scale != 1 && hasArea(screen)) {
+            const QRectF source = cropPixels(screen, in.crop);
+            bool drawn = false;
+            frame.withPixels([&](QImage& pixels) {
+                drawn = imageops::drawScaledOpaque(pixels, canvasRect.toAlignedRect(), screen,
+                                                   source.toAlignedRect().intersected(screen.rect()),
+                                                   cropToCard(source, card) * zoomTransform);
+            });
+            if (drawn)
+                return;
+        }
         painter.save();
         painter.setTransform(zoomTransform);
         paintFlatCard(painter, screen, in.crop, card, radius, copied);
@@ -295,13 +320,9 @@ void FrameDraw::screenCard(FrameCanvas& frame)
                    coveredByCard());
     if (!hasArea(screen))
         return;
-    const CropRegion k = in.crop.clamped();
-    const QRectF source(k.x * screen.width(), k.y * screen.height(), k.width * screen.width(),
-                        k.height * screen.height());
+    const QRectF source = cropPixels(screen, in.crop);
     const double f = card.width() / source.width();
-    // Source pixels to the card: the crop scaled to the card's width, its bottom on the card's.
-    const QTransform toCard = QTransform::fromTranslate(-source.x(), -source.bottom()) * QTransform::fromScale(f, f)
-                              * QTransform::fromTranslate(card.left(), card.bottom());
+    const QTransform toCard = cropToCard(source, card);
     const QRectF shape(source.x(), source.bottom() - card.height() / f, card.width() / f, card.height() / f);
     frame.withPixels([&](QImage& pixels) {
         imageops::drawProjected(pixels, screen, toCard * toCanvas,

@@ -150,6 +150,18 @@ QImage meshZoomScene(const std::filesystem::path& scratch)
     return compositor.compose(in);
 }
 
+// Zoomed so far that the card's inside fills the frame: no background, shadow or corner shows.
+QImage filledByZoomScene(const std::filesystem::path& scratch)
+{
+    FrameCompositor compositor(goldenCanvas, canvasWith({CanvasBackground::Solid{{0.9, 0.3, 0.2, 1}}}),
+                               CursorSettings{}, scratch);
+    FrameInputs in;
+    in.screenImage = sampleDesktop();
+    in.zoom = {2.6, QPointF(0.3, 0.35), ZoomCenterSpace::source, 2.0, 0};
+    in.cursor.position = QPointF(0.32, 0.37);
+    return compositor.compose(in);
+}
+
 QImage deviceFrameScene(const std::filesystem::path& scratch)
 {
     writePicture(scratch / "media" / "backdrop.png");
@@ -210,6 +222,7 @@ const std::vector<Scene>& scenes()
         {"solid-card-cursor-badge", solidCardScene},
         {"gradient-tilted-card-vector-cursor", gradientTiltScene},
         {"mesh-zoom-blur-text-blur-overlay", meshZoomScene},
+        {"solid-zoomed-card-fills-frame-cursor", filledByZoomScene},
         {"image-background-device-frame-camera-blend", deviceFrameScene},
         {"wallpaper-picture-highlight-camera", wallpaperHighlightScene},
         {"missing-image-fallback-typing-text", fallbackTypingScene},
