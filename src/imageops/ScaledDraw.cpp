@@ -1,6 +1,7 @@
 #include "imageops/ScaledDraw.h"
 
 #include "imageops/ParallelRows.h"
+#include "platform/image/ImageBuffer.h"
 
 #include <algorithm>
 #include <array>
@@ -133,6 +134,10 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
     const double dx = sourceToTarget.dx();
     const double dy = sourceToTarget.dy();
 
+    // Taken once here, as either 32-bit layout: the rows are written from several threads.
+    const PixelView out{target.bits(), target.width(), target.height(), target.bytesPerLine()};
+    const ConstPixelView in{source.constBits(), source.width(), source.height(), source.bytesPerLine()};
+
     // Target columns' taps, counted from the first sampled column.
     std::vector<Tap> taps(std::size_t(drawn.width()));
     for (int x = 0; x < drawn.width(); ++x)
@@ -156,7 +161,7 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
                     return r.pixels.data();
             Resampled& r = kept[0].row == keep ? kept[1] : kept[0];
             r.row = row;
-            const auto* line = reinterpret_cast<const std::uint32_t*>(source.constScanLine(row)) + texels.left();
+            const auto* line = reinterpret_cast<const std::uint32_t*>(in.row(row)) + texels.left();
             resampleRow(line, texels.width(), taps.data(), drawn.width(), r.pixels.data());
             return r.pixels.data();
         };
@@ -166,11 +171,10 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
             const int upperRow = texels.top() + tap.first;
             const std::uint32_t* upper = resampled(upperRow, -1);
             const std::uint32_t* lower = tap.weight == 0 ? upper : resampled(upperRow + 1, upperRow);
-            auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(targetRow)) + drawn.left();
-            mixRows(upper, lower, tap.weight, drawn.width(), out);
+            mixRows(upper, lower, tap.weight, drawn.width(),
+                    reinterpret_cast<std::uint32_t*>(out.row(targetRow)) + drawn.left());
         }
     };
-    target.detach();
     parallelFor(drawn.height(), double(drawn.width()), rows);
     return true;
 }

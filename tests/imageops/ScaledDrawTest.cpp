@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A crop: samples stop at its edge however far the area reaches beyond it.
         ScaleCase{"cropped_with_edges_extended", QTransform::fromScale(3.1, 3.1) * QTransform::fromTranslate(-60, -40),
                   QRect(21, 14, 30, 25), QRect(0, 0, 160, 120)},
+        // A crop of one pixel has no neighbour to mix with: it fills the area alone.
+        ScaleCase{"one_pixel_crop", QTransform::fromScale(40, 40) * QTransform::fromTranslate(-390, -410),
+                  QRect(10, 10, 1, 1), QRect(0, 0, 160, 120)},
         ScaleCase{"area_partly_off_the_target", QTransform::fromScale(1.9, 1.9) * QTransform::fromTranslate(-5, -3),
                   QRect(0, 0, 97, 61), QRect(-30, 90, 400, 100)}),
     [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
