@@ -70,8 +70,9 @@ class ScaledDrawTest : public testing::TestWithParam<ScaleCase> {};
 
 // Every pixel of the area is the bilinear sample (to the weights' 1/128 steps), the pixels around
 // it are untouched, and the result agrees with Qt's own smooth drawing of the same map (whose
-// weights are coarser still), which the zoomed card was drawn with before. A sample half a pixel
-// off would differ by tens of levels on this picture.
+// weights are coarser still and its rounding differs with the processor's vector paths), which the
+// zoomed card was drawn with before. A sample half a pixel off differs by over a hundred levels on
+// this picture.
 TEST_P(ScaledDrawTest, SamplesEveryPixelOfTheAreaBilinearly)
 {
     const ScaleCase& c = GetParam();
@@ -109,7 +110,7 @@ TEST_P(ScaledDrawTest, SamplesEveryPixelOfTheAreaBilinearly)
                 worstAgainstQt = std::max(worstAgainstQt, largestDifference(got, byQt.pixel(x, y)));
         }
     EXPECT_LE(worst, 2);
-    EXPECT_LE(worstAgainstQt, 3);
+    EXPECT_LE(worstAgainstQt, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
