@@ -1,8 +1,9 @@
 #pragma once
 // Puts an opaque picture, moved and scaled but neither turned nor tilted, over every pixel of a
 // target rect, sampling bilinearly: the zoomed screen card that fills the whole frame. Qt's
-// painter resamples such a picture a pixel at a time from four neighbours; this blends each pair
-// of source rows once per target row and then steps along it, two weights a pixel.
+// painter resamples such a picture a pixel at a time from four neighbours; this resamples each
+// source row the target reaches once to the target's columns, and every target row then mixes the
+// two it lies between. Magnified, fewer source rows than target rows are resampled.
 //
 // Pixel (x, y) covers [x, x + 1) × [y, y + 1) on both pictures. Samples are taken from the
 // source's pixels inside `sampled`, its edge pixels extending beyond it. The result replaces the
