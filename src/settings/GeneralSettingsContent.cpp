@@ -107,7 +107,7 @@ GeneralSettingsContent::GeneralSettingsContent(AppSettingsStore& settings, Launc
     for (const auto changed : {&AppSettingsStore::hidesDockIconChanged, &AppSettingsStore::recordingDirectoryChanged,
                                &AppSettingsStore::recordingDirectoryErrorChanged})
         connect(&settings, changed, this, &GeneralSettingsContent::showSettings);
-    m_taskbarSection->setVisible(m_isTrayAvailable && m_isTrayAvailable());
+    m_taskbarSection->setVisible(offersTaskbar());
     showLaunchAtLogin();
     showSettings();
 }
@@ -116,7 +116,7 @@ void GeneralSettingsContent::showEvent(QShowEvent* event)
 {
     // The autostart entry can change behind our back (another tool, the desktop's own settings).
     m_launchAtLoginController.refresh();
-    m_taskbarSection->setVisible(m_isTrayAvailable && m_isTrayAvailable());
+    m_taskbarSection->setVisible(offersTaskbar());
     SettingsPage::showEvent(event);
 }
 

@@ -38,6 +38,7 @@ public:
     const MessageLabel* launchAtLoginMessage() const { return m_launchAtLoginMessage; }
     // Hidden while no system tray could take the program's place.
     PanelSection* taskbarSection() const { return m_taskbarSection; }
+    bool offersTaskbar() const { return m_isTrayAvailable && m_isTrayAvailable(); }
     SettingToggle* hideFromTaskbarToggle() const { return m_hideFromTaskbar; }
     ElidedLabel* folderLabel() const { return m_folderLabel; }
     QAbstractButton* chooseFolderButton() const { return m_chooseFolder; }

@@ -26,10 +26,11 @@ QString settingsCategorySymbol(SettingsCategory category)
     return {};
 }
 
-QString settingsCategorySummary(SettingsCategory category)
+QString settingsCategorySummary(SettingsCategory category, bool offersTaskbar)
 {
     switch (category) {
-    case SettingsCategory::general: return QStringLiteral("Login, taskbar and folder");
+    case SettingsCategory::general:
+        return offersTaskbar ? QStringLiteral("Login, taskbar and folder") : QStringLiteral("Login and folder");
     case SettingsCategory::recording: return QStringLiteral("Frame rate and countdown");
     case SettingsCategory::editor: return QStringLiteral("Slices and preview");
     case SettingsCategory::exportSettings: return QStringLiteral("Format and quality");

@@ -15,7 +15,8 @@ inline constexpr std::array allSettingsCategories{SettingsCategory::general, Set
 
 QString settingsCategoryTitle(SettingsCategory category);
 QString settingsCategorySymbol(SettingsCategory category);
-// One line under the title in the page list and the header.
-QString settingsCategorySummary(SettingsCategory category);
+// One line under the title in the page list and the header. The general page names the taskbar
+// only while it offers the taskbar setting (there is a system tray to keep the icon in).
+QString settingsCategorySummary(SettingsCategory category, bool offersTaskbar = true);
 
 } // namespace pal

@@ -134,7 +134,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 void SettingsView::addPage(SettingsCategory category, QWidget* content)
 {
     auto* row = new SelectableRow(settingsCategorySymbol(category), settingsCategoryTitle(category),
-                                  settingsCategorySummary(category), false);
+                                  summaryOf(category), false);
     auto* list = static_cast<QVBoxLayout*>(m_categoryList->layout());
     list->insertWidget(list->count() - 1, row);
     connect(row, &QAbstractButton::clicked, this, [this, category] { showCategory(category); });
@@ -169,7 +169,7 @@ void SettingsView::select(SettingsCategory category)
     for (const auto& [each, row] : m_rows)
         row->setSelected(each == category);
     m_pages->setCurrentWidget(m_frames.at(category));
-    m_summary->setText(settingsCategorySummary(category));
+    m_summary->setText(summaryOf(category));
     emit currentCategoryChanged();
 }
 
@@ -182,8 +182,27 @@ void SettingsView::takePendingCategory()
     showCategory(*pending);
 }
 
+QString SettingsView::summaryOf(SettingsCategory category) const
+{
+    return settingsCategorySummary(category, m_general && m_general->offersTaskbar());
+}
+
+QString SettingsView::headerSummary() const
+{
+    return m_summary->text();
+}
+
+void SettingsView::showSummaries()
+{
+    for (const auto& [category, row] : m_rows)
+        if (row->subtitleLabel())
+            row->subtitleLabel()->setText(summaryOf(category));
+    m_summary->setText(summaryOf(m_current));
+}
+
 void SettingsView::showEvent(QShowEvent* event)
 {
+    showSummaries();
     takePendingCategory();
     QWidget::showEvent(event);
 }

@@ -66,6 +66,8 @@ public:
     // Null until export choices are given.
     ExportSettingsContent* exportContent() const { return m_export; }
     ShortcutsSettingsContent* shortcutsContent() const { return m_shortcuts; }
+    // The line under the header's title: the shown page's summary.
+    QString headerSummary() const;
 
 signals:
     void currentCategoryChanged();
@@ -78,6 +80,9 @@ private:
     void addPage(SettingsCategory category, QWidget* content);
     void select(SettingsCategory category);
     void takePendingCategory();
+    QString summaryOf(SettingsCategory category) const;
+    // The summaries again, for a system tray that came or went while the screen was hidden.
+    void showSummaries();
 
     AppState& m_appState;
     SettingsCategory m_current = SettingsCategory::general;

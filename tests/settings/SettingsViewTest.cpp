@@ -209,14 +209,29 @@ TEST_F(SettingsViewTest, ARegularFileChosenAsRecordingsFolderShowsTheErrorAndKee
     EXPECT_FALSE(general->folderMessage()->isVisible());
 }
 
+// Without a tray the general page has no taskbar setting, and its summary (in the page list and
+// the header) does not name one; a tray that comes while the screen is hidden shows in both.
 TEST_F(SettingsViewTest, HideFromTaskbarIsOfferedOnlyWhileASystemTrayExists)
 {
+    const auto expectTaskbar = [](SettingsView& shown, bool tray) {
+        const QString summary = tray ? QStringLiteral("Login, taskbar and folder") : QStringLiteral("Login and folder");
+        EXPECT_EQ(shown.generalContent()->taskbarSection()->isVisible(), tray);
+        EXPECT_EQ(shown.categoryRow(SettingsCategory::general)->subtitleLabel()->text(), summary);
+        EXPECT_EQ(shown.headerSummary(), summary);
+    };
     for (const bool tray : {true, false}) {
         SCOPED_TRACE(tray ? "tray" : "no tray");
         harness.trayAvailable = tray;
         harness.appState.setPendingSettingsCategory(SettingsCategory::general);
         SettingsView& shown = openView();
-        EXPECT_EQ(shown.generalContent()->taskbarSection()->isVisible(), tray);
+        expectTaskbar(shown, tray);
+        if (!tray) {
+            SCOPED_TRACE("a tray came while the screen was hidden");
+            shown.hide();
+            harness.trayAvailable = true;
+            shown.show();
+            expectTaskbar(shown, true);
+        }
         view.reset();
     }
 }
