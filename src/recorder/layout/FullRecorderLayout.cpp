@@ -11,6 +11,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "ui/controls/ElegantScrollBar.h"
 #include "ui/controls/PanelSection.h"
+#include "ui/controls/TextAndSymbol.h"
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
@@ -151,8 +152,8 @@ void StageSummary::showSelection(const std::optional<CaptureSource>& selection, 
     setLabelColor(m_title, selection ? Theme::textPrimary() : Theme::textTertiary());
     m_note->setText(selection ? countdownNote(countdownSeconds)
                               : QStringLiteral("Choose a display, window, or connected device on the right."));
-    // As tall as its wrapped lines: the stage would otherwise give it one line and cut the rest.
-    m_note->setMinimumHeight(m_note->heightForWidth(m_note->width()));
+    // The stage would otherwise give it one line and cut the rest.
+    keepWrappedLinesTall(*m_note);
     update();
 }
 
@@ -306,9 +307,8 @@ void FullRecorderLayout::setEditorAvailable(bool available) { m_rail->setEditorA
 void FullRecorderLayout::setDesktopNotes(const QStringList& notes)
 {
     m_desktopNotes->setText(notes.join(QStringLiteral("\n\n")));
-    // As tall as its wrapped lines: the stage's column would size it for one. An empty label has no
-    // height for a width (-1), which no widget may be given.
-    m_desktopNotes->setMinimumHeight(notes.isEmpty() ? 0 : m_desktopNotes->heightForWidth(m_desktopNotes->width()));
+    // The stage's column would size it for one line.
+    keepWrappedLinesTall(*m_desktopNotes);
     m_desktopNotes->setVisible(!notes.isEmpty());
 }
 

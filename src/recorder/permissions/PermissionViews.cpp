@@ -70,7 +70,7 @@ void fitWrappedText(QLabel* label, int width)
 {
     label->setWordWrap(true);
     label->setFixedWidth(std::max(width, 80));
-    label->setMinimumHeight(label->heightForWidth(label->width()));
+    keepWrappedLinesTall(*label);
 }
 
 } // namespace

@@ -14,9 +14,15 @@
 #include <QStyle>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal {
+
+void keepWrappedLinesTall(QLabel& label)
+{
+    label.setMinimumHeight(std::max(0, label.heightForWidth(label.width())));
+}
 
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {

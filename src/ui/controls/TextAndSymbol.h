@@ -13,6 +13,9 @@ namespace pal {
 
 // A plain-text label in the given font and colour, as the kit's rows show wrapped captions.
 QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// Makes a word-wrapped label at least as tall as its lines at its present width, where a layout
+// would give it one line and cut the rest; an empty label (no height for a width) needs none.
+void keepWrappedLinesTall(QLabel& label);
 
 // The direction a piece of text reads in by its own letters: right to left when its first
 // strong letter is, left to right otherwise. Text without letters (a resolution "2560 × 1600",
