@@ -1,5 +1,6 @@
-// The 3D Motion tab over an open project: its three states, presets and buttons that are one undo
-// step each at once, slider drags, the endpoint being edited, and removal with undo.
+// The controls that give a clip piece a 3-D motion of its screen card, over an open project: their
+// three states, presets and buttons that are one undo step each at once, slider drags, the endpoint
+// being edited, and removal with undo.
 #include "LookInspectorFixture.h"
 
 #include "editor/inspectors/look/ScreenMotion3DInspector.h"
@@ -14,7 +15,7 @@ using testing::LookInspectorTest;
 using namespace motioninspector;
 using Slot = EditorSelection::Slot;
 
-class ScreenMotion3DInspectorTest : public LookInspectorTest {
+class CardMotionControlsTest : public LookInspectorTest {
 protected:
     ScreenMotion3DInspector* openWith(std::optional<ScreenMotion3D> motion = std::nullopt)
     {
@@ -41,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(ScreenMotion3DInspectorTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
+TEST_F(CardMotionControlsTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
 {
     ScreenMotion3DInspector* panel = openWith();
     const std::vector<std::string> empty{"empty: Select a Clip piece on the timeline to add or edit its 3D movement."};
@@ -58,7 +59,7 @@ TEST_F(ScreenMotion3DInspectorTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
                                "button: Reveal Left", "button: Cross Sweep", "button: Hero Orbit", "button: Start from Scratch"}));
 }
 
-TEST_F(ScreenMotion3DInspectorTest, EachButtonIsOneUndoStepAtOnce)
+TEST_F(CardMotionControlsTest, EachButtonIsOneUndoStepAtOnce)
 {
     ScreenMotion3DInspector* panel = openWith();
     presetTile(panel, "reveal-left")->click();
@@ -83,7 +84,7 @@ TEST_F(ScreenMotion3DInspectorTest, EachButtonIsOneUndoStepAtOnce)
     EXPECT_EQ(piece().screenMotion3D, preset("reveal-left").motion);
 }
 
-TEST_F(ScreenMotion3DInspectorTest, MirroringCopiesThePoseToTheOtherEndReversed)
+TEST_F(CardMotionControlsTest, MirroringCopiesThePoseToTheOtherEndReversed)
 {
     ScreenMotion3DInspector* panel = openWith(preset("reveal-left").motion);
     SettingSlider* spin = slider(panel, "Spin Z");
@@ -95,7 +96,7 @@ TEST_F(ScreenMotion3DInspectorTest, MirroringCopiesThePoseToTheOtherEndReversed)
     EXPECT_EQ(panel->endpoint(), Endpoint::start);
 }
 
-TEST_F(ScreenMotion3DInspectorTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
+TEST_F(CardMotionControlsTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
 {
     ScreenMotion3DInspector* panel = openWith(neutralMotion());
     const auto shown = rows(panel);
@@ -116,7 +117,7 @@ TEST_F(ScreenMotion3DInspectorTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
     EXPECT_EQ(slider(panel, "Tilt Y")->formattedValue(), "0°");
 }
 
-TEST_F(ScreenMotion3DInspectorTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
+TEST_F(CardMotionControlsTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
 {
     ScreenMotion3DInspector* panel = openWith(preset("cross-sweep").motion);
     choose(panel, "End");
@@ -133,7 +134,7 @@ TEST_F(ScreenMotion3DInspectorTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheS
     EXPECT_EQ(slider(panel, "Offset X")->formattedValue(), "-16%");
 }
 
-TEST_F(ScreenMotion3DInspectorTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
+TEST_F(CardMotionControlsTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
 {
     ScreenMotion3DInspector* panel = openWith(preset("hero-orbit").motion);
     button(panel, "Remove 3D Motion")->click();
