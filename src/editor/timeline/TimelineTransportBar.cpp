@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pal::timeline {
@@ -262,6 +263,10 @@ void TimelineTransportBar::build()
     connect(m_zoomIn, &QAbstractButton::clicked, this, [&a] { a.zoomIn(); });
     connect(m_fit, &QAbstractButton::clicked, this, [&a] { a.zoomToFit(); });
     connect(m_slider, &GlassSlider::valueEdited, this, [&a](double position) { a.setSliderPosition(position); });
+    // On a narrow bar the playback group reaches into the timecode's frame (placeGroups keeps it clear
+    // of the text only), and the timecode paints the panel's surface over its whole frame: the group
+    // stacks above it, or the jump-to-end and forward buttons would be covered yet still clickable.
+    m_playbackGroup->raise();
 
     // The keys: the playback commands go quiet with the playback group; the edit and zoom keys
     // stay, as their buttons do.
@@ -373,10 +378,17 @@ void TimelineTransportBar::placeGroups()
     m_rightRow->setGeometry(width() - horizontalPadding - rightSize.width(), mid - rightSize.height() / 2,
                             rightSize.width(), rightSize.height());
     // The playback group stands in the middle of the bar; where the bar is narrow it moves over
-    // to stay clear of what the two side groups actually show.
-    const QSize playSize = m_playbackGroup->sizeHint();
+    // to stay clear of what the two side groups actually show, and where even that leaves too
+    // little room its buttons close up (to half their spacing) before they reach into the time.
     const int editEnd = horizontalPadding + m_editGroup->layout()->minimumSize().width() + rowSpacing;
     const int timecodeStart = m_rightRow->x() + int(PlaybackTimecodeView::frameWidth - m_timecode->textWidth()) - rowSpacing;
+    auto* playback = m_playbackGroup->layout();
+    const int gaps = playback->count() - 1;
+    playback->setSpacing(rowSpacing);
+    const int shortfall = m_playbackGroup->sizeHint().width() - (timecodeStart - editEnd);
+    if (shortfall > 0 && gaps > 0)
+        playback->setSpacing(std::max(rowSpacing / 2, rowSpacing - (shortfall + gaps - 1) / gaps));
+    const QSize playSize = m_playbackGroup->sizeHint();
     int left = (width() - playSize.width()) / 2;
     left = std::min(left, timecodeStart - playSize.width());
     left = std::max(left, editEnd);

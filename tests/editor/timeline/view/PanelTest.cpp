@@ -11,6 +11,8 @@
 
 #include <QHBoxLayout>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace pal::timeline {
@@ -194,6 +196,51 @@ TEST_F(TransportTest, StepsMoveByTheRecordedFrameOrAWholeSecondWithoutIt)
     EXPECT_DOUBLE_EQ(panel().model().currentTime(), 0);
     actions().jumpToEnd();
     EXPECT_DOUBLE_EQ(panel().model().currentTime(), 12);
+}
+
+TEST_F(TransportTest, ThePlaybackButtonsAndTheTimeStayClearOfEachOtherWhereTheBarIsNarrow)
+{
+    open(piecesProject());
+    // Narrower than about 1000 the playback group reaches into the timecode's frame, whose surface is
+    // opaque; from about 760 down (the editor's default window) its buttons close up to stay clear
+    // of the time.
+    for (const int barWidth : {1000, 760, 740}) {
+        SCOPED_TRACE(barWidth);
+        panel().window->resize(panel().window->width() + barWidth - bar().width(), panel().window->height());
+        panel().settle();
+        ASSERT_EQ(bar().width(), barWidth);
+        QWidget& whole = *panel().panel;
+        const auto shownWithout = [&](QWidget& left) {
+            left.hide();
+            const QImage image = whole.grab().toImage();
+            left.show();
+            return image;
+        };
+        const QImage shown = whole.grab().toImage();
+        const QImage withoutTimecode = shownWithout(bar().timecode());
+        const QImage withoutPlayback = shownWithout(bar().playbackGroup());
+        const qreal ratio = shown.devicePixelRatio();
+        const auto pixels = [&](const QImage& image, QWidget& widget, QRect rect) {
+            return image.copy(QRect(widget.mapTo(&whole, rect.topLeft()) * ratio, rect.size() * ratio));
+        };
+        const std::pair<const char*, QWidget*> buttons[] = {
+            {"back", &bar().skipBackwardButton()}, {"start", &bar().jumpToStartButton()},
+            {"play", &bar().playButton()},         {"end", &bar().jumpToEndButton()},
+            {"forward", &bar().skipForwardButton()}};
+        for (const auto& [name, button] : buttons) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(pixels(shown, *button, button->rect()), pixels(withoutTimecode, *button, button->rect()))
+                << "the button is drawn whole over the timecode's frame";
+        }
+        PlaybackTimecodeView& time = bar().timecode();
+        const int textWidth = int(std::ceil(time.textWidth()));
+        const QRect text(time.width() - textWidth, 0, textWidth, time.height());
+        EXPECT_EQ(pixels(shown, time, text), pixels(withoutPlayback, time, text)) << "no button reaches into the time";
+    }
+    const QWidget& play = bar().playButton();
+    panel().window->resize(panel().window->width() + 1000 - bar().width(), panel().window->height());
+    panel().settle();
+    EXPECT_EQ(bar().jumpToEndButton().x() - (play.x() + play.width()), 12) << "the full spacing where there is room";
 }
 
 TEST_F(TransportTest, ClearingTheTrimPlaysTheWholeRecordingAgain)
