@@ -1,5 +1,6 @@
 #include "library/RelativeAge.h"
 
+#include <QByteArray>
 #include <QDateTime>
 
 #include <unicode/locid.h>
@@ -56,8 +57,11 @@ std::shared_ptr<icu::RelativeDateTimeFormatter> formatterFor(const QLocale& loca
     auto& formatter = formatters[locale.name()];
     if (!formatter) {
         UErrorCode status = U_ZERO_ERROR;
+        // ICU takes "C" for a language of its own, with English words but no English plurals ("1 hours
+        // ago"); the POSIX locale is its name for what C means.
+        const QByteArray name = locale.language() == QLocale::C ? QByteArrayLiteral("en_US_POSIX") : locale.name().toUtf8();
         auto made = std::make_shared<icu::RelativeDateTimeFormatter>(
-            icu::Locale(locale.name().toUtf8().constData()), nullptr, UDAT_STYLE_LONG,
+            icu::Locale(name.constData()), nullptr, UDAT_STYLE_LONG,
             UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_SUCCESS(status))
             formatter = std::move(made);

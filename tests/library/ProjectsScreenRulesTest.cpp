@@ -251,6 +251,9 @@ TEST(ProjectCardRules, RelativeAgeNamesTheLargestUnit)
     for (const Case& c : cases)
         EXPECT_EQ(relativeAgeText(c.moment, now, english), c.text) << c.text.toStdString();
     EXPECT_EQ(relativeAgeText(now - 2h, now, QLocale(QLocale::German, QLocale::Germany)), "vor 2 Stunden");
+    // LANG=C.UTF-8, as minimal systems have: English words with English plurals.
+    EXPECT_EQ(relativeAgeText(now - 1h, now, QLocale::c()), "1 hour ago");
+    EXPECT_EQ(relativeAgeText(now - 2h, now, QLocale::c()), "2 hours ago");
 }
 
 TEST(ProjectCardRules, FormatDuration)
