@@ -232,6 +232,43 @@ xcb_render_picture_t X11OwnWindowFilter::pictureOf(const TopLevel& window)
     return picture;
 }
 
+// X has no request that reads a window's background, so the root's own (a plain colour, or a tile,
+// as xsetroot leaves it) is had from a window of ours over the patch whose background is its
+// parent's: redirected by hand before it is mapped, the server paints that background into the
+// window's off-screen copy and never onto the screen. It lives for one painting only, takes no
+// input meanwhile, and is never shown where a compositing manager has the windows redirected
+// already: the redirection is refused there, and none is tried again.
+X11OwnWindowFilter::DesktopSource X11OwnWindowFilter::desktopUnder(const PixelRect& patch)
+{
+    if (m_wallpaper != XCB_NONE)
+        return {m_wallpaper, XCB_NONE};
+    if (m_desktopCopyRefused)
+        return {};
+    xcb_connection_t* c = m_x.get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, m_x.root(), std::int16_t(patch.x), std::int16_t(patch.y),
+                      std::uint16_t(patch.width), std::uint16_t(patch.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      m_x.screen()->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    const XcbReply<xcb_generic_error_t> refused(
+        xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_MANUAL)));
+    if (refused) {
+        xcb_destroy_window(c, window);
+        m_desktopCopyRefused = true;
+        return {};
+    }
+    const xcb_xfixes_region_t nothing = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, nothing, 0, nullptr);
+    xcb_xfixes_set_window_shape_region(c, window, XCB_SHAPE_SK_INPUT, 0, 0, nothing);
+    xcb_xfixes_destroy_region(c, nothing);
+    const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    xcb_map_window(c, window);
+    const xcb_render_picture_t picture = xcb_generate_id(c);
+    xcb_render_create_picture(c, picture, window, m_rootFormat, 0, nullptr);
+    return {picture, window};
+}
+
 void X11OwnWindowFilter::paintBeneath(const PixelRect& patch, const std::vector<TopLevel>& stack, const X11Picture& picture,
                                       const PixelRect& area)
 {
@@ -242,9 +279,15 @@ void X11OwnWindowFilter::paintBeneath(const PixelRect& patch, const std::vector<
     xcb_render_create_picture(c, canvas, pixmap, m_rootFormat, 0, nullptr);
     const std::uint16_t width = std::uint16_t(patch.width);
     const std::uint16_t height = std::uint16_t(patch.height);
-    if (m_wallpaper != XCB_NONE) {
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_wallpaper, XCB_NONE, canvas, std::int16_t(patch.x),
-                             std::int16_t(patch.y), 0, 0, 0, 0, width, height);
+    if (const DesktopSource desktop = desktopUnder(patch); desktop.picture != XCB_NONE) {
+        // The wallpaper lies at the root's origin, the window of ours at the patch's.
+        const bool own = desktop.window != XCB_NONE;
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, desktop.picture, XCB_NONE, canvas,
+                             std::int16_t(own ? 0 : patch.x), std::int16_t(own ? 0 : patch.y), 0, 0, 0, 0, width, height);
+        if (own) {
+            xcb_render_free_picture(c, desktop.picture);
+            xcb_destroy_window(c, desktop.window);
+        }
     } else {
         const xcb_render_color_t black{0, 0, 0, 0xFFFF};
         const xcb_rectangle_t all{0, 0, width, height};

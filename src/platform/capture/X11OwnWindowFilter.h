@@ -1,8 +1,9 @@
 #pragma once
 // Keeps one process's windows (the recorder's own indicator and panels) out of pictures of the
 // screen. X11 has no per-window filter for screen pictures, so where such a window lies the picture
-// is painted again by the server from what lies beneath it: the desktop's wallpaper and every other
-// window, in stacking order, each from the off-screen copy that the Composite extension keeps of it.
+// is painted again by the server from what lies beneath it: the desktop's wallpaper (or, where none
+// is published, the root window's own background) and every other window, in stacking order, each
+// from the off-screen copy that the Composite extension keeps of it.
 //
 // The copies exist only once the screen's windows are redirected, which happens the first time one
 // of the process's windows shows in the captured rectangle, and is undone when the filter goes.
@@ -54,6 +55,14 @@ private:
     void paintBeneath(const PixelRect& patch, const std::vector<TopLevel>& stack, const X11Picture& picture,
                       const PixelRect& area);
     xcb_render_picture_t pictureOf(const TopLevel& window);
+    // What shows where no window is, over `patch` (root coordinates): the published wallpaper (at the
+    // root's origin), else the root's own background in a window of ours over the patch, which the
+    // caller frees and destroys once it has painted from it; no picture when neither can be had.
+    struct DesktopSource {
+        xcb_render_picture_t picture = XCB_NONE;
+        xcb_window_t window = XCB_NONE;
+    };
+    DesktopSource desktopUnder(const PixelRect& patch);
     std::optional<std::uint32_t> processOf(xcb_window_t window);
 
     const X11Connection& m_x;
@@ -66,6 +75,8 @@ private:
     std::map<xcb_window_t, xcb_render_picture_t> m_pictures;   // top-level window → its picture
     std::map<xcb_window_t, PixelRect> m_placesBefore;          // from notePlaces, for the next apply
     xcb_render_picture_t m_wallpaper = XCB_NONE;
+    // A compositing manager refused the window that reads the root's own background.
+    bool m_desktopCopyRefused = false;
     bool m_redirected = false;
     X11ImageReader m_patchReader;
 };

@@ -134,17 +134,30 @@ void ServerWindows::publishWallpaper(std::uint32_t rgb)
     sync();
 }
 
+void ServerWindows::paintPlainDesktop(std::uint32_t rgb)
+{
+    withdrawWallpaper();
+    xcb_connection_t* c = m_x.get();
+    xcb_change_window_attributes(c, m_x.root(), XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, m_x.root(), 0, 0, 0, 0);
+    m_plainDesktop = true;
+    sync();
+}
+
 void ServerWindows::withdrawWallpaper()
 {
-    if (m_wallpaper == XCB_NONE)
+    if (m_wallpaper == XCB_NONE && !m_plainDesktop)
         return;
     xcb_connection_t* c = m_x.get();
-    xcb_delete_property(c, m_x.root(), m_x.atom("_XROOTPMAP_ID"));
+    if (m_wallpaper != XCB_NONE)
+        xcb_delete_property(c, m_x.root(), m_x.atom("_XROOTPMAP_ID"));
     const std::uint32_t none = XCB_NONE; // the root's default background again
     xcb_change_window_attributes(c, m_x.root(), XCB_CW_BACK_PIXMAP, &none);
     xcb_clear_area(c, 0, m_x.root(), 0, 0, 0, 0);
-    xcb_free_pixmap(c, m_wallpaper);
+    if (m_wallpaper != XCB_NONE)
+        xcb_free_pixmap(c, m_wallpaper);
     m_wallpaper = XCB_NONE;
+    m_plainDesktop = false;
     sync();
 }
 

@@ -51,6 +51,9 @@ public:
     void destroy(xcb_window_t window);
     // Publishes a solid wallpaper on the root window the way desktops do (_XROOTPMAP_ID).
     void publishWallpaper(std::uint32_t rgb);
+    // A plain desktop as xsetroot -solid leaves it: the root's own background colour, nothing published.
+    void paintPlainDesktop(std::uint32_t rgb);
+    // Takes back a published wallpaper or a plain colour: the root's default background again.
     void withdrawWallpaper();
     // A panel along the top of the screen, `height` tall, as desktops have: a window manager keeps
     // the work area under it.
@@ -63,6 +66,7 @@ private:
     X11Connection m_x;
     std::vector<xcb_window_t> m_windows;
     xcb_pixmap_t m_wallpaper = XCB_NONE;
+    bool m_plainDesktop = false;
 };
 
 // A counter shown as ten black-or-white cells in a row, one step per period, on its own thread and

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <unistd.h>
 
 namespace pal {
@@ -57,6 +60,42 @@ TEST(X11OwnWindowFilter, AWindowThatChangesWhileThePictureIsReadIsPaintedOutWher
                 << c.name << ": at " << px << "," << py << " 0x" << std::hex << colourAt(*picture, px, py);
         // Beyond both places the picture is untouched.
         EXPECT_TRUE(test::isNear(colourAt(*picture, 950, 550), 0xFF0000)) << c.name;
+    }
+}
+
+std::vector<xcb_window_t> topLevels(const X11Connection& x)
+{
+    const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr));
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+// A plain desktop publishes no wallpaper: where the recorder's window lay over it, the picture shows
+// the root's own colour, as the screen does, and a colour changed during the recording is followed.
+// The window that reads that colour for the filter is gone once the picture is painted.
+TEST(X11OwnWindowFilter, OverAPlainDesktopTheRootsOwnColourShowsWhereTheWindowWas)
+{
+    test::ServerWindows windows;
+    windows.paintPlainDesktop(0x336699);
+    windows.make({700, 350, 200, 100}, 0x00FF00, test::WindowOptions::ownedBy(::getpid()));
+    const X11Connection& x = windows.x();
+    const std::vector<xcb_window_t> before = topLevels(x);
+    const PixelRect area{600, 300, 400, 300};
+    auto filter = X11OwnWindowFilter::create(x, ::getpid(), {});
+    ASSERT_TRUE(filter);
+    X11ImageReader reader(x);
+    for (const std::uint32_t desktop : {0x336699u, 0xC08040u}) {
+        SCOPED_TRACE(desktop);
+        windows.paintPlainDesktop(desktop);
+        auto picture = reader.read(x.root(), area);
+        ASSERT_TRUE(picture.has_value());
+        ASSERT_TRUE(test::isNear(colourAt(*picture, 200, 100), 0x00FF00)) << "the picture shows the window";
+        filter->apply(*picture, area);
+        for (const auto& [px, py] : {std::pair{101, 51}, std::pair{200, 100}, std::pair{298, 148}, std::pair{20, 20}})
+            EXPECT_TRUE(test::isNear(colourAt(*picture, px, py), desktop))
+                << "at " << px << "," << py << " 0x" << std::hex << colourAt(*picture, px, py);
+        windows.sync();
+        EXPECT_EQ(topLevels(x), before) << "no window of the filter's is left";
     }
 }
 
