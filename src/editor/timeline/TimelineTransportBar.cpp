@@ -31,6 +31,8 @@ namespace {
 constexpr int horizontalPadding = 12;
 constexpr int verticalPadding = 10;
 constexpr int rowSpacing = 12;
+// The playback buttons' spacing where the bar is too narrow for the full one.
+constexpr int closestPlaybackSpacing = rowSpacing / 3;
 constexpr int editSpacing = 6;
 constexpr int zoomSpacing = 6;
 
@@ -359,7 +361,12 @@ QSize TimelineTransportBar::sizeHint() const
 
 QSize TimelineTransportBar::minimumSizeHint() const
 {
-    return {horizontalPadding * 2 + editGroupWidth + rowSpacing + m_rightRow->sizeHint().width(),
+    // What is left at the narrowest (see placeGroups): the edit group, jump to start, play and jump
+    // to end closed up, and the zoom buttons.
+    const int edit = m_editGroup->layout()->sizeHint().width();
+    const int playback = m_start->width() + PlayPauseButton::diameter + m_end->width() + 2 * closestPlaybackSpacing;
+    const int zoom = m_zoomOut->width() + m_zoomIn->width() + m_fit->width() + 2 * zoomSpacing;
+    return {2 * horizontalPadding + edit + rowSpacing + playback + rowSpacing + zoom,
             verticalPadding * 2 + PlayPauseButton::diameter};
 }
 
@@ -374,25 +381,48 @@ void TimelineTransportBar::placeGroups()
     const int mid = height() / 2;
     const QSize editSize(editGroupWidth, m_editGroup->sizeHint().height());
     m_editGroup->setGeometry(horizontalPadding, mid - editSize.height() / 2, editSize.width(), editSize.height());
-    const QSize rightSize = m_rightRow->sizeHint();
-    m_rightRow->setGeometry(width() - horizontalPadding - rightSize.width(), mid - rightSize.height() / 2,
-                            rightSize.width(), rightSize.height());
     // The playback group stands in the middle of the bar; where the bar is narrow it moves over
     // to stay clear of what the two side groups actually show, and where even that leaves too
-    // little room its buttons close up (to half their spacing) before they reach into the time.
-    const int editEnd = horizontalPadding + m_editGroup->layout()->minimumSize().width() + rowSpacing;
-    const int timecodeStart = m_rightRow->x() + int(PlaybackTimecodeView::frameWidth - m_timecode->textWidth()) - rowSpacing;
-    auto* playback = m_playbackGroup->layout();
-    const int gaps = playback->count() - 1;
+    // little room its buttons close up (to a third of their spacing) before they reach into the time.
+    // Narrower still, controls whose work is done elsewhere too give way, so that none lies over
+    // another: the zoom slider (the zoom buttons stay), the five-second skips (their keys stay),
+    // and last the timecode (the stage shows the time under the picture).
+    const int editEnd = horizontalPadding + m_editGroup->layout()->sizeHint().width() + rowSpacing;
+    QLayout* playback = m_playbackGroup->layout();
+    int rightStart = 0;
+    for (int dropped = 0; dropped <= 3; ++dropped) {
+        m_slider->setVisible(dropped < 1);
+        m_back->setVisible(dropped < 2);
+        m_forward->setVisible(dropped < 2);
+        m_timecode->setVisible(dropped < 3);
+        // Hidden controls leave their rows at once, not when the rows next lay themselves out.
+        for (QLayout* row : {m_slider->parentWidget()->layout(), m_rightRow->layout(), playback})
+            row->invalidate();
+        m_slider->parentWidget()->updateGeometry();
+        const QSize rightSize = m_rightRow->sizeHint();
+        m_rightRow->setGeometry(width() - horizontalPadding - rightSize.width(), mid - rightSize.height() / 2,
+                                rightSize.width(), rightSize.height());
+        m_rightRow->layout()->activate();
+        rightStart = m_rightRow->x() - rowSpacing;
+        if (m_timecode->isVisibleTo(this))
+            rightStart += int(PlaybackTimecodeView::frameWidth - m_timecode->textWidth());
+        playback->setSpacing(closestPlaybackSpacing);
+        if (m_playbackGroup->sizeHint().width() <= rightStart - editEnd)
+            break;
+    }
+    int gaps = -1;
+    for (int i = 0; i < playback->count(); ++i)
+        gaps += playback->itemAt(i)->isEmpty() ? 0 : 1;
     playback->setSpacing(rowSpacing);
-    const int shortfall = m_playbackGroup->sizeHint().width() - (timecodeStart - editEnd);
+    const int shortfall = m_playbackGroup->sizeHint().width() - (rightStart - editEnd);
     if (shortfall > 0 && gaps > 0)
-        playback->setSpacing(std::max(rowSpacing / 2, rowSpacing - (shortfall + gaps - 1) / gaps));
+        playback->setSpacing(std::max(closestPlaybackSpacing, rowSpacing - (shortfall + gaps - 1) / gaps));
     const QSize playSize = m_playbackGroup->sizeHint();
     int left = (width() - playSize.width()) / 2;
-    left = std::min(left, timecodeStart - playSize.width());
+    left = std::min(left, rightStart - playSize.width());
     left = std::max(left, editEnd);
     m_playbackGroup->setGeometry(left, mid - playSize.height() / 2, playSize.width(), playSize.height());
+    playback->activate();
 }
 
 void TimelineTransportBar::mousePressEvent(QMouseEvent* event)

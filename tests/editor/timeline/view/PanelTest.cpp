@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -198,17 +199,50 @@ TEST_F(TransportTest, StepsMoveByTheRecordedFrameOrAWholeSecondWithoutIt)
     EXPECT_DOUBLE_EQ(panel().model().currentTime(), 12);
 }
 
-TEST_F(TransportTest, ThePlaybackButtonsAndTheTimeStayClearOfEachOtherWhereTheBarIsNarrow)
+TEST_F(TransportTest, NoControlOrTimeLiesOverAnotherWhereTheBarIsNarrow)
 {
     open(piecesProject());
     // Narrower than about 1000 the playback group reaches into the timecode's frame, whose surface is
-    // opaque; from about 760 down (the editor's default window) its buttons close up to stay clear
-    // of the time.
-    for (const int barWidth : {1000, 760, 740}) {
+    // opaque; from about 760 (the editor's default window) its buttons close up to stay clear of the
+    // time; about 530 is what the smallest editor window leaves, where controls have to go.
+    for (const int barWidth : {1000, 760, 740, 640, 530, bar().minimumSizeHint().width()}) {
         SCOPED_TRACE(barWidth);
         panel().window->resize(panel().window->width() + barWidth - bar().width(), panel().window->height());
         panel().settle();
         ASSERT_EQ(bar().width(), barWidth);
+        const std::pair<const char*, QWidget*> playback[] = {
+            {"back", &bar().skipBackwardButton()}, {"start", &bar().jumpToStartButton()},
+            {"play", &bar().playButton()},         {"end", &bar().jumpToEndButton()},
+            {"forward", &bar().skipForwardButton()}};
+        std::vector<std::pair<const char*, QWidget*>> controls{
+            {"undo", &bar().undoButton()},       {"redo", &bar().redoButton()},     {"delete", &bar().deleteButton()},
+            {"clear trim", &bar().clearTrimButton()}, {"cut", &bar().cutToolButton()}, {"zoom out", &bar().zoomOutButton()},
+            {"slider", &bar().zoomSlider()},     {"zoom in", &bar().zoomInButton()}, {"fit", &bar().fitButton()}};
+        controls.insert(controls.end(), std::begin(playback), std::end(playback));
+        PlaybackTimecodeView& time = bar().timecode();
+        const int textWidth = int(std::ceil(time.textWidth()));
+        const QRect text(time.width() - textWidth, 0, textWidth, time.height());
+        const QRect textInBar = time.isVisible() ? QRect(time.mapTo(&bar(), text.topLeft()), text.size()) : QRect();
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const auto& [name, control] = controls[i];
+            SCOPED_TRACE(name);
+            if (barWidth == 1000)
+                EXPECT_TRUE(control->isVisible()) << "every control shows where there is room";
+            if (!control->isVisible())
+                continue;
+            const QRect area(control->mapTo(&bar(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(bar().rect().contains(area)) << "not cut off";
+            EXPECT_FALSE(area.intersects(textInBar)) << "clear of the time";
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                if (controls[j].second->isVisible())
+                    EXPECT_FALSE(area.intersects(QRect(controls[j].second->mapTo(&bar(), QPoint(0, 0)), controls[j].second->size())))
+                        << "clear of " << controls[j].first;
+        }
+        for (QWidget* kept : {static_cast<QWidget*>(&bar().jumpToStartButton()), static_cast<QWidget*>(&bar().playButton()),
+                              static_cast<QWidget*>(&bar().jumpToEndButton()), static_cast<QWidget*>(&bar().zoomInButton())})
+            EXPECT_TRUE(kept->isVisible());
+
+        // And on the screen: the timecode's opaque frame paints over no playback button.
         QWidget& whole = *panel().panel;
         const auto shownWithout = [&](QWidget& left) {
             left.hide();
@@ -217,29 +251,23 @@ TEST_F(TransportTest, ThePlaybackButtonsAndTheTimeStayClearOfEachOtherWhereTheBa
             return image;
         };
         const QImage shown = whole.grab().toImage();
-        const QImage withoutTimecode = shownWithout(bar().timecode());
-        const QImage withoutPlayback = shownWithout(bar().playbackGroup());
+        const QImage withoutTimecode = time.isVisible() ? shownWithout(time) : shown;
         const qreal ratio = shown.devicePixelRatio();
         const auto pixels = [&](const QImage& image, QWidget& widget, QRect rect) {
             return image.copy(QRect(widget.mapTo(&whole, rect.topLeft()) * ratio, rect.size() * ratio));
         };
-        const std::pair<const char*, QWidget*> buttons[] = {
-            {"back", &bar().skipBackwardButton()}, {"start", &bar().jumpToStartButton()},
-            {"play", &bar().playButton()},         {"end", &bar().jumpToEndButton()},
-            {"forward", &bar().skipForwardButton()}};
-        for (const auto& [name, button] : buttons) {
+        for (const auto& [name, button] : playback) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(pixels(shown, *button, button->rect()), pixels(withoutTimecode, *button, button->rect()))
-                << "the button is drawn whole over the timecode's frame";
+            if (button->isVisible())
+                EXPECT_EQ(pixels(shown, *button, button->rect()), pixels(withoutTimecode, *button, button->rect()))
+                    << "the button is drawn whole over the timecode's frame";
         }
-        PlaybackTimecodeView& time = bar().timecode();
-        const int textWidth = int(std::ceil(time.textWidth()));
-        const QRect text(time.width() - textWidth, 0, textWidth, time.height());
-        EXPECT_EQ(pixels(shown, time, text), pixels(withoutPlayback, time, text)) << "no button reaches into the time";
     }
     const QWidget& play = bar().playButton();
     panel().window->resize(panel().window->width() + 1000 - bar().width(), panel().window->height());
     panel().settle();
+    EXPECT_TRUE(bar().zoomSlider().isVisible() && bar().skipForwardButton().isVisible() && bar().timecode().isVisible())
+        << "back when there is room";
     EXPECT_EQ(bar().jumpToEndButton().x() - (play.x() + play.width()), 12) << "the full spacing where there is room";
 }
 
