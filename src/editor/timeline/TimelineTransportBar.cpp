@@ -11,6 +11,7 @@
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/Blur.h"
+#include "ui/surfaces/Halo.h"
 #include "ui/surfaces/Shapes.h"
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
@@ -57,13 +58,31 @@ QHBoxLayout* row(QWidget* owner, int spacing)
     return layout;
 }
 
+// The play button's accent glow, and how far it reaches beyond the button.
+constexpr qreal playGlowRadius = 14;
+constexpr qreal playGlowOffsetY = 3;
+
+QMargins playGlowReach()
+{
+    const int reach = int(std::ceil(shadowReach(playGlowRadius)));
+    const int offset = int(std::ceil(playGlowOffsetY));
+    return {reach, reach - offset, reach, reach + offset};
+}
+
 } // namespace
 
 // --- Play and pause -----------------------------------------------------------------------------
 
 PlayPauseButton::PlayPauseButton(QWidget* parent)
     : QAbstractButton(parent)
+    , m_glow(new Halo(Halo::Layer::below, playGlowReach(), [this](QPainter& painter, const QRectF& circle) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(stateOpacity());
+        paintShadow(painter, Shapes::circle(circle), Theme::withOpacity(Theme::accent(), 0.55), playGlowRadius,
+                    QPointF(0, playGlowOffsetY));
+    }))
 {
+    m_glow->setTarget(this);
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Play"));
@@ -82,17 +101,28 @@ void PlayPauseButton::setPlaying(bool playing)
     update();
 }
 
+PlayPauseButton::~PlayPauseButton()
+{
+    delete m_glow.data();
+}
+
+qreal PlayPauseButton::stateOpacity() const
+{
+    return !isEnabled() ? 0.3 : isDown() ? 0.6 : 1.0;
+}
+
 void PlayPauseButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.3);
-    else if (isDown())
-        painter.setOpacity(0.6);
+    const qreal opacity = stateOpacity();
+    painter.setOpacity(opacity);
+    if (m_glow && opacity != m_glowOpacityShown) {
+        m_glowOpacityShown = opacity;
+        m_glow->update();
+    }
     const QRectF circle(0, 0, diameter, diameter);
     const QPainterPath shape = Shapes::circle(circle);
-    paintShadow(painter, shape, Theme::withOpacity(Theme::accent(), 0.55), 14, QPointF(0, 3));
     painter.fillPath(shape, Theme::accent());
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.3), 1));
     painter.setBrush(Qt::NoBrush);

@@ -9,12 +9,14 @@
 #include "editor/timeline/TransportActions.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 namespace pal {
 class GhostIconButton;
+class Halo;
 class GlassIconButton;
 class GlassSlider;
 class ShortcutKeyCatcher;
@@ -30,6 +32,7 @@ class PlayPauseButton : public QAbstractButton {
 public:
     static constexpr int diameter = 42;
     explicit PlayPauseButton(QWidget* parent = nullptr);
+    ~PlayPauseButton() override;
     void setPlaying(bool playing);
     bool isPlaying() const { return m_playing; }
     QSize sizeHint() const override;
@@ -38,7 +41,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Dimmed while disabled and while pressed; the glow with the circle.
+    qreal stateOpacity() const;
+
     bool m_playing = false;
+    // The accent glow, which reaches beyond the button's rectangle.
+    QPointer<Halo> m_glow;
+    qreal m_glowOpacityShown = -1;
 };
 
 // "mm:ss.hh / mm:ss.hh", the playhead and the timeline's length, right-aligned in a fixed width.
