@@ -238,10 +238,18 @@ xcb_render_picture_t X11OwnWindowFilter::pictureOf(const TopLevel& window)
 // window's off-screen copy and never onto the screen. It lives for one painting only, takes no
 // input meanwhile, and is never shown where a compositing manager has the windows redirected
 // already: the redirection is refused there, and none is tried again.
+X11OwnWindowFilter::DesktopSource::~DesktopSource()
+{
+    if (m_window == XCB_NONE)
+        return;
+    xcb_render_free_picture(m_connection, m_picture);
+    xcb_destroy_window(m_connection, m_window);
+}
+
 X11OwnWindowFilter::DesktopSource X11OwnWindowFilter::desktopUnder(const PixelRect& patch)
 {
     if (m_wallpaper != XCB_NONE)
-        return {m_wallpaper, XCB_NONE};
+        return {m_x.get(), m_wallpaper, XCB_NONE};
     if (m_desktopCopyRefused)
         return {};
     xcb_connection_t* c = m_x.get();
@@ -266,7 +274,7 @@ X11OwnWindowFilter::DesktopSource X11OwnWindowFilter::desktopUnder(const PixelRe
     xcb_map_window(c, window);
     const xcb_render_picture_t picture = xcb_generate_id(c);
     xcb_render_create_picture(c, picture, window, m_rootFormat, 0, nullptr);
-    return {picture, window};
+    return {c, picture, window};
 }
 
 void X11OwnWindowFilter::paintBeneath(const PixelRect& patch, const std::vector<TopLevel>& stack, const X11Picture& picture,
@@ -279,15 +287,11 @@ void X11OwnWindowFilter::paintBeneath(const PixelRect& patch, const std::vector<
     xcb_render_create_picture(c, canvas, pixmap, m_rootFormat, 0, nullptr);
     const std::uint16_t width = std::uint16_t(patch.width);
     const std::uint16_t height = std::uint16_t(patch.height);
-    if (const DesktopSource desktop = desktopUnder(patch); desktop.picture != XCB_NONE) {
-        // The wallpaper lies at the root's origin, the window of ours at the patch's.
-        const bool own = desktop.window != XCB_NONE;
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, desktop.picture, XCB_NONE, canvas,
-                             std::int16_t(own ? 0 : patch.x), std::int16_t(own ? 0 : patch.y), 0, 0, 0, 0, width, height);
-        if (own) {
-            xcb_render_free_picture(c, desktop.picture);
-            xcb_destroy_window(c, desktop.window);
-        }
+    if (const DesktopSource desktop = desktopUnder(patch); desktop.picture() != XCB_NONE) {
+        const bool atPatch = desktop.atPatchOrigin();
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, desktop.picture(), XCB_NONE, canvas,
+                             std::int16_t(atPatch ? 0 : patch.x), std::int16_t(atPatch ? 0 : patch.y), 0, 0, 0, 0, width,
+                             height);
     } else {
         const xcb_render_color_t black{0, 0, 0, 0xFFFF};
         const xcb_rectangle_t all{0, 0, width, height};

@@ -56,11 +56,26 @@ private:
                       const PixelRect& area);
     xcb_render_picture_t pictureOf(const TopLevel& window);
     // What shows where no window is, over `patch` (root coordinates): the published wallpaper (at the
-    // root's origin), else the root's own background in a window of ours over the patch, which the
-    // caller frees and destroys once it has painted from it; no picture when neither can be had.
-    struct DesktopSource {
-        xcb_render_picture_t picture = XCB_NONE;
-        xcb_window_t window = XCB_NONE;
+    // root's origin), else the root's own background in a window of ours over the patch (at the
+    // patch's origin), which goes with the source; no picture when neither can be had.
+    class DesktopSource {
+    public:
+        DesktopSource() = default;
+        DesktopSource(xcb_connection_t* connection, xcb_render_picture_t picture, xcb_window_t window)
+            : m_connection(connection), m_picture(picture), m_window(window)
+        {
+        }
+        ~DesktopSource();
+        DesktopSource(const DesktopSource&) = delete;
+        DesktopSource& operator=(const DesktopSource&) = delete;
+
+        xcb_render_picture_t picture() const { return m_picture; }
+        bool atPatchOrigin() const { return m_window != XCB_NONE; }
+
+    private:
+        xcb_connection_t* m_connection = nullptr;
+        xcb_render_picture_t m_picture = XCB_NONE;
+        xcb_window_t m_window = XCB_NONE; // ours, with m_picture, when not XCB_NONE
     };
     DesktopSource desktopUnder(const PixelRect& patch);
     std::optional<std::uint32_t> processOf(xcb_window_t window);
