@@ -58,16 +58,9 @@ QHBoxLayout* row(QWidget* owner, int spacing)
     return layout;
 }
 
-// The play button's accent glow, and how far it reaches beyond the button.
+// The play button's accent glow.
 constexpr qreal playGlowRadius = 14;
 constexpr qreal playGlowOffsetY = 3;
-
-QMargins playGlowReach()
-{
-    const int reach = int(std::ceil(shadowReach(playGlowRadius)));
-    const int offset = int(std::ceil(playGlowOffsetY));
-    return {reach, reach - offset, reach, reach + offset};
-}
 
 } // namespace
 
@@ -75,7 +68,7 @@ QMargins playGlowReach()
 
 PlayPauseButton::PlayPauseButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_glow(new Halo(Halo::Layer::below, playGlowReach(), [this](QPainter& painter, const QRectF& circle) {
+    , m_glow(new Halo(Halo::Layer::below, shadowMargins(playGlowRadius, playGlowOffsetY), [this](QPainter& painter, const QRectF& circle) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(stateOpacity());
         paintShadow(painter, Shapes::circle(circle), Theme::withOpacity(Theme::accent(), 0.55), playGlowRadius,

@@ -173,10 +173,7 @@ void PrimaryButton::setTint(const QColor& tint)
 
 QMargins PrimaryButton::glowMargins()
 {
-    // One and a half blur radii; beyond that the glow is too faint to matter.
-    const int reach = static_cast<int>(std::ceil(shadowReach(primaryGlowRadius)));
-    const int offset = static_cast<int>(std::ceil(primaryGlowOffsetY));
-    return {reach, reach - offset, reach, reach + offset};
+    return shadowMargins(primaryGlowRadius, primaryGlowOffsetY);
 }
 
 void PrimaryButton::setSymbol(const QString& symbol)

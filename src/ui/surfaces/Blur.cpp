@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -170,6 +171,13 @@ QImage gaussianBlurred(const QImage& source, qreal sigma, BlurEdge edge)
 qreal shadowReach(qreal radius)
 {
     return std::max(radius, 0.0) * 1.5;
+}
+
+QMargins shadowMargins(qreal radius, qreal offsetY)
+{
+    const int reach = static_cast<int>(std::ceil(shadowReach(radius)));
+    const int offset = static_cast<int>(std::ceil(offsetY));
+    return {reach, std::max(0, reach - offset), reach, reach + offset};
 }
 
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius, QPointF offset)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMargins>
 #include <QPainterPath>
 #include <QPointF>
 
@@ -29,5 +30,8 @@ int shadowBlurCount();
 
 // How far a shadow of `radius` reaches beyond its shape.
 qreal shadowReach(qreal radius);
+// The room, in whole pixels on each side of a shape, that its shadow of `radius` moved `offsetY`
+// down takes beyond it.
+QMargins shadowMargins(qreal radius, qreal offsetY);
 
 }  // namespace pal

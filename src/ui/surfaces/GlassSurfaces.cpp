@@ -142,9 +142,7 @@ QMargins GlassPanel::shadowMargins(qreal elevation)
 {
     if (elevation <= 0)
         return {};
-    const int reach = static_cast<int>(std::ceil(shadowReach(elevation)));
-    const int offset = static_cast<int>(std::ceil(elevation * panelShadowOffsetPerElevation));
-    return {reach, std::max(0, reach - offset), reach, reach + offset};
+    return pal::shadowMargins(elevation, elevation * panelShadowOffsetPerElevation);
 }
 
 QRectF GlassPanel::panelRect() const
