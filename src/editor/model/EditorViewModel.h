@@ -290,6 +290,9 @@ private:
     std::optional<double> m_pendingScrubTime;
     std::unique_ptr<ScheduledTask> m_scrubFlushTask;
     std::uint64_t m_scrubPauseSerial = 0;
+    // Counts the times the model moved the playhead itself (a seek, a scrub): a player's tick read
+    // before the latest move reports where the playhead was, and is dropped.
+    std::uint64_t m_playheadMoves = 0;
     bool m_shouldResumeAfterScrub = false;
     int m_previewUpdateFPS = previewUpdateRate;
     std::optional<CompositionPlayer::ObserverToken> m_timeObserverToken;

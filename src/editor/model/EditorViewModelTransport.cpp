@@ -82,6 +82,7 @@ void EditorViewModel::seek(double time)
 
 void EditorViewModel::seekScreen(double time, Tolerance tolerance, CompositionPlayer::SeekCompletion completion)
 {
+    ++m_playheadMoves;
     const MediaTime within = toleranceTime(tolerance);
     m_player->seek(playerTime(time), within, within, std::move(completion));
 }
@@ -122,6 +123,7 @@ void EditorViewModel::scrub(double time)
         pause();
     }
     const double clamped = std::max(std::min(time, timelineDuration()), 0.0);
+    ++m_playheadMoves;
     m_playbackClock.setCurrentTime(clamped);
     m_pendingScrubTime = clamped;
     if (!m_scrubFlushTask)
@@ -196,12 +198,21 @@ void EditorViewModel::setPowerSaving(bool powerSaving)
 void EditorViewModel::installTimeObservers(int fps)
 {
     const MediaTime interval{1, fps};
-    // A tick runs after the player's callback has returned, never inside it.
-    m_timeObserverToken = m_player->addPeriodicTimeObserver(
-        interval, [this](double time) { post([this, time] { handlePlaybackTick(time); }); });
+    // A tick runs after the player's callback has returned, never inside it; by then the user may
+    // have moved the playhead, and the tick's time is where it was.
+    m_timeObserverToken = m_player->addPeriodicTimeObserver(interval, [this](double time) {
+        post([this, time, moves = m_playheadMoves] {
+            if (moves == m_playheadMoves)
+                handlePlaybackTick(time);
+        });
+    });
     if (m_cameraPlayer)
-        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(
-            interval, [this](double time) { post([this, time] { m_playbackClock.setCameraCurrentTime(time); }); });
+        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(interval, [this](double time) {
+            post([this, time, moves = m_playheadMoves] {
+                if (moves == m_playheadMoves)
+                    m_playbackClock.setCameraCurrentTime(time);
+            });
+        });
 }
 
 void EditorViewModel::removeTimeObservers()
@@ -217,6 +228,9 @@ void EditorViewModel::removeTimeObservers()
 
 void EditorViewModel::handlePlaybackTick(double time)
 {
+    // While a scrub's position waits for its turn to seek, the player still shows an earlier one.
+    if (m_pendingScrubTime)
+        return;
     const double end = timelineDuration();
     if (m_isPlaying && end > 0 && end <= time) {
         m_playbackClock.setCurrentTime(time);

@@ -335,6 +335,57 @@ TEST_F(EditorViewModelTest, ScrubbingSeeksAtOnceThenAtMostOncePerPauseToTheNewes
     EXPECT_EQ(model->currentTime(), 20.0);
 }
 
+// A player's tick is handled in a later turn. The user may move the playhead in between: the tick
+// then tells where the playhead was, and must not take it back there (the stage would draw the
+// old moment's zoom over the new moment's picture).
+TEST_F(EditorViewModelTest, ATickReadBeforeTheUserMovedThePlayheadDoesNotMoveItBack)
+{
+    openReady(editedProject("camera.mov"));
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        double lands;
+    };
+    const std::vector<Case> cases{
+        {"a seek", [&] { model->seek(7); }, 7},
+        {"a scrub and its end", [&] { model->scrub(8); model->endScrubbing(); }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->seek(2);
+        runPosted();
+        // The players report the old place; the user moves before those reports are handled.
+        screen().tick(2);
+        cameraPlayer()->tick(2);
+        c.move();
+        runPosted();
+        EXPECT_EQ(model->currentTime(), c.lands);
+        EXPECT_EQ(model->renderState()->snapshot().playheadTime, c.lands);
+        EXPECT_EQ(model->playbackClock().cameraCurrentTime(), c.lands);
+        // What the players report after the move counts.
+        screen().tick(c.lands + 0.5);
+        cameraPlayer()->tick(c.lands + 0.5);
+        runPosted();
+        EXPECT_EQ(model->currentTime(), c.lands + 0.5);
+        EXPECT_EQ(model->playbackClock().cameraCurrentTime(), c.lands + 0.5);
+    }
+
+    // During a drag the player shows the position it was last sent to while the pointer has gone
+    // on; its report of that position leaves the playhead under the pointer.
+    model->scrub(5);
+    model->scrub(6);
+    ASSERT_EQ(screen().seeks.back().time, 5.0);
+    screen().tick(5);
+    runPosted();
+    EXPECT_EQ(model->currentTime(), 6.0);
+    scheduler.advance(40ms);
+    ASSERT_EQ(screen().seeks.back().time, 6.0);
+    screen().tick(6);
+    runPosted();
+    EXPECT_EQ(model->currentTime(), 6.0);
+    model->endScrubbing();
+}
+
 TEST_F(EditorViewModelTest, AScrubThatBeganWhilePlayingResumesAfterItsFinalExactSeek)
 {
     openReady();
