@@ -252,6 +252,9 @@ private:
     void postAfter(std::chrono::milliseconds delay, std::function<void()> task);
     // A callback that posts the task; for the model's own players.
     std::function<void()> later(std::function<void()> task);
+    // A player's time report, handled in a later turn unless the user moved the playhead meanwhile
+    // (the report then tells where it was).
+    std::function<void(double)> reportedLater(std::function<void(double)> handle);
     void preloadKeySounds(KeySoundPack pack);
     void preloadClickSound(const RecordingProject& project);
     // The analyses' results changed: the properties that did are announced.

@@ -198,21 +198,24 @@ void EditorViewModel::setPowerSaving(bool powerSaving)
 void EditorViewModel::installTimeObservers(int fps)
 {
     const MediaTime interval{1, fps};
-    // A tick runs after the player's callback has returned, never inside it; by then the user may
-    // have moved the playhead, and the tick's time is where it was.
-    m_timeObserverToken = m_player->addPeriodicTimeObserver(interval, [this](double time) {
-        post([this, time, moves = m_playheadMoves] {
-            if (moves == m_playheadMoves)
-                handlePlaybackTick(time);
-        });
-    });
+    // A tick runs after the player's callback has returned, never inside it.
+    m_timeObserverToken = m_player->addPeriodicTimeObserver(interval, reportedLater([this](double time) {
+        handlePlaybackTick(time);
+    }));
     if (m_cameraPlayer)
-        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(interval, [this](double time) {
-            post([this, time, moves = m_playheadMoves] {
-                if (moves == m_playheadMoves)
-                    m_playbackClock.setCameraCurrentTime(time);
-            });
+        m_cameraTimeObserverToken = m_cameraPlayer->addPeriodicTimeObserver(interval, reportedLater([this](double time) {
+            m_playbackClock.setCameraCurrentTime(time);
+        }));
+}
+
+std::function<void(double)> EditorViewModel::reportedLater(std::function<void(double)> handle)
+{
+    return [this, handle = std::move(handle)](double time) {
+        post([this, handle, time, moves = m_playheadMoves] {
+            if (moves == m_playheadMoves)
+                handle(time);
         });
+    };
 }
 
 void EditorViewModel::removeTimeObservers()
