@@ -8,6 +8,7 @@
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/tokens/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -142,6 +143,13 @@ void InspectorPanel::showTab(InspectorTab wanted)
         m_scrollers[index] = scrollingPage(m_pages[index]);
         m_stack->addWidget(m_scrollers[index]);
     }
+    // A page that gives way takes its keys along. The stack would hand them to the first control of
+    // the page that comes (a slider there would then take the playhead's arrows); with nobody holding
+    // them, the screen gives them to its stage.
+    QWidget* outgoing = m_stack->currentWidget();
+    if (QWidget* holder = QApplication::focusWidget();
+        holder && outgoing && outgoing != m_scrollers[index] && outgoing->isAncestorOf(holder))
+        holder->clearFocus();
     m_stack->setCurrentWidget(m_scrollers[index]);
 }
 

@@ -6,7 +6,9 @@
 #include "editor/context/EditorSelection.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/InspectorPanel.h"
+#include "editor/model/EditorViewModel.h"
 #include "editor/timeline/TimelineLanesView.h"
+#include "editor/timeline/TimelinePanel.h"
 #include "editor/screen/EveryRowEditor.h"
 #include "project/Scheduler.h"
 #include "support/EventLoopWait.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/ButtonStyles.h"
 #include "ui/tokens/DarkLook.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -143,6 +146,61 @@ TEST(EditorKeyboard, TheArrowsWalkEveryRowOfTheTimelineDownAndBackUp)
     }
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(std::ranges::min(rows), 0u) << "and comes back to the top one";
+}
+
+// A click on a piece of the timeline turns the inspector to the piece's page. When a control of the
+// page that goes had the keys (a button the pointer pressed last), they must not pass to the first
+// control of the page that comes: that is the piece's Speed slider, which would take the playhead's
+// Shift+Right and speed the piece up instead.
+TEST(EditorKeyboard, AClickOnAPieceLeavesTheArrowsToThePlayheadWhicheverControlOfTheOldPageHadTheKeys)
+{
+    applyDarkLook(*qApp);
+    EditorScreenFixture fixture;
+    const RecordingProject project = EditorScreenFixture::recordingProject(4);
+    const auto package = fixture.package("Click", project, 4);
+    auto view = fixture.view(EditorScreenFixture::loaded(project, {true, true, false}), package, mainThreadScheduler(),
+                             editorPlugIns());
+    view->resize(1280, 820);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EditorViewModel& model = view->session().viewModel();
+    ASSERT_TRUE(testing::waitFor([&] { return model.duration() > 3.9; }, 60s));
+
+    InspectorPanel& panel = view->inspectorPanel();
+    ASSERT_EQ(panel.shownTab(), InspectorTab::canvas);
+    QAbstractButton* pressed = nullptr;
+    for (auto* button : panel.inspector(InspectorTab::canvas)->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->isEnabled() && button->focusPolicy() == Qt::StrongFocus) {
+            pressed = button;
+            break;
+        }
+    ASSERT_NE(pressed, nullptr);
+    pressed->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(pressed->hasFocus());
+
+    auto* timeline = dynamic_cast<timeline::TimelinePanel*>(view->timelinePanel());
+    ASSERT_NE(timeline, nullptr);
+    timeline::TimelineLanesView& lanes = timeline->lanes();
+    std::optional<QPoint> piece;
+    for (const timeline::LaneAccessibleItem& item : lanes.accessibleItems())
+        if (item.name.startsWith(QStringLiteral("Clip piece")))
+            piece = item.rect.center().toPoint();
+    ASSERT_TRUE(piece.has_value());
+    QTest::mouseClick(&lanes, Qt::LeftButton, {}, *piece);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel.shownTab(), InspectorTab::pieces);
+    QWidget* holder = QApplication::focusWidget();
+    EXPECT_EQ(holder, view->stage()) << (holder ? test::controlName(holder).toStdString() : "nobody");
+
+    const double before = model.currentTime();
+    QTest::keyClick(holder ? holder : view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testing::waitFor([&] { return model.currentTime() > before + 0.5; }, 10s)) << model.currentTime();
+    ASSERT_FALSE(view->session().document().project().clipSegments.empty());
+    for (const ClipSegment& segment : view->session().document().project().clipSegments)
+        EXPECT_EQ(segment.speed, 1.0);
 }
 
 } // namespace
