@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace pal::timeline {
@@ -182,7 +183,7 @@ TimelinePanel::TimelinePanel(EditorContext& context, TimelineEditingFactory edit
     connect(&context.screen, &EditorScreenState::maximumPanelHeightChanged, this, &TimelinePanel::applyPanelHeight);
     m_zoom.setScroller(m_scrollBar);
     m_zoom.setOnChange([this] { relayoutStrip(m_laidOutGeometry != m_zoom.geometry()); });
-    m_lanes->setOnGestureChanged([this](bool underWay) { holdLayoutDuration(underWay); });
+    m_lanes->setOnGestureChanged([this](bool underWay) { gestureChanged(underWay); });
     rebuildRowsIfNeeded(true);
     relayoutStrip();
     applyPanelHeight();
@@ -384,6 +385,16 @@ void TimelinePanel::holdLayoutDuration(bool hold)
         relayoutStrip();
 }
 
+void TimelinePanel::gestureChanged(bool underWay)
+{
+    m_gestureUnderWay = underWay;
+    holdLayoutDuration(underWay);
+    if (!underWay && std::exchange(m_rowsWaiting, false)) {
+        rebuildRowsIfNeeded(false);
+        relayoutStrip();
+    }
+}
+
 void TimelinePanel::projectChanged()
 {
     // A gesture that lengthens the timeline widens the strip's scale; one that shortens it leaves
@@ -426,6 +437,14 @@ void TimelinePanel::rebuildRowsIfNeeded(bool force)
         key.push_back(std::to_string(int(row.kind)) + (row.trackID ? row.trackID->toString() : std::string()));
     const bool offersReset = m_editing.resetAllCutsAndTrims && sliceedit::hasCutsOrTrims(project, model.duration());
     key.push_back(offersReset ? "reset" : "");
+    // Other rows wait while the pointer holds a lane: the lane pressed goes on to the gesture's end,
+    // though its own press may be what changed them (the first press on an uncut recording writes its
+    // piece, and Reset All Cuts & Trims is offered from then on).
+    if (m_gestureUnderWay && !force && key != m_rowsKey) {
+        m_rowsWaiting = true;
+        return;
+    }
+    m_rowsWaiting = false;
     m_headers->setRows(rows);
     m_rows = std::move(rows);
     if (!force && key == m_rowsKey)

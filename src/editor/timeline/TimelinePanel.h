@@ -86,6 +86,8 @@ private:
     // lanes lasts never shorter than when it began.
     double layoutDuration() const;
     void holdLayoutDuration(bool hold);
+    // A gesture on the lanes began or ended; rows that waited for its end are laid out then.
+    void gestureChanged(bool underWay);
     // The strip again: with `content`, the rows lay out anew and the targets are rebuilt; without,
     // only what shows moves (a scroll).
     void relayoutStrip(bool content = true);
@@ -110,6 +112,8 @@ private:
     std::optional<double> m_dragOriginalPanelHeight;
     std::optional<TimelineGeometry> m_laidOutGeometry;
     std::optional<double> m_heldDuration;
+    bool m_gestureUnderWay = false;
+    bool m_rowsWaiting = false;
     bool m_viewportShown = false;
 
     TimelineTransportBar* m_transport = nullptr;

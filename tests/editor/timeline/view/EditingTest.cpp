@@ -600,6 +600,35 @@ TEST(TimelineEditingTest, ResetAllCutsAndTrimsIsOfferedWhileThereAreAnyAndIsOneS
     EXPECT_EQ(panel.project().audioTracks.items(), project.audioTracks.items());
 }
 
+// On a recording never cut, the first press on the Clip row writes its one piece; that offers Reset
+// All Cuts & Trims, which changes the rows. The lane pressed must see its press through, and the rows
+// must answer the clicks after it.
+TEST(TimelineEditingTest, TheFirstClickOnAnUncutRecordingSelectsItsPieceAndTheRowsAnswerAfterIt)
+{
+    RecordingProject project = twelveSeconds();
+    project.zoomEvents = std::vector<ZoomEvent>{zoom(8, 9, 10, 2)};
+    project.clipSegments = std::vector<ClipSegment>{};
+    EditingPanel panel(project);
+    const std::size_t clip = panel.rowOf(RowKind::clip);
+    const QStringList offeredBefore = chooseFromContextMenu(panel.lanes(), panel.at(clip, 4), QString());
+    EXPECT_FALSE(offeredBefore.contains(QStringLiteral("Reset All Cuts & Trims")));
+
+    click(panel.lanes(), panel.at(clip, 4));
+    panel.settle();
+    ASSERT_EQ(panel.project().clipSegments.size(), 1u);
+    const Uuid piece = panel.project().clipSegments[0].id;
+    EXPECT_EQ(panel.selection().selectedSegmentID(), piece);
+
+    click(panel.lanes(), panel.at(panel.rowOf(RowKind::zoom), 9));
+    panel.settle();
+    EXPECT_EQ(panel.selection().selectedZoomID(), panel.project().zoomEvents[0].id) << "the Zoom row answers";
+    click(panel.lanes(), panel.at(clip, 6));
+    panel.settle();
+    EXPECT_EQ(panel.selection().selectedSegmentID(), piece) << "and the Clip row again";
+    const QStringList offeredAfter = chooseFromContextMenu(panel.lanes(), panel.at(clip, 4), QString());
+    EXPECT_TRUE(offeredAfter.contains(QStringLiteral("Reset All Cuts & Trims"))) << "the rows were laid out again";
+}
+
 // --- End to end ---------------------------------------------------------------------------------
 
 // The project as saved in the package, with the document's pending saves finished.
