@@ -629,6 +629,25 @@ TEST(TimelineEditingTest, TheFirstClickOnAnUncutRecordingSelectsItsPieceAndTheRo
     EXPECT_TRUE(offeredAfter.contains(QStringLiteral("Reset All Cuts & Trims"))) << "the rows were laid out again";
 }
 
+// The same for a drag: the first trim of an uncut recording writes its piece at its first move, and
+// the trim must follow the pointer to where it is let go.
+TEST(TimelineEditingTest, TheFirstTrimOfAnUncutRecordingFollowsThePointerToItsRelease)
+{
+    RecordingProject project = twelveSeconds();
+    project.clipSegments = std::vector<ClipSegment>{};
+    EditingPanel panel(project);
+    const std::size_t clip = panel.rowOf(RowKind::clip);
+    const QPointF handle = panel.at(clip, 0) + QPointF(5, 0);
+    const QPointF letGo = panel.at(clip, 2) + QPointF(5, 0);
+
+    drag(panel.lanes(), handle, letGo);
+    sendMouse(panel.lanes(), QEvent::MouseButtonRelease, letGo);
+    panel.settle();
+    ASSERT_EQ(panel.project().clipSegments.size(), 1u);
+    EXPECT_NEAR(panel.project().clipSegments[0].sourceStart, 2.0, 0.05);
+    EXPECT_EQ(panel.undoSteps(), 1u);
+}
+
 // --- End to end ---------------------------------------------------------------------------------
 
 // The project as saved in the package, with the document's pending saves finished.
