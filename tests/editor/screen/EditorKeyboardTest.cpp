@@ -58,19 +58,29 @@ Region regionOf(EditorView& view, QWidget* stop)
     return Region::elsewhere;
 }
 
-TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspectorWithTheRingAtEachStop)
+// The whole editor with every inspector, on 4 s of a recording with pointer and key events, shown in
+// an active window with the recording loaded; null (with the failure reported) where it didn't come up.
+std::unique_ptr<EditorView> shownEditor(EditorScreenFixture& fixture, const std::string& name)
 {
     applyDarkLook(*qApp);
-    EditorScreenFixture fixture;
     const RecordingProject project = EditorScreenFixture::recordingProject(4);
-    const auto package = fixture.package("Keys", project, 4);
+    const auto package = fixture.package(name, project, 4);
     auto view = fixture.view(EditorScreenFixture::loaded(project, {true, true, false}), package, mainThreadScheduler(),
                              editorPlugIns());
     view->resize(1280, 820);
     view->show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(testing::waitFor([&] { return view->session().viewModel().duration() > 3.9; }, 60s));
+    const bool shown = QTest::qWaitForWindowActive(view.get())
+                       && testing::waitFor([&] { return view->session().viewModel().duration() > 3.9; }, 60s);
+    EXPECT_TRUE(shown) << "the editor came up with its recording";
+    return shown ? std::move(view) : nullptr;
+}
+
+TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspectorWithTheRingAtEachStop)
+{
+    EditorScreenFixture fixture;
+    const auto view = shownEditor(fixture, "Keys");
+    ASSERT_NE(view, nullptr);
 
     // Canvas first, made with the screen; the others are made as they first show, after the timeline.
     const std::vector<InspectorTab> offered = view->inspectorPanel().offeredTabs();
@@ -154,18 +164,10 @@ TEST(EditorKeyboard, TheArrowsWalkEveryRowOfTheTimelineDownAndBackUp)
 // Shift+Right and speed the piece up instead.
 TEST(EditorKeyboard, AClickOnAPieceLeavesTheArrowsToThePlayheadWhicheverControlOfTheOldPageHadTheKeys)
 {
-    applyDarkLook(*qApp);
     EditorScreenFixture fixture;
-    const RecordingProject project = EditorScreenFixture::recordingProject(4);
-    const auto package = fixture.package("Click", project, 4);
-    auto view = fixture.view(EditorScreenFixture::loaded(project, {true, true, false}), package, mainThreadScheduler(),
-                             editorPlugIns());
-    view->resize(1280, 820);
-    view->show();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto view = shownEditor(fixture, "Click");
+    ASSERT_NE(view, nullptr);
     EditorViewModel& model = view->session().viewModel();
-    ASSERT_TRUE(testing::waitFor([&] { return model.duration() > 3.9; }, 60s));
 
     InspectorPanel& panel = view->inspectorPanel();
     ASSERT_EQ(panel.shownTab(), InspectorTab::canvas);
