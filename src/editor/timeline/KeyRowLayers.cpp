@@ -49,7 +49,7 @@ bool ShortcutsLaneLayer::refresh()
 
 QRectF ShortcutsLaneLayer::badgeRect(const shortcutrow::Badge& badge) const
 {
-    const double text = QFontMetricsF(badgeFont()).horizontalAdvance(QString::fromStdString(badge.label));
+    const double text = QFontMetricsF(badgeFont()).horizontalAdvance(QString::fromStdString(badge.text));
     return QRectF(badge.x, badgeTop, std::ceil(text) + 2 * badgeInset, badgeHeight);
 }
 
@@ -65,7 +65,7 @@ void ShortcutsLaneLayer::render(QPainter& painter, double from, double to) const
             continue;
         painter.fillPath(roundedRect(rect, 4), Theme::withOpacity(Theme::accent(), badge.hiddenByID ? 0.18 : 0.65));
         painter.setPen(Theme::textPrimary());
-        painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(badge.label));
+        painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(badge.text));
     }
     painter.restore();
 }
@@ -98,7 +98,7 @@ std::vector<PieceMenuEntry> ShortcutsLaneLayer::contextMenu(QPointF at)
     if (!index || !m_hooks.hideAll)
         return {};
     PieceMenuEntry hideAll;
-    hideAll.title = "Hide All " + m_badges[*index].label;
+    hideAll.title = "Hide All " + m_badges[*index].text;
     hideAll.choose = [hide = m_hooks.hideAll, label = m_badges[*index].label] { hide(label); };
     return {hideAll};
 }

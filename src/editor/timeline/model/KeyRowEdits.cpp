@@ -1,5 +1,6 @@
 #include "editor/timeline/model/KeyRowEdits.h"
 
+#include "features/overlays/KeyboardLabel.h"
 #include "features/overlays/KeyboardShortcutOverlay.h"
 #include "features/overlays/TypingSpeedUp.h"
 
@@ -31,8 +32,8 @@ std::vector<Badge> badges(std::span<const KeyboardEvent> events, const KeyboardO
         const std::optional<double> t = screenMapper.timelineTime(event.timestamp);
         if (!t)
             continue;
-        out.push_back({event.id, KeyboardShortcutOverlayView::signature(event), geometry.xForTime(*t),
-                       settings.hiddenEventIDs.contains(event.id)});
+        out.push_back({event.id, KeyboardShortcutOverlayView::signature(event), keyboardLabel(event),
+                       geometry.xForTime(*t), settings.hiddenEventIDs.contains(event.id)});
     }
     return out;
 }

@@ -101,9 +101,10 @@ TEST(ShortcutRowTest, BadgesShowLabelledPressesThatTheTimelineStillHolds)
     settings.hiddenSignatures = {"⇧A"};
     const auto badges = shortcutrow::badges(events, settings, mapper, geometry);
     ASSERT_EQ(badges.size(), 2u) << "no plain letter, and nothing from the cut-away stretch";
-    EXPECT_EQ(badges[0], (shortcutrow::Badge{events[1].id, "⇧A", 200, false}))
+    EXPECT_EQ(badges[0], (shortcutrow::Badge{events[1].id, "⇧A", "Shift+A", 200, false}))
         << "hidden by its label, the badge stays at full strength";
-    EXPECT_EQ(badges[1], (shortcutrow::Badge{events[3].id, "⇧⌘4", 700, true}));
+    EXPECT_EQ(badges[1], (shortcutrow::Badge{events[3].id, "⇧⌘4", "Shift+Super+4", 700, true}))
+        << "the badge names the keys as this desktop does; hiding goes by the stored signature";
 
     settings.showsSingleKeys = true;
     EXPECT_EQ(shortcutrow::badges(events, settings, mapper, geometry).size(), 3u);

@@ -418,7 +418,7 @@ TEST(TimelineEditingTest, ShortcutBadgesHideTheirLabelsAndTwoQuickClicksLeaveNoS
     const std::size_t row = panel.rowOf(RowKind::shortcuts);
     auto& lane = dynamic_cast<ShortcutsLaneLayer&>(panel.lanes().lane(row));
     ASSERT_EQ(lane.badges().size(), 3u) << "the plain A has no badge";
-    EXPECT_EQ(lane.badges()[0].label, "⇧A");
+    EXPECT_EQ(lane.badges()[0].text, "Shift+A");
 
     const QPointF onBadge = panel.at(row, 2.05, 20);
     click(panel.lanes(), onBadge);
@@ -430,8 +430,9 @@ TEST(TimelineEditingTest, ShortcutBadgesHideTheirLabelsAndTwoQuickClicksLeaveNoS
     EXPECT_TRUE(panel.project().keyboardOverlaySettings.hiddenEventIDs.empty());
     EXPECT_EQ(panel.undoSteps(), 0u);
 
-    const QStringList offered = chooseFromContextMenu(panel.lanes(), onBadge, QStringLiteral("Hide All ⇧A"));
-    EXPECT_EQ(offered, QStringList{QStringLiteral("Hide All ⇧A")});
+    // The menu names the keys as the desktop does; what it stores is the press's signature.
+    const QStringList offered = chooseFromContextMenu(panel.lanes(), onBadge, QStringLiteral("Hide All Shift+A"));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Hide All Shift+A")});
     EXPECT_EQ(panel.project().keyboardOverlaySettings.hiddenSignatures, std::set<std::string>{"⇧A"});
     EXPECT_FALSE(lane.badges()[2].hiddenByID) << "hidden by label, the badges stay at full strength";
     panel.passCheckpointDelay();
