@@ -99,7 +99,7 @@ std::vector<PieceMenuEntry> ShortcutsLaneLayer::contextMenu(QPointF at)
         return {};
     PieceMenuEntry hideAll;
     hideAll.title = "Hide All " + m_badges[*index].text;
-    hideAll.choose = [hide = m_hooks.hideAll, label = m_badges[*index].label] { hide(label); };
+    hideAll.choose = [hide = m_hooks.hideAll, signature = m_badges[*index].signature] { hide(signature); };
     return {hideAll};
 }
 

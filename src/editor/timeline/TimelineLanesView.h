@@ -76,8 +76,9 @@ public:
     void setDocument(ProjectDocument* document);
 
     bool hasGesture() const { return m_gesture != nullptr; }
-    // Told true when a press on a row begins (before the row acts on it) and false once what it
-    // started has ended, by its release or otherwise.
+    // True from a press on a row (before the row acts on it) until what it started has ended, by its
+    // release or otherwise; told to the handler below as it changes.
+    bool gestureUnderWay() const { return m_gestureUnderWay; }
     void setOnGestureChanged(std::function<void(bool underWay)> onChanged) { m_onGestureChanged = std::move(onChanged); }
     // What the rows' shown stretch holds for a screen reader, in widget coordinates, and the
     // playhead (the view's accessible children after its own widgets).

@@ -32,8 +32,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace pal::timeline {
 
@@ -387,7 +387,6 @@ void TimelinePanel::holdLayoutDuration(bool hold)
 
 void TimelinePanel::gestureChanged(bool underWay)
 {
-    m_gestureUnderWay = underWay;
     holdLayoutDuration(underWay);
     if (!underWay && std::exchange(m_rowsWaiting, false)) {
         rebuildRowsIfNeeded(false);
@@ -440,7 +439,7 @@ void TimelinePanel::rebuildRowsIfNeeded(bool force)
     // Other rows wait while the pointer holds a lane: the lane pressed goes on to the gesture's end,
     // though its own press may be what changed them (the first press on an uncut recording writes its
     // piece, and Reset All Cuts & Trims is offered from then on).
-    if (m_gestureUnderWay && !force && key != m_rowsKey) {
+    if (m_lanes->gestureUnderWay() && !force && key != m_rowsKey) {
         m_rowsWaiting = true;
         return;
     }

@@ -112,7 +112,6 @@ private:
     std::optional<double> m_dragOriginalPanelHeight;
     std::optional<TimelineGeometry> m_laidOutGeometry;
     std::optional<double> m_heldDuration;
-    bool m_gestureUnderWay = false;
     bool m_rowsWaiting = false;
     bool m_viewportShown = false;
 

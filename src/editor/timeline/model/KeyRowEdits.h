@@ -26,9 +26,9 @@ std::vector<KeyboardEvent> shownEvents(std::span<const KeyboardEvent> events, bo
 
 struct Badge {
     Uuid id;
-    std::string label; // the press's signature, which hiding by label stores: modifier symbols then the key ("⇧⌘4")
-    std::string text;  // what the badge and its menu say: the modifiers as this desktop names them ("Shift+Super+4")
-    double x = 0;      // the press's time on the strip
+    std::string signature; // what hiding by label stores: modifier symbols then the key ("⇧⌘4")
+    std::string text;      // what the badge and its menu say: the modifiers as this desktop names them ("Shift+Super+4")
+    double x = 0;          // the press's time on the strip
     bool hiddenByID = false;
 
     bool operator==(const Badge&) const = default;
