@@ -1,4 +1,4 @@
-#include "editor/screen/InspectorPanel.h"
+#include "editor/screen/InspectorColumn.h"
 
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/model/EditorViewModel.h"

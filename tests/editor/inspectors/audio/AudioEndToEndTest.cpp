@@ -2,7 +2,7 @@
 // mouse, a library track is added at the playhead with a click, and the exported movie carries
 // that music from the playhead on and silence before it.
 #include "editor/inspectors/audio/AudioInspector.h"
-#include "editor/screen/InspectorPanel.h"
+#include "editor/screen/InspectorColumn.h"
 #include "support/EditorWindow.h"
 #include "ui/controls/SettingSlider.h"
 

@@ -15,7 +15,7 @@ using testing::LookInspectorTest;
 using namespace motioninspector;
 using Slot = EditorSelection::Slot;
 
-class ClipTiltPanelTest : public LookInspectorTest {
+class PieceTiltEditingTest : public LookInspectorTest {
 protected:
     ScreenMotion3DInspector* openWith(std::optional<ScreenMotion3D> motion = std::nullopt)
     {
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(ClipTiltPanelTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
+TEST_F(PieceTiltEditingTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
 {
     ScreenMotion3DInspector* panel = openWith();
     const std::vector<std::string> empty{"empty: Select a Clip piece on the timeline to add or edit its 3D movement."};
@@ -59,7 +59,7 @@ TEST_F(ClipTiltPanelTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
                                "button: Reveal Left", "button: Cross Sweep", "button: Hero Orbit", "button: Start from Scratch"}));
 }
 
-TEST_F(ClipTiltPanelTest, EachButtonIsOneUndoStepAtOnce)
+TEST_F(PieceTiltEditingTest, EachButtonIsOneUndoStepAtOnce)
 {
     ScreenMotion3DInspector* panel = openWith();
     presetTile(panel, "reveal-left")->click();
@@ -84,7 +84,7 @@ TEST_F(ClipTiltPanelTest, EachButtonIsOneUndoStepAtOnce)
     EXPECT_EQ(piece().screenMotion3D, preset("reveal-left").motion);
 }
 
-TEST_F(ClipTiltPanelTest, MirroringCopiesThePoseToTheOtherEndReversed)
+TEST_F(PieceTiltEditingTest, MirroringCopiesThePoseToTheOtherEndReversed)
 {
     ScreenMotion3DInspector* panel = openWith(preset("reveal-left").motion);
     SettingSlider* spin = slider(panel, "Spin Z");
@@ -96,7 +96,7 @@ TEST_F(ClipTiltPanelTest, MirroringCopiesThePoseToTheOtherEndReversed)
     EXPECT_EQ(panel->endpoint(), Endpoint::start);
 }
 
-TEST_F(ClipTiltPanelTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
+TEST_F(PieceTiltEditingTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
 {
     ScreenMotion3DInspector* panel = openWith(neutralMotion());
     const auto shown = rows(panel);
@@ -117,7 +117,7 @@ TEST_F(ClipTiltPanelTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
     EXPECT_EQ(slider(panel, "Tilt Y")->formattedValue(), "0°");
 }
 
-TEST_F(ClipTiltPanelTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
+TEST_F(PieceTiltEditingTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
 {
     ScreenMotion3DInspector* panel = openWith(preset("cross-sweep").motion);
     choose(panel, "End");
@@ -134,7 +134,7 @@ TEST_F(ClipTiltPanelTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenSh
     EXPECT_EQ(slider(panel, "Offset X")->formattedValue(), "-16%");
 }
 
-TEST_F(ClipTiltPanelTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
+TEST_F(PieceTiltEditingTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
 {
     ScreenMotion3DInspector* panel = openWith(preset("hero-orbit").motion);
     button(panel, "Remove 3D Motion")->click();
