@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -130,7 +131,10 @@ public:
             folder.m_claim.emplace(std::move(*claim));
         else
             AppLog::warning(LogCategory::exportRender, "Export scratch not recorded: %{public}s", {claim.error().message()});
-        std::filesystem::create_directory(folder.m_path, error);
+        // The frames of a recording lie here while the export runs: the folder is for this user alone,
+        // whoever else can list the temporary folder it is in.
+        if (::mkdir(folder.m_path.c_str(), 0700) != 0)
+            error = std::error_code(errno, std::generic_category());
         if (error) {
             folder.m_path.clear();
             return std::unexpected(ExportPipelineError{Kind::fileSystem,

@@ -1,6 +1,7 @@
 #include "appstate/DesktopIntegration.h"
 #include "appstate/ShellMetrics.h"
 #include "appstate/WindowChrome.h"
+#include "platform/system/Paths.h"
 #include "platform/system/SingleInstance.h"
 #include "support/StaleSocket.h"
 
@@ -216,6 +217,43 @@ TEST(SingleInstance, TheSocketLivesInAPrivateFolderOfTheUserNamedAfterTheDisplay
     EXPECT_EQ(SingleInstance::runtimeFolder(), std::filesystem::path());
     EXPECT_FALSE(SingleInstance().listen());
     EXPECT_FALSE(SingleInstance().forward(InstanceRequest{}, 200));
+}
+
+TEST(PrivateFolders, AFolderIsTakenOnlyWhenItIsTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path base = dir.path().toStdString();
+    const auto made = [&](const char* name, mode_t mode) {
+        ::mkdir((base / name).c_str(), mode);
+        ::chmod((base / name).c_str(), mode);
+    };
+    made("kept", 0700);
+    made("open", 0777);
+    made("readable", 0750);
+    ::symlink((base / "kept").c_str(), (base / "link").c_str());
+    std::ofstream(base / "file") << "x";
+    struct Case {
+        std::string name;
+        bool taken;
+    };
+    for (const Case& c : {Case{"new", true}, Case{"kept", true}, Case{"open", false}, Case{"readable", false},
+                          Case{"link", false}, Case{"file", false}, Case{"..", false}, Case{"a/b", false},
+                          Case{"", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = privateSubfolder(base, c.name);
+        EXPECT_EQ(folder, c.taken ? base / c.name : std::filesystem::path());
+        if (c.taken) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0700u);
+        }
+    }
+    // What was there is left as it was.
+    struct stat open {};
+    ASSERT_EQ(::stat((base / "open").c_str(), &open), 0);
+    EXPECT_EQ(open.st_mode & 0777, 0777u);
+    EXPECT_FALSE(std::filesystem::exists(base / "a"));
+    EXPECT_EQ(privateSubfolder({}, "x"), std::filesystem::path());
 }
 
 TEST(SingleInstance, AStaleSocketIsReplacedAndWhatIsNoRequestIsRefused)

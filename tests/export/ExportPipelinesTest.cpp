@@ -160,12 +160,22 @@ TEST_F(ExportPipelinesTest, Mp4HasOneFramePerTickUpToTheEndAndNoWorkingFilesLeft
         const fs::path output = folder() / "out.mp4";
         fs::remove(output);
         std::vector<double> progress;
+        // What the working folder lets others do while it holds the frames.
+        std::set<fs::perms> workingAccess;
         const auto result = exportMP4(project(c.seconds), "/nowhere.pallastrome",
                                       configuration(output, ExportFormat::mp4, c.fps),
-                                      [&](double p) { progress.push_back(p); }, {}, services());
+                                      [&](double p) {
+                                          progress.push_back(p);
+                                          std::error_code error;
+                                          for (fs::directory_iterator it(workFolder(), error), end; !error && it != end;
+                                               it.increment(error))
+                                              workingAccess.insert(it->symlink_status().permissions());
+                                      },
+                                      {}, services());
         ASSERT_TRUE(result) << result.error().description();
         EXPECT_EQ(result->url, output);
         EXPECT_TRUE(result->warnings.empty());
+        EXPECT_EQ(workingAccess, std::set<fs::perms>{fs::perms::owner_all});
 
         // Gathered once each, in order, on one thread.
         const auto times = renderedTimes();

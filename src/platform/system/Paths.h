@@ -23,4 +23,17 @@ bool isWritablePath(const std::filesystem::path& path);
 // available blocks times the fragment size); none when the volume can't be asked.
 std::optional<std::int64_t> availableDiskSpace(const std::filesystem::path& path);
 
+// A folder only this user can enter: a real directory (not a link), owned by the user, closed to
+// everyone else.
+bool isPrivateFolder(const std::filesystem::path& folder);
+
+// The session's private runtime folder: $XDG_RUNTIME_DIR when it is private, else a folder of our own
+// in the system's temporary folder ("pallastrome-<uid>", made 0700), which another user must not have
+// made first. Empty when neither can be had.
+std::filesystem::path privateRuntimeFolder();
+
+// A folder named `name` inside `parent`, made for this user alone (0700) when missing; empty when it
+// can't be made or what is there is not this user's private folder.
+std::filesystem::path privateSubfolder(const std::filesystem::path& parent, const std::string& name);
+
 } // namespace pal

@@ -1,13 +1,13 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/system/Paths.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace pal {
 
@@ -47,15 +47,6 @@ std::optional<InstanceRequest> InstanceRequest::decode(std::string_view line)
 
 namespace {
 
-// A folder only this user can enter: a real directory (not a link), owned by the user, closed to
-// everyone else.
-bool isPrivateFolder(const std::filesystem::path& folder)
-{
-    struct stat status {};
-    return !folder.empty() && folder.is_absolute() && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
-           && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
-}
-
 // Keeps to letters, digits, '.' and '-': a display name such as ":0" or "host:10.0" becomes a file name.
 QString fileNamePart(QString text)
 {
@@ -73,20 +64,7 @@ QString SingleInstance::defaultName()
     return QStringLiteral("app.pallastrome.") + fileNamePart(display.isEmpty() ? QStringLiteral("none") : QString::fromLocal8Bit(display));
 }
 
-std::filesystem::path SingleInstance::runtimeFolder()
-{
-    // The session's runtime folder, as the desktop made it for this user.
-    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
-        const std::filesystem::path folder(runtime.toStdString());
-        if (isPrivateFolder(folder))
-            return folder;
-    }
-    // Else one of our own in the system's temporary folder, which another user must not have made first.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pallastrome-" + std::to_string(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return isPrivateFolder(folder) ? folder : std::filesystem::path();
-}
+std::filesystem::path SingleInstance::runtimeFolder() { return privateRuntimeFolder(); }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent)

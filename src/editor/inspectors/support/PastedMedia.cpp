@@ -1,5 +1,7 @@
 #include "editor/inspectors/support/PastedMedia.h"
 
+#include "platform/system/Paths.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextEdit>
 
 namespace pal {
@@ -40,9 +41,15 @@ PastedFiles pastedFiles(const QMimeData* data, bool takesPictures)
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (image.isNull())
         return pasted;
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                               .filePath(QStringLiteral("PallastromePasteboard"));
-    QDir().mkpath(folder);
+    // The picture is often a screenshot: it waits in a folder of this user's alone, not in the
+    // temporary folder that every user of the machine can read.
+    const std::filesystem::path staging = privateSubfolder(privateRuntimeFolder(), "PallastromePasteboard");
+    if (staging.empty()) {
+        pasted.error = QCoreApplication::translate("pal::PastedMedia",
+                                                   "The pasted picture couldn't be kept: no folder of yours alone could be made for it.");
+        return pasted;
+    }
+    const QString folder = QString::fromStdString(staging.string());
     // Pictures pasted long ago have been copied into their packages.
     const QDateTime expired = QDateTime::currentDateTime().addSecs(-stagedPictureLifetimeSeconds);
     for (const QFileInfo& old : QDir(folder).entryInfoList({QStringLiteral("pasted-*.png")}, QDir::Files))

@@ -1,7 +1,7 @@
 #pragma once
 // What Ctrl+V hands a place that takes files (a drop zone, the stage): the clipboard's local files,
-// or else a picture on it, kept as a PNG in a staging folder of the temporary directory so it can be
-// taken like a dropped file. Pictures staged more than an hour ago are removed at the next staging.
+// or else a picture on it, kept as a PNG in a staging folder of the user's private runtime folder so
+// it can be taken like a dropped file. Pictures staged more than an hour ago are removed at the next staging.
 
 #include <QString>
 

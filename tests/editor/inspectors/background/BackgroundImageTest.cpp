@@ -193,15 +193,35 @@ TEST_F(BackgroundImage, CtrlVOverTheZonePastesACopiedPictureOrSaysNothingFits)
     EXPECT_EQ(zone->notice(), QStringLiteral("Nothing on the clipboard fits here."));
     EXPECT_EQ(background(), solid(0.3, 0.3, 0.3));
 
+    // The copied picture (often a screenshot) waits in a folder of the user's alone, never in one that
+    // somebody else made or can read.
+    const fs::path runtime = folder() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    const fs::path staging = runtime / "PallastromePasteboard";
+    fs::create_directories(staging);
+    fs::permissions(staging, fs::perms::all, fs::perm_options::replace);
     QImage picture(48, 32, QImage::Format_ARGB32);
     picture.fill(Qt::darkCyan);
     QApplication::clipboard()->setImage(picture);
     pressPaste();
+    EXPECT_EQ(zone->notice().toStdString(),
+              "The pasted picture couldn't be kept: no folder of yours alone could be made for it.");
+    EXPECT_TRUE(fs::is_empty(staging));
+    EXPECT_EQ(background(), solid(0.3, 0.3, 0.3));
+
+    fs::remove(staging);
+    pressPaste();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
     const auto* image = std::get_if<CanvasBackground::Image>(&background().value);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->path.starts_with("media/pasted-")) << image->path;
     EXPECT_EQ(QImage(QString::fromStdString((package() / image->path).string())).pixelColor(24, 16),
               QColor(Qt::darkCyan));
+    EXPECT_EQ(fs::status(staging).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(staging / fs::path(image->path).filename()));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(zone, &leave);
 }
