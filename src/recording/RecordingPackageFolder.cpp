@@ -33,7 +33,11 @@ bool isDiskFull(const std::filesystem::path& path)
     std::filesystem::path existing = path;
     while (!existing.empty() && !std::filesystem::exists(existing, error))
         existing = existing.parent_path();
-    const auto free = availableDiskSpace(existing.empty() ? path : existing);
+    const auto volume = existing.empty() ? path : existing;
+    // A read-only or virtual volume reports no room, yet a write failed there for another reason.
+    if (!isFillableVolume(volume))
+        return false;
+    const auto free = availableDiskSpace(volume);
     return free && *free < diskFullBytes;
 }
 

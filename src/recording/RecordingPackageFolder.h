@@ -13,7 +13,8 @@ inline constexpr std::int64_t diskFullBytes = 1 << 20;
 void deletePackageFolder(const std::filesystem::path& package);
 
 // Whether the volume holding the path has (almost) no room left: a write that failed there failed
-// for that reason, and the user is told so rather than given a general failure.
+// for that reason, and the user is told so rather than given a general failure. A read-only or
+// virtual volume (a folder under /sys, a mounted disc image) is never full.
 bool isDiskFull(const std::filesystem::path& path);
 
 } // namespace pal

@@ -349,14 +349,19 @@ TEST(RecordingCoordinatorStart, FailuresEndInTheirMessageAndLeaveNoPackage)
 
 TEST(RecordingCoordinatorStart, AFolderThatCannotBeMadeFailsBeforeAnythingStarts)
 {
-    CoordinatorFixture f;
-    const auto blocker = f.folder.parent_path() / "file";
-    std::ofstream(blocker) << "not a folder";
-    f.run(f.coordinator->startRecording(CaptureSource{DisplaySource{1, 1, 1, "D"}}, 30, withMicrophoneAndCamera(),
-                                        blocker / "Recordings", 0, false));
-    EXPECT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
-    EXPECT_TRUE(f.microphones.empty());
-    EXPECT_TRUE(f.sessions.empty());
+    // Under a file; and on a volume with no storage of its own, whose free space of 0 is no full disk.
+    for (const char* under : {"file", "/proc"}) {
+        SCOPED_TRACE(under);
+        CoordinatorFixture f;
+        const auto blocker = std::string_view(under) == "file" ? f.folder.parent_path() / "file" : std::filesystem::path(under);
+        if (std::string_view(under) == "file")
+            std::ofstream(blocker) << "not a folder";
+        f.run(f.coordinator->startRecording(CaptureSource{DisplaySource{1, 1, 1, "D"}}, 30, withMicrophoneAndCamera(),
+                                            blocker / "Recordings", 0, false));
+        EXPECT_EQ(f.state(), failed(RecordingCoordinator::folderCreationFailedMessage));
+        EXPECT_TRUE(f.microphones.empty());
+        EXPECT_TRUE(f.sessions.empty());
+    }
 }
 
 TEST(RecordingCoordinatorStart, AStartThatFailsBeforeItsPackageExistsLeavesNoEarlierPackageToActOn)

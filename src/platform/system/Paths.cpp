@@ -50,6 +50,14 @@ std::optional<std::int64_t> availableDiskSpace(const std::filesystem::path& path
     return static_cast<std::int64_t>(bytes > largest ? largest : bytes);
 }
 
+bool isFillableVolume(const std::filesystem::path& path)
+{
+    struct statvfs volume {};
+    if (::statvfs(path.c_str(), &volume) != 0)
+        return true;
+    return (volume.f_flag & ST_RDONLY) == 0 && volume.f_blocks > 0;
+}
+
 bool isPrivateFolder(const std::filesystem::path& folder)
 {
     struct stat status {};

@@ -23,6 +23,11 @@ bool isWritablePath(const std::filesystem::path& path);
 // available blocks times the fragment size); none when the volume can't be asked.
 std::optional<std::int64_t> availableDiskSpace(const std::filesystem::path& path);
 
+// Whether the volume holding path is one that files are stored on and may fill: false for a volume
+// mounted read-only and for one with no storage of its own (/proc, /sys), whose free space of 0 says
+// nothing about a full disk; true when the volume can't be asked.
+bool isFillableVolume(const std::filesystem::path& path);
+
 // A folder only this user can enter: a real directory (not a link), owned by the user, closed to
 // everyone else.
 bool isPrivateFolder(const std::filesystem::path& folder);
