@@ -67,6 +67,7 @@ QString ProjectLibraryModel::LibraryError::description() const
         return QStringLiteral("The project couldn't be moved to Trash. Check the folder permissions and try again.");
     case Kind::packageInUse:
         return QStringLiteral("The project is open in the editor. Close it there first, then try again.");
+    case Kind::nameTooLong: return QStringLiteral("That name is too long for a file name. Choose a shorter name.");
     }
     return {};
 }

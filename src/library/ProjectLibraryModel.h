@@ -31,7 +31,7 @@ public:
     static constexpr std::string_view packageExtension = "pallastrome";
 
     struct LibraryError {
-        enum class Kind { renameFailed, batchTrashFailed, invalidName, nameAlreadyExists, trashFailed, packageInUse };
+        enum class Kind { renameFailed, batchTrashFailed, invalidName, nameAlreadyExists, trashFailed, packageInUse, nameTooLong };
         Kind kind = Kind::renameFailed;
         std::string underlying; // renameFailed: the file system's own words
         int moved = 0;          // batchTrashFailed

@@ -89,6 +89,14 @@ bool isAcceptableName(const QString& name)
 
 std::string errnoText(int error) { return std::strerror(error); }
 
+// A name the file system refuses for its length is the user's to shorten, not a matter of rights.
+LibraryError renameFailure(int error)
+{
+    if (error == ENAMETOOLONG)
+        return LibraryError{LibraryError::Kind::nameTooLong, {}};
+    return LibraryError{LibraryError::Kind::renameFailed, errnoText(error)};
+}
+
 // Claims `to` exclusively, then moves `from` onto it: the move can't land on anything another
 // process put there.
 std::expected<void, LibraryError> moveExclusively(const fs::path& from, const fs::path& to)
@@ -99,7 +107,7 @@ std::expected<void, LibraryError> moveExclusively(const fs::path& from, const fs
     if (error == EEXIST || error == ENOTEMPTY)
         return std::unexpected(LibraryError{LibraryError::Kind::nameAlreadyExists, {}});
     if (error != EINVAL && error != ENOSYS)
-        return std::unexpected(LibraryError{LibraryError::Kind::renameFailed, errnoText(error)});
+        return std::unexpected(renameFailure(error));
 
     // The file system can't refuse to replace: hold the name with an empty folder of our own,
     // which a rename of a folder may replace.
@@ -107,12 +115,12 @@ std::expected<void, LibraryError> moveExclusively(const fs::path& from, const fs
         const int claimError = errno;
         if (claimError == EEXIST)
             return std::unexpected(LibraryError{LibraryError::Kind::nameAlreadyExists, {}});
-        return std::unexpected(LibraryError{LibraryError::Kind::renameFailed, errnoText(claimError)});
+        return std::unexpected(renameFailure(claimError));
     }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int moveError = errno;
         ::rmdir(to.c_str());
-        return std::unexpected(LibraryError{LibraryError::Kind::renameFailed, errnoText(moveError)});
+        return std::unexpected(renameFailure(moveError));
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "library/ProjectLibraryModel.h"
 
 #include "library/LibraryFixtures.h"
+#include "support/ChildProcess.h"
 #include "support/LogLines.h"
 
 #include "appstate/RecentProjectStore.h"
@@ -13,6 +14,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -216,13 +219,22 @@ TEST(ProjectLibraryRename, NeverReplacesWhatIsAtTheNewName)
     }
     EXPECT_TRUE(fs::is_empty(library.folder() / "Empty.pallastrome"));
 
-    // A name the file system refuses is reported as a failed rename.
+    // A name too long for a file name is the user's to shorten; a folder the user may not change is a
+    // failed rename, with the file system's words kept.
     const auto tooLong = ProjectLibraryModel::renamePackageNow(demo, QString(300, QChar('x')));
     ASSERT_FALSE(tooLong.has_value());
-    EXPECT_EQ(tooLong.error().kind, Kind::renameFailed);
-    EXPECT_FALSE(tooLong.error().underlying.empty());
-    EXPECT_EQ(tooLong.error().description(),
-              "The project couldn't be renamed. Check the folder permissions and try again.");
+    EXPECT_EQ(tooLong.error().kind, Kind::nameTooLong);
+    EXPECT_EQ(tooLong.error().description(), "That name is too long for a file name. Choose a shorter name.");
+    EXPECT_TRUE(test::passesAsUnprivilegedUser([&] {
+        const auto refused = ProjectLibraryModel::renamePackageNow(demo, "Elsewhere");
+        const bool right = !refused && refused.error().kind == Kind::renameFailed && !refused.error().underlying.empty()
+                           && refused.error().description()
+                                  == "The project couldn't be renamed. Check the folder permissions and try again.";
+        if (!right)
+            std::fprintf(stderr, "the refused rename gave: %s\n",
+                         refused ? "success" : refused.error().description().toStdString().c_str());
+        return right;
+    }));
 
     EXPECT_EQ(ProjectLibraryModel::renamePackageNow(demo, " Demo "), demo);
     const auto moved = ProjectLibraryModel::renamePackageNow(demo, "Holiday");

@@ -313,6 +313,9 @@ TEST_F(ProjectsViewTest, RenameSheetShowsRefusalsInPlaceAndClosesOnSuccess)
         {"Taken", true, "A project with that name already exists."},
         {".", true, "Enter a name that doesn't contain a slash."},
         {".hidden", true, "Enter a name that doesn't contain a slash."},
+        // 130 letters and 70 two-byte ones: 270 bytes, more than a file name may hold.
+        {QString(130, QLatin1Char('A')) + QString(70, QChar(0xE9)), true,
+         "That name is too long for a file name. Choose a shorter name."},
     };
     for (const Case& c : refused) {
         sheet->nameField()->setText(c.typed);
