@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -207,7 +208,25 @@ void ApplicationShell::buildMenu()
     quit->setShortcut(QKeySequence::Quit);
     // Ctrl+Q works in the main window too, which has no menu bar of its own.
     m_root->addAction(quit);
+    // Many desktops show no tray: the main window opens the same menu, by F10 as desktop programs
+    // open their menu, or by a press on the application mark of its rail.
+    auto* openMenu = new QAction(QStringLiteral("Open Menu"), m_root.get());
+    openMenu->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(openMenu, &QAction::triggered, this, [this] { popUpMenu(nullptr); });
+    m_root->addAction(openMenu);
+    qApp->installEventFilter(this);
     refreshRecordingAction();
+}
+
+void ApplicationShell::popUpMenu(const QWidget* mark)
+{
+    if (!mark)
+        for (const AppMark* candidate : m_root->findChildren<AppMark*>())
+            if (candidate->isVisible()) {
+                mark = candidate;
+                break;
+            }
+    m_menu->popup(mark ? mark->mapToGlobal(QPoint(0, mark->height() + 4)) : m_root->mapToGlobal(QPoint(16, 16)));
 }
 
 void ApplicationShell::buildTray()
@@ -559,6 +578,11 @@ void ApplicationShell::offerFailedRecordingChoices()
 
 bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (const auto* mark = qobject_cast<AppMark*>(watched); mark && mark->window() == m_root.get()) {
+            popUpMenu(mark);
+            return true;
+        }
     if (watched == m_root.get() && event->type() == QEvent::Close && !m_quitting) {
         // With a tray icon the program stays there; without one, closing the main window quits.
         if (!m_tray) {

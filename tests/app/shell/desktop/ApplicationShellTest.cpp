@@ -27,6 +27,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ShownWindows.h"
 #include "support/XTestInput.h"
+#include "ui/surfaces/AppMark.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -435,6 +437,43 @@ TEST_F(Shell, ClosingTheMainWindowQuitsWithoutATrayAndHidesItWithOne)
         if (action->text() == "Show Pallastrome")
             action->trigger();
     EXPECT_TRUE(shell->mainWindow().isVisible());
+}
+
+TEST_F(Shell, WithoutATrayTheMainWindowOpensTheMenuByF10AndByItsMark)
+{
+    // A desktop without a tray would otherwise leave Import Video, Help and the rest out of reach.
+    launch();
+    ASSERT_EQ(shell->trayIcon(), nullptr);
+    services->appState.setScreen(ProjectsScreen{});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &shell->mainWindow(); }, 10s));
+    const auto visibleMark = [&]() -> AppMark* {
+        for (AppMark* mark : shell->mainWindow().findChildren<AppMark*>())
+            if (mark->isVisible())
+                return mark;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return visibleMark() != nullptr; }, 10s));
+    QMenu& menu = shell->menu();
+    const auto holds = [&](const QString& text) {
+        return std::ranges::any_of(menu.actions(), [&](const QAction* action) { return action->text() == text; });
+    };
+    EXPECT_TRUE(holds(QStringLiteral("Import Video…")));
+
+    test::XTestInput input;
+    input.tapKey(XKB_KEY_F10);
+    ASSERT_TRUE(waitFor([&] { return menu.isVisible(); }, 10s));
+    const AppMark* mark = visibleMark();
+    EXPECT_NEAR(menu.pos().y(), mark->mapToGlobal(QPoint(0, mark->height())).y(), 12) << "below the mark";
+    menu.hide();
+    ASSERT_TRUE(waitFor([&] { return !menu.isVisible(); }, 10s));
+
+    const QPoint centre = mark->mapToGlobal(mark->rect().center());
+    input.movePointer(centre.x(), centre.y());
+    input.pressButton();
+    input.releaseButton();
+    ASSERT_TRUE(waitFor([&] { return menu.isVisible(); }, 10s));
+    EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(services->appState.screen())) << "the press opened only the menu";
+    menu.hide();
 }
 
 TEST_F(Shell, AnImportedVideoOpensAsAProjectAndAFileThatIsNoVideoIsExplained)
