@@ -24,8 +24,10 @@
 #include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QCoroTask>
 #include <QProcess>
@@ -218,6 +220,14 @@ int main(int argc, char** argv)
 
     services.appState.setScreen(ProjectsScreen{});
     take(&root, "main-projects");
+
+    // The application's menu, opened from the main window (F10) as on a desktop without a tray.
+    for (QAction* action : root.actions())
+        if (action->shortcut() == QKeySequence(Qt::Key_F10))
+            action->trigger();
+    testing::waitFor([&] { return shell.menu().isVisible(); }, 10s);
+    shootOnScreen(shots, shell.menu(), QStringLiteral("main-application-menu"));
+    shell.menu().hide();
 
     // A project being opened from the projects: the loads' threads are kept busy, so that the shot
     // finds it still loading, then let go.
