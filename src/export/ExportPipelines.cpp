@@ -122,8 +122,8 @@ public:
     {
         const std::filesystem::path base =
             parent.empty() ? std::filesystem::path(QDir::tempPath().toStdString()) : parent;
-        std::error_code error;
-        std::filesystem::create_directories(base, error);
+        std::error_code ignored;
+        std::filesystem::create_directories(base, ignored);
         if (auto writable = checkWritableFolder(base, expectedBytes); !writable)
             return storageFailure(Kind::fileSystem, writable.error(), true);
         WorkingFolder folder(base / Uuid::random().toString());
@@ -133,9 +133,8 @@ public:
             AppLog::warning(LogCategory::exportRender, "Export scratch not recorded: %{public}s", {claim.error().message()});
         // The frames of a recording lie here while the export runs: the folder is for this user alone,
         // whoever else can list the temporary folder it is in.
-        if (::mkdir(folder.m_path.c_str(), 0700) != 0)
-            error = std::error_code(errno, std::generic_category());
-        if (error) {
+        if (::mkdir(folder.m_path.c_str(), 0700) != 0) {
+            const std::error_code error(errno, std::generic_category());
             folder.m_path.clear();
             return std::unexpected(ExportPipelineError{Kind::fileSystem,
                                                        "the working folder could not be created: " + error.message(),
