@@ -64,6 +64,12 @@ std::function<void()>& reopener()
     return instance;
 }
 
+std::function<void(const QWidget*)>& menuOpener()
+{
+    static std::function<void(const QWidget*)> instance;
+    return instance;
+}
+
 } // namespace
 
 void setMainWindowReopener(std::function<void()> reopen)
@@ -77,6 +83,19 @@ void reopenMainWindow()
         reopener()();
     else
         AppLog::error(LogCategory::app, "Could not reopen the main window: %{public}s", {"no main window to reopen"});
+}
+
+void setApplicationMenuOpener(std::function<void(const QWidget* below)> open)
+{
+    menuOpener() = std::move(open);
+}
+
+bool openApplicationMenu(const QWidget* below)
+{
+    if (!menuOpener())
+        return false;
+    menuOpener()(below);
+    return true;
 }
 
 } // namespace pal

@@ -79,4 +79,9 @@ std::unique_ptr<UpdateChecking> makeUpdateChecker();
 void setMainWindowReopener(std::function<void()> reopen);
 void reopenMainWindow();
 
+// The shell installs what opens the application's menu below a widget; the navigation rail asks for
+// it when its mark is pressed. False when none is installed.
+void setApplicationMenuOpener(std::function<void(const QWidget* below)> open);
+bool openApplicationMenu(const QWidget* below);
+
 } // namespace pal

@@ -1,5 +1,7 @@
 #include "appstate/NavigationRail.h"
 
+#include "appstate/DesktopIntegration.h"
+
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/controls/TextAndSymbol.h"
@@ -302,6 +304,14 @@ void NavigationRail::applyMetrics()
 
 void NavigationRail::mousePressEvent(QMouseEvent* event)
 {
+    // The mark takes no press itself: one on it opens the application's menu, which a desktop
+    // without a tray shows nowhere else.
+    if (event->button() == Qt::LeftButton && m_mark && m_mark->geometry().contains(event->position().toPoint())
+        && openApplicationMenu(m_mark)) {
+        m_pressedOnBackground = false;
+        event->accept();
+        return;
+    }
     m_pressedOnBackground = event->button() == Qt::LeftButton;
     QWidget::mousePressEvent(event);
 }

@@ -32,7 +32,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -124,6 +123,7 @@ ApplicationShell::ApplicationShell(ShellServices& services, Options options, QOb
 ApplicationShell::~ApplicationShell()
 {
     setMainWindowReopener({});
+    setApplicationMenuOpener({});
     m_services.hotKeys.onToggleRecording = {};
     m_services.hotKeys.onPauseResume = {};
     m_services.hotKeys.onAddFlag = {};
@@ -214,19 +214,19 @@ void ApplicationShell::buildMenu()
     openMenu->setShortcut(QKeySequence(Qt::Key_F10));
     connect(openMenu, &QAction::triggered, this, [this] { popUpMenu(nullptr); });
     m_root->addAction(openMenu);
-    qApp->installEventFilter(this);
+    setApplicationMenuOpener([this](const QWidget* below) { popUpMenu(below); });
     refreshRecordingAction();
 }
 
-void ApplicationShell::popUpMenu(const QWidget* mark)
+void ApplicationShell::popUpMenu(const QWidget* below)
 {
-    if (!mark)
-        for (const AppMark* candidate : m_root->findChildren<AppMark*>())
-            if (candidate->isVisible()) {
-                mark = candidate;
+    if (!below)
+        for (const AppMark* mark : m_root->findChildren<AppMark*>())
+            if (mark->isVisible()) {
+                below = mark;
                 break;
             }
-    m_menu->popup(mark ? mark->mapToGlobal(QPoint(0, mark->height() + 4)) : m_root->mapToGlobal(QPoint(16, 16)));
+    m_menu->popup(below ? below->mapToGlobal(QPoint(0, below->height() + 4)) : m_root->mapToGlobal(QPoint(16, 16)));
 }
 
 void ApplicationShell::buildTray()
@@ -578,11 +578,6 @@ void ApplicationShell::offerFailedRecordingChoices()
 
 bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        if (const auto* mark = qobject_cast<AppMark*>(watched); mark && mark->window() == m_root.get()) {
-            popUpMenu(mark);
-            return true;
-        }
     if (watched == m_root.get() && event->type() == QEvent::Close && !m_quitting) {
         // With a tray icon the program stays there; without one, closing the main window quits.
         if (!m_tray) {

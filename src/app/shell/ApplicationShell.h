@@ -105,8 +105,8 @@ private:
     void announceRecoveredRecordings(const std::vector<std::filesystem::path>& packages);
     void offerFailedRecordingChoices();
     void chooseVideoToImport();
-    // Opens the menu below the given application mark, or below the main window's visible one.
-    void popUpMenu(const QWidget* mark);
+    // Opens the menu below the given widget, or below the main window's visible application mark.
+    void popUpMenu(const QWidget* below);
 
     ShellServices& m_services;
     Options m_options;
