@@ -1,7 +1,7 @@
 #include "editor/preview/StageView.h"
 
 #include "editor/context/EditorContext.h"
-#include "editor/inspectors/support/PastedMedia.h"
+#include "editor/inspectors/support/ClipboardImports.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/preview/StageMediaImport.h"
 

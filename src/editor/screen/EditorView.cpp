@@ -7,7 +7,7 @@
 #include "editor/model/EditorViewModel.h"
 #include "editor/screen/EditorPlaceholders.h"
 #include "editor/screen/EditorSession.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "editor/screen/PreviewModeController.h"
 #include "appstate/ShortcutKeyCatcher.h"
 #include "appstate/ShortcutSettings.h"

@@ -7,7 +7,7 @@
 
 #include "editor/context/EditorSelection.h"
 #include "editor/screen/EditorPlugInRegistry.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "editor/timeline/TimelineLanesView.h"
 #include "editor/timeline/TimelineRulerView.h"
 #include "project/Scheduler.h"

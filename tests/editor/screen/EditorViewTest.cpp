@@ -3,7 +3,7 @@
 // alert of a video that can't be played, and the room it leaves the timeline panel.
 #include "editor/inspectors/support/BoundControls.h"
 #include "editor/screen/EditorScreenFixture.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/EventLoopWait.h"
 #include "support/FileSizeLimit.h"
 #include "support/ManualScheduler.h"

@@ -1,6 +1,6 @@
 #include "editor/inspectors/support/MediaDropZone.h"
 
-#include "editor/inspectors/support/PastedMedia.h"
+#include "editor/inspectors/support/ClipboardImports.h"
 
 #include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/GlassSurfaces.h"

@@ -4,7 +4,7 @@
 #include "BackgroundFixture.h"
 
 #include "editor/screen/EditorPlugInRegistry.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "ui/controls/GlassSlider.h"
 #include "ui/controls/SettingSlider.h"

@@ -2,7 +2,7 @@
 // mouse, a highlight is added from the Add menu with the keyboard and its dimming turned up with the
 // arrow keys, and the exported movie is dark around the highlight while it shows and not before.
 #include "editor/inspectors/overlays/MediaOverlayInspector.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/EditorWindow.h"
 #include "ui/controls/GlassSlider.h"
 

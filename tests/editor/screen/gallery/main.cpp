@@ -9,7 +9,7 @@
 
 #include "appstate/NavigationRail.h"
 #include "editor/screen/EditorPlugInRegistry.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/FileSizeLimit.h"
 #include "ui/surfaces/AmbientBackdrop.h"
 #include "ui/tokens/DarkLook.h"

@@ -7,7 +7,7 @@
 
 #include "editor/inspectors/audio/AudioInspector.h"
 #include "editor/screen/EditorPlugInRegistry.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/ManualScheduler.h"
 #include "ui/surfaces/AmbientBackdrop.h"
 #include "ui/tokens/DarkLook.h"

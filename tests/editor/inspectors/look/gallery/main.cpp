@@ -7,7 +7,7 @@
 
 #include "editor/inspectors/look/ScreenMotionEdits.h"
 #include "editor/screen/EditorPlugInRegistry.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "ui/controls/OptionPickers.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"

@@ -7,7 +7,7 @@
 #include "editor/inspectors/overlays/OverlayEdits.h"
 #include "editor/screen/EditorPlugInRegistry.h"
 #include "editor/screen/EditorScreenFixture.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/GalleryArguments.h"
 #include "support/ManualScheduler.h"
 #include "ui/surfaces/AmbientBackdrop.h"

@@ -1,4 +1,4 @@
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 
 #include "editor/inspectors/support/InspectorChrome.h"
 #include "editor/model/EditorViewModel.h"

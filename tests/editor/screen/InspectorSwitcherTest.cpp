@@ -2,7 +2,7 @@
 // shows and kept, placeholders for tabs whose inspector isn't registered, and the fall back to
 // Canvas.
 #include "editor/inspectors/support/InspectorChrome.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "editor/screen/EditorScreenFixture.h"
 #include "support/ManualScheduler.h"
 #include "ui/controls/ButtonStyles.h"
@@ -16,7 +16,7 @@ namespace {
 
 using T = InspectorTab;
 
-class InspectorColumnTest : public ::testing::Test {
+class InspectorSwitcherTest : public ::testing::Test {
 protected:
     std::unique_ptr<InspectorPanel> panel(testing::RecordingExtras extras, const EditorPlugIns& plugIns = {})
     {
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<EditorSession> session;
 };
 
-TEST_F(InspectorColumnTest, TheStripOffersTheTabsTheRecordingAllows)
+TEST_F(InspectorSwitcherTest, TheStripOffersTheTabsTheRecordingAllows)
 {
     auto plain = panel({});
     EXPECT_EQ(visibleTabs(*plain),
@@ -53,7 +53,7 @@ TEST_F(InspectorColumnTest, TheStripOffersTheTabsTheRecordingAllows)
     EXPECT_EQ(full->tabButton(T::motion3D)->accessibleName(), QStringLiteral("3D Motion"));
 }
 
-TEST_F(InspectorColumnTest, EachInspectorIsMadeTheFirstTimeItsTabShowsAndKept)
+TEST_F(InspectorSwitcherTest, EachInspectorIsMadeTheFirstTimeItsTabShowsAndKept)
 {
     std::map<T, int> made;
     EditorPlugIns plugIns;
@@ -88,7 +88,7 @@ TEST_F(InspectorColumnTest, EachInspectorIsMadeTheFirstTimeItsTabShowsAndKept)
     EXPECT_EQ(made[T::canvas], 1);
 }
 
-TEST_F(InspectorColumnTest, ATabWithoutItsInspectorSaysWhatWillBeThere)
+TEST_F(InspectorSwitcherTest, ATabWithoutItsInspectorSaysWhatWillBeThere)
 {
     auto shown = panel({});
     session->selection().setInspectorTab(T::audio);
@@ -98,7 +98,7 @@ TEST_F(InspectorColumnTest, ATabWithoutItsInspectorSaysWhatWillBeThere)
     EXPECT_EQ(placeholder->icon(), inspectorTabSymbol(T::audio));
 }
 
-TEST_F(InspectorColumnTest, ATabTheRecordingDoesNotOfferFallsBackToCanvas)
+TEST_F(InspectorSwitcherTest, ATabTheRecordingDoesNotOfferFallsBackToCanvas)
 {
     auto shown = panel({.pointerMovement = true});
     session->selection().setInspectorTab(T::cursor);

@@ -1,4 +1,4 @@
-#include "editor/inspectors/support/PastedMedia.h"
+#include "editor/inspectors/support/ClipboardImports.h"
 
 #include "platform/system/Paths.h"
 
@@ -45,7 +45,7 @@ PastedFiles pastedFiles(const QMimeData* data, bool takesPictures)
     // temporary folder that every user of the machine can read.
     const std::filesystem::path staging = privateSubfolder(privateRuntimeFolder(), "PallastromePasteboard");
     if (staging.empty()) {
-        pasted.error = QCoreApplication::translate("pal::PastedMedia",
+        pasted.error = QCoreApplication::translate("pal::ClipboardImports",
                                                    "The pasted picture couldn't be kept: no folder of yours alone could be made for it.");
         return pasted;
     }
@@ -59,7 +59,7 @@ PastedFiles pastedFiles(const QMimeData* data, bool takesPictures)
         QDir(folder).filePath(QStringLiteral("pasted-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        pasted.error = QCoreApplication::translate("pal::PastedMedia", "The pasted picture couldn't be kept: %1")
+        pasted.error = QCoreApplication::translate("pal::ClipboardImports", "The pasted picture couldn't be kept: %1")
                            .arg(file.errorString());
         return pasted;
     }
@@ -69,7 +69,7 @@ PastedFiles pastedFiles(const QMimeData* data, bool takesPictures)
 
 QString nothingToPasteNotice()
 {
-    return QCoreApplication::translate("pal::PastedMedia", "Nothing on the clipboard fits here.");
+    return QCoreApplication::translate("pal::ClipboardImports", "Nothing on the clipboard fits here.");
 }
 
 bool isPasteForPlaceUnderPointer(const QEvent* event)

@@ -2,7 +2,7 @@
 // mouse, a library track is added at the playhead with a click, and the exported movie carries
 // that music from the playhead on and silence before it.
 #include "editor/inspectors/audio/AudioInspector.h"
-#include "editor/screen/InspectorColumn.h"
+#include "editor/screen/InspectorSwitcher.h"
 #include "support/EditorWindow.h"
 #include "ui/controls/SettingSlider.h"
 
@@ -33,7 +33,7 @@ double loudest(const fs::path& movie, double from, double to)
     return peak;
 }
 
-TEST(AudioEndToEnd, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhead)
+TEST(LibraryMusicExport, LibraryMusicAddedInTheEditorIsHeardInTheExportFromThePlayhead)
 {
     testing::EditorScreenFixture fixture;
     const testing::OpenEditorWindow editor(fixture, "Tour", testing::EditorScreenFixture::recordingProject(4), 4, 1.5);
