@@ -57,9 +57,9 @@ public:
     std::optional<PointerSample> sample() override
     {
         readEvents();
-        const XcbReply<xcb_query_pointer_reply_t> pointer(
-            xcb_query_pointer_reply(m_x.get(), xcb_query_pointer(m_x.get(), m_x.root()), nullptr));
-        return answered(pointer.get());
+        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(m_x.get(), m_x.root());
+        const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(m_x.get(), asked, nullptr));
+        return answered(pointer.get(), asked.sequence);
     }
 
     void ask() override
@@ -79,12 +79,14 @@ public:
             } else if (xcb_poll_for_reply(m_x.get(), m_asked.front().sequence, reinterpret_cast<void**>(&reply), &error) == 0) {
                 break; // not in yet
             }
+            const unsigned int sequence = m_asked.front().sequence;
             m_asked.pop_front();
             std::free(error);
-            // Events read before the answer came before it on the server.
+            // Reading the answer may have read events that came after it as well: each press
+            // tells which of our questions the server had answered before it.
             readEvents();
             const XcbReply<xcb_query_pointer_reply_t> pointer(reply);
-            answers.push_back(answered(pointer.get()));
+            answers.push_back(answered(pointer.get(), sequence));
         }
         readEvents();
         return answers;
@@ -93,7 +95,8 @@ public:
     bool reportsButtonPresses() const override { return m_watchesPresses; }
 
     // A press takes the position of the first answer the server gave after it; with no question
-    // in flight, the pointer is asked for where it is now.
+    // in flight, the pointer is asked for where it is now. An answer given before the press is
+    // never taken, though it may be read after it.
     std::vector<PointerButtonPress> takeButtonPresses() override
     {
         readEvents();
@@ -138,21 +141,24 @@ private:
                 if (generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
                     const auto* press = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
                     if (press->detail == 1)
-                        m_presses.push_back({monotonicTimeOf(press->time, monotonicNanoseconds()), std::nullopt});
+                        m_presses.push_back({monotonicTimeOf(press->time, monotonicNanoseconds()),
+                                             press->full_sequence, std::nullopt});
                 }
             }
             std::free(event);
         }
     }
 
-    std::optional<PointerSample> answered(const xcb_query_pointer_reply_t* pointer)
+    // The answer to the question of the given request number places the presses the server saw
+    // before it took that question: an event carries the number of the last request it had taken.
+    std::optional<PointerSample> answered(const xcb_query_pointer_reply_t* pointer, unsigned int request)
     {
         if (!pointer)
             return std::nullopt;
         const PointerSample sample{pointer->root_x / m_ratio, pointer->root_y / m_ratio,
                                    (pointer->mask & XCB_BUTTON_MASK_1) != 0, m_cursorName};
         for (auto& press : m_presses)
-            if (!press.at)
+            if (!press.at && std::int32_t(press.lastRequest - std::uint32_t(request)) < 0)
                 press.at = sample;
         return sample;
     }
@@ -183,6 +189,7 @@ private:
     std::deque<xcb_query_pointer_cookie_t> m_asked;
     struct Press {
         std::int64_t timeNs = 0;
+        std::uint32_t lastRequest = 0; // of ours, the last the server had taken when it saw the press
         std::optional<PointerSample> at;
     };
     std::deque<Press> m_presses;

@@ -98,6 +98,34 @@ TEST(TrackersOnXServer, EveryClickIsRecordedHoweverShortAndWhereItHappened)
     }
 }
 
+// A question about the pointer asked before a move and a press, whose answer comes in together
+// with the press, tells where the pointer was before the press: the press must wait for an answer
+// the server gave after it. A move and a press in one go is how synthetic input and a quick flick
+// of the hand click.
+TEST(TrackersOnXServer, APressTakesThePlaceOfAnAnswerGivenAfterItNotOfOneInFlight)
+{
+    test::XTestInput input;
+    input.movePointer(20, 20);
+    auto sampler = x11Sampler();
+    ASSERT_TRUE(sampler->reportsButtonPresses());
+    for (int i = 0; i < 5; ++i) {
+        const int x = 300 + i * 40;
+        const int y = 200 + i * 10;
+        sampler->ask(); // the pointer is still at the last place
+        std::this_thread::sleep_for(20ms);
+        input.movePointer(x, y);
+        input.pressButton();
+        input.releaseButton();
+        const auto answers = sampler->answers(true);
+        ASSERT_EQ(answers.size(), 1u);
+        const auto presses = sampler->takeButtonPresses();
+        ASSERT_EQ(presses.size(), 1u) << i;
+        EXPECT_EQ(presses[0].at.x, x) << i;
+        EXPECT_EQ(presses[0].at.y, y) << i;
+        input.movePointer(20, 20);
+    }
+}
+
 TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
 {
     test::XTestInput input;
