@@ -33,6 +33,12 @@ public:
         pressKey(keysym);
         releaseKey(keysym);
     }
+    // The key at a place of the keyboard, whatever the layout in use types with it.
+    void tapKeycode(std::uint8_t keycode)
+    {
+        fake(XCB_KEY_PRESS, keycode);
+        fake(XCB_KEY_RELEASE, keycode);
+    }
 
     // The server's key code that types the symbol at its first level or shifted.
     std::uint8_t keycode(std::uint32_t keysym)

@@ -3,6 +3,9 @@
 #include "platform/capture/X11Connection.h"
 
 #include <xcb/xinput.h>
+#define explicit explicit_ // a field of the keyboard extension's header has this C++ name
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -69,6 +72,8 @@ public:
             return std::unexpected(std::string("The X display's input extension is older than version 2.1."));
         if (auto keymap = loadKeymap(); !keymap)
             return keymap;
+        if (auto followed = followLayoutChanges(); !followed)
+            return followed;
 
         const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_input_id);
         m_xinputOpcode = ext ? ext->major_opcode : 0;
@@ -86,25 +91,81 @@ public:
     }
 
 private:
+    // The keymap and the keyboard's state (layout in use, locked modifiers) as the server has them.
     std::expected<void, std::string> loadKeymap()
     {
         if (!m_context) {
             if (!xkb_x11_setup_xkb_extension(m_x.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+                                             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbEvent, nullptr))
                 return std::unexpected(std::string("The X display has no keyboard extension (XKB)."));
             m_context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
             if (!m_context)
                 return std::unexpected(std::string("Couldn't read the keyboard layout."));
         }
         const auto device = xkb_x11_get_core_keyboard_device_id(m_x.get());
+        if (device < 0)
+            return std::unexpected(std::string("Couldn't read the keyboard layout."));
         std::unique_ptr<xkb_keymap, KeymapFree> keymap(
             xkb_x11_keymap_new_from_device(m_context.get(), m_x.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
-        if (!keymap)
+        std::unique_ptr<xkb_state, StateFree> state(
+            keymap ? xkb_x11_state_new_from_device(keymap.get(), m_x.get(), device) : nullptr);
+        std::unique_ptr<xkb_state, StateFree> plain(keymap ? xkb_state_new(keymap.get()) : nullptr);
+        if (!state || !plain)
             return std::unexpected(std::string("Couldn't read the keyboard layout."));
-        m_state.reset(xkb_state_new(keymap.get()));
+        m_device = device;
         m_keymap = std::move(keymap);
-        m_held.clear();
+        m_state = std::move(state);
+        m_plainState = std::move(plain);
+        followLayout();
         return {};
+    }
+
+    // A layout chosen by the desktop's switcher or by keys, and a keymap put in place of this one,
+    // are reported by the server; keys are named in the layout in use when they are pressed.
+    std::expected<void, std::string> followLayoutChanges()
+    {
+        constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                         XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+        constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                           XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                           XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                           XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+                                             XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+                                             XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+        xcb_xkb_select_events_details_t details{};
+        details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.affectState = stateParts;
+        details.stateDetails = stateParts;
+        const auto cookie = xcb_xkb_select_events_aux_checked(m_x.get(), xcb_xkb_device_spec_t(m_device), events, 0, 0,
+                                                              mapParts, mapParts, &details);
+        if (XcbReply<xcb_generic_error_t> error(xcb_request_check(m_x.get(), cookie)); error)
+            return std::unexpected(std::string("The X display refused to report keyboard layout changes."));
+        return {};
+    }
+
+    // The plain state names a key by its own symbol in the layout in use.
+    void followLayout()
+    {
+        const auto layout = xkb_state_serialize_layout(m_state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+        xkb_state_update_mask(m_plainState.get(), 0, 0, 0, 0, 0, layout);
+    }
+
+    void handleKeyboardNotice(const xcb_generic_event_t* event)
+    {
+        // Every notice of the extension starts alike: its kind, then the device it is about.
+        const auto* notice = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+        if (notice->deviceID != m_device)
+            return;
+        if (notice->xkbType == XCB_XKB_STATE_NOTIFY) {
+            xkb_state_update_mask(m_state.get(), notice->baseMods, notice->latchedMods, notice->lockedMods,
+                                  xkb_layout_index_t(notice->baseGroup), xkb_layout_index_t(notice->latchedGroup),
+                                  xkb_layout_index_t(notice->lockedGroup));
+            followLayout();
+        } else if (notice->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notice->xkbType == XCB_XKB_MAP_NOTIFY) {
+            (void)loadKeymap(); // a keymap that can't be read leaves the last one in use
+        }
     }
 
     std::int64_t modifiers() const
@@ -144,7 +205,9 @@ private:
     void handle(xcb_generic_event_t* event)
     {
         const auto type = event->response_type & 0x7F;
-        if (type == XCB_GE_GENERIC) {
+        if (type == m_xkbEvent) {
+            handleKeyboardNotice(event);
+        } else if (type == XCB_GE_GENERIC) {
             const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
             if (ge->extension != m_xinputOpcode)
                 return;
@@ -152,20 +215,18 @@ private:
             const auto keycode = raw->detail;
             if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                 const bool repeat = !m_held.insert(keycode).second;
+                // The server reports the state the key leaves after this press, never before it.
                 const auto press = describe(keycode, repeat);
-                xkb_state_update_key(m_state.get(), keycode, XKB_KEY_DOWN);
                 if (m_onKeyPress && !isModifierSymbol(press.keysym))
                     m_onKeyPress(press);
             } else if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
                 m_held.erase(keycode);
-                xkb_state_update_key(m_state.get(), keycode, XKB_KEY_UP);
             }
         }
     }
 
     void run()
     {
-        m_plainState.reset(xkb_state_new(m_keymap.get()));
         pollfd fds[2] = {{xcb_get_file_descriptor(m_x.get()), POLLIN, 0}, {m_wake, POLLIN, 0}};
         while (!m_stopping && xcb_connection_has_error(m_x.get()) == 0) {
             while (auto* event = xcb_poll_for_event(m_x.get())) {
@@ -185,8 +246,10 @@ private:
     std::uint8_t m_xinputOpcode = 0;
     std::unique_ptr<xkb_context, ContextFree> m_context;
     std::unique_ptr<xkb_keymap, KeymapFree> m_keymap;
-    std::unique_ptr<xkb_state, StateFree> m_state; // follows the presses and releases
-    std::unique_ptr<xkb_state, StateFree> m_plainState; // no modifiers: the key's own symbol
+    std::uint8_t m_xkbEvent = 0; // the keyboard extension's first event code
+    std::int32_t m_device = -1;  // the core keyboard
+    std::unique_ptr<xkb_state, StateFree> m_state; // the server's, as its notices tell
+    std::unique_ptr<xkb_state, StateFree> m_plainState; // no modifiers, the layout in use: the key's own symbol
     std::set<std::uint32_t> m_held;
 };
 

@@ -2,6 +2,9 @@
 #include "capture/engines/KeyboardEventTracker.h"
 #include "support/XTestInput.h"
 
+#define explicit explicit_ // a field of the keyboard extension's header has this C++ name
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <QProcess>
@@ -200,6 +203,66 @@ TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
         EXPECT_EQ(events[i].modifiers.rawValue, expected[i].modifiers) << i;
         EXPECT_FALSE(events[i].isRepeat);
         EXPECT_GE(events[i].timestamp, 0.0);
+    }
+}
+
+// A layout switcher of the desktop locks in a layout without a key press.
+void lockLayout(const X11Connection& x, std::uint8_t layout)
+{
+    std::free(xcb_xkb_use_extension_reply(x.get(), xcb_xkb_use_extension(x.get(), 1, 0), nullptr));
+    const auto cookie = xcb_xkb_latch_lock_state_checked(x.get(), XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, layout, 0, 0, 0);
+    ASSERT_EQ(xcb_request_check(x.get(), cookie), nullptr);
+}
+
+// The layout a key is named in is the one in use when it is pressed: the second layout already
+// locked in when the recording starts, a switch by the desktop's switcher and one by the switch
+// keys, then a keymap put in place of the first while recording.
+TEST(TrackersOnXServer, KeysAreNamedInTheLayoutInUseWhenTheyArePressed)
+{
+    test::XTestInput input;
+    ASSERT_EQ(QProcess::execute("setxkbmap", {"-layout", "us,de", "-option", "", "-option", "grp:alt_shift_toggle"}), 0);
+    struct Restore {
+        ~Restore() { QProcess::execute("setxkbmap", {"-layout", "us", "-option", ""}); }
+    } restore;
+    const std::uint8_t yOfUs = input.keycode(XKB_KEY_y); // Z on a German keyboard
+    const std::uint8_t qOfUs = input.keycode(XKB_KEY_q); // A on a French one
+    lockLayout(input.connection(), 1);
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    KeyboardEventTracker tracker(clock);
+    tracker.start();
+    tracker.setOrigin(clock->now().seconds());
+    const auto waitForPresses = [&](std::size_t count) {
+        for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(tracker.handledPresses(), count);
+    };
+    const auto controlAnd = [&](std::uint8_t keycode) {
+        input.pressKey(XKB_KEY_Control_L);
+        input.tapKeycode(keycode);
+        input.releaseKey(XKB_KEY_Control_L);
+    };
+
+    controlAnd(yOfUs);
+    waitForPresses(1);
+    lockLayout(input.connection(), 0);
+    controlAnd(yOfUs);
+    waitForPresses(2);
+    input.pressKey(XKB_KEY_Alt_L); // Alt+Shift: the next layout
+    input.pressKey(XKB_KEY_Shift_L);
+    input.releaseKey(XKB_KEY_Shift_L);
+    input.releaseKey(XKB_KEY_Alt_L);
+    controlAnd(yOfUs);
+    waitForPresses(3);
+    ASSERT_EQ(QProcess::execute("setxkbmap", {"-layout", "fr", "-option", ""}), 0);
+    controlAnd(qOfUs);
+    waitForPresses(4);
+    const auto events = tracker.stop();
+
+    const std::vector<std::string> labels = {"Z", "Y", "Z", "A"};
+    ASSERT_EQ(events.size(), labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(events[i].keyLabel, labels[i]) << i;
+        EXPECT_EQ(events[i].modifiers.rawValue, 4) << i; // Control alone
     }
 }
 
