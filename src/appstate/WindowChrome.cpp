@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
+#include <QWindow>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -127,20 +128,44 @@ bool WindowTitleBar::isDragPoint(const QPoint& rootPoint) const
     return !isInteractiveWidget(m_root->childAt(rootPoint));
 }
 
+bool WindowDragStart::follow(QWindow* window, QPoint global, Qt::MouseButtons buttons)
+{
+    if (!m_pressAt)
+        return false;
+    if (!(buttons & Qt::LeftButton)) {
+        m_pressAt.reset();
+        return false;
+    }
+    if ((global - *m_pressAt).manhattanLength() < startDistance)
+        return false;
+    m_pressAt.reset();
+    return window && window->startSystemMove();
+}
+
 bool WindowTitleBar::eventFilter(QObject*, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+    const auto type = event->type();
+    if (type == QEvent::MouseMove && m_drag.isPending()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_drag.follow(m_root->window()->windowHandle(), mouse->globalPosition().toPoint(), mouse->buttons());
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        m_drag.release();
+        return false;
+    }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton || !isDragPoint(mouse->position().toPoint()))
         return false;
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (type == QEvent::MouseButtonDblClick) {
+        m_drag.release();
         performTitleBarDoubleClick(m_root->window());
         return true;
     }
-    if (auto* handle = m_root->window()->windowHandle())
-        return handle->startSystemMove();
-    return false;
+    m_drag.press(mouse->globalPosition().toPoint());
+    return true;
 }
 
 WindowButtons::WindowButtons(QWidget* parent)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QWindow;
+
 namespace pal {
 
 inline constexpr int titleBarStripHeight = 60;
@@ -37,6 +39,26 @@ void performTitleBarDoubleClick(QWidget* fallbackWindow,
 // container of height containerHeight, kept inside the container.
 double windowButtonTop(double containerHeight, double buttonHeight, double centerY = windowButtonsCenterY);
 
+// A press on a window's background that becomes a move by the window manager once the pointer has
+// gone a few pixels with the button held. Asked for at the press itself, a move misses a release that
+// comes before the window manager takes the pointer (a click, a touchpad tap): the window then
+// follows the pointer until the next click.
+class WindowDragStart {
+public:
+    static constexpr int startDistance = 3; // pixels: a click's own wobble stays below it
+
+    void press(QPoint global) { m_pressAt = global; }
+    void release() { m_pressAt.reset(); }
+    // A press that has not yet become a move.
+    bool isPending() const { return m_pressAt.has_value(); }
+    // Hands the move to the window manager once the pointer has gone far enough, and says whether it
+    // took it; a press whose button is no longer held is dropped.
+    bool follow(QWindow* window, QPoint global, Qt::MouseButtons buttons);
+
+private:
+    std::optional<QPoint> m_pressAt;
+};
+
 // Makes the top strip of a screen's root widget move the window and answer double clicks. Presses
 // on controls, and presses below the strip, are left alone.
 class WindowTitleBar : public QObject {
@@ -51,6 +73,7 @@ protected:
 
 private:
     QWidget* m_root;
+    WindowDragStart m_drag;
 };
 
 // Close, minimise and maximise, drawn in the interface kit's style at the fixed place.

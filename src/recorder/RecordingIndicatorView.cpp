@@ -311,21 +311,24 @@ void RecordingIndicatorView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    QWindow* handle = window()->windowHandle();
-    if (handle && handle->startSystemMove())
-        return;
+    m_drag.press(event->globalPosition().toPoint());
     m_dragOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
 }
 
+// Without a window manager that moves windows, the capsule moves itself.
 void RecordingIndicatorView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragOffset)
-        window()->move(event->globalPosition().toPoint() - *m_dragOffset);
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_drag.isPending() && m_drag.follow(window()->windowHandle(), global, event->buttons()))
+        m_dragOffset.reset();
+    if (m_dragOffset && !m_drag.isPending())
+        window()->move(global - *m_dragOffset);
     QWidget::mouseMoveEvent(event);
 }
 
 void RecordingIndicatorView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_drag.release();
     m_dragOffset.reset();
     QWidget::mouseReleaseEvent(event);
 }

@@ -5,6 +5,7 @@
 // out of the taskbar, without decorations or shadow, never takes the keyboard from the application
 // being recorded, and is dragged by any point of the capsule that is not a button.
 
+#include "appstate/WindowChrome.h"
 #include "recorder/RecordControlRules.h"
 
 #include <QMessageBox>
@@ -61,7 +62,8 @@ private:
     QPointer<QMessageBox> m_confirmation;
     QPointer<QLabel> m_elapsed;   // the running time, while recording or paused
     QPointer<QLabel> m_countdown; // the seconds left, while counting down
-    std::optional<QPoint> m_dragOffset;
+    WindowDragStart m_drag;
+    std::optional<QPoint> m_dragOffset; // moving the capsule itself
 };
 
 // Makes `window` the floating indicator's window: frameless, translucent, above the others, on all
