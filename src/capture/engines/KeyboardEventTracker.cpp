@@ -86,7 +86,8 @@ void KeyboardEventTracker::handleKeyDown(const KeyPress& press)
             return;
         }
     }
-    const auto mapped = m_state->clock->mapped(m_state->clock->now());
+    // At the moment the key went down: the monitor may read it late on a busy machine.
+    const auto mapped = m_state->clock->mapped(press.timeNs > 0 ? HostTime{press.timeNs} : m_state->clock->now());
     if (!mapped) {
         AppLog::info(LogCategory::keyboard, "Key-down received but timelineClock.mapped(_:) returned nil, dropping");
         return;

@@ -1,6 +1,8 @@
 #include "platform/input/KeyMonitor.h"
 
+#include "platform/capture/FrameTicker.h"
 #include "platform/capture/X11Connection.h"
+#include "platform/input/ServerTime.h"
 
 #include <xcb/xinput.h>
 #define explicit explicit_ // a field of the keyboard extension's header has this C++ name
@@ -216,7 +218,8 @@ private:
             if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                 const bool repeat = !m_held.insert(keycode).second;
                 // The server reports the state the key leaves after this press, never before it.
-                const auto press = describe(keycode, repeat);
+                auto press = describe(keycode, repeat);
+                press.timeNs = monotonicTimeOfServerStamp(raw->time, monotonicNanoseconds());
                 if (m_onKeyPress && !isModifierSymbol(press.keysym))
                     m_onKeyPress(press);
             } else if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {

@@ -16,6 +16,7 @@ struct KeyPress {
     std::string text; // what the key types with only Shift applied ("$" for Shift+4); empty for keys that type nothing
     std::int64_t modifiers = 0; // Super 1, Alt 2, Ctrl 4, Shift 8
     bool isRepeat = false; // pressed again while still held
+    std::int64_t timeNs = 0; // when the key went down (CLOCK_MONOTONIC), however late it was read; 0 unknown
 };
 
 // A key with exactly these modifiers held, in the terms of KeyPress.

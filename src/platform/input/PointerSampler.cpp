@@ -1,12 +1,12 @@
 #include "platform/input/PointerSampler.h"
 
+#include "platform/capture/FrameTicker.h"
 #include "platform/capture/X11Connection.h"
+#include "platform/input/ServerTime.h"
 
 #include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
-
-#include <time.h>
 
 #include <deque>
 #include <map>
@@ -14,26 +14,6 @@
 namespace pal {
 
 namespace {
-
-std::int64_t monotonicNanoseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// An X server stamps input with its own millisecond clock, which on Linux is the monotonic clock cut
-// to 32 bits. A stamp that doesn't fit the last couple of seconds (another clock) gives way to the
-// time the event was read.
-std::int64_t monotonicTimeOf(xcb_timestamp_t serverMilliseconds, std::int64_t readAtNs)
-{
-    const auto readMilliseconds = std::uint32_t(std::uint64_t(readAtNs / 1'000'000) & 0xFFFFFFFFu);
-    const auto age = std::int32_t(readMilliseconds - serverMilliseconds);
-    if (age < 0 || age > 2000)
-        return readAtNs;
-    // Within its millisecond, the middle.
-    return (readAtNs / 1'000'000 - age) * 1'000'000 + 500'000;
-}
 
 class X11PointerSampler final : public PointerSampler {
 public:
@@ -141,7 +121,7 @@ private:
                 if (generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
                     const auto* press = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
                     if (press->detail == 1)
-                        m_presses.push_back({monotonicTimeOf(press->time, monotonicNanoseconds()),
+                        m_presses.push_back({monotonicTimeOfServerStamp(press->time, monotonicNanoseconds()),
                                              press->full_sequence, std::nullopt});
                 }
             }

@@ -182,10 +182,14 @@ TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
         ASSERT_EQ(tracker.handledPresses(), count);
     };
     waitForPresses(4);
+    // A press is timed by the server's millisecond: it comes a few milliseconds after the pause
+    // begins or ends, as a person's would.
     clock->pause();
+    std::this_thread::sleep_for(5ms);
     input.tapKey(XKB_KEY_b);
     waitForPresses(5);
     clock->resume();
+    std::this_thread::sleep_for(5ms);
     input.tapKey(XKB_KEY_Return);
     waitForPresses(6);
     const auto events = tracker.stop();
@@ -203,6 +207,43 @@ TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
         EXPECT_EQ(events[i].modifiers.rawValue, expected[i].modifiers) << i;
         EXPECT_FALSE(events[i].isRepeat);
         EXPECT_GE(events[i].timestamp, 0.0);
+    }
+}
+
+// A key press is timed by the moment the key went down, not by when it was read: the monitor's
+// thread may be kept waiting on a busy machine (here by the first press taking 300 ms).
+TEST(TrackersOnXServer, AKeyPressReadLateKeepsTheTimeItWasPressed)
+{
+    test::XTestInput input;
+    auto clock = std::make_shared<CaptureTimelineClock>();
+    bool first = true;
+    KeyboardEventTracker tracker(clock, [&](std::function<void(const KeyPress&)> onPress) {
+        return startX11KeyMonitor([&first, onPress](const KeyPress& press) {
+            if (std::exchange(first, false))
+                std::this_thread::sleep_for(300ms);
+            onPress(press);
+        });
+    });
+    tracker.start();
+    const double origin = clock->now().seconds();
+    tracker.setOrigin(origin);
+    std::this_thread::sleep_for(5ms); // the first press clearly after the origin, whatever the server's rounding
+    std::vector<std::pair<double, double>> pressed; // before asking, and once the server had it
+    for (const auto key : {XKB_KEY_a, XKB_KEY_b, XKB_KEY_c}) {
+        const double before = clock->now().seconds() - origin;
+        input.pressKey(key);
+        pressed.emplace_back(before, clock->now().seconds() - origin);
+        input.releaseKey(key);
+    }
+    for (int i = 0; i < 500 && tracker.handledPresses() < 3; ++i)
+        std::this_thread::sleep_for(10ms);
+    const auto events = tracker.stop();
+
+    ASSERT_EQ(events.size(), 3u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        // Within the millisecond the server stamps it with, and the tick of a coarse server clock.
+        EXPECT_GE(events[i].timestamp, pressed[i].first - 0.005) << i;
+        EXPECT_LE(events[i].timestamp, pressed[i].second + 0.002) << i;
     }
 }
 
