@@ -302,7 +302,7 @@ TEST_F(Shell, APackageWhoseProjectFileIsDamagedIsExplainedAndLeftAsItWas)
 TEST_F(Shell, QuittingDuringTheCountdownDeletesThePackageAndQuits)
 {
     launch();
-    setCountdown(5);
+    setCountdown(600); // still counting down when the quit comes, however slow the machine
     ASSERT_TRUE(waitFor([&] { return recorderReady(); }, 20s));
     shell->toggleRecording();
     ASSERT_TRUE(waitFor([&] { return state().is<S::Countdown>(); }, 10s)) << state().description();

@@ -18,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -94,12 +95,14 @@ protected:
     }
 
     // Waits for the window manager to have placed the window, then reports what doesn't fit.
-    void expectFits(QWidget* window, const QString& name)
+    void expectFits(QWidget* shown, const QString& name)
     {
         SCOPED_TRACE(name.toStdString());
+        const QPointer<QWidget> window(shown);
         ASSERT_NE(window, nullptr);
-        waitFor([&] { return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed(); }, 20s);
-        waitFor([&] { return misfits(*window).isEmpty(); }, 5s);
+        waitFor([&] { return !window || (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()); }, 20s);
+        waitFor([&] { return !window || misfits(*window).isEmpty(); }, 5s);
+        ASSERT_TRUE(window) << "the window closed while it was looked at";
         EXPECT_EQ(misfits(*window).join(QLatin1Char('\n')).toStdString(), "");
     }
 
@@ -117,10 +120,12 @@ TEST_F(SmallScreen, EveryWindowFitsTheWorkAreaWithEveryControlWithinReach)
     services->appState.setRecorderPresentation(RecorderPresentation::compact);
     expectFits(&main, QStringLiteral("the compact bar"));
 
-    // A countdown puts the recording indicator in the main window's place.
-    setCountdown(5);
+    // A countdown puts the recording indicator in the main window's place. It outlasts every wait
+    // below however slow the machine, so the indicator stays while it is looked at.
+    const int countdown = 600;
+    setCountdown(countdown);
     services->session->startRecording(RecordingStartRequest{*main.recorderModels()->sources.selection(), 30, {},
-                                                             services->appSettings.recordingDirectory(), 5, false});
+                                                             services->appSettings.recordingDirectory(), countdown, false});
     ASSERT_TRUE(waitFor([&] { return shell->indicatorWindow() && shell->indicatorWindow()->isVisible(); }, 20s));
     expectFits(shell->indicatorWindow(), QStringLiteral("the recording indicator"));
     services->session->discardRecording();
