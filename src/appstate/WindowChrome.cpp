@@ -16,7 +16,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
-#include <QWindow>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>

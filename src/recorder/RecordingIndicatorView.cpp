@@ -321,7 +321,7 @@ void RecordingIndicatorView::mouseMoveEvent(QMouseEvent* event)
     const QPoint global = event->globalPosition().toPoint();
     if (m_drag.isPending() && m_drag.follow(window()->windowHandle(), global, event->buttons()))
         m_dragOffset.reset();
-    if (m_dragOffset && !m_drag.isPending())
+    if (m_dragOffset && !m_drag.isPending() && (event->buttons() & Qt::LeftButton))
         window()->move(global - *m_dragOffset);
     QWidget::mouseMoveEvent(event);
 }

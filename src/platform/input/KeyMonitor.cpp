@@ -217,7 +217,8 @@ private:
             const auto keycode = raw->detail;
             if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
                 const bool repeat = !m_held.insert(keycode).second;
-                // The server reports the state the key leaves after this press, never before it.
+                // The state this press leads to comes in a notice after it: the key is named with
+                // what was held before it.
                 auto press = describe(keycode, repeat);
                 press.timeNs = monotonicTimeOfServerStamp(raw->time, monotonicNanoseconds());
                 if (m_onKeyPress && !isModifierSymbol(press.keysym))
