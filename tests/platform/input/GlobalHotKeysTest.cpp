@@ -131,6 +131,7 @@ TEST(GlobalHotKeys, AKeyRecordingLeavesOutThePressesOfTheRecordersOwnShortcuts)
     tracker.leaveOut(manager.registeredCombinations());
     tracker.start();
     tracker.setOrigin(clock->now().seconds());
+    pump(5); // the first press clearly after the origin: a press keeps the server's millisecond
     const auto withSuperShift = [&](std::uint32_t key) {
         input.pressKey(XKB_KEY_Super_L);
         input.pressKey(XKB_KEY_Shift_L);

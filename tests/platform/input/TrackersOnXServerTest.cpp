@@ -272,6 +272,7 @@ TEST(TrackersOnXServer, KeysAreNamedInTheLayoutInUseWhenTheyArePressed)
     KeyboardEventTracker tracker(clock);
     tracker.start();
     tracker.setOrigin(clock->now().seconds());
+    std::this_thread::sleep_for(5ms); // the first press clearly after the origin, whatever the server's rounding
     const auto waitForPresses = [&](std::size_t count) {
         for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
             std::this_thread::sleep_for(10ms);

@@ -158,7 +158,10 @@ TEST(RecordingEndToEnd, APausedRecordingBecomesAProjectWithEveryFileWithoutThePa
     coordinator.pauseRecording();
     const std::int64_t paused = monotonicNow().nanoseconds;
     const double atPause = coordinator.elapsedTime();
-    input.tapKey(XKB_KEY_x); // while paused: not recorded
+    // While paused, a few milliseconds in as a person's would be (a key keeps the server's millisecond
+    // of its press): not recorded.
+    runFor(5ms);
+    input.tapKey(XKB_KEY_x);
     runFor(1s);
     const std::int64_t resuming = monotonicNow().nanoseconds;
     coordinator.resumeRecording();
