@@ -179,6 +179,10 @@ TimelinePanel::TimelinePanel(EditorContext& context, TimelineEditingFactory edit
         mediaChanged();
     });
     connect(&model, &EditorViewModel::compositionSwapped, this, &TimelinePanel::mediaChanged);
+    // What the audio analysis finds of the recording's sound and of each track's file.
+    for (const auto signal : {&EditorViewModel::waveformPeaksChanged, &EditorViewModel::audioWaveformPeaksChanged,
+                              &EditorViewModel::audioAssetDurationsChanged, &EditorViewModel::audioTrackErrorsChanged})
+        connect(&model, signal, this, &TimelinePanel::mediaChanged);
     connect(&model.playbackClock(), &EditorPlaybackClock::currentTimeChanged, this, &TimelinePanel::playheadMoved);
     connect(&context.screen, &EditorScreenState::maximumPanelHeightChanged, this, &TimelinePanel::applyPanelHeight);
     m_zoom.setScroller(m_scrollBar);
@@ -339,6 +343,11 @@ std::shared_ptr<const LaneMedia> TimelinePanel::currentMedia() const
     auto media = std::make_shared<LaneMedia>();
     media->recordingDuration = model.duration();
     media->clickTimestamps = std::make_shared<const std::vector<double>>(model.clickTimestamps());
+    media->waveformPeaks = std::make_shared<const std::vector<float>>(model.waveformPeaks());
+    for (const auto& [id, peaks] : model.audioWaveformPeaks())
+        media->audioWaveformPeaks.emplace(id, std::make_shared<const std::vector<float>>(peaks));
+    media->audioAssetDurations = model.audioAssetDurations();
+    media->audioTrackErrors = model.audioTrackErrors();
     return media;
 }
 
@@ -349,9 +358,16 @@ void TimelinePanel::mediaChanged()
     const auto same = [](const LaneMedia& a, const LaneMedia& b) {
         const auto clicks = [](const LaneMedia& m) { return m.clicks(); };
         const auto peaks = [](const LaneMedia& m) { return m.recordingPeaks(); };
+        const auto samePeaksPerTrack = [&] {
+            return a.audioWaveformPeaks.size() == b.audioWaveformPeaks.size()
+                   && std::ranges::all_of(a.audioWaveformPeaks, [&](const auto& entry) {
+                          return b.audioWaveformPeaks.contains(entry.first)
+                                 && std::ranges::equal(a.trackPeaks(entry.first), b.trackPeaks(entry.first));
+                      });
+        };
         return a.recordingDuration == b.recordingDuration && std::ranges::equal(clicks(a), clicks(b))
                && std::ranges::equal(peaks(a), peaks(b)) && a.audioAssetDurations == b.audioAssetDurations
-               && a.audioTrackErrors == b.audioTrackErrors && a.audioWaveformPeaks.size() == b.audioWaveformPeaks.size();
+               && a.audioTrackErrors == b.audioTrackErrors && samePeaksPerTrack();
     };
     if (m_media && same(*media, *m_media))
         return;

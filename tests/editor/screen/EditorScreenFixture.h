@@ -102,7 +102,7 @@ public:
 
     std::unique_ptr<EditorSession> session(LoadedEditorProject loaded, const fs::path& package, Scheduler& scheduler)
     {
-        EditorSessionServices services{settings(), notifications, scheduler, nullptr, {}, nullptr};
+        EditorSessionServices services{settings(), notifications, scheduler, nullptr, followers, nullptr};
         return std::make_unique<EditorSession>(std::move(loaded), package, std::move(services));
     }
 
@@ -126,6 +126,8 @@ public:
     RecentProjectsModel recents;
     AppState appState;
     std::vector<fs::path> revealed;
+    // What follows playback in the sessions made from now on (the audio analysis among it); none by default.
+    EditorPlaybackFollowerFactory followers;
 };
 
 } // namespace pal::testing

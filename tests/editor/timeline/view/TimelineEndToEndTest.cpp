@@ -4,10 +4,14 @@
 // timeline's edits make of the one before, and nothing else in it changed.
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
+#include "editor/audio/AudioTrackPlayer.h"
+#include "editor/model/EditorFollowers.h"
 #include "project/ClipSegmentEdits.h"
 #include "support/EditorWindow.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,88 @@ TEST(TimelineEndToEnd, AMoveAndATrimByPointerAreSavedAsTheEditsPredictThroughUnd
     EXPECT_EQ(saved(), written(moved)) << "undone";
     QTest::mouseClick(&transport.redoButton(), Qt::LeftButton);
     EXPECT_EQ(saved(), written(trimmed)) << "done again";
+}
+
+// The light pixels (a waveform's white bars) in the strip columns x - 3 ... x + 3 of a lane as it
+// draws itself (bars stand a column or two apart).
+int lightPixelsAt(const LaneLayer& lane, double width, double x)
+{
+    QImage image(int(std::ceil(width)), int(std::ceil(lane.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        lane.render(painter, 0, width);
+    }
+    int light = 0;
+    for (int column = int(x) - 3; column <= int(x) + 3; ++column)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(column, y);
+            light += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    return light;
+}
+
+TEST(TimelineEndToEnd, TheLanesShowTheSoundOfTheRecordingAndTheLengthAndSoundOfEachAudioFile)
+{
+    pal::testing::EditorScreenFixture fixture;
+    // The program's own followers: they play the tracks on the sound server and analyse their files.
+    fixture.followers =
+        editorPlaybackFollowers(soundOutputTrackPlayers(), [](const std::filesystem::path&) { return nullptr; });
+    RecordingProject project = pal::testing::EditorScreenFixture::recordingProject(6);
+    project.trimRange = {0, 6};
+    // The recording's own sound: silent but for a loud tone from 3 s to 5 s.
+    AudioTrack system;
+    system.id = Uuid::random();
+    system.name = "System Audio";
+    system.kind = AudioTrackKind::system;
+    system.role = AudioTrackRole::program;
+    system.timeBase = AudioTimeBase::sourceLocked;
+    system.mediaPath = "system-audio.m4a";
+    system.isDetached = false;
+    // A tune of 2 s, shorter than the recording, placed without pieces of its own.
+    AudioTrack tune = testing::audioTrack("Tune", AudioTrackKind::imported, AudioTimeBase::outputLocked);
+    project.audioTracks = std::vector<AudioTrack>{system, tune};
+    const auto package = fixture.folder() / "Sound.pallastrome";
+    std::filesystem::create_directories(package / "audio");
+    std::filesystem::copy_file(
+        fixture.media.make("system.m4a", {"-f", "lavfi", "-i",
+                                          "aevalsrc=if(between(t\\,3\\,5)\\,0.9*sin(2*PI*440*t)\\,0):s=48000:d=6",
+                                          "-c:a", "aac"}),
+        package / system.mediaPath);
+    std::filesystem::copy_file(fixture.media.sineTone("tune.m4a", 2, 48000, 440, 0.9, 0.9), package / tune.mediaPath);
+
+    const pal::testing::OpenEditorWindow editor(fixture, "Sound", project, 6);
+    EditorViewModel& model = editor.session().viewModel();
+    ASSERT_TRUE(pal::testing::waitFor([&] {
+        return !model.waveformPeaks().empty() && model.audioAssetDurations().contains(tune.id)
+               && model.audioWaveformPeaks().contains(tune.id);
+    }, 60s)) << "the audio files were not analysed: " << model.waveformPeaks().size() << " "
+               << model.audioAssetDurations().size() << " " << model.audioWaveformPeaks().size() << " "
+               << model.audioTrackErrors().size();
+    auto* panel = editor.view->findChild<TimelinePanel*>();
+    ASSERT_NE(panel, nullptr);
+    pal::testing::runEventsFor(200ms);
+    TimelineLanesView& lanes = panel->lanes();
+    const TimelineGeometry geometry = lanes.frame().geometry;
+    std::optional<std::size_t> clipRow, tuneRow;
+    for (std::size_t i = 0; i < panel->rows().size(); ++i) {
+        if (panel->rows()[i].kind == RowKind::clip)
+            clipRow = i;
+        if (panel->rows()[i].trackID == tune.id)
+            tuneRow = i;
+    }
+    ASSERT_TRUE(clipRow && tuneRow);
+
+    const LaneLayer& clip = lanes.lane(*clipRow);
+    EXPECT_GT(lightPixelsAt(clip, geometry.width, geometry.xForTime(4)), 4) << "the tone is drawn on the Clip lane";
+    EXPECT_EQ(lightPixelsAt(clip, geometry.width, geometry.xForTime(1.5)), 0) << "the silence is not";
+
+    LaneLayer& tuneLane = lanes.lane(*tuneRow);
+    const auto items = tuneLane.accessibleItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NE(items.front().name.toStdString().find("0:00 to 0:02"), std::string::npos)
+        << "the tune's piece lasts as long as its file: " << items.front().name.toStdString();
+    EXPECT_GT(lightPixelsAt(tuneLane, geometry.width, geometry.xForTime(1)), 4) << "the tune's sound is drawn";
 }
 
 } // namespace
