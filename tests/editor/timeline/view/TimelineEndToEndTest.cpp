@@ -140,12 +140,8 @@ TEST(TimelineEndToEnd, TheLanesShowTheSoundOfTheRecordingAndTheLengthAndSoundOfE
     RecordingProject project = pal::testing::EditorScreenFixture::recordingProject(6);
     project.trimRange = {0, 6};
     // The recording's own sound: silent but for a loud tone from 3 s to 5 s.
-    AudioTrack system;
-    system.id = Uuid::random();
-    system.name = "System Audio";
-    system.kind = AudioTrackKind::system;
+    AudioTrack system = testing::audioTrack("System Audio", AudioTrackKind::system, AudioTimeBase::sourceLocked);
     system.role = AudioTrackRole::program;
-    system.timeBase = AudioTimeBase::sourceLocked;
     system.mediaPath = "system-audio.m4a";
     system.isDetached = false;
     // A tune of 2 s, shorter than the recording, placed without pieces of its own.
