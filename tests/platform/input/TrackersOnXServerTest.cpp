@@ -27,6 +27,15 @@ std::unique_ptr<PointerSampler> x11Sampler()
     return sampler ? std::move(*sampler) : nullptr;
 }
 
+// The monitor's thread may lag behind the server on a busy machine: waits until the tracker has seen
+// `count` presses (5 s at most).
+void waitForPresses(const KeyboardEventTracker& tracker, std::size_t count)
+{
+    for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(tracker.handledPresses(), count);
+}
+
 TEST(TrackersOnXServer, APointerMovedAlongAPathIsSampledAtSixtyHertzRelativeToTheSource)
 {
     test::XTestInput input;
@@ -175,23 +184,17 @@ TEST(TrackersOnXServer, KeyPressesGetTheirCodesLabelsAndModifiers)
     input.releaseKey(XKB_KEY_Shift_L);
     input.releaseKey(XKB_KEY_Super_L);
     input.releaseKey(XKB_KEY_Control_L);
-    // The monitor's thread may lag behind the server on a busy machine: wait until it has seen each press.
-    const auto waitForPresses = [&](std::size_t count) {
-        for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(tracker.handledPresses(), count);
-    };
-    waitForPresses(4);
+    waitForPresses(tracker, 4);
     // A press is timed by the server's millisecond: it comes a few milliseconds after the pause
     // begins or ends, as a person's would.
     clock->pause();
     std::this_thread::sleep_for(5ms);
     input.tapKey(XKB_KEY_b);
-    waitForPresses(5);
+    waitForPresses(tracker, 5);
     clock->resume();
     std::this_thread::sleep_for(5ms);
     input.tapKey(XKB_KEY_Return);
-    waitForPresses(6);
+    waitForPresses(tracker, 6);
     const auto events = tracker.stop();
 
     struct Expected {
@@ -235,8 +238,7 @@ TEST(TrackersOnXServer, AKeyPressReadLateKeepsTheTimeItWasPressed)
         pressed.emplace_back(before, clock->now().seconds() - origin);
         input.releaseKey(key);
     }
-    for (int i = 0; i < 500 && tracker.handledPresses() < 3; ++i)
-        std::this_thread::sleep_for(10ms);
+    waitForPresses(tracker, 3);
     const auto events = tracker.stop();
 
     ASSERT_EQ(events.size(), 3u);
@@ -273,11 +275,6 @@ TEST(TrackersOnXServer, KeysAreNamedInTheLayoutInUseWhenTheyArePressed)
     tracker.start();
     tracker.setOrigin(clock->now().seconds());
     std::this_thread::sleep_for(5ms); // the first press clearly after the origin, whatever the server's rounding
-    const auto waitForPresses = [&](std::size_t count) {
-        for (int i = 0; i < 500 && tracker.handledPresses() < count; ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(tracker.handledPresses(), count);
-    };
     const auto controlAnd = [&](std::uint8_t keycode) {
         input.pressKey(XKB_KEY_Control_L);
         input.tapKeycode(keycode);
@@ -285,19 +282,19 @@ TEST(TrackersOnXServer, KeysAreNamedInTheLayoutInUseWhenTheyArePressed)
     };
 
     controlAnd(yOfUs);
-    waitForPresses(1);
+    waitForPresses(tracker, 1);
     lockLayout(input.connection(), 0);
     controlAnd(yOfUs);
-    waitForPresses(2);
+    waitForPresses(tracker, 2);
     input.pressKey(XKB_KEY_Alt_L); // Alt+Shift: the next layout
     input.pressKey(XKB_KEY_Shift_L);
     input.releaseKey(XKB_KEY_Shift_L);
     input.releaseKey(XKB_KEY_Alt_L);
     controlAnd(yOfUs);
-    waitForPresses(3);
+    waitForPresses(tracker, 3);
     ASSERT_EQ(QProcess::execute("setxkbmap", {"-layout", "fr", "-option", ""}), 0);
     controlAnd(qOfUs);
-    waitForPresses(4);
+    waitForPresses(tracker, 4);
     const auto events = tracker.stop();
 
     const std::vector<std::string> labels = {"Z", "Y", "Z", "A"};
