@@ -1,5 +1,5 @@
 // Writes pictures of the timeline panel into the folder given on the command line: the editor screen
-// with the panel holding a row of every kind (Typing, Clip, Camera, two audio tracks, Zoom,
+// with the panel holding a row of every kind (Typing, Clip, Camera, two audio tracks with their waveforms, Zoom,
 // Shortcuts, Key Sound, three overlays) and a selected piece; the panel alone, zoomed in and
 // scrolled with the cut tool following the pointer; a piece's context menu; and a short project
 // whose rows hold one piece each. "--scale 2" draws them at twice the pixel density. Exits non-zero
@@ -8,6 +8,8 @@
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
 #include "appstate/NavigationRail.h"
+#include "editor/audio/AudioTrackPlayer.h"
+#include "editor/model/EditorFollowers.h"
 #include "editor/model/EditorViewModel.h"
 #include "editor/timeline/PieceLaneLayers.h"
 #include "editor/timeline/PieceMenuBuilder.h"
@@ -111,9 +113,20 @@ int main(int argc, char** argv)
 
     {
         EditorScreenFixture fixture;
+        // The program's own followers, which analyse the audio files: their lanes draw the waveforms.
+        fixture.followers =
+            editorPlaybackFollowers(soundOutputTrackPlayers(), [](const std::filesystem::path&) { return nullptr; });
         RecordingProject project = everyRowProject();
         const auto package = fixture.package("Every Row", project, 12);
         std::filesystem::copy_file(fixture.media.patternVideo("camera.mov", 30, 12.0, {64, 64}), package / "camera.mov");
+        // A voice that swells and fades twice a second, and a steady tune.
+        std::filesystem::create_directories(package / "audio");
+        std::filesystem::copy_file(
+            fixture.media.make("voice.m4a", {"-f", "lavfi", "-i",
+                                             "aevalsrc=0.9*abs(sin(2*PI*t))*sin(2*PI*220*t):s=48000:d=12", "-c:a", "aac"}),
+            package / project.audioTracks[0].mediaPath);
+        std::filesystem::copy_file(fixture.media.sineTone("tune.m4a", 8, 48000, 440, 0.7, 0.7),
+                                   package / project.audioTracks[1].mediaPath);
         LoadedEditorProject loaded = withKeys(EditorScreenFixture::loaded(project), {0.8, 1.9, 2.4, 2.6, 3.1, 6.4, 7.7, 10.2});
         Window window(fixture.view(std::move(loaded), package, mainThreadScheduler(), plugIns));
         window.show();
@@ -121,7 +134,8 @@ int main(int argc, char** argv)
             qWarning("the window was not shown");
         EditorView& view = window.view();
         EditorViewModel& model = view.session().viewModel();
-        for (int i = 0; i < 200 && (model.duration() < 11.9 || !model.cameraPlayer()); ++i)
+        for (int i = 0; i < 200 && (model.duration() < 11.9 || !model.cameraPlayer() || model.audioWaveformPeaks().size() < 2);
+             ++i)
             settle(50ms);
         TimelinePanel* panel = panelOf(view);
         if (!panel) {
