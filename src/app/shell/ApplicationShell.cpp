@@ -39,6 +39,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pal {
 
@@ -323,9 +324,13 @@ void ApplicationShell::handleRecordingStateChange()
         && m_options.recordingsShowOwnWindows())
         m_services.appState.setQuickExportSession(std::nullopt);
     if (!recordingWindowsShowIndicator(state)) {
+        // The main window comes forward once, as the indicator gives way to it. The reset to idle
+        // that follows a finished recording leaves the windows as they are: raised again, the main
+        // window would cover the quick-export panel the finish has just brought forward.
+        const bool givingWay = (m_indicator && m_indicator->isVisible()) || !m_root->isVisible();
         if (m_indicator)
             m_indicator->close();
-        if (!m_quitting)
+        if (!m_quitting && givingWay)
             showMainWindow();
         return;
     }
@@ -400,8 +405,24 @@ void ApplicationShell::openQuickExportWindow()
             window->move(screen->availableGeometry().center() - window->rect().center());
     }
     m_quickExport->show();
-    m_quickExport->raise();
-    m_quickExport->activateWindow();
+    bringQuickExportForward();
+}
+
+void ApplicationShell::bringQuickExportForward()
+{
+    // A main window shown again asks the desktop to activate it only once it is mapped, which puts
+    // it over a panel raised before then: the panel comes forward when the main window is drawn.
+    QWindow* main = m_root->windowHandle();
+    if (m_root->isVisible() && main && !main->isExposed()) {
+        m_quickExportAwaitsMainWindow = true;
+        main->installEventFilter(this);
+        return;
+    }
+    m_quickExportAwaitsMainWindow = false;
+    if (m_quickExport && m_quickExport->isVisible()) {
+        m_quickExport->raise();
+        m_quickExport->activateWindow();
+    }
 }
 
 void ApplicationShell::closeQuickExportWindow()
@@ -578,6 +599,9 @@ void ApplicationShell::offerFailedRecordingChoices()
 
 bool ApplicationShell::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_quickExportAwaitsMainWindow && event->type() == QEvent::Expose && watched == m_root->windowHandle()
+        && m_root->windowHandle()->isExposed())
+        QMetaObject::invokeMethod(this, &ApplicationShell::bringQuickExportForward, Qt::QueuedConnection);
     if (watched == m_root.get() && event->type() == QEvent::Close && !m_quitting) {
         // With a tray icon the program stays there; without one, closing the main window quits.
         if (!m_tray) {

@@ -99,6 +99,7 @@ private:
     void refreshEditItems();
     void applyDockIconPolicy();
     void openQuickExportWindow();
+    void bringQuickExportForward();
     void closeQuickExportWindow();
     void showRecorderFor(CaptureSourceKind kind);
     QCoro::Task<> scanForInterruptedRecordings();
@@ -125,6 +126,8 @@ private:
     QIcon m_recordingIcon;
     bool m_trayShowsRecording = false;
     bool m_quitting = false;
+    // The quick-export panel waits to come forward until the main window, shown in the same turn, is drawn.
+    bool m_quickExportAwaitsMainWindow = false;
     bool m_started = false;
 };
 
