@@ -324,13 +324,13 @@ void ApplicationShell::handleRecordingStateChange()
         && m_options.recordingsShowOwnWindows())
         m_services.appState.setQuickExportSession(std::nullopt);
     if (!recordingWindowsShowIndicator(state)) {
-        // The main window comes forward once, as the indicator gives way to it. The reset to idle
-        // that follows a finished recording leaves the windows as they are: raised again, the main
-        // window would cover the quick-export panel the finish has just brought forward.
-        const bool givingWay = (m_indicator && m_indicator->isVisible()) || !m_root->isVisible();
+        // The main window comes forward as the recording ends or fails. The reset to idle that
+        // follows leaves the windows as they are: raised again, the main window would cover the
+        // quick-export panel that the finish has just brought forward.
+        const bool alreadyForward = state.is<S::Idle>() && m_root->isVisible() && !(m_indicator && m_indicator->isVisible());
         if (m_indicator)
             m_indicator->close();
-        if (!m_quitting && givingWay)
+        if (!m_quitting && !alreadyForward)
             showMainWindow();
         return;
     }
