@@ -49,6 +49,8 @@ QString OverlayMediaImportError::message() const
     case Kind::damagedPicture: return describe(ImageError::damaged);
     case Kind::pictureTooLarge: return describe(ImageError::tooLarge);
     case Kind::damagedMovie: return QCoreApplication::translate("pal::MediaOverlayImport", "The movie is damaged.");
+    case Kind::movieTooLarge:
+        return QCoreApplication::translate("pal::MediaOverlayImport", "The movie's pictures are too large to be shown.");
     case Kind::notMedia: break;
     }
     return QCoreApplication::translate("pal::MediaOverlayImport", "That file isn't a picture or movie that can be shown.");
@@ -90,14 +92,17 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
     ImportedOverlayMedia imported;
     imported.mediaPath = *copied;
     if (MediaOverlayEngine::isVideoPath(*copied)) {
+        using Kind = OverlayMediaImportError::Kind;
         const auto info = probeMedia(*copy);
         if (!info)
-            return refuse(std::string(mediaErrorDescription(info.error())));
+            return refuse(std::string(mediaErrorDescription(info.error())),
+                          info.error() == MediaError::pictureTooLarge ? Kind::movieTooLarge : Kind::notMedia);
         if (!info->hasTrack(MediaType::video))
             return refuse("no picture track");
         // What the compositor will ask for first; a movie that can't give it draws nothing.
         if (const auto first = ExactFrameGrabber(*copy).copyImage(MediaTime{}); !first)
-            return refuse(std::string(mediaErrorDescription(first.error())), OverlayMediaImportError::Kind::damagedMovie);
+            return refuse(std::string(mediaErrorDescription(first.error())),
+                          first.error() == MediaError::pictureTooLarge ? Kind::movieTooLarge : Kind::damagedMovie);
         imported.isMovie = true;
         const VideoTrackInfo& track = info->videoTracks.front();
         imported.pixelSize = QSize(track.width, track.height);

@@ -32,6 +32,7 @@ struct OverlayMediaImportError {
         damagedPicture,  // a picture that doesn't decode whole
         pictureTooLarge, // a picture beyond what the drawing code takes
         damagedMovie,    // a movie whose first picture doesn't decode
+        movieTooLarge,   // a movie whose pictures are beyond what the decoding code takes
     };
     Kind kind = Kind::notMedia;
     // The line for the user.
