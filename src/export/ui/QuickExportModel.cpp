@@ -39,11 +39,14 @@ QuickExportModel::QuickExportModel(AppState& appState, ExportSettingsStore& sett
         m_services.flow, true);
     connect(m_flow.get(), &ExportFlow::changed, this, &QuickExportModel::changed);
     connect(&m_settings, &ExportSettingsStore::changed, this, &QuickExportModel::changed);
-    // A new recording for the panel while it is open: show that one once it has loaded.
+    // A new recording for the panel while it is open: show that one once it has loaded. What the last
+    // recording's export came to (ready, failed, cancelled) isn't this one's, so its row starts afresh.
     connect(&m_appState, &AppState::quickExportSessionChanged, this, [this] {
         const auto& session = m_appState.quickExportSession();
-        if (session && session->packageURL != m_loadedPackage)
+        if (session && session->packageURL != m_loadedPackage) {
+            m_coordinator.reset();
             loadProject();
+        }
         emit changed();
     });
 }

@@ -157,6 +157,36 @@ TEST_F(QuickExportViewTest, AFailedCopyThenTryAgainThenASaveIsNotCopied)
     EXPECT_TRUE(fs::exists(folder() / "Saved.mp4"));
 }
 
+TEST_F(QuickExportViewTest, ANewRecordingInTheOpenPanelStartsFromItsOwnButtonsNotTheLastOutcome)
+{
+    // The panel stays open while the next recording runs; when that one arrives, the last one's
+    // outcome must not read as if the new recording had been exported.
+    const struct {
+        Outcome outcome;
+        const char* shown;
+    } cases[] = {{Outcome::finish, "Ready"},
+                 {Outcome::fail, "Export failed. Check disk space and try again."},
+                 {Outcome::waitForCancel, "Export cancelled"}};
+    int recording = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QuickExportView* panel = open(addPackage("Earlier" + std::to_string(recording), 5));
+        ASSERT_TRUE(panel);
+        pipeline.outcome->store(c.outcome);
+        panel->rowButton("Copy")->click();
+        if (c.outcome == Outcome::waitForCancel)
+            panel->rowButton("Cancel")->click();
+        waitForOutcome(panel->model().coordinator());
+        ASSERT_EQ(panel->rowTexts().front(), c.shown);
+
+        const std::string next = "Next" + std::to_string(recording++);
+        ASSERT_EQ(open(addPackage(next, 3)), panel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->shownTitle() == QString::fromStdString(next); }, 10'000));
+        EXPECT_EQ(panel->rowTexts(), (QStringList{"Edit", "Copy", "Save"}));
+        EXPECT_TRUE(panel->settingsButton()->isEnabled());
+    }
+}
+
 TEST_F(QuickExportViewTest, ALongGifAsksFirstFromCopyAndSave)
 {
     exportSettings.setFormat(ExportFormat::gif);
