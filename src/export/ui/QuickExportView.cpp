@@ -49,6 +49,8 @@ QuickExportView::QuickExportView(AppState& appState, ExportSettingsStore& settin
         services.flow.chooseSaveDestination = exportSaveDialogChooser(this);
     m_model = std::make_unique<QuickExportModel>(appState, settings, std::move(services));
     setAttribute(Qt::WA_StyledBackground, false);
+    // Not a Tab stop, but where the keyboard starts (see showEvent).
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* outer = new QVBoxLayout(this);
     // As wide as the panel always is; as tall as what it shows, so no gap opens above the buttons.
@@ -220,6 +222,10 @@ void QuickExportView::showEvent(QShowEvent* event)
     // With no control focused the keys go to the window holding the panel: Escape is heard there too.
     if (window() != this)
         window()->installEventFilter(this);
+    // The keyboard starts on the panel itself, where Return is "Save": given to the first control
+    // when the window opens, it would be that control's key instead.
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool QuickExportView::eventFilter(QObject* watched, QEvent* event)

@@ -53,6 +53,19 @@ TEST(QuickExportKeyboard, ThePanelIsUsableFromTheKeyboardAlone)
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }
 
+TEST(QuickExportKeyboard, ReturnInThePanelJustOpenedSaves)
+{
+    // Where the window puts the keyboard when it opens: Return there is "Save", not the first
+    // control's key.
+    PanelOnItsOwn screen;
+    QuickExportView* panel = screen.panel;
+    ASSERT_TRUE(panel);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : screen.window->window(), Qt::Key_Return);
+    EXPECT_FALSE(panel->isShowingSettings());
+    EXPECT_EQ(screen.saveRequests.size(), 1u) << (focused ? focused->metaObject()->className() : "nothing focused");
+}
+
 TEST(QuickExportKeyboard, EscapeClosesTheSettingsPopoverFirstThenThePanelAndItsSession)
 {
     PanelOnItsOwn screen;
