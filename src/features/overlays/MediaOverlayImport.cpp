@@ -39,6 +39,12 @@ OverlayMediaImportError::Kind refusalOf(ImageError error)
     }
 }
 
+// A movie the decoder refuses for its size says so; any other failure is `otherwise`.
+OverlayMediaImportError::Kind refusalOf(MediaError error, OverlayMediaImportError::Kind otherwise)
+{
+    return error == MediaError::pictureTooLarge ? OverlayMediaImportError::Kind::movieTooLarge : otherwise;
+}
+
 } // namespace
 
 QString OverlayMediaImportError::message() const
@@ -95,14 +101,12 @@ std::expected<ImportedOverlayMedia, OverlayMediaImportError> importOverlayMedia(
         using Kind = OverlayMediaImportError::Kind;
         const auto info = probeMedia(*copy);
         if (!info)
-            return refuse(std::string(mediaErrorDescription(info.error())),
-                          info.error() == MediaError::pictureTooLarge ? Kind::movieTooLarge : Kind::notMedia);
+            return refuse(std::string(mediaErrorDescription(info.error())), refusalOf(info.error(), Kind::notMedia));
         if (!info->hasTrack(MediaType::video))
             return refuse("no picture track");
         // What the compositor will ask for first; a movie that can't give it draws nothing.
         if (const auto first = ExactFrameGrabber(*copy).copyImage(MediaTime{}); !first)
-            return refuse(std::string(mediaErrorDescription(first.error())),
-                          first.error() == MediaError::pictureTooLarge ? Kind::movieTooLarge : Kind::damagedMovie);
+            return refuse(std::string(mediaErrorDescription(first.error())), refusalOf(first.error(), Kind::damagedMovie));
         imported.isMovie = true;
         const VideoTrackInfo& track = info->videoTracks.front();
         imported.pixelSize = QSize(track.width, track.height);
