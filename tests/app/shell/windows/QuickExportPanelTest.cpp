@@ -41,8 +41,8 @@ TEST_F(Shell, TheQuickExportPanelOfAFinishedRecordingShowsOverTheMainWindow)
         const auto panelOnTop = [&] {
             const QStringList bottomToTop = test::shownWindowTitles();
             const auto panel = bottomToTop.indexOf(QStringLiteral("Quick Export"));
-            return panel >= 0 && panel > bottomToTop.indexOf(RootView::windowTitle)
-                && bottomToTop.indexOf(RootView::windowTitle) >= 0;
+            const auto main = bottomToTop.indexOf(RootView::windowTitle);
+            return main >= 0 && panel > main;
         };
         EXPECT_TRUE(waitFor([&] { return panelOnTop() && shell->quickExportWindow()->isActiveWindow(); }, 10s))
             << openBefore << ": " << test::shownWindowTitles().join(" < ").toStdString();
