@@ -71,12 +71,12 @@ std::string ExistingVideoProjectImporter::packageName(const fs::path& file)
 
 std::expected<fs::path, ImportError> ExistingVideoProjectImporter::importVideoNow(const fs::path& file, const fs::path& folder)
 {
-    // Only what FFmpeg reads as a movie of the MP4 family counts, whatever the name says.
+    // Only what FFmpeg reads as a movie of the MP4 family counts, whatever the name says; a movie
+    // that is damaged says so instead of asking for a movie.
     const auto video = RecordingMediaValidator::validateVideo(file);
     if (!video) {
         const auto& error = video.error();
-        if (error.kind == RecordingMediaValidationError::Kind::unreadable
-            && (error.mediaError == MediaError::notMedia || error.mediaError == MediaError::damaged))
+        if (error.kind == RecordingMediaValidationError::Kind::unreadable && error.mediaError == MediaError::notMedia)
             return importError(ImportError::Kind::unsupportedFileType);
         return std::unexpected(ImportError{ImportError::Kind::invalidVideo, error, {}});
     }

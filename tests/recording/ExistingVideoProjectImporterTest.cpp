@@ -80,6 +80,8 @@ TEST(ExistingVideoProjectImporter, WhatIsNotAMovieWithPicturesGetsAClearErrorAnd
     // A sound file of another container under a movie's name.
     const auto wave = fixtures.folder() / "clip.mp4";
     fs::copy_file(fixtures.waveFile("clip.wav", 1.0), wave);
+    // A movie whose copy stopped halfway: its index, written last, is missing.
+    const auto halfCopied = fixtures.cutShort(fixtures.patternVideo("whole.mp4", 30, 2.0), "half copied.mp4", 0.5);
     QTemporaryDir library;
     const fs::path folder = library.path().toStdString();
     struct Case {
@@ -90,6 +92,7 @@ TEST(ExistingVideoProjectImporter, WhatIsNotAMovieWithPicturesGetsAClearErrorAnd
         {text, "Choose an MP4 video. Other video formats aren't supported for project creation yet."},
         {wave, "Choose an MP4 video. Other video formats aren't supported for project creation yet."},
         {tone, "The media file has no video track."},
+        {halfCopied, "The media file is damaged and can't be read."},
         {fixtures.folder() / "gone.mp4", "The media file is missing."},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "platform/media/detail/MediaInput.h"
 
+#include "platform/media/detail/MovieBoxes.h"
 #include "platform/media/detail/MovieSampleTables.h"
 #include "platform/media/detail/WaveInfoCheck.h"
 #include "platform/system/UsableProcessors.h"
@@ -297,9 +298,18 @@ std::expected<MediaInput, MediaError> openMediaInput(const std::filesystem::path
     const bool guardsApplied = !av_dict_get(leftover.get(), "protocol_whitelist", nullptr, 0)
                                && !av_dict_get(leftover.get(), "format_whitelist", nullptr, 0)
                                && !av_dict_get(leftover.get(), "codec_whitelist", nullptr, 0);
-    if (opened < 0) // the context is freed on failure
-        return std::unexpected(opened == AVERROR(ENOMEM) ? MediaError::damaged
-                                                         : mediaErrorFromAv(opened, MediaError::notMedia));
+    if (opened < 0) { // the context is freed on failure
+        if (opened == AVERROR(ENOMEM))
+            return std::unexpected(MediaError::damaged);
+        const MediaError error = mediaErrorFromAv(opened, MediaError::notMedia);
+        // The demuxer can't tell a movie cut before its index from a file that never was one.
+        if (error == MediaError::notMedia && movies) {
+            const auto file = MovieFile::open(path);
+            if (file && isMovieCutShort(*file))
+                return std::unexpected(MediaError::damaged);
+        }
+        return std::unexpected(error);
+    }
     input.format.reset(context);
     if (!guardsApplied)
         return std::unexpected(MediaError::notMedia);

@@ -120,4 +120,8 @@ struct Box {
 // The box starting at `offset`, which must end by `limit` (its parent's end).
 std::expected<Box, MediaError> boxAt(const MovieFile& file, std::uint64_t offset, std::uint64_t limit);
 
+// True for a file that starts as a movie (its first box the file type) and whose last box runs past
+// the file's end: a copy or a download that stopped, most often before the index written last.
+bool isMovieCutShort(const MovieFile& file);
+
 } // namespace pal::media_detail
