@@ -39,10 +39,14 @@ OverlayMediaImportError::Kind refusalOf(ImageError error)
     }
 }
 
-// A movie the decoder refuses for its size says so; any other failure is `otherwise`.
+// A movie the decoder refuses for its size or finds damaged says so; any other failure is `otherwise`.
 OverlayMediaImportError::Kind refusalOf(MediaError error, OverlayMediaImportError::Kind otherwise)
 {
-    return error == MediaError::pictureTooLarge ? OverlayMediaImportError::Kind::movieTooLarge : otherwise;
+    switch (error) {
+    case MediaError::pictureTooLarge: return OverlayMediaImportError::Kind::movieTooLarge;
+    case MediaError::damaged: return OverlayMediaImportError::Kind::damagedMovie;
+    default: return otherwise;
+    }
 }
 
 } // namespace

@@ -39,6 +39,7 @@ TEST(MediaOverlayImport, OnlyMediaThatDecodesWholeIsTakenAndARefusalSaysWhy)
         {file("huge.png", testing::pngHeaderClaiming(60000, 60000)), Kind::pictureTooLarge,
          "The picture is larger than 100 megapixels and can't be used."},
         {fixtures.withZeroedSamples(movie, "zeroed.mp4"), Kind::damagedMovie, "The movie is damaged."},
+        {fixtures.cutShort(movie, "half copied.mp4", 0.5), Kind::damagedMovie, "The movie is damaged."},
         {fixtures.withStatedPictureSize(movie, "huge.mp4", QSize(8000, 8000)), Kind::movieTooLarge,
          "The movie's pictures are too large to be shown."},
         {file("notes.png", "not a picture"), Kind::notMedia, "That file isn't a picture or movie that can be shown."},
