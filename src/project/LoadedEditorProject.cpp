@@ -36,6 +36,8 @@ std::string_view loadWarningMessage(EditorProjectLoadWarning warning)
         return "Cursor and click data was missing or damaged, so it was skipped.";
     case EditorProjectLoadWarning::cameraUnavailable:
         return "The camera recording was missing or damaged, so it was skipped.";
+    case EditorProjectLoadWarning::overlayMediaMissing:
+        return "An overlay's picture or movie file is missing, so the overlay isn't shown.";
     }
     return {};
 }
@@ -82,6 +84,18 @@ LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::
             loaded.project.camera.enabled = false;
             loaded.project.cameraSegments.clear();
             loaded.warnings.insert(EditorProjectLoadWarning::cameraUnavailable);
+        }
+    }
+
+    // An overlay whose file is gone stays in the project (the file may come back) but is said once.
+    for (const MediaOverlay& overlay : loaded.project.mediaOverlays) {
+        if (overlay.effect || overlay.mediaPath.empty())
+            continue;
+        const auto file = resolvePackagePath(package, overlay.mediaPath);
+        std::error_code error;
+        if (!file || !std::filesystem::is_regular_file(*file, error)) {
+            AppLog::error(LogCategory::editor, "Overlay file unavailable: %{public}s", {overlay.mediaPath});
+            loaded.warnings.insert(EditorProjectLoadWarning::overlayMediaMissing);
         }
     }
     return loaded;

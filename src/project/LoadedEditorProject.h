@@ -20,11 +20,12 @@ class QThreadPool;
 
 namespace pal {
 
-enum class EditorProjectLoadWarning { cursorEventsUnavailable, cameraUnavailable };
+enum class EditorProjectLoadWarning { cursorEventsUnavailable, cameraUnavailable, overlayMediaMissing };
 
 template <>
 struct EnumRawValues<EditorProjectLoadWarning> {
-    static constexpr std::array<std::string_view, 2> values{"cursorEventsUnavailable", "cameraUnavailable"};
+    static constexpr std::array<std::string_view, 3> values{"cursorEventsUnavailable", "cameraUnavailable",
+                                                            "overlayMediaMissing"};
 };
 
 // What the editor tells the user about a warning.

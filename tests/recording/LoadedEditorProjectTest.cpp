@@ -8,6 +8,7 @@
 #include "recording/RecordingMediaValidator.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,11 @@ protected:
         project.media.cursorEvents.reset();
         project.cameraSegments = project.clipSegments;
         project.camera.enabled = true;
+        // The sample project's picture overlay.
+        fs::create_directories(package / "media");
+        QImage logo(8, 8, QImage::Format_ARGB32);
+        logo.fill(Qt::red);
+        ASSERT_TRUE(logo.save(QString::fromStdString((package / "media" / "logo.png").string())));
     }
     void save() { ASSERT_TRUE(ProjectStore::save(project, package).has_value()); }
     LoadedEditorProject::Result load() { return LoadedEditorProject::loadNow(package, usableVideo); }
@@ -217,6 +223,47 @@ TEST_F(LoadedEditorProjectTest, BothProblemsGiveBothWarningsThroughTheAsyncLoad)
     EXPECT_EQ(loaded->warnings, (std::set{Warning::cursorEventsUnavailable, Warning::cameraUnavailable}));
     EXPECT_EQ(loadWarningMessage(Warning::cameraUnavailable),
               "The camera recording was missing or damaged, so it was skipped.");
+}
+
+// An overlay whose file can't be reached is said once and kept, so it shows again once the file is back.
+TEST_F(LoadedEditorProjectTest, AnOverlayWhoseFileIsMissingIsSaidAndKept)
+{
+    const fs::path outside = package.parent_path() / "outside.png";
+    fs::copy_file(package / "media" / "logo.png", outside);
+    struct Case {
+        const char* description;
+        std::string mediaPath;
+        std::function<void()> prepare;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"in the package", "media/logo.png", [] {}, false},
+        {"a highlight has no file", "", [] {}, false},
+        {"missing", "media/gone.png", [] {}, true},
+        {"outside the package", "../outside.png", [] {}, true},
+        {"absolute", outside.string(), [] {}, true},
+        {"a link leaving the package", "media/link.png", [&] { fs::create_symlink(outside, package / "media" / "link.png"); }, true},
+        {"a folder in the file's place", "media/folder.png", [&] { fs::create_directory(package / "media" / "folder.png"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        c.prepare();
+        MediaOverlay& overlay = project.mediaOverlays.front();
+        overlay.mediaPath = c.mediaPath;
+        if (c.mediaPath.empty())
+            overlay.effect = OverlayEffect{};
+        else
+            overlay.effect.reset();
+        save();
+        LogCapture log;
+        const auto loaded = load();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->warnings.contains(Warning::overlayMediaMissing), c.missing);
+        EXPECT_EQ(log.lines.size(), c.missing ? 1 : 0);
+        EXPECT_EQ(loaded->project.mediaOverlays, project.mediaOverlays);
+    }
+    EXPECT_EQ(loadWarningMessage(Warning::overlayMediaMissing),
+              "An overlay's picture or movie file is missing, so the overlay isn't shown.");
 }
 
 } // namespace
