@@ -9,6 +9,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace pal {
 namespace {
@@ -34,12 +36,44 @@ int displayRotationDegrees(const AVStream* stream)
     return int(degrees < 0 ? degrees + 360 : degrees);
 }
 
+bool isPlayedTrack(const AVStream* stream)
+{
+    const AVMediaType type = stream->codecpar->codec_type;
+    return type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+}
+
+// Where the last sound or picture track ends by its own sample table, in AV_TIME_BASE units from
+// time 0; nothing when no such track knows its length.
+std::optional<std::int64_t> tracksEnd(const AVFormatContext* format)
+{
+    std::optional<std::int64_t> latest;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (!isPlayedTrack(stream) || stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
+            continue;
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE
+                                       ? av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q)
+                                       : 0;
+        const std::int64_t length = av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+        if (length == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE || length > INT64_MAX / 2 || std::abs(start) > INT64_MAX / 2)
+            continue;
+        latest = std::max(latest.value_or(INT64_MIN), start + length);
+    }
+    return latest;
+}
+
 std::optional<MediaTime> assetDuration(const AVFormatContext* format)
 {
     if (format->duration != AV_NOPTS_VALUE) {
         // What lies before time 0 (an encoder's priming behind the edit list) is never shown.
         const bool startsEarly = format->start_time != AV_NOPTS_VALUE && format->start_time < 0;
-        return MediaTime{format->duration + (startsEarly ? format->start_time : 0), AV_TIME_BASE};
+        const std::int64_t stated = format->duration + (startsEarly ? format->start_time : 0);
+        // The file's header only states a length; the tracks' sample tables hold what can be played.
+        // A header claiming more than a second past every track (damaged or made up: a two-second
+        // movie that says it lasts seven weeks) gives way to the tracks.
+        if (const auto tracks = tracksEnd(format); tracks && *tracks > 0 && stated - *tracks > AV_TIME_BASE)
+            return MediaTime{*tracks, AV_TIME_BASE};
+        return MediaTime{stated, AV_TIME_BASE};
     }
     std::optional<MediaTime> longest;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -70,10 +104,9 @@ std::expected<MediaAssetInfo, MediaError> probeMedia(const std::filesystem::path
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* stream = format->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
-        const bool isVideo = parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        const bool isAudio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
-        if (!isVideo && !isAudio)
+        if (!isPlayedTrack(stream))
             continue;
+        const bool isVideo = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
         if (const auto readable = media_detail::checkReadable(stream); !readable) {
             firstRefusal = firstRefusal.value_or(readable.error());
             continue;

@@ -370,6 +370,24 @@ std::filesystem::path MediaFixtures::withStatedPictureSize(const std::filesystem
     });
 }
 
+std::filesystem::path MediaFixtures::withStatedLength(const std::filesystem::path& source, const std::string& name,
+                                                      double seconds)
+{
+    return damagedCopy(source, name, [&](QByteArray& bytes) {
+        // A version 0 header: version and flags, two dates, the time scale, then the length.
+        const auto restate = [&](const std::optional<Box>& header) {
+            if (!header || bytes.at(header->payload) != 0)
+                return false;
+            quint64 scale = 0;
+            for (int i = 0; i < 4; ++i)
+                scale = scale << 8 | quint8(bytes.at(header->payload + 12 + i));
+            putBigEndian(bytes, header->payload + 16, quint64(std::llround(seconds * double(scale))), 4);
+            return scale > 0;
+        };
+        return restate(findBox(bytes, {"moov", "mvhd"})) && restate(findBox(bytes, {"moov", "trak", "mdia", "mdhd"}));
+    });
+}
+
 std::filesystem::path MediaFixtures::withZeroedSamples(const std::filesystem::path& source, const std::string& name)
 {
     return damagedCopy(source, name, [](QByteArray& bytes) {

@@ -85,6 +85,8 @@ public:
     // Damaged copies of a movie (empty path when the structure to damage isn't there):
     // the first track's sample description claims this picture size;
     std::filesystem::path withStatedPictureSize(const std::filesystem::path& source, const std::string& name, QSize size);
+    // the movie's and its first track's headers claim this length (the sample tables as they were);
+    std::filesystem::path withStatedLength(const std::filesystem::path& source, const std::string& name, double seconds);
     // every sample byte zeroed, the index intact;
     std::filesystem::path withZeroedSamples(const std::filesystem::path& source, const std::string& name);
     // the first chunk-offset table claims a billion entries;

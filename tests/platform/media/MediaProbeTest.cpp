@@ -109,6 +109,17 @@ TEST(MediaProbe, FragmentedAndEmptyMoviesGetTheirRealDuration)
     ASSERT_TRUE(primedInfo.has_value()) << mediaErrorDescription(primedInfo.error());
     EXPECT_NEAR(primedInfo->duration->seconds(), 2.0, 1e-3);
 
+    // A header that claims far more than the tracks hold lasts as long as the tracks; one that
+    // claims a little more keeps its word.
+    const auto twoSeconds = fixtures.patternVideo("two.mp4", 30, 2.0);
+    for (const auto& [stated, expected] : {std::pair{3600.0, 2.0}, std::pair{2.5, 2.5}}) {
+        const auto claiming = fixtures.withStatedLength(twoSeconds, "claims " + std::to_string(stated) + ".mp4", stated);
+        ASSERT_FALSE(claiming.empty());
+        const auto claimingInfo = probeMedia(claiming);
+        ASSERT_TRUE(claimingInfo.has_value()) << mediaErrorDescription(claimingInfo.error());
+        EXPECT_NEAR(claimingInfo->duration->seconds(), expected, 1e-3) << "stated " << stated;
+    }
+
     const auto emptyInfo = probeMedia(empty);
     ASSERT_TRUE(emptyInfo.has_value()) << mediaErrorDescription(emptyInfo.error());
     EXPECT_TRUE(emptyInfo->hasTrack(MediaType::video));
