@@ -71,6 +71,8 @@ QWidget* RecorderView::buildFull()
     connect(full, &FullRecorderLayout::compactRequested, this,
             [this] { m_model.setPresentation(RecorderPresentation::compact); });
     full->setRecentProject(m_model.recentProjectURL());
+    connect(&m_model, &RecorderScreenModel::recentProjectURLChanged, full,
+            [this, full] { full->setRecentProject(m_model.recentProjectURL()); });
     full->setSourceKind(m_model.sourceKind());
     connect(&m_model, &RecorderScreenModel::sourceKindChanged, full, [this, full] { full->setSourceKind(m_model.sourceKind()); });
     full->setDesktopNotes(m_parts.desktopNotes);

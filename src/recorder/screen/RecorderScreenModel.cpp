@@ -163,7 +163,10 @@ RecordingInputOptions RecorderScreenModel::effectiveInputOptions() const
 void RecorderScreenModel::prepareOnAppear()
 {
     m_parts.permissions.refresh();
-    m_recentProjectURL = m_parts.appState.recentProjects().mostRecentPackageURL();
+    if (auto recent = m_parts.appState.recentProjects().mostRecentPackageURL(); recent != m_recentProjectURL) {
+        m_recentProjectURL = std::move(recent);
+        emit recentProjectURLChanged();
+    }
     handlePendingRecordingRequest();
     if (m_didLoadInputPreferences)
         return;

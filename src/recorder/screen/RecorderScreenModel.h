@@ -127,6 +127,8 @@ signals:
     void cameraEnabledChanged();
     void sourceKindChanged();
     void compactSourcePickerKindChanged();
+    // The last recording, read as the screen appears.
+    void recentProjectURLChanged();
     // Something the record control is configured with changed.
     void configurationChanged();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 namespace pal {
@@ -39,6 +40,35 @@ TEST_F(RecorderViewTest, ThePresentationFollowsTheNavigationStateBothWays)
     QTest::mouseClick(view.compactBar()->returnButton(), Qt::LeftButton);
     EXPECT_EQ(fixture.appState.recorderPresentation(), RecorderPresentation::full);
     ASSERT_NE(view.fullLayout(), nullptr);
+}
+
+// The main window builds the recorder's view before the screen appears, and the screen reads the
+// last recording as it appears: the full layout offers it then, in either presentation it starts in.
+TEST(RecorderViewAppearing, TheFullLayoutOffersTheLastRecordingReadAsTheScreenAppears)
+{
+    for (const bool startsCompact : {false, true}) {
+        SCOPED_TRACE(startsCompact ? "compact first" : "full");
+        test::ScreenFixture fixture;
+        fixture.permissions.refresh();
+        fixture.load();
+        const std::filesystem::path package = std::filesystem::path(fixture.dir.path().toStdString()) / "Demo take 2.pallastrome";
+        std::filesystem::create_directories(package);
+        ASSERT_TRUE(fixture.recent.store().record(package).has_value());
+        fixture.recent.reload();
+        if (startsCompact)
+            fixture.appState.setRecorderPresentation(RecorderPresentation::compact);
+        RecorderScreenModel model{fixture.parts()};
+        RecorderView view(model, fixture.parts());
+        view.show();
+        model.prepareOnAppear();
+        if (startsCompact)
+            fixture.appState.setRecorderPresentation(RecorderPresentation::full);
+        QCoreApplication::processEvents(); // a layout put in a shown view shows a turn later
+        ASSERT_NE(view.fullLayout(), nullptr);
+        auto* reopen = static_cast<QAbstractButton*>(view.fullLayout()->reopenButton());
+        EXPECT_TRUE(reopen->isVisible());
+        EXPECT_EQ(reopen->text(), "Demo take 2");
+    }
 }
 
 TEST_F(RecorderViewTest, TheRailOfTheFullLayoutTakesTheUserToTheChosenScreen)
