@@ -316,6 +316,8 @@ void RootView::refuseProject(const std::filesystem::path& package, const std::st
     alert->setAttribute(Qt::WA_DeleteOnClose);
     auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
     connect(reveal, &QAbstractButton::clicked, this, [package] { revealInFileManager(package); });
+    // With a second button Qt finds no way out for Escape by itself.
+    alert->setEscapeButton(QMessageBox::Ok);
     m_openAlert = alert;
     alert->open();
 }

@@ -462,6 +462,8 @@ void EditorView::offerReveal(QMessageBox* alert)
         if (m_services.reveal)
             m_services.reveal(m_session->packagePath());
     });
+    // With a second button Qt finds no way out for Escape by itself.
+    alert->setEscapeButton(QMessageBox::Ok);
 }
 
 void EditorView::showLoadError()

@@ -283,20 +283,30 @@ TEST_F(EditorViewTest, ARecordingWhoseVideoEndsEarlySaysWhereUnderTheStage)
     EXPECT_EQ(view->shownMediaWarning().toStdString(), "This recording's video ends at 0:03.");
 }
 
+// The alert leaves by its folder button, which shows the package, or by Escape, which shows nothing.
 TEST_F(EditorViewTest, AVideoThatCantBePlayedIsExplainedWithAWayToItsFolder)
 {
-    open(0);
-    ASSERT_TRUE(waitFor([&] { return view->alert() != nullptr && view->alert()->isVisible(); }, 20s));
-    EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Couldn't Play Recording"));
-    EXPECT_EQ(view->alert()->text().toStdString(), EditorViewModel::screenLoadFailedText);
-    EXPECT_EQ(view->shownMediaWarning().toStdString(), EditorViewModel::screenLoadFailedText) << "and stays under the stage";
-    QAbstractButton* reveal = nullptr;
-    for (QAbstractButton* button : view->alert()->buttons())
-        if (button->text() == QStringLiteral("Show in Folder"))
-            reveal = button;
-    ASSERT_NE(reveal, nullptr);
-    reveal->click();
-    EXPECT_EQ(fixture.revealed, std::vector{package});
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Show in Folder");
+        fixture.revealed.clear();
+        open(0);
+        ASSERT_TRUE(waitFor([&] { return view->alert() != nullptr && view->alert()->isVisible(); }, 20s));
+        QMessageBox* alert = view->alert();
+        EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Play Recording"));
+        EXPECT_EQ(alert->text().toStdString(), EditorViewModel::screenLoadFailedText);
+        EXPECT_EQ(view->shownMediaWarning().toStdString(), EditorViewModel::screenLoadFailedText) << "and stays under the stage";
+        QAbstractButton* reveal = nullptr;
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == QStringLiteral("Show in Folder"))
+                reveal = button;
+        ASSERT_NE(reveal, nullptr);
+        if (byEscape)
+            QTest::keyClick(alert, Qt::Key_Escape);
+        else
+            reveal->click();
+        EXPECT_TRUE(waitFor([&] { return !view->alert() || !view->alert()->isVisible(); }, 5s));
+        EXPECT_EQ(fixture.revealed, byEscape ? std::vector<std::filesystem::path>{} : std::vector{package});
+    }
 }
 
 TEST_F(EditorViewTest, AFinishedRecordingsIssuesAreToldOnceTheScreenShows)

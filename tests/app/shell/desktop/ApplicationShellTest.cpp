@@ -289,6 +289,9 @@ TEST_F(Shell, APackageWhoseProjectFileIsDamagedIsExplainedAndLeftAsItWas)
     EXPECT_FALSE(alert->informativeText().isEmpty());
     const auto buttons = alert->buttons();
     EXPECT_TRUE(std::ranges::any_of(buttons, [](QAbstractButton* b) { return b->text() == QStringLiteral("Show in Folder"); }));
+    // Escape dismisses it, as OK does.
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !shell->mainWindow().openProjectAlert() || !shell->mainWindow().openProjectAlert()->isVisible(); }, 5s));
 
     // The window stays where it was and nothing in the package changed.
     EXPECT_TRUE(std::holds_alternative<ProjectsScreen>(services->appState.screen()));
