@@ -65,15 +65,7 @@ bool existsItself(const fs::path& path)
 // A media file the project names, when it lies inside the package and is a regular file there.
 std::optional<fs::path> packageFile(const fs::path& package, const std::optional<std::string>& name)
 {
-    if (!name)
-        return std::nullopt;
-    const auto resolved = resolvePackagePath(package, *name);
-    if (!resolved)
-        return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(*resolved, ec))
-        return std::nullopt;
-    return *resolved;
+    return name ? resolvePackageFile(package, *name) : std::nullopt;
 }
 
 // Names that every file system would take but that would hurt: a leading dot hides the package

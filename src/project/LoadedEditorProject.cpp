@@ -91,9 +91,7 @@ LoadedEditorProject::Result LoadedEditorProject::loadNow(const std::filesystem::
     for (const MediaOverlay& overlay : loaded.project.mediaOverlays) {
         if (overlay.effect || overlay.mediaPath.empty())
             continue;
-        const auto file = resolvePackagePath(package, overlay.mediaPath);
-        std::error_code error;
-        if (!file || !std::filesystem::is_regular_file(*file, error)) {
+        if (!resolvePackageFile(package, overlay.mediaPath)) {
             AppLog::error(LogCategory::editor, "Overlay file unavailable: %{public}s", {overlay.mediaPath});
             loaded.warnings.insert(EditorProjectLoadWarning::overlayMediaMissing);
         }

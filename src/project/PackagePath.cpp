@@ -107,6 +107,15 @@ std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const 
     return *resolved;
 }
 
+std::optional<std::filesystem::path> resolvePackageFile(const std::filesystem::path& package, std::string_view name)
+{
+    auto resolved = resolvePackagePath(package, name);
+    std::error_code error;
+    if (!resolved || !std::filesystem::is_regular_file(*resolved, error))
+        return std::nullopt;
+    return std::move(*resolved);
+}
+
 std::expected<std::string, std::string> readPackageFile(const std::filesystem::path& package, std::string_view name,
                                                         std::uint64_t limitBytes)
 {

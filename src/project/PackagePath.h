@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::string describe(PackagePathError error);
 // points outside the package is refused also when its target doesn't exist (yet).
 std::expected<std::filesystem::path, PackagePathError> resolvePackagePath(const std::filesystem::path& package,
                                                                           std::string_view name);
+
+// The package file `name` (resolved as above) when a regular file is there; nothing when the name
+// leads out of the package or nothing, or something else, is there.
+std::optional<std::filesystem::path> resolvePackageFile(const std::filesystem::path& package, std::string_view name);
 
 // The bytes of the package file `name` (resolved as above): only a regular file inside the package,
 // no more than `limitBytes`. A link that leaves the package, or one put in the file's place after it
