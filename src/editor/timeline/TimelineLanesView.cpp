@@ -133,7 +133,19 @@ void TimelineLanesView::selectAlong(int step)
         if (items[i].selected)
             index = std::ptrdiff_t(i);
     std::ptrdiff_t next = 0;
-    if (index < 0) {
+    if (index < 0 && m_keyX) {
+        // The block the keyboard was on is no longer selected (its popover was dismissed, or it was
+        // deleted): the next block past its place.
+        next = -1;
+        for (std::size_t i = 0; i < items.size() && next < 0; ++i) {
+            const std::size_t k = step > 0 ? i : items.size() - 1 - i;
+            const double centre = items[k].rect.center().x();
+            if (step > 0 ? centre > *m_keyX + 0.5 : centre < *m_keyX - 0.5)
+                next = std::ptrdiff_t(k);
+        }
+        if (next < 0)
+            return;
+    } else if (index < 0) {
         // From nothing selected: the first block at or after the playhead going right, before it going left.
         const double playhead = playheadBeamX(m_frame.geometry, m_playheadTime);
         next = step > 0 ? std::ptrdiff_t(items.size()) - 1 : 0;
@@ -156,10 +168,14 @@ void TimelineLanesView::selectAcross(int step)
 {
     const auto selected = keyboardSelection();
     const std::size_t from = selected ? selected->row : std::min(m_keyRow, m_lanes.size() - 1);
-    // Where the new block should lie: under the selected one, else under the playhead. With nothing
-    // selected the search starts on the keyboard's own row.
-    const double x = selected ? selected->rect.center().x() + m_scrollX : playheadBeamX(m_frame.geometry, m_playheadTime);
-    for (std::ptrdiff_t row = std::ptrdiff_t(from) + (selected ? step : 0); row >= 0 && row < std::ptrdiff_t(m_lanes.size());
+    // Where the new block should lie: under the selected one, else under the block the keyboard was
+    // on (a typing block whose popover was dismissed), else under the playhead. With nothing selected
+    // and no such block the search starts on the keyboard's own row.
+    const bool leavesRow = selected || m_keyX;
+    const double x = selected ? selected->rect.center().x() + m_scrollX
+                     : m_keyX ? *m_keyX
+                              : playheadBeamX(m_frame.geometry, m_playheadTime);
+    for (std::ptrdiff_t row = std::ptrdiff_t(from) + (leavesRow ? step : 0); row >= 0 && row < std::ptrdiff_t(m_lanes.size());
          row += step) {
         const std::vector<LaneAccessibleItem> items = selectableItems(*m_lanes[std::size_t(row)]);
         if (items.empty())
@@ -245,6 +261,9 @@ void TimelineLanesView::setLanes(std::vector<std::unique_ptr<LaneLayer>> lanes)
     m_hoverRow.reset();
     for (Row& row : m_rows)
         delete row.accessory;
+    // A row came or went: the keyboard's place may now be in another row.
+    if (lanes.size() != m_lanes.size())
+        m_keyX.reset();
     if (m_blockActions > 0)
         std::ranges::move(m_lanes, std::back_inserter(m_retiredLanes));
     m_lanes = std::move(lanes);
@@ -489,6 +508,8 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event)
     const auto row = rowAt(event->position().y());
     if (!row)
         return;
+    // The pointer chose: the keyboard starts again from the selection it leaves, or from its row.
+    m_keyX.reset();
     m_gestureRow = row;
     if (m_document)
         m_gestureHold = std::make_unique<ProjectGestureHold>(*m_document);

@@ -157,7 +157,8 @@ private:
     std::vector<std::unique_ptr<LaneLayer>> m_retiredLanes;
     // The row the keyboard is on while nothing is selected.
     std::size_t m_keyRow = 0;
-    // Where in the strip the keyboard last selected a block.
+    // Where in the strip the keyboard last selected a block; while nothing is selected the arrows go
+    // on from there. Forgotten when the pointer presses in the lanes or a row comes or goes.
     std::optional<double> m_keyX;
     bool m_gestureUnderWay = false;
     std::optional<std::size_t> m_hoverRow;

@@ -6,6 +6,8 @@
 #include "editor/timeline/view/TimelineViewFixtures.h"
 
 #include "appstate/AppSettingsStore.h"
+#include "editor/timeline/TimelineEditor.h"
+#include "editor/timeline/TypingPopover.h"
 #include "support/KeyboardWalk.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/GlassSlider.h"
@@ -361,6 +363,61 @@ TEST(TimelineKeyboard, DeleteTakesTheSelectedBlockAwayAsItsMenuSays)
                 EXPECT_LT(c.count(p.project()), before);
         }
     }
+}
+
+// A typing block opens its popover when the arrows reach it, and the popover takes the keys; once
+// Escape has dismissed it (which clears the selection) the arrows go on from that block, along its
+// row and down to the Clip row, instead of landing on it again.
+TEST(TimelineKeyboard, TheArrowsGoOnPastATypingBlockWhosePopoverWasDismissed)
+{
+    applyDarkLook(*qApp);
+    RecordingProject project = everyRowProject();
+    TypingSuggestion later;
+    later.id = Uuid::random();
+    later.start = 6.2;
+    later.end = 7.4;
+    std::vector<TypingSuggestion> typing(project.typingSuggestions.begin(), project.typingSuggestions.end());
+    const Uuid first = typing.front().id;
+    typing.push_back(later);
+    project.typingSuggestions = typing;
+    // With the program's own editing, which owns the popover.
+    OpenPanel p(project, 12, withKeys(EditorScreenFixture::loaded(project), {1, 5, 9}), 900, makeTimelineEditing);
+    auto* found = p.panel->findChild<TimelineEditor*>();
+    ASSERT_NE(found, nullptr);
+    TimelineEditor& editor = *found;
+    ASSERT_EQ(p.rowOf(RowKind::typing), 0u) << "the Typing row is the top one";
+    ASSERT_TRUE(tabToLanes(p));
+
+    const auto dismiss = [&] {
+        TypingPopover* popover = editor.typingPopover();
+        if (!popover || !popover->isVisible())
+            return false;
+        QTest::keyClick(popover, Qt::Key_Escape);
+        p.settle();
+        return !popover->isVisible() && QApplication::focusWidget() == &p.lanes();
+    };
+    const auto showsPopoverFor = [&](const Uuid& id) {
+        return editor.selectedTypingSuggestionID() == id && editor.typingPopover() && editor.typingPopover()->isVisible();
+    };
+
+    press(p, Qt::Key_Down);
+    EXPECT_TRUE(showsPopoverFor(first));
+    ASSERT_TRUE(dismiss());
+    EXPECT_FALSE(editor.selectedTypingSuggestionID().has_value());
+
+    // Along the row: the next typing block, then back to the first.
+    press(p, Qt::Key_Right);
+    EXPECT_TRUE(showsPopoverFor(later.id));
+    ASSERT_TRUE(dismiss());
+    press(p, Qt::Key_Left);
+    EXPECT_TRUE(showsPopoverFor(first));
+    ASSERT_TRUE(dismiss());
+
+    // Down: the Clip piece under the first typing block, with no popover open.
+    press(p, Qt::Key_Down);
+    EXPECT_EQ(selected(p, EditorSelection::Slot::clipPiece), p.project().clipSegments.begin()->id);
+    EXPECT_FALSE(editor.typingPopover() && editor.typingPopover()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &p.lanes());
 }
 
 // --- What a screen reader hears -------------------------------------------------------------------
