@@ -14,6 +14,7 @@
 #include "ui/tokens/SymbolIcons.h"
 #include "ui/tokens/Theme.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,9 @@
 #include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace pal {
 namespace {
@@ -301,8 +305,26 @@ void CaptureSourcePickerView::showEvent(QShowEvent* event)
         (void)m_model.refresh();
 }
 
+std::vector<QWidget*> CaptureSourcePickerView::contentStops() const
+{
+    std::vector<QWidget*> stops(m_rows.begin(), m_rows.end());
+    if (m_areaButton)
+        stops.push_back(m_areaButton);
+    return stops;
+}
+
 void CaptureSourcePickerView::rebuildContent()
 {
+    // The content is made anew; where the keyboard was in it goes to the same place in the new one.
+    std::optional<std::size_t> focusedStop;
+    if (const QWidget* focused = QApplication::focusWidget(); focused && m_content->isAncestorOf(focused)) {
+        const std::vector<QWidget*> stops = contentStops();
+        focusedStop = stops.size();
+        for (std::size_t i = 0; i < stops.size(); ++i)
+            if (stops[i] == focused || stops[i]->isAncestorOf(focused))
+                focusedStop = i;
+    }
+
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -399,6 +421,18 @@ void CaptureSourcePickerView::rebuildContent()
         m_contentLayout->addWidget(inset);
         break;
     }
+    }
+
+    // What was made now would come last in the Tab order; it follows the tiles, as on screen.
+    QWidget* previous = m_tiles.back();
+    const std::vector<QWidget*> stops = contentStops();
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    if (focusedStop) {
+        QWidget* target = stops.empty() ? static_cast<QWidget*>(tile(m_kind)) : stops[std::min(*focusedStop, stops.size() - 1)];
+        target->setFocus(Qt::OtherFocusReason);
     }
 }
 

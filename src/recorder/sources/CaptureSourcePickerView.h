@@ -94,6 +94,8 @@ protected:
 
 private:
     void rebuildContent();
+    // The content's Tab stops in their order on screen: the rows, then the area button.
+    std::vector<QWidget*> contentStops() const;
 
     CaptureSourceListModel& m_model;
     AreaSelectionController& m_areaSelection;

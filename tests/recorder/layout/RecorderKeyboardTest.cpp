@@ -8,6 +8,8 @@
 #include "recorder/layout/LayoutFixtures.h"
 #include "recorder/sources/CaptureSourcePickerView.h"
 #include "support/KeyboardWalk.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/ToggleRows.h"
 #include "ui/UiTestSupport.h"
 #include "ui/tokens/DarkLook.h"
 
@@ -105,6 +107,59 @@ TEST(RecorderKeyboard, EscapeClosesTheCompactSourcePopoverAndTheKeyboardReachesI
     keyToPopover(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->popover() || !bar->popover()->isVisible(); }, 5000));
     EXPECT_EQ(screen->model->compactSourcePickerKind(), std::nullopt);
+}
+
+// The source list is made when its kind is chosen and again whenever the selection changes: its rows
+// and the area button come straight after the tiles in the Tab order, as on screen, and a row chosen
+// with the keyboard keeps the focus instead of sending it back to the top of the window.
+TEST(RecorderKeyboard, TheSourceListFollowsTheTilesInTheTabOrderAndAChosenRowKeepsTheFocus)
+{
+    struct Case {
+        CaptureSourceKind kind;
+        QStringList stopsAfterTiles;
+    };
+    const Case cases[] = {
+        {CaptureSourceKind::window, {"Docs", "Notes"}},
+        {CaptureSourceKind::area, {"Select Area\u2026"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sourceKindTitle(c.kind).toStdString());
+        auto screen = makeRecorder(RecorderPresentation::full);
+        auto* picker = screen->view->fullLayout()->findChild<CaptureSourcePickerView*>();
+        ASSERT_NE(picker, nullptr);
+        picker->tile(c.kind)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker->tile(c.kind), Qt::Key_Space);
+        // Once the new content shows and the old one is gone.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const bool shown = c.kind == CaptureSourceKind::area ? picker->areaButton() && picker->areaButton()->isVisible()
+                                                                 : !picker->rows().empty() && picker->rows().front()->isVisible();
+            return picker->kind() == c.kind && shown && picker->findChildren<SelectableRow*>().size() == picker->rows().size();
+        }, 5000));
+        QWidget* lastTile = picker->tile(CaptureSourceKind::iosDevice);
+        lastTile->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < c.stopsAfterTiles.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << test::controlName(QApplication::focusWidget());
+        }
+        EXPECT_EQ(stops, c.stopsAfterTiles);
+    }
+
+    auto screen = makeRecorder(RecorderPresentation::full);
+    auto* picker = screen->view->fullLayout()->findChild<CaptureSourcePickerView*>();
+    ASSERT_NE(picker, nullptr);
+    picker->setKind(CaptureSourceKind::window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 2 && picker->rows().back()->isVisible(); }, 5000));
+    picker->rows().back()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker->rows().back(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return picker->rows().size() == 2 && picker->rows().back()->isChecked() && picker->rows().back()->isVisible();
+    }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), picker->rows().back()) << "the chosen row keeps the focus";
+    EXPECT_TRUE(showsFocusRing(*picker->rows().back()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(test::controlName(QApplication::focusWidget()), "Docs") << "and Shift+Tab goes to the row above";
 }
 
 TEST(RecorderScreenReader, ControlsAreHeardAsWhatTheyAre)
