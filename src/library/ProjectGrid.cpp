@@ -222,6 +222,7 @@ void ProjectGrid::buildVisibleCards()
         delete it->second;
         it = m_cards.erase(it);
     }
+    bool built = false;
     for (int index = first; index < end; ++index) {
         const ProjectSummary& project = m_projects[std::size_t(index)];
         if (m_cards.contains(project.id))
@@ -230,6 +231,17 @@ void ProjectGrid::buildVisibleCards()
         card->setGeometry(cardGeometry(index));
         card->show();
         m_cards.emplace(project.id, card);
+        built = true;
+    }
+    // A card made now would come last in the Tab order, after the cards below it once the grid has
+    // scrolled: the cards follow the grid in their order, so that Shift+Tab walks back up through them.
+    if (built) {
+        QWidget* previous = m_content;
+        for (int index = first; index < end; ++index) {
+            ProjectCard* card = m_cards.at(m_projects[std::size_t(index)].id);
+            QWidget::setTabOrder(previous, card);
+            previous = card;
+        }
     }
 }
 

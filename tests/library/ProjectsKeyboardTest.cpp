@@ -61,6 +61,44 @@ TEST(ProjectsKeyboard, TheProjectsScreenIsUsableFromTheKeyboardAlone)
         EXPECT_TRUE(found.stops.contains(QString::fromUtf8(name))) << name << " in " << found.stops.join(", ").toStdString();
 }
 
+// Only the cards in sight (and a few rows round them) are made, and made again as the grid scrolls:
+// Tab walks down the cards in their order and Shift+Tab walks back up through the same ones.
+TEST(ProjectsKeyboard, TabAndShiftTabWalkTheCardsInTheirOrderAsTheGridScrolls)
+{
+    applyDarkLook(*qApp);
+    ScreenFixture fixture;
+    for (int i = 0; i < 48; ++i)
+        fixture.addProject(QStringLiteral("Take %1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), 3, minutes(i + 1));
+    auto view = fixture.makeView();
+    view->resize(1280, 820);
+    ASSERT_TRUE(test::showActive(*view));
+    ASSERT_TRUE(ScreenFixture::settle(*view));
+    const std::vector<ProjectSummary> projects = view->filteredProjects();
+    ASSERT_EQ(projects.size(), 48u);
+    ASSERT_LT(view->grid()->builtCardCount(), 40) << "the grid makes only the cards near the view";
+
+    ProjectCard* first = view->grid()->cardFor(projects.front().id);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    const auto step = [&](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        return test::controlName(QApplication::focusWidget());
+    };
+    QStringList down, expectedDown;
+    for (int i = 1; i <= 30; ++i) {
+        down << step(Qt::NoModifier);
+        expectedDown << projects[std::size_t(i)].name;
+    }
+    EXPECT_EQ(down.join(", ").toStdString(), expectedDown.join(", ").toStdString());
+    QStringList up, expectedUp;
+    for (int i = 29; i >= 0; --i) {
+        up << step(Qt::ShiftModifier);
+        expectedUp << projects[std::size_t(i)].name;
+    }
+    EXPECT_EQ(up.join(", ").toStdString(), expectedUp.join(", ").toStdString());
+}
+
 TEST(ProjectsKeyboard, TheMenuKeyAndShiftF10OpenACardsMenuReadyForTheArrowKeys)
 {
     struct Case {
