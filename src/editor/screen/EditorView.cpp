@@ -547,21 +547,30 @@ void EditorView::resizeEvent(QResizeEvent* event)
     updateMaximumPanelHeight();
 }
 
+namespace {
+
+// The controls inside `widget` in the order its layouts hold them: a part made again (an inspector's
+// list after an edit) comes last in the window's chain, but stays in its place among its parent's
+// children.
+void collectTabStops(const QWidget& widget, std::vector<QWidget*>& stops)
+{
+    for (QObject* child : widget.children()) {
+        auto* each = qobject_cast<QWidget*>(child);
+        if (!each || each->isWindow())
+            continue;
+        if (each->focusPolicy() != Qt::NoFocus && !each->focusProxy())
+            stops.push_back(each);
+        collectTabStops(*each, stops);
+    }
+}
+
+} // namespace
+
 void EditorView::orderTabStops()
 {
-    QWidget* window = this->window();
     std::vector<QWidget*> order;
-    for (QWidget* part : {m_topBar, static_cast<QWidget*>(m_inspector), static_cast<QWidget*>(m_splitter)}) {
-        // Each part keeps the order its own controls have in the window's chain.
-        QWidget* each = window;
-        for (int guard = 0; guard < 100000; ++guard) {
-            each = each->nextInFocusChain();
-            if (each == window)
-                break;
-            if (part->isAncestorOf(each) && each->focusPolicy() != Qt::NoFocus && !each->focusProxy())
-                order.push_back(each);
-        }
-    }
+    for (QWidget* part : {m_topBar, static_cast<QWidget*>(m_inspector), static_cast<QWidget*>(m_splitter)})
+        collectTabStops(*part, order);
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

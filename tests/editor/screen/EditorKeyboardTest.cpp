@@ -58,6 +58,29 @@ Region regionOf(EditorView& view, QWidget* stop)
     return Region::elsewhere;
 }
 
+// The first pair of the shown inspector's stops, in the order Tab took them, that is not in the order
+// they show on its page (on one line left to right, else top to bottom); empty when all are.
+std::string stopOutOfPlace(EditorView& view, const std::vector<QWidget*>& stops)
+{
+    InspectorPanel& panel = view.inspectorPanel();
+    QWidget* page = panel.inspector(panel.shownTab());
+    QWidget* previous = nullptr;
+    QRect previousPlace;
+    for (QWidget* stop : stops) {
+        if (regionOf(view, stop) != Region::inspector)
+            continue;
+        const QRect place(stop->mapTo(page, QPoint(0, 0)), stop->size());
+        if (previous) {
+            const bool oneLine = previousPlace.top() <= place.bottom() && place.top() <= previousPlace.bottom();
+            if (oneLine ? previousPlace.left() >= place.left() : previousPlace.top() >= place.top())
+                return (test::controlName(previous) + QStringLiteral(" then ") + test::controlName(stop)).toStdString();
+        }
+        previous = stop;
+        previousPlace = place;
+    }
+    return {};
+}
+
 // The whole editor with every inspector, on 4 s of a recording with pointer and key events, shown in
 // an active window with the recording loaded; null (with the failure reported) where it didn't come up.
 std::unique_ptr<EditorView> shownEditor(EditorScreenFixture& fixture, const std::string& name)
@@ -109,6 +132,7 @@ TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspe
         EXPECT_TRUE(std::ranges::is_sorted(regions)) << path.join(", ").toStdString();
         EXPECT_TRUE(std::ranges::find(regions, Region::elsewhere) == regions.end()) << path.join(", ").toStdString();
         EXPECT_TRUE(withoutRing.isEmpty()) << withoutRing.join(", ").toStdString();
+        EXPECT_EQ(stopOutOfPlace(*view, stops), "") << path.join(", ").toStdString();
 
         // Every control of the shown inspector is one of the stops.
         QStringList unreached;
@@ -117,6 +141,41 @@ TEST(EditorKeyboard, TabGoesTopBarInspectorTabsInspectorThenTimelineInEveryInspe
                 unreached << test::controlName(control);
         EXPECT_TRUE(unreached.isEmpty()) << unreached.join(", ").toStdString();
     }
+}
+
+// An inspector makes parts of itself again as the project and the selection change (the Overlays
+// page its layer list, and the selected overlay's sections); Tab still takes the shown inspector's
+// controls in their order on screen, not in the order they were made.
+TEST(EditorKeyboard, TabTakesTheInspectorsControlsInTheirOrderOnScreenThoughSomeWereMadeLater)
+{
+    applyDarkLook(*qApp);
+    EditorScreenFixture fixture;
+    const RecordingProject project = timeline::testing::everyRowProject();
+    auto view = testing::openEveryRowEditor(fixture, project, "Order");
+    EditorSelection& selection = view->session().selection();
+    selection.setInspectorTab(InspectorTab::overlays);
+    QCoreApplication::processEvents();
+    // The text layer picked, then its words edited: the list is made again (its row shows the words)
+    // after the layer's sections were made.
+    const MediaOverlay& text = *std::next(project.mediaOverlays.begin());
+    ASSERT_TRUE(text.effect && std::holds_alternative<OverlayEffect::Text>(text.effect->value));
+    selection.setSelected(EditorSelection::Slot::overlay, text.id);
+    QCoreApplication::processEvents();
+    view->session().document().modify([&](RecordingProject& edited) {
+        std::vector<MediaOverlay> overlays(edited.mediaOverlays.begin(), edited.mediaOverlays.end());
+        for (MediaOverlay& overlay : overlays)
+            if (overlay.id == text.id)
+                std::get<OverlayEffect::Text>(overlay.effect->value).style.text = "Welcome back";
+        edited.mediaOverlays = overlays;
+    });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    test::startWithoutFocus(*view);
+    QStringList path;
+    const std::vector<QWidget*> stops = test::walkTabStops(
+        *view, [&](QWidget* stop, const QImage&, const QImage&) { path << test::controlName(stop); });
+    EXPECT_GE(std::ranges::count_if(stops, [&](QWidget* stop) { return regionOf(*view, stop) == Region::inspector; }), 6);
+    EXPECT_EQ(stopOutOfPlace(*view, stops), "") << path.join(", ").toStdString();
 }
 
 // The arrows walk the timeline's blocks on every row of a full editor, down to the last row and back
