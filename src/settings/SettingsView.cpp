@@ -8,6 +8,7 @@
 #include "settings/SettingsCategories.h"
 #include "settings/ShortcutsSettingsContent.h"
 #include "ui/controls/ElegantScrollBar.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/TextAndSymbol.h"
 #include "ui/controls/ToggleRows.h"
 #include "ui/surfaces/AmbientBackdrop.h"
@@ -129,6 +130,12 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
             takePendingCategory();
     });
     select(SettingsCategory::general);
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    chainTabStops(focusableInWidgetOrder(*this));
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SettingsView::addPage(SettingsCategory category, QWidget* content)

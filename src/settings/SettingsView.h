@@ -75,6 +75,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab takes the category rows, then the shown page, as they show: each page was made before
+    // the next row, so the window's chain had them in turn.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void addPage(SettingsCategory category, QWidget* content);

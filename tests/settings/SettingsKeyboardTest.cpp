@@ -36,8 +36,15 @@ TEST(SettingsKeyboard, EveryPageIsUsableFromTheKeyboardAlone)
             return test::OpenScreen{screen, window};
         });
         EXPECT_EQ(test::walkProblems(found), "");
-        for (const char* page : {"General", "Recording", "Editor", "Export", "Shortcuts"})
-            EXPECT_TRUE(found.stops.contains(QString::fromUtf8(page))) << page << " in " << found.stops.join(", ").toStdString();
+        const QStringList rows{"General", "Recording", "Editor", "Export", "Shortcuts"};
+        for (const QString& page : rows)
+            EXPECT_TRUE(found.stops.contains(page)) << page.toStdString() << " in " << found.stops.join(", ").toStdString();
+        // The category rows one after another, as they show, whichever page is open (Tab goes round).
+        const qsizetype first = found.stops.indexOf(rows.front());
+        QStringList run;
+        for (qsizetype i = 0; first >= 0 && i < rows.size() && !found.stops.isEmpty(); ++i)
+            run << found.stops[(first + i) % found.stops.size()];
+        EXPECT_EQ(run.join(", ").toStdString(), rows.join(", ").toStdString()) << found.stops.join(", ").toStdString();
     }
 }
 

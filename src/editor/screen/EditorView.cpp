@@ -16,6 +16,7 @@
 #include "export/ui/ExportButtonView.h"
 #include "export/ui/ExportPresentation.h"
 #include "ui/controls/ButtonStyles.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/controls/KitAccessibility.h"
 #include "ui/controls/MenuTitle.h"
 #include "ui/controls/TextAndSymbol.h"
@@ -547,32 +548,16 @@ void EditorView::resizeEvent(QResizeEvent* event)
     updateMaximumPanelHeight();
 }
 
-namespace {
-
-// The controls inside `widget` in the order its layouts hold them: a part made again (an inspector's
-// list after an edit) comes last in the window's chain, but stays in its place among its parent's
-// children.
-void collectTabStops(const QWidget& widget, std::vector<QWidget*>& stops)
-{
-    for (QObject* child : widget.children()) {
-        auto* each = qobject_cast<QWidget*>(child);
-        if (!each || each->isWindow())
-            continue;
-        if (each->focusPolicy() != Qt::NoFocus && !each->focusProxy())
-            stops.push_back(each);
-        collectTabStops(*each, stops);
-    }
-}
-
-} // namespace
-
 void EditorView::orderTabStops()
 {
     std::vector<QWidget*> order;
-    for (QWidget* part : {m_topBar, static_cast<QWidget*>(m_inspector), static_cast<QWidget*>(m_splitter)})
-        collectTabStops(*part, order);
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QWidget* part : {m_topBar, static_cast<QWidget*>(m_inspector), static_cast<QWidget*>(m_splitter)}) {
+        // Each part's stops as its widgets hold them: an inspector's list made again after an edit
+        // keeps its place on the page.
+        const std::vector<QWidget*> stops = focusableInWidgetOrder(*part);
+        order.insert(order.end(), stops.begin(), stops.end());
+    }
+    chainTabStops(order);
 }
 
 bool EditorView::focusNextPrevChild(bool next)

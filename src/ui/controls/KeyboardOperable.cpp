@@ -117,4 +117,33 @@ bool isContextMenuKey(const QKeyEvent& event)
     return event.key() == Qt::Key_F10 && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
+namespace {
+
+void collectFocusable(const QWidget& widget, std::vector<QWidget*>& stops)
+{
+    for (QObject* child : widget.children()) {
+        auto* each = qobject_cast<QWidget*>(child);
+        if (!each || each->isWindow())
+            continue;
+        if (each->focusPolicy() != Qt::NoFocus && !each->focusProxy())
+            stops.push_back(each);
+        collectFocusable(*each, stops);
+    }
+}
+
+} // namespace
+
+std::vector<QWidget*> focusableInWidgetOrder(const QWidget& container)
+{
+    std::vector<QWidget*> stops;
+    collectFocusable(container, stops);
+    return stops;
+}
+
+void chainTabStops(const std::vector<QWidget*>& stops)
+{
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
 }  // namespace pal

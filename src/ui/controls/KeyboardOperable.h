@@ -3,6 +3,7 @@
 #include "ui/controls/FocusRing.h"
 
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -30,5 +31,13 @@ bool claimsBeforeShortcuts(const QWidget& control, const QKeyEvent& key);
 
 // Whether a key press asks for the focused control's context menu: the Menu key, or Shift+F10.
 bool isContextMenuKey(const QKeyEvent& event);
+
+// The controls inside `container` that can take the focus, in the order its widgets hold them: each
+// parent before its children, children in the order they were added, which is their order on screen
+// where the layouts were filled in that order. A part made again after the window was built comes
+// last in the window's Tab chain, but keeps its place among its parent's children.
+std::vector<QWidget*> focusableInWidgetOrder(const QWidget& container);
+// Puts `stops` in the window's Tab chain one after another, in that order.
+void chainTabStops(const std::vector<QWidget*>& stops);
 
 }  // namespace pal
