@@ -1,6 +1,7 @@
 #include "library/ProjectGrid.h"
 
 #include "ui/controls/ElegantScrollBar.h"
+#include "ui/controls/KeyboardOperable.h"
 #include "ui/surfaces/GlassMaterial.h"
 #include "ui/tokens/Theme.h"
 
@@ -236,12 +237,10 @@ void ProjectGrid::buildVisibleCards()
     // A card made now would come last in the Tab order, after the cards below it once the grid has
     // scrolled: the cards follow the grid in their order, so that Shift+Tab walks back up through them.
     if (built) {
-        QWidget* previous = m_content;
-        for (int index = first; index < end; ++index) {
-            ProjectCard* card = m_cards.at(m_projects[std::size_t(index)].id);
-            QWidget::setTabOrder(previous, card);
-            previous = card;
-        }
+        std::vector<QWidget*> chain{m_content};
+        for (int index = first; index < end; ++index)
+            chain.push_back(m_cards.at(m_projects[std::size_t(index)].id));
+        chainTabStops(chain);
     }
 }
 

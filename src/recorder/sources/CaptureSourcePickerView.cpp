@@ -424,12 +424,10 @@ void CaptureSourcePickerView::rebuildContent()
     }
 
     // What was made now would come last in the Tab order; it follows the tiles, as on screen.
-    QWidget* previous = m_tiles.back();
     const std::vector<QWidget*> stops = contentStops();
-    for (QWidget* stop : stops) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
+    std::vector<QWidget*> chain{m_tiles.back()};
+    chain.insert(chain.end(), stops.begin(), stops.end());
+    chainTabStops(chain);
     if (focusedStop) {
         QWidget* target = stops.empty() ? static_cast<QWidget*>(tile(m_kind)) : stops[std::min(*focusedStop, stops.size() - 1)];
         target->setFocus(Qt::OtherFocusReason);
