@@ -6,6 +6,7 @@
 #include "ui/surfaces/GlassSurfaces.h"
 #include "ui/tokens/Theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -141,8 +142,15 @@ QString ProjectsHeader::summaryText() const
 void ProjectsHeader::setSelecting(bool selecting)
 {
     m_selecting = selecting;
+    // Where the keys were on the group that goes, they go to the first control of the one that comes
+    // (Select and Cancel swap places), not to whatever Qt picks after a hidden control.
+    QWidget* leaving = selecting ? m_libraryControls : m_selectionControls;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && leaving->isAncestorOf(focused);
     m_libraryControls->setVisible(!selecting);
     m_selectionControls->setVisible(selecting);
+    if (hadKeys)
+        (selecting ? static_cast<QWidget*>(m_selectAll) : static_cast<QWidget*>(m_select))->setFocus(Qt::OtherFocusReason);
 }
 
 void ProjectsHeader::setQuery(const QString& query)

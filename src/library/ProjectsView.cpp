@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 
@@ -184,6 +185,15 @@ void ProjectsView::enterSelectionMode()
 {
     m_isSelecting = true;
     showSelection();
+}
+
+void ProjectsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_isSelecting) {
+        exitSelectionMode();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProjectsView::exitSelectionMode()

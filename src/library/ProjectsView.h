@@ -92,6 +92,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Escape leaves selection mode, as Cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void projectsDidChange();

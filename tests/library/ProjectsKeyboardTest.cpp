@@ -158,6 +158,35 @@ TEST(ProjectsKeyboard, SpaceTogglesACardInSelectionModeAndNoMenuOpensThere)
     EXPECT_TRUE(screen->view->selectedProjectIDs().empty());
 }
 
+// Select and Cancel swap the header's controls: the keys go to the first control that comes instead
+// of leaving the header, and Escape leaves selection mode as Cancel does, from a card or the header.
+TEST(ProjectsKeyboard, SelectionModeComesAndGoesFromTheKeyboardWithTheKeysKeptInTheHeader)
+{
+    auto screen = makeProjects();
+    ProjectsHeader& header = *screen->view->header();
+    header.selectButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header.selectButton(), Qt::Key_Space);
+    ASSERT_TRUE(screen->view->isSelecting());
+    EXPECT_EQ(QApplication::focusWidget(), header.selectAllButton());
+
+    ProjectCard* card = cardNamed(*screen->view, "Weekly demo");
+    ASSERT_NE(card, nullptr);
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_EQ(screen->view->selectedProjectIDs().size(), 1u);
+    QTest::keyClick(card, Qt::Key_Escape);
+    EXPECT_FALSE(screen->view->isSelecting()) << "Escape on a card";
+    EXPECT_TRUE(screen->view->selectedProjectIDs().empty());
+
+    header.selectButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header.selectButton(), Qt::Key_Space);
+    ASSERT_TRUE(screen->view->isSelecting());
+    ASSERT_EQ(QApplication::focusWidget(), header.selectAllButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(screen->view->isSelecting()) << "Escape on the header";
+    EXPECT_EQ(QApplication::focusWidget(), header.selectButton());
+}
+
 TEST(ProjectsScreenReader, ACardIsHeardAsAButtonNamedAfterItsProject)
 {
     auto screen = makeProjects();
