@@ -1,4 +1,4 @@
-// Blur and morphology timings over frame-sized images. The thread count comes from
+// Blur, morphology and zoom-resample timings over frame-sized images. The thread count comes from
 // PAL_IMAGEOPS_THREADS (default: all cores), e.g.
 //   PAL_IMAGEOPS_THREADS=2 build/bench/imageops/bench_imageops
 // Gaussian σ is given in tenths of a pixel (59 is σ 5.9).
@@ -7,6 +7,7 @@
 #include "imageops/Morphology.h"
 #include "imageops/MotionBlur.h"
 #include "imageops/ParallelRows.h"
+#include "imageops/ScaledDraw.h"
 
 #include "support/BenchMain.h"
 
@@ -84,6 +85,19 @@ void zoomMotion(benchmark::State& state)
     state.SetLabel("radius " + QString::number(radius).toStdString() + " angle " + std::to_string(state.range(1)));
 }
 
+// A zoomed card that fills the frame: part of the picture magnified (scale in hundredths) over the
+// whole frame, as an export draws most zoomed frames.
+void zoomResample(benchmark::State& state)
+{
+    const QImage picture = testFrame(1920, 1080);
+    QImage frame = makeImage(QSize(1920, 1080));
+    const double scale = double(state.range(0)) / 100.0;
+    const QTransform map = QTransform::fromTranslate(-613.4, -287.3) * QTransform::fromScale(scale, scale);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imageops::drawScaledOpaque(frame, frame.rect(), picture, picture.rect(), map));
+    state.SetLabel("scale " + QString::number(scale).toStdString());
+}
+
 using bench::fastest;
 
 BENCHMARK(gaussian)
@@ -112,6 +126,14 @@ BENCHMARK(motion)
 BENCHMARK(zoomMotion)
     ->ArgNames({"radius10", "angle"})
     ->ArgsProduct({{6, 15, 35}, {-15, 80, 150}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(zoomResample)
+    ->ArgNames({"scale100"})
+    ->Args({125})
+    ->Args({200})
+    ->Args({300})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

@@ -1,6 +1,7 @@
 #include "imageops/ScaledDraw.h"
 
 #include "imageops/ParallelRows.h"
+#include "imageops/WideVectors.h"
 #include "platform/image/ImageBuffer.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace pal::imageops {
@@ -114,6 +118,90 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, int weight,
         out[x] = mix(upper[x], lower[x], weight);
 }
 
+
+#if defined(__x86_64__)
+// The same two steps four or eight pixels at a time on processors with AVX2, with the same bytes:
+// a × (128 − w) + b × w + 64, shifted down by 7, is a + ((b − a) × w + 64) shifted down by 7, since
+// 128 × a drops out of the shift whole; every term fits a signed 16-bit lane.
+#define PAL_WIDE __attribute__((target("avx2")))
+#define PAL_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Each target column's weight, repeated for its four channels: four columns are one wide load.
+std::vector<std::int16_t> channelWeights(const std::vector<Tap>& taps)
+{
+    std::vector<std::int16_t> weights(4 * taps.size());
+    for (std::size_t x = 0; x < taps.size(); ++x)
+        std::fill_n(weights.begin() + std::ptrdiff_t(4 * x), 4, std::int16_t(taps[x].weight));
+    return weights;
+}
+
+// Two pixels each with its neighbour (one 8-byte load each), as 16-bit channels: [a b | c d].
+PAL_WIDE_INLINE __m256i twoPairs(const std::uint32_t* first, const std::uint32_t* second)
+{
+    const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))), reinterpret_cast<const double*>(second)));
+    return _mm256_cvtepu8_epi16(both);
+}
+
+// Rows mixed channel by channel with weights in 128ths, as mixRows does.
+PAL_WIDE_INLINE __m256i mixWide(__m256i a, __m256i b, __m256i upperWeight, __m256i lowerWeight)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, upperWeight), _mm256_mullo_epi16(b, lowerWeight));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(half)), weightBits);
+}
+
+PAL_WIDE void resampleRowWide(const std::uint32_t* row, int sampledColumns, const Tap* taps, const std::int16_t* weights,
+                              int count, std::uint32_t* out)
+{
+    if (sampledColumns < 2) {
+        std::fill(out, out + count, row[0]);
+        return;
+    }
+    const __m256i rounding = _mm256_set1_epi16(half);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        // Pixels 0 and 2, and 1 and 3, each with its neighbour: [a0 b0 | a2 b2] and [a1 b1 | a3 b3].
+        const __m256i even = twoPairs(row + taps[x].first, row + taps[x + 2].first);
+        const __m256i odd = twoPairs(row + taps[x + 1].first, row + taps[x + 3].first);
+        const __m256i a = _mm256_unpacklo_epi64(even, odd); // [a0 a1 | a2 a3]
+        const __m256i b = _mm256_unpackhi_epi64(even, odd); // [b0 b1 | b2 b3]
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * x));
+        const __m256i step = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, a), w), rounding),
+                                               weightBits);
+        const __m256i mixed = _mm256_add_epi16(a, step);
+        // [p0 p1 p0 p1 | p2 p3 p2 p3] as bytes; the low quarter of each half, put side by side.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    for (; x < count; ++x)
+        out[x] = mix(row[taps[x].first], row[taps[x].first + 1], taps[x].weight);
+}
+
+PAL_WIDE void mixRowsWide(const std::uint32_t* upper, const std::uint32_t* lower, int weight, int count,
+                          std::uint32_t* out)
+{
+    if (weight == 0) {
+        std::copy(upper, upper + count, out);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i upperWeight = _mm256_set1_epi16(std::int16_t(weightOne - weight));
+    const __m256i lowerWeight = _mm256_set1_epi16(std::int16_t(weight));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        // Unpacking and packing both work within each half, so the pixels keep their order.
+        const __m256i low = mixWide(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), upperWeight, lowerWeight);
+        const __m256i high = mixWide(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), upperWeight, lowerWeight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+    }
+    for (; x < count; ++x)
+        out[x] = mix(upper[x], lower[x], weight);
+}
+#undef PAL_WIDE
+#undef PAL_WIDE_INLINE
+#endif
 } // namespace
 
 bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, const QRect& sampled,
@@ -142,6 +230,10 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
     std::vector<Tap> taps(std::size_t(drawn.width()));
     for (int x = 0; x < drawn.width(); ++x)
         taps[std::size_t(x)] = tapFor((drawn.left() + x + 0.5 - dx) / scaleX - texels.left(), texels.width());
+#if defined(__x86_64__)
+    const bool wide = wideVectorsAvailable();
+    const std::vector<std::int16_t> weights = wide ? channelWeights(taps) : std::vector<std::int16_t>();
+#endif
 
     // Each source row that a range of target rows reaches is resampled to the target's columns once;
     // every target row then mixes the two it lies between. Going down, one row's lower source row
@@ -162,6 +254,12 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
             Resampled& r = kept[0].row == keep ? kept[1] : kept[0];
             r.row = row;
             const auto* line = reinterpret_cast<const std::uint32_t*>(in.row(row)) + texels.left();
+#if defined(__x86_64__)
+            if (wide) {
+                resampleRowWide(line, texels.width(), taps.data(), weights.data(), drawn.width(), r.pixels.data());
+                return r.pixels.data();
+            }
+#endif
             resampleRow(line, texels.width(), taps.data(), drawn.width(), r.pixels.data());
             return r.pixels.data();
         };
@@ -171,8 +269,14 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
             const int upperRow = texels.top() + tap.first;
             const std::uint32_t* upper = resampled(upperRow, -1);
             const std::uint32_t* lower = tap.weight == 0 ? upper : resampled(upperRow + 1, upperRow);
-            mixRows(upper, lower, tap.weight, drawn.width(),
-                    reinterpret_cast<std::uint32_t*>(out.row(targetRow)) + drawn.left());
+            auto* target = reinterpret_cast<std::uint32_t*>(out.row(targetRow)) + drawn.left();
+#if defined(__x86_64__)
+            if (wide) {
+                mixRowsWide(upper, lower, tap.weight, drawn.width(), target);
+                continue;
+            }
+#endif
+            mixRows(upper, lower, tap.weight, drawn.width(), target);
         }
     };
     parallelFor(drawn.height(), double(drawn.width()), rows);

@@ -1,5 +1,6 @@
 #include "imageops/ScaledDraw.h"
 
+#include "imageops/WideVectors.h"
 #include "platform/image/ImageBuffer.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ class ScaledDrawTest : public testing::TestWithParam<ScaleCase> {};
 // it are untouched, and the result agrees with Qt's own smooth drawing of the same map (whose
 // weights are coarser still and its rounding differs with the processor's vector paths), which the
 // zoomed card was drawn with before. A sample half a pixel off differs by over a hundred levels on
-// this picture.
+// this picture. The processor's wider vectors, where it has them, give the same bytes as the
+// narrower path.
 TEST_P(ScaledDrawTest, SamplesEveryPixelOfTheAreaBilinearly)
 {
     const ScaleCase& c = GetParam();
@@ -111,6 +113,13 @@ TEST_P(ScaledDrawTest, SamplesEveryPixelOfTheAreaBilinearly)
         }
     EXPECT_LE(worst, 2);
     EXPECT_LE(worstAgainstQt, 4);
+
+    QImage narrow(target.size(), imageFormat);
+    narrow.fill(qRgb(1, 2, 3));
+    setWideVectorsAllowed(false);
+    ASSERT_TRUE(drawScaledOpaque(narrow, c.area, source, c.sampled, c.map));
+    setWideVectorsAllowed(true);
+    EXPECT_EQ(narrow, target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
