@@ -3,10 +3,14 @@
 // thread, so the program quits the way its Quit command does instead of dying mid-recording. A quit
 // that hasn't ended the program once the grace time has passed, or a second signal, is overdue: the
 // program must end now, whatever still runs (a recording's package is recovered at the next launch).
+// The main thread hears of both through its event loop. When that loop is stuck, a thread of its own
+// ends the program: when the loop hasn't ended twice the grace time after the first signal, or when
+// the program still runs the grace time after a later one.
 #include <QObject>
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 class QTimer;
@@ -24,10 +28,14 @@ public:
     ~QuitSignals() override;
 
 private:
+    void watch(std::stop_token stop) const;
+
+    std::chrono::milliseconds m_graceTime;
     std::function<void()> m_onSignal;
     std::function<void()> m_onOverdue;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_grace = nullptr;
+    std::jthread m_watchdog;
 };
 
 } // namespace pal
