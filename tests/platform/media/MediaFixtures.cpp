@@ -410,6 +410,32 @@ std::filesystem::path MediaFixtures::withDamagedSampleTable(const std::filesyste
     });
 }
 
+std::filesystem::path MediaFixtures::withTrackNumber(const std::filesystem::path& source, const std::string& name,
+                                                     std::uint32_t number)
+{
+    return damagedCopy(source, name, [&](QByteArray& bytes) {
+        // The number follows the version, the flags and (in a track header) the two dates.
+        const auto header = findBox(bytes, {"moov", "trak", "tkhd"});
+        const auto defaults = findBox(bytes, {"moov", "mvex", "trex"});
+        if (!header || !defaults)
+            return false;
+        putBigEndian(bytes, header->payload + (bytes.at(header->payload) == 1 ? 20 : 12), number, 4);
+        putBigEndian(bytes, defaults->payload + 4, number, 4);
+        int fragments = 0;
+        for (const auto& [type, fragment] : boxesIn(bytes, 0, bytes.size())) {
+            if (type != "moof")
+                continue;
+            for (const auto& [trackType, track] : boxesIn(bytes, fragment.payload, fragment.end))
+                for (const auto& [fieldType, field] : boxesIn(bytes, track.payload, track.end))
+                    if (trackType == "traf" && fieldType == "tfhd") {
+                        putBigEndian(bytes, field.payload + 4, number, 4);
+                        ++fragments;
+                    }
+        }
+        return fragments > 0;
+    });
+}
+
 std::filesystem::path MediaFixtures::withJunkBeforeSecondFragment(const std::filesystem::path& source,
                                                                   const std::string& name, int boxes)
 {

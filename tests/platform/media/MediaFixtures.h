@@ -91,6 +91,10 @@ public:
     std::filesystem::path withZeroedSamples(const std::filesystem::path& source, const std::string& name);
     // the first chunk-offset table claims a billion entries;
     std::filesystem::path withDamagedSampleTable(const std::filesystem::path& source, const std::string& name);
+    // a fragmented movie's one track has this number, in its header, its fragment defaults and every
+    // fragment;
+    std::filesystem::path withTrackNumber(const std::filesystem::path& source, const std::string& name,
+                                          std::uint32_t number);
     // `boxes` empty 8-byte boxes before the second fragment of a fragmented file, which a reader must
     // walk through one by one (slow to read, and every byte of it read).
     std::filesystem::path withJunkBeforeSecondFragment(const std::filesystem::path& source, const std::string& name,

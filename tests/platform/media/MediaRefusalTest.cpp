@@ -176,6 +176,32 @@ TEST(MediaRefusal, SampleCountsAFileCantHoldAreRefusedBeforeTheLibrarySizesItsIn
     EXPECT_TRUE(probeMedia(fragmented));
 }
 
+// Fragments after a track the demuxer can't number: a movie of 1.8 KB found by fuzzing whose first
+// track has no header, and a recording whose one track is numbered 2^31 + 1, which the demuxer reads as
+// negative. It then gives up indexing the fragments but reads on, counting through a billion places
+// for each fragment's run: 0.6 s for each opening of the small one, which a seeking reader opens again
+// after every failed read (12 s in all). Both are refused as damaged; the highest usable number reads.
+TEST(MediaRefusal, FragmentsAfterATrackWithoutAUsableNumberAreRefused)
+{
+    const char* fixtures = std::getenv("PAL_TEST_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    MediaFixtures made;
+    const auto recording = made.fragmentedVideo("recording.mov", 3.0);
+    const std::filesystem::path refused[] = {
+        std::filesystem::path(fixtures) / "fuzz" / "video_seek" / "fragment-after-a-track-without-a-header.mov",
+        made.withTrackNumber(recording, "numbered-2^31+1.mov", 0x80000001),
+    };
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path.filename().string());
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(refusedAsDamagedInUnder100MiB(path));
+    }
+    const auto highest = made.withTrackNumber(recording, "numbered-2^31-1.mov", 0x7FFFFFFF);
+    ASSERT_FALSE(highest.empty());
+    EXPECT_TRUE(probeMedia(highest));
+    EXPECT_EQ(firstVideoReadError(highest), std::nullopt);
+}
+
 // A movie of under 2 KB claiming 20 million samples is refused wherever it puts the claim, as long as
 // the demuxer would read it there. Behind an unknown first box it used to take 830 MB and 51 s.
 TEST(MediaRefusal, AClaimOfMillionsOfSamplesIsRefusedWhereverTheDemuxerWouldReadIt)

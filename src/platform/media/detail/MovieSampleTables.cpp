@@ -221,7 +221,21 @@ private:
             return std::unexpected(MediaError::damaged);
         if (isSampleTable(box.type))
             return table(box);
+        if (box.type == fourCC("tkhd")) {
+            // The demuxer gives the number to the last track begun, wherever the header lies.
+            if (m_lastTrackNumbered)
+                m_lastTrackNumbered = hasUsableTrackNumber(box);
+            return {};
+        }
+        if (box.type == fourCC("moof") && anyTrackUnnumbered()) {
+            // The demuxer can't index fragments beside a track without a number (none, or one of 2^31
+            // or more, which it reads as negative), yet reads on with an error code for its place in
+            // the index: each of the fragment's runs then costs it a count through a billion places.
+            return std::unexpected(MediaError::damaged);
+        }
         if (box.type == fourCC("trak")) {
+            m_unnumberedTrack = anyTrackUnnumbered();
+            m_lastTrackNumbered = false;
             // A track's tables are paired as the demuxer pairs them, wherever in the track they lie.
             if (auto finished = finishTrack(); !finished)
                 return finished;
@@ -261,6 +275,19 @@ private:
                     return checked;
         }
         return {};
+    }
+
+    bool anyTrackUnnumbered() const { return m_unnumberedTrack || m_lastTrackNumbered == false; }
+
+    // The track number's first byte is where the header's version puts it; bytes past the end of
+    // the file read as zeros, as the demuxer reads them.
+    bool hasUsableTrackNumber(const Box& header)
+    {
+        std::uint8_t version = 0;
+        std::uint8_t numberHigh = 0;
+        (void)m_file.read(header.payload, &version, 1);
+        (void)m_file.read(header.payload + (version == 1 ? 20 : 12), &numberHigh, 1);
+        return (numberHigh & 0x80) == 0;
     }
 
     // No track holds more samples than its file has bytes: even an empty sample takes a byte of some
@@ -371,6 +398,10 @@ private:
     }
 
     BlockReader& m_file;
+    // Whether the last track begun has a usable number yet (none before the first track), and
+    // whether any track before it was left without one.
+    std::optional<bool> m_lastTrackNumbered;
+    bool m_unnumberedTrack = false;
     std::optional<std::uint64_t> m_chunkCount;
     std::optional<Box> m_sampleToChunk;
 };

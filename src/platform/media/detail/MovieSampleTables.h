@@ -12,10 +12,13 @@
 // first box is.
 //
 // A movie box anywhere but at the top is refused too: no writer nests one, and the demuxer, which
-// reads it as a movie of its own, spent seconds on one inside a track.
+// reads it as a movie of its own, spent seconds on one inside a track. So is a fragment that follows
+// a track without a usable number in its header: the demuxer then spends half a second on each of the
+// fragment's runs.
 //
-// Only the box headers and the sample-to-chunk table are read. Nothing is refused for a box cut off
-// by the end of the file (a recording stopped by a crash ends that way); the demuxer handles that.
+// Only the box headers, the sample-to-chunk table and the tracks' numbers are read. Nothing is
+// refused for a box cut off by the end of the file (a recording stopped by a crash ends that way);
+// the demuxer handles that.
 
 #include "platform/media/MediaError.h"
 
