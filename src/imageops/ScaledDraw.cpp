@@ -57,70 +57,8 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight)
     return pixel;
 }
 
-// One source row resampled to the target's columns, each pixel from its tap. A row one pixel wide
-// has no neighbour to read.
-void resampleRow(const std::uint32_t* row, int sampledColumns, const Tap* taps, int count, std::uint32_t* out)
-{
-    if (sampledColumns < 2) {
-        std::fill(out, out + count, row[0]);
-        return;
-    }
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rounding = _mm_set1_epi32(half);
-    // A pixel and its neighbour are one 8-byte load; with their channels interleaved, one
-    // multiply-add gives the four mixed channels.
-    const auto onePixel = [&](const Tap& tap) {
-        const __m128i pair =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tap.first)), zero);
-        const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-        const __m128i weights =
-            _mm_set1_epi32(int((std::uint32_t(tap.weight) << 16) | std::uint32_t(weightOne - tap.weight)));
-        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, weights), rounding), weightBits);
-    };
-    for (; x + 4 <= count; x += 4) {
-        const __m128i first = _mm_packs_epi32(onePixel(taps[x]), onePixel(taps[x + 1]));
-        const __m128i second = _mm_packs_epi32(onePixel(taps[x + 2]), onePixel(taps[x + 3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
-    }
-#endif
-    for (; x < count; ++x)
-        out[x] = mix(row[taps[x].first], row[taps[x].first + 1], taps[x].weight);
-}
-
-// A target row from the two resampled source rows it lies between.
-void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, int weight, int count, std::uint32_t* out)
-{
-    if (weight == 0) {
-        std::copy(upper, upper + count, out);
-        return;
-    }
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rounding = _mm_set1_epi16(half);
-    const __m128i upperWeight = _mm_set1_epi16(std::int16_t(weightOne - weight));
-    const __m128i lowerWeight = _mm_set1_epi16(std::int16_t(weight));
-    const auto mixHalf = [&](__m128i a, __m128i b) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, upperWeight), _mm_mullo_epi16(b, lowerWeight));
-        return _mm_srli_epi16(_mm_add_epi16(sum, rounding), weightBits);
-    };
-    for (; x + 4 <= count; x += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        const __m128i low = mixHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i high = mixHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < count; ++x)
-        out[x] = mix(upper[x], lower[x], weight);
-}
-
-
 #if defined(__x86_64__)
-// The same two steps four or eight pixels at a time on processors with AVX2, with the same bytes:
+// The two steps below four or eight pixels at a time on processors with AVX2, with the same bytes:
 // a × (128 − w) + b × w + 64, shifted down by 7, is a + ((b − a) × w + 64) shifted down by 7, since
 // 128 × a drops out of the shift whole; every term fits a signed 16-bit lane.
 #define PAL_WIDE __attribute__((target("avx2")))
@@ -150,13 +88,10 @@ PAL_WIDE_INLINE __m256i mixWide(__m256i a, __m256i b, __m256i upperWeight, __m25
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(half)), weightBits);
 }
 
-PAL_WIDE void resampleRowWide(const std::uint32_t* row, int sampledColumns, const Tap* taps, const std::int16_t* weights,
-                              int count, std::uint32_t* out)
+// resampleRow's pixels four at a time, as far as whole fours go; answers how many it did.
+PAL_WIDE int resampleFours(const std::uint32_t* row, const Tap* taps, const std::int16_t* weights, int count,
+                           std::uint32_t* out)
 {
-    if (sampledColumns < 2) {
-        std::fill(out, out + count, row[0]);
-        return;
-    }
     const __m256i rounding = _mm256_set1_epi16(half);
     int x = 0;
     for (; x + 4 <= count; x += 4) {
@@ -173,17 +108,12 @@ PAL_WIDE void resampleRowWide(const std::uint32_t* row, int sampledColumns, cons
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, mixed), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
     }
-    for (; x < count; ++x)
-        out[x] = mix(row[taps[x].first], row[taps[x].first + 1], taps[x].weight);
+    return x;
 }
 
-PAL_WIDE void mixRowsWide(const std::uint32_t* upper, const std::uint32_t* lower, int weight, int count,
-                          std::uint32_t* out)
+// mixRows' pixels eight at a time, as far as whole eights go; answers how many it did.
+PAL_WIDE int mixEights(const std::uint32_t* upper, const std::uint32_t* lower, int weight, int count, std::uint32_t* out)
 {
-    if (weight == 0) {
-        std::copy(upper, upper + count, out);
-        return;
-    }
     const __m256i zero = _mm256_setzero_si256();
     const __m256i upperWeight = _mm256_set1_epi16(std::int16_t(weightOne - weight));
     const __m256i lowerWeight = _mm256_set1_epi16(std::int16_t(weight));
@@ -196,12 +126,83 @@ PAL_WIDE void mixRowsWide(const std::uint32_t* upper, const std::uint32_t* lower
         const __m256i high = mixWide(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), upperWeight, lowerWeight);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
     }
-    for (; x < count; ++x)
-        out[x] = mix(upper[x], lower[x], weight);
+    return x;
 }
 #undef PAL_WIDE
 #undef PAL_WIDE_INLINE
 #endif
+
+// One source row resampled to the target's columns, each pixel from its tap. A row one pixel wide
+// has no neighbour to read. `wideWeights` (channelWeights of the taps) lets AVX2 take what it can.
+void resampleRow(const std::uint32_t* row, int sampledColumns, const Tap* taps, const std::int16_t* wideWeights,
+                 int count, std::uint32_t* out)
+{
+    if (sampledColumns < 2) {
+        std::fill(out, out + count, row[0]);
+        return;
+    }
+    int x = 0;
+#if defined(__x86_64__)
+    if (wideWeights)
+        x = resampleFours(row, taps, wideWeights, count, out);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi32(half);
+    // A pixel and its neighbour are one 8-byte load; with their channels interleaved, one
+    // multiply-add gives the four mixed channels.
+    const auto onePixel = [&](const Tap& tap) {
+        const __m128i pair =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tap.first)), zero);
+        const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+        const __m128i weights =
+            _mm_set1_epi32(int((std::uint32_t(tap.weight) << 16) | std::uint32_t(weightOne - tap.weight)));
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, weights), rounding), weightBits);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i first = _mm_packs_epi32(onePixel(taps[x]), onePixel(taps[x + 1]));
+        const __m128i second = _mm_packs_epi32(onePixel(taps[x + 2]), onePixel(taps[x + 3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = mix(row[taps[x].first], row[taps[x].first + 1], taps[x].weight);
+}
+
+// A target row from the two resampled source rows it lies between; `wide` lets AVX2 take what it can.
+void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, int weight, bool wide, int count,
+             std::uint32_t* out)
+{
+    if (weight == 0) {
+        std::copy(upper, upper + count, out);
+        return;
+    }
+    int x = 0;
+#if defined(__x86_64__)
+    if (wide)
+        x = mixEights(upper, lower, weight, count, out);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi16(half);
+    const __m128i upperWeight = _mm_set1_epi16(std::int16_t(weightOne - weight));
+    const __m128i lowerWeight = _mm_set1_epi16(std::int16_t(weight));
+    const auto mixHalf = [&](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, upperWeight), _mm_mullo_epi16(b, lowerWeight));
+        return _mm_srli_epi16(_mm_add_epi16(sum, rounding), weightBits);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i low = mixHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mixHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = mix(upper[x], lower[x], weight);
+}
+
 } // namespace
 
 bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, const QRect& sampled,
@@ -230,9 +231,12 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
     std::vector<Tap> taps(std::size_t(drawn.width()));
     for (int x = 0; x < drawn.width(); ++x)
         taps[std::size_t(x)] = tapFor((drawn.left() + x + 0.5 - dx) / scaleX - texels.left(), texels.width());
-#if defined(__x86_64__)
     const bool wide = wideVectorsAvailable();
+#if defined(__x86_64__)
     const std::vector<std::int16_t> weights = wide ? channelWeights(taps) : std::vector<std::int16_t>();
+    const std::int16_t* wideWeights = wide ? weights.data() : nullptr;
+#else
+    const std::int16_t* wideWeights = nullptr;
 #endif
 
     // Each source row that a range of target rows reaches is resampled to the target's columns once;
@@ -254,13 +258,7 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
             Resampled& r = kept[0].row == keep ? kept[1] : kept[0];
             r.row = row;
             const auto* line = reinterpret_cast<const std::uint32_t*>(in.row(row)) + texels.left();
-#if defined(__x86_64__)
-            if (wide) {
-                resampleRowWide(line, texels.width(), taps.data(), weights.data(), drawn.width(), r.pixels.data());
-                return r.pixels.data();
-            }
-#endif
-            resampleRow(line, texels.width(), taps.data(), drawn.width(), r.pixels.data());
+            resampleRow(line, texels.width(), taps.data(), wideWeights, drawn.width(), r.pixels.data());
             return r.pixels.data();
         };
         for (int y = begin; y < end; ++y) {
@@ -269,14 +267,8 @@ bool drawScaledOpaque(QImage& target, const QRect& area, const QImage& source, c
             const int upperRow = texels.top() + tap.first;
             const std::uint32_t* upper = resampled(upperRow, -1);
             const std::uint32_t* lower = tap.weight == 0 ? upper : resampled(upperRow + 1, upperRow);
-            auto* target = reinterpret_cast<std::uint32_t*>(out.row(targetRow)) + drawn.left();
-#if defined(__x86_64__)
-            if (wide) {
-                mixRowsWide(upper, lower, tap.weight, drawn.width(), target);
-                continue;
-            }
-#endif
-            mixRows(upper, lower, tap.weight, drawn.width(), target);
+            mixRows(upper, lower, tap.weight, wide, drawn.width(),
+                    reinterpret_cast<std::uint32_t*>(out.row(targetRow)) + drawn.left());
         }
     };
     parallelFor(drawn.height(), double(drawn.width()), rows);

@@ -63,7 +63,7 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, std::function<void()> o
     eventLoopEnded = false;
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, [] { eventLoopEnded = true; });
-    m_watchdog = std::jthread([this](std::stop_token stop) { watch(stop); });
+    m_watchdog = std::jthread([this] { watch(); });
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -95,7 +95,6 @@ QuitSignals::~QuitSignals()
     ::signal(SIGINT, SIG_DFL);
     delete m_notifier;
     if (m_watchdog.joinable()) {
-        m_watchdog.request_stop();
         [[maybe_unused]] const auto written = ::write(watchdogSockets[0], &stopByte, 1);
         m_watchdog.join();
     }
@@ -103,12 +102,12 @@ QuitSignals::~QuitSignals()
     closeBoth(watchdogSockets);
 }
 
-void QuitSignals::watch(std::stop_token stop) const
+void QuitSignals::watch() const
 {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> deadline;
     int heard = 0;
-    while (!stop.stop_requested()) {
+    for (;;) {
         int timeout = -1;
         if (deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());

@@ -28,7 +28,8 @@ public:
     ~QuitSignals() override;
 
 private:
-    void watch(std::stop_token stop) const;
+    // Until the owner's stop byte: ends the program when a quit signal's deadline passes.
+    void watch() const;
 
     std::chrono::milliseconds m_graceTime;
     std::function<void()> m_onSignal;

@@ -223,7 +223,7 @@ private:
             return table(box);
         if (box.type == fourCC("tkhd")) {
             // The demuxer gives the number to the last track begun, wherever the header lies.
-            if (m_lastTrackNumbered)
+            if (m_lastTrackNumbered.has_value())
                 m_lastTrackNumbered = hasUsableTrackNumber(box);
             return {};
         }
