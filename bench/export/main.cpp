@@ -263,7 +263,7 @@ std::optional<Usage> measureFloor(const fs::path& exported, const fs::path& outp
         const Usage part = measureOurs(
             [&] {
                 for (const auto& frame : frames)
-                    ok = ok && writer->append(std::get<MediaTrackWriterYuvFrame>(*frame)).has_value();
+                    ok = ok && writer->append(frame).has_value();
                 if (!more)
                     ok = ok && writer->finish().has_value();
                 return ok;

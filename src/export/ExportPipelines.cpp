@@ -324,10 +324,7 @@ std::expected<ExportResult, ExportPipelineError> exportMP4(const RecordingProjec
         return failure(Kind::cancelled);
     auto rendered = runExportFrameLoop(**renderer, plan, stopToken, [&](ExportFrame& frame)
                                            -> std::expected<void, ExportPipelineError> {
-        const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(frame.yuv.get());
-        if (!yuv)
-            return failure(Kind::writerFailed, "could not append video frame");
-        if (auto appended = writer->append(*yuv); !appended)
+        if (auto appended = writer->append(std::move(frame.yuv)); !appended)
             return writeFailure(Kind::writerFailed, appended.error(), folder->path().parent_path(), true);
         if (onProgress)
             onProgress(std::min(double(frame.index + 1) / double(plan.frameCount) * 0.9, 0.9));

@@ -3,6 +3,7 @@
 #include "platform/media/detail/LibavOutput.h"
 #include "platform/media/detail/LibavOwners.h"
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/SharedYuvFrame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,7 +33,6 @@ struct H264MovieWriter::Impl {
     media_detail::OutputContext output;
     CodecContextPtr codec;
     AVStream* stream = nullptr;
-    FramePtr frame;
     PacketPtr packet;
     std::int64_t framesWritten = 0;
     bool finished = false;
@@ -204,42 +204,32 @@ std::expected<H264MovieWriter, std::string> H264MovieWriter::create(const std::f
     if (header < 0)
         return std::unexpected("The movie couldn't be started: " + libavErrorText(header));
 
-    impl->frame.reset(av_frame_alloc());
     impl->packet.reset(av_packet_alloc());
-    if (!impl->frame || !impl->packet)
+    if (!impl->packet)
         return std::unexpected("Out of memory");
     return H264MovieWriter(std::move(impl));
 }
 
-std::expected<void, std::string> H264MovieWriter::append(const MediaTrackWriterYuvFrame& picture)
+std::expected<void, std::string> H264MovieWriter::append(std::shared_ptr<const MediaTrackWriterPayload> picture)
 {
     if (!m_impl)
         return std::unexpected("The movie is no longer being written");
     Impl& w = *m_impl;
     if (w.finished || w.failed)
         return std::unexpected("The movie is no longer being written");
-    if (!picture.isWellFormed() || picture.width != w.codec->width || picture.height != w.codec->height)
+    const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(picture.get());
+    if (!yuv || !yuv->isWellFormed() || yuv->width != w.codec->width || yuv->height != w.codec->height)
         return std::unexpected("A picture doesn't fit the movie");
-    AVFrame* frame = w.frame.get();
-    av_frame_unref(frame);
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = picture.width;
-    frame->height = picture.height;
+    // The encoder reads the planes where they are, for as long as it needs them.
+    FramePtr frame = media_detail::sharedYuvFrame(std::move(picture));
+    if (!frame)
+        return std::unexpected("Out of memory");
     frame->color_primaries = AVCOL_PRI_BT709;
     frame->color_trc = AVCOL_TRC_BT709;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    // The encoder copies the planes it keeps, so they can be lent for the call.
-    auto* planes = const_cast<std::uint8_t*>(picture.planes.data());
-    frame->data[0] = planes;
-    frame->data[1] = planes + picture.lumaBytes();
-    frame->data[2] = planes + picture.lumaBytes() + picture.chromaBytes();
-    frame->linesize[0] = picture.lumaStride;
-    frame->linesize[1] = picture.chromaStride;
-    frame->linesize[2] = picture.chromaStride;
     frame->pts = w.framesWritten;
-    const int sent = avcodec_send_frame(w.codec.get(), frame);
-    av_frame_unref(frame);
+    const int sent = avcodec_send_frame(w.codec.get(), frame.get());
     if (sent < 0) {
         w.failed = true;
         return std::unexpected("Couldn't encode a picture: " + libavErrorText(sent));

@@ -36,8 +36,9 @@ public:
     // A writer dropped before finish() removes its file.
     ~H264MovieWriter();
 
-    // Encodes the next frame; its size must be the writer's.
-    std::expected<void, std::string> append(const MediaTrackWriterYuvFrame& frame);
+    // Encodes the next frame, a YUV picture of the writer's size. The encoder holds the payload, not a
+    // copy of it, until it has read it.
+    std::expected<void, std::string> append(std::shared_ptr<const MediaTrackWriterPayload> frame);
     // Drains the encoder and closes the file, complete.
     std::expected<void, std::string> finish();
     // Gives the movie up: its file is closed and removed before this returns. The encoder first

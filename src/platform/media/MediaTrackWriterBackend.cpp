@@ -4,6 +4,7 @@
 #include "platform/media/detail/AacEncoder.h"
 #include "platform/media/detail/LibavOwners.h"
 #include "platform/media/detail/MediaInput.h"
+#include "platform/media/detail/SharedYuvFrame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -273,34 +274,17 @@ private:
             }
             payload = std::move(*converted);
         }
-        const auto& yuv = std::get<MediaTrackWriterYuvFrame>(*payload);
-        // The encoder reads the planes where they are; the buffer keeps the payload alive until it is done.
-        auto* keeper = new std::shared_ptr<const MediaTrackWriterPayload>(payload);
-        AVBufferRef* buffer = av_buffer_create(
-            const_cast<std::uint8_t*>(yuv.planes.data()), yuv.planes.size(),
-            [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const MediaTrackWriterPayload>*>(opaque); },
-            keeper, AV_BUFFER_FLAG_READONLY);
-        if (!buffer) {
-            delete keeper;
-            fail("Couldn't allocate a picture");
+        const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(payload.get());
+        if (!yuv || !yuv->isWellFormed() || yuv->width != m_codec->width || yuv->height != m_codec->height) {
+            fail("A picture doesn't fit the movie");
             return;
         }
-        FramePtr frame(av_frame_alloc());
+        // The encoder reads the planes where they are; the frame keeps the payload alive until it is done.
+        media_detail::FramePtr frame = media_detail::sharedYuvFrame(std::move(payload));
         if (!frame) {
-            av_buffer_unref(&buffer);
             fail("Couldn't allocate a picture");
             return;
         }
-        frame->buf[0] = buffer;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = yuv.width;
-        frame->height = yuv.height;
-        frame->data[0] = buffer->data;
-        frame->data[1] = buffer->data + yuv.lumaBytes();
-        frame->data[2] = buffer->data + yuv.lumaBytes() + yuv.chromaBytes();
-        frame->linesize[0] = yuv.lumaStride;
-        frame->linesize[1] = yuv.chromaStride;
-        frame->linesize[2] = yuv.chromaStride;
 
         std::int64_t pts = av_rescale_q(offsetNs, nanosecondBase, m_codec->time_base);
         if (m_lastVideoPts && pts <= *m_lastVideoPts)
