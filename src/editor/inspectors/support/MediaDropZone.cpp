@@ -114,8 +114,12 @@ std::vector<std::filesystem::path> MediaDropZone::acceptedFiles(const QList<QUrl
 void MediaDropZone::takeUrls(const QList<QUrl>& urls)
 {
     const auto files = acceptedFiles(urls);
-    if (files.empty())
+    if (files.empty()) {
+        // A chosen or dropped file the zone can't use: say so rather than do nothing.
+        if (!urls.isEmpty())
+            setNotice(unsupportedNotice());
         return;
+    }
     setNotice({});
     emit picked(files);
 }
@@ -225,10 +229,7 @@ void MediaDropZone::dropEvent(QDropEvent* event)
     if (!event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    if (acceptedFiles(event->mimeData()->urls()).empty())
-        setNotice(unsupportedNotice());
-    else
-        takeUrls(event->mimeData()->urls());
+    takeUrls(event->mimeData()->urls());
 }
 
 void MediaDropZone::enterEvent(QEnterEvent*)

@@ -44,7 +44,7 @@ public:
     bool isDropTargeted() const { return m_targeted; }
     // The files of the allowed kinds among `urls` (the first one alone unless several are allowed).
     std::vector<std::filesystem::path> acceptedFiles(const QList<QUrl>& urls) const;
-    // Hands the accepted files on, as a drop of `urls` does.
+    // Hands the accepted files on, as a drop of `urls` does; with none, says the zone takes no such file.
     void takeUrls(const QList<QUrl>& urls);
     // The file dialog's name filter, "Images (*.png *.jpg)".
     QString nameFilter() const { return m_rule.nameFilter; }

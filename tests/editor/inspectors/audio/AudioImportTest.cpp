@@ -11,7 +11,13 @@
 
 #include "AudioInspectorFixture.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 namespace pal {
 namespace {
@@ -155,6 +161,56 @@ TEST_F(AudioImportTest, TheZoneTakesSoundAndMoviesByWhatTheyHoldAndHandsOnTheFir
     finishCopies();
     ASSERT_EQ(current().audioTracks.size(), 1u);
     EXPECT_EQ(current().audioTracks[0].name, "Tone");
+}
+
+// A file chosen in the zone's file dialog that it can't take (the dialog lets a name be typed past its
+// filter) gets the zone's notice, as a drop of one does, and adds nothing.
+TEST_F(AudioImportTest, AChosenFileTheZoneCantTakeSaysSo)
+{
+    const struct {
+        const char* name;
+        std::function<fs::path(test::MediaFixtures&)> file;
+    } cases[] = {
+        {"a text file", [](test::MediaFixtures& m) { return m.textFile("Notes.txt", "not a sound"); }},
+        {"a named pipe called like a song", [](test::MediaFixtures& m) {
+             const fs::path pipe = m.folder() / "Song.mp3";
+             EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+             return pipe;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.file(fixture.media);
+        inspect();
+        auto* zone = panel->findChild<MediaDropZone*>();
+        ASSERT_NE(zone, nullptr);
+        bool chosen = false;
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // The name typed into the dialog's file field, then Open.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (chosen || !name) {
+                dialog->reject(); // no field, or Open didn't close it: fail below instead of waiting for good
+                return;
+            }
+            chosen = true;
+            name->setText(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        chooser.start(20);
+        zone->click();
+        chooser.stop();
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(zone->notice().toStdString(), MediaDropZone::unsupportedNotice().toStdString());
+        EXPECT_EQ(panel->pendingCopies(), 0);
+        EXPECT_TRUE(current().audioTracks.empty());
+        EXPECT_TRUE(copiesInPackage().empty());
+        panel.reset();
+        session.reset();
+    }
 }
 
 TEST_F(AudioImportTest, ARefusedImportSaysWhyAndLeavesNoTrackAndNoCopy)
