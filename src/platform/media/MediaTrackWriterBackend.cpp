@@ -274,13 +274,9 @@ private:
             }
             payload = std::move(*converted);
         }
-        const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(payload.get());
-        if (!yuv || !yuv->isWellFormed() || yuv->width != m_codec->width || yuv->height != m_codec->height) {
-            fail("A picture doesn't fit the movie");
-            return;
-        }
-        // The encoder reads the planes where they are; the frame keeps the payload alive until it is done.
-        media_detail::FramePtr frame = media_detail::sharedYuvFrame(std::move(payload));
+        // A YUV picture of the movie's size (append() takes no other): the encoder reads its planes where
+        // they are, and the frame keeps the payload alive until it is done.
+        FramePtr frame = media_detail::sharedYuvFrame(std::move(payload));
         if (!frame) {
             fail("Couldn't allocate a picture");
             return;
