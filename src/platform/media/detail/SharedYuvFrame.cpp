@@ -21,8 +21,8 @@ void releaseKeeper(void* opaque, std::uint8_t*)
 
 FramePtr sharedYuvFrame(std::shared_ptr<const MediaTrackWriterPayload> payload)
 {
-    const auto* yuv = payload ? std::get_if<MediaTrackWriterYuvFrame>(payload.get()) : nullptr;
-    if (!yuv || !yuv->isWellFormed())
+    const auto* yuv = std::get_if<MediaTrackWriterYuvFrame>(payload.get());
+    if (!yuv)
         return nullptr;
     FramePtr frame(av_frame_alloc());
     if (!frame)

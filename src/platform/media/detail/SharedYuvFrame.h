@@ -10,7 +10,8 @@
 
 namespace pal::media_detail {
 
-// Null when the payload holds no well-formed YUV picture or there is no memory.
+// The payload holds a well-formed YUV picture (both writers see to that before they encode it); null
+// when it holds none or there is no memory.
 FramePtr sharedYuvFrame(std::shared_ptr<const MediaTrackWriterPayload> payload);
 
 } // namespace pal::media_detail
