@@ -6,6 +6,7 @@
 #include "capture/engines/PortalScreenStreamSource.h"
 #include "capture/sources/CaptureSourceProvider.h"
 #include "platform/capture/ApplicationScreens.h"
+#include "platform/capture/PipeWireScreenStream.h"
 #include "platform/capture/ScreenStream.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/MediaTrackWriterPayload.h"
@@ -540,7 +541,8 @@ public:
     std::expected<void, ScreenStreamError> start(FrameHandler onFrame, StopHandler onStop) override
     {
         return m_stream->start(
-            [onFrame = std::move(onFrame), sawBar = m_sawBar](ScreenStreamFrame frame) {
+            [onFrame = std::move(onFrame), sawBar = m_sawBar, handedOn = m_handedOn](ScreenStreamFrame frame) {
+                ++*handedOn;
                 if (const auto* yuv = frame.picture ? std::get_if<MediaTrackWriterYuvFrame>(frame.picture.get()) : nullptr;
                     yuv && yuv->isWellFormed() && yuv->planes[std::size_t(2 * yuv->lumaStride + yuv->width / 2)] < 40)
                     *sawBar = true;
@@ -551,9 +553,18 @@ public:
     void stop() override { m_stream->stop(); }
     ScreenStreamStatistics statistics() const override { return m_stream->statistics(); }
 
+    // For a failure's message: what the desktop sent, and what went on to the recording.
+    std::string account() const
+    {
+        const auto* pictures = dynamic_cast<const PipeWireScreenStream*>(m_stream.get());
+        return "the desktop sent " + (pictures ? std::to_string(pictures->picturesReceived()) : std::string("?"))
+               + " pictures of the window, " + std::to_string(m_handedOn->load()) + " went on to the recording";
+    }
+
 private:
     std::unique_ptr<ScreenStream> m_stream;
     std::shared_ptr<std::atomic<bool>> m_sawBar;
+    std::shared_ptr<std::atomic<int>> m_handedOn = std::make_shared<std::atomic<int>>(0);
 };
 
 class FocusedWindowSource final : public ScreenStreamSource {
@@ -575,13 +586,20 @@ public:
         auto opening = openSharedPictures(configuration.source, ScreenCastStreamInfo{stream->nodeID, 2u, {}, {}, {}, {}},
                                           std::nullopt, pictures);
         auto opened = co_await opening;
-        if (opened && m_sawBar)
-            opened->stream = std::make_unique<BarWatchingStream>(std::move(opened->stream), m_sawBar);
+        if (opened && m_sawBar) {
+            auto watching = std::make_unique<BarWatchingStream>(std::move(opened->stream), m_sawBar);
+            m_watching = watching.get();
+            opened->stream = std::move(watching);
+        }
         co_return opened;
     }
     void cancelPending() override {}
 
+    // Valid while the recording holds its stream.
+    std::string account() const { return m_watching ? m_watching->account() : "the window stream didn't open"; }
+
 private:
+    const BarWatchingStream* m_watching = nullptr;
     test::RemoteDesktop& m_desktop;
     std::shared_ptr<std::atomic<bool>> m_sawBar;
 };
@@ -617,10 +635,11 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
     auto services = portalRecordingServices(finalization, std::make_shared<RecordingRecoveryService>(),
                                             folder.parent_path() / "settings.json");
     const auto sawBar = std::make_shared<std::atomic<bool>>(false);
-    services.screenSession = [&desktop, sawBar](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
+    const auto source = std::make_shared<FocusedWindowSource>(desktop, sawBar);
+    services.screenSession = [source](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
                                                 std::shared_ptr<CaptureTimelineClock> clock) {
         ScreenCaptureEnvironment environment;
-        environment.streamSource = std::make_shared<FocusedWindowSource>(desktop, sawBar);
+        environment.streamSource = source;
         return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
     };
     RecordingCoordinator coordinator(folder, 0, {}, defaultCameraFactory(),
@@ -629,7 +648,7 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
                                      RecordingCoordinator::defaultLowDiskThreshold, std::move(services));
     QCoro::waitFor(coordinator.startRecording(CaptureSource{sources.windows.front()}, 60, RecordingInputOptions{}));
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
-    ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 0.5; }, 60s));
+    ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 0.5; }, 60s)) << source->account();
 
     // The window changes shape, then another window covers the whole screen. A covered window isn't
     // drawn any more, so the cover waits until the new shape is on the screen: on a busy machine the
