@@ -648,6 +648,18 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
                                      RecordingCoordinator::defaultLowDiskThreshold, std::move(services));
     QCoro::waitFor(coordinator.startRecording(CaptureSource{sources.windows.front()}, 60, RecordingInputOptions{}));
     ASSERT_TRUE(coordinator.state().is<RecordingLifecycleState::Recording>()) << coordinator.state().description();
+    // Mutter sends a still window's picture once, when its stream starts, and the recording's clock
+    // starts with the first picture. Should that one picture go astray, the window redraws itself
+    // (the same colour), as windows on a desktop do, and the log keeps what the stream had by then.
+    if (!waitFor([&] { return coordinator.elapsedTime() > 0; }, 10s)) {
+        std::fprintf(stderr, "No picture began the recording in 10 s (%s); the window redraws itself\n",
+                     source->account().c_str());
+        ASSERT_TRUE(waitFor([&] {
+            chosen.update();
+            runEventsFor(250ms);
+            return coordinator.elapsedTime() > 0;
+        }, 60s)) << source->account();
+    }
     ASSERT_TRUE(waitFor([&] { return coordinator.elapsedTime() >= 0.5; }, 60s)) << source->account();
 
     // The window changes shape, then another window covers the whole screen. A covered window isn't
