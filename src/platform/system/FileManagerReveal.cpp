@@ -16,14 +16,23 @@ QUrl fileUrl(const std::filesystem::path& path)
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
 }
 
+// A file manager running on the session bus, or one the bus starts when asked: desktops install
+// theirs that way, and it often isn't running until a folder window first opens.
+bool fileManagerAnswers(const QDBusConnection& bus)
+{
+    const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    return names->isServiceRegistered(fileManagerService).value()
+           || names->activatableServiceNames().value().contains(fileManagerService);
+}
+
 } // namespace
 
 void revealInFileManager(const std::filesystem::path& item)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool hasFileManager = bus.isConnected() && bus.interface()
-                                && bus.interface()->isServiceRegistered(fileManagerService).value();
-    if (hasFileManager) {
+    if (fileManagerAnswers(bus)) {
         QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                            fileManagerService, QStringLiteral("ShowItems"));
         call << QStringList{fileUrl(item).toString()} << QString();
