@@ -637,7 +637,7 @@ TEST(PortalRecording, AWindowRecordingFollowsItsWindowWhenCoveredAndResized)
     const auto sawBar = std::make_shared<std::atomic<bool>>(false);
     const auto source = std::make_shared<FocusedWindowSource>(desktop, sawBar);
     services.screenSession = [source](const CaptureConfiguration& configuration, const std::filesystem::path& movie,
-                                                std::shared_ptr<CaptureTimelineClock> clock) {
+                                      std::shared_ptr<CaptureTimelineClock> clock) {
         ScreenCaptureEnvironment environment;
         environment.streamSource = source;
         return makeScreenRecordingSession(configuration, movie, std::move(clock), std::move(environment));
