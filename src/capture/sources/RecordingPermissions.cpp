@@ -101,9 +101,14 @@ void RecordingPermissions::refresh()
 {
     const auto granted = [](bool yes) { return yes ? PermissionStatus::granted : PermissionStatus::denied; };
     set(PermissionKind::screenRecording, granted(m_probes.screenRecording()));
+    refreshCaptureDevices();
+    set(PermissionKind::inputMonitoring, granted(m_probes.inputMonitoring()));
+}
+
+void RecordingPermissions::refreshCaptureDevices()
+{
     set(PermissionKind::microphone, m_probes.captureAuthorization(PermissionKind::microphone));
     set(PermissionKind::camera, m_probes.captureAuthorization(PermissionKind::camera));
-    set(PermissionKind::inputMonitoring, granted(m_probes.inputMonitoring()));
 }
 
 void RecordingPermissions::request(PermissionKind kind)

@@ -64,6 +64,9 @@ public:
 
     // Probes all four again; never prompts.
     void refresh();
+    // Probes the microphone and the camera again, whose access here is whether one is connected and
+    // can be opened: for when devices come or go. Never prompts.
+    void refreshCaptureDevices();
     // Asks for one kind (probes it again here) and updates only that kind.
     void request(PermissionKind kind);
 

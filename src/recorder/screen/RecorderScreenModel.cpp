@@ -81,8 +81,12 @@ RecorderScreenModel::RecorderScreenModel(Parts parts, QObject* parent) : QObject
             if (state == Qt::ApplicationActive)
                 refreshPermissionsAndDevices();
         });
+    // A microphone or camera that comes or goes also changes whether one may be switched on.
     if (m_parts.deviceWatcher)
-        connect(m_parts.deviceWatcher, &CaptureDeviceWatcher::devicesChanged, this, &RecorderScreenModel::refreshDevices);
+        connect(m_parts.deviceWatcher, &CaptureDeviceWatcher::devicesChanged, this, [this] {
+            m_parts.permissions.refreshCaptureDevices();
+            refreshDevices();
+        });
     connect(this, &RecorderScreenModel::inputOptionsChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(this, &RecorderScreenModel::cameraEnabledChanged, this, &RecorderScreenModel::persistRememberedInputs);
     connect(&m_parts.microphones, &MicrophoneDeviceListModel::selectedDeviceIDChanged, this,
