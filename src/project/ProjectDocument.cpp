@@ -138,6 +138,13 @@ void ProjectDocument::finishSaves()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+bool ProjectDocument::saveForLeaving()
+{
+    commitCheckpoint();
+    finishSaves();
+    return m_saveState == ProjectSaveState::saved || save();
+}
+
 bool ProjectDocument::save()
 {
     m_autosaveTask.reset();

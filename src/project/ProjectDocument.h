@@ -69,6 +69,10 @@ public:
     bool save();
     // Waits for the automatic saves under way and takes in their results.
     void finishSaves();
+    // What leaving the project needs: closes the undo step being made, waits for the saves under
+    // way and writes what they left unsaved. False (and a log line) when the file can't hold every
+    // edit; the document keeps them all.
+    bool saveForLeaving();
     // Closes the undo step being made.
     void commitCheckpoint();
     // While a gesture lasts, a step its writes opened doesn't close on the timer, however long the

@@ -551,9 +551,20 @@ QCoro::Task<> ApplicationShell::requestQuit()
 {
     if (m_quitting)
         co_return;
-    m_quitting = true;
     if (m_quitAlert)
         m_quitAlert->close();
+    // The open project is written first: when it can't be, the program stays so that its edits
+    // aren't lost, unless the user chooses to lose them.
+    if (ProjectDocument* document = m_services.appState.openEditorDocument(); document && !document->saveForLeaving()) {
+        offerUnsavedProjectChoices(document->packagePath());
+        co_return;
+    }
+    co_await quitOnceRecordingEnds();
+}
+
+QCoro::Task<> ApplicationShell::quitOnceRecordingEnds()
+{
+    m_quitting = true;
     QPointer<ApplicationShell> self(this);
     const bool mayQuit = co_await m_services.coordinator->finishForTermination();
     if (!self)
@@ -564,6 +575,31 @@ QCoro::Task<> ApplicationShell::requestQuit()
     }
     m_quitting = false;
     offerFailedRecordingChoices();
+}
+
+void ApplicationShell::offerUnsavedProjectChoices(const std::filesystem::path& package)
+{
+    auto* alert = new QMessageBox(m_root.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Quit Pallastrome"));
+    alert->setText(QStringLiteral("Your changes to “%1” couldn't be written to disk.")
+                       .arg(QString::fromStdString(package.stem().string())));
+    alert->setInformativeText(QStringLiteral("Pallastrome stays open so that nothing is lost. Check that the "
+                                             "project's folder can be written to and has free space, then quit "
+                                             "again. Quitting anyway loses the changes."));
+    auto* reveal = alert->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    auto* quitAnyway = alert->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(alert->addButton(QMessageBox::Cancel));
+    connect(alert, &QMessageBox::buttonClicked, this, [this, package, reveal, quitAnyway](QAbstractButton* button) {
+        if (button == reveal)
+            revealInFileManager(package);
+        else if (button == quitAnyway)
+            QCoro::connect(quitOnceRecordingEnds(), this, [] {});
+    });
+    m_quitAlert = alert;
+    showMainWindow();
+    alert->open();
 }
 
 void ApplicationShell::offerFailedRecordingChoices()

@@ -62,7 +62,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu& menu() const { return *m_menu; }
     QAction& recordingAction() const { return *m_recordingAction; }
-    // The alert offered when quitting left a failed recording behind; null otherwise.
+    // The alert offered when quitting couldn't save the open project or left a failed recording
+    // behind; null otherwise.
     QMessageBox* quitAlert() const;
     // The notice of recordings the launch recovered, while it shows.
     QMessageBox* recoveryNotice() const;
@@ -74,7 +75,8 @@ public:
     void handleInstanceRequest(const InstanceRequest& request);
     // Makes a project of a video the user has and opens it; a file that can't become one is explained.
     QCoro::Task<> importVideo(std::filesystem::path file);
-    // Asks the coordinator whether the program may go; quits when it may, else offers what to do.
+    // Saves the open project and asks the coordinator whether the program may go; quits when both
+    // allow it, else offers what to do.
     QCoro::Task<> requestQuit();
 
     // The three global hot keys.
@@ -104,6 +106,8 @@ private:
     void showRecorderFor(CaptureSourceKind kind);
     QCoro::Task<> scanForInterruptedRecordings();
     void announceRecoveredRecordings(const std::vector<std::filesystem::path>& packages);
+    QCoro::Task<> quitOnceRecordingEnds();
+    void offerUnsavedProjectChoices(const std::filesystem::path& package);
     void offerFailedRecordingChoices();
     void chooseVideoToImport();
     // Opens the menu below the given widget, or below the main window's visible application mark.

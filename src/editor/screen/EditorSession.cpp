@@ -35,17 +35,8 @@ EditorSession::~EditorSession()
     // write is logged by the document.
     // Files the edits stopped using were kept for undo; with the history gone they can go, unless
     // the project on disk may still name them.
-    if (saveForClosing())
+    if (m_document.saveForLeaving())
         removeRetiredPackageMedia(m_document);
-}
-
-bool EditorSession::saveForClosing()
-{
-    m_document.commitCheckpoint();
-    m_document.finishSaves();
-    if (m_document.saveState() == ProjectSaveState::saved)
-        return true;
-    return m_document.save();
 }
 
 void EditorSession::tearDown() { m_viewModel->tearDown(); }

@@ -45,9 +45,6 @@ public:
     EditorContext& context() { return m_context; }
     const std::filesystem::path& packagePath() const { return m_document.packagePath(); }
 
-    // Closes the pending undo step and writes the project if it has unsaved changes; false when the
-    // write failed (the document keeps everything and stays open).
-    bool saveForClosing();
     // Stops playback and the model's work; the parts must be gone first.
     void tearDown();
 

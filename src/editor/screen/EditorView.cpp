@@ -489,7 +489,7 @@ void EditorView::showReport(const RecordingCompletionReport& report)
 bool EditorView::requestClose()
 {
     m_session->viewModel().pause();
-    if (!m_session->saveForClosing()) {
+    if (!m_session->document().saveForLeaving()) {
         auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Save Project"),
                                       QStringLiteral("Your changes to “%1” couldn't be written to disk.").arg(shownTitle()),
                                       QMessageBox::Ok, this);

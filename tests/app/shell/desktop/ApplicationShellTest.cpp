@@ -25,6 +25,7 @@
 #include "recording/RecordingCoordinator.h"
 #include "recording/RecordingRecoveryService.h"
 #include "support/EventLoopWait.h"
+#include "support/FileSizeLimit.h"
 #include "support/ShownWindows.h"
 #include "support/XTestInput.h"
 #include "ui/surfaces/AppMark.h"
@@ -379,6 +380,62 @@ TEST_F(Shell, QuittingAfterAFailedFinalizationOffersTheFolderRecoveryAndQuitting
     EXPECT_TRUE(fs::is_regular_file(*package / "project.json"));
     QCoro::waitFor(shell->requestQuit());
     EXPECT_EQ(quits, 1);
+}
+
+// Quitting writes the open project first. When it can't be written the program stays and says so:
+// kept open, the edits reach the file at the next quit; quitting anyway is the user's choice.
+TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
+{
+    test::MediaFixtures fixtures;
+    const auto video = fixtures.patternVideo("Tour.mp4", 30, 1.0);
+    for (const bool quitAnyway : {false, true}) {
+        SCOPED_TRACE(quitAnyway ? "quit anyway" : "kept open");
+        shell.reset();
+        services.reset();
+        quits = 0;
+        launch();
+        QCoro::waitFor(shell->importVideo(video));
+        ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+        ProjectDocument& document = shell->mainWindow().editor()->session().document();
+        const auto package = document.packagePath();
+        const double padding = document.project().canvas.padding;
+        // An edit still in its undo step, not yet saved.
+        bindField(document, &RecordingProject::canvas, &CanvasSettings::padding).set(padding + 40);
+        {
+            // The disk takes no more than a few bytes: the write of project.json fails.
+            test::ScopedFileSizeLimit full(16);
+            QCoro::waitFor(shell->requestQuit());
+        }
+        EXPECT_EQ(quits, 0);
+        QMessageBox* alert = shell->quitAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_TRUE(alert->text().contains(QString::fromStdString(package.stem().string()))) << alert->text().toStdString();
+        QStringList titles;
+        for (auto* button : alert->buttons())
+            titles << button->text().remove(QLatin1Char('&'));
+        EXPECT_TRUE(titles.contains("Show in Folder") && titles.contains("Quit Anyway") && titles.contains("Cancel"))
+            << titles.join(", ").toStdString();
+        EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding) << "the old file is whole";
+        EXPECT_EQ(document.project().canvas.padding, padding + 40) << "the edit is kept";
+
+        if (quitAnyway) {
+            for (auto* button : alert->buttons())
+                if (button->text().remove(QLatin1Char('&')) == "Quit Anyway")
+                    button->click();
+            EXPECT_TRUE(waitFor([&] { return quits == 1; }, 20s));
+            continue;
+        }
+        QTest::keyClick(alert, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return !shell->quitAlert(); }, 5s));
+        EXPECT_EQ(quits, 0);
+        ASSERT_NE(shell->mainWindow().editor(), nullptr);
+
+        QCoro::waitFor(shell->requestQuit());
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(shell->quitAlert(), nullptr);
+        EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding + 40);
+    }
 }
 
 TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)

@@ -8,6 +8,7 @@
 #include "app/shell/ApplicationShell.h"
 #include "app/shell/RootView.h"
 #include "app/shell/ShellServices.h"
+#include "editor/screen/EditorSession.h"
 #include "editor/screen/EditorView.h"
 #include "export/ui/ExportButtonView.h"
 #include "appstate/WindowChrome.h"
@@ -21,6 +22,7 @@
 #include "recording/RecordingCoordinator.h"
 #include "support/DesktopBackground.h"
 #include "support/EventLoopWait.h"
+#include "support/FileSizeLimit.h"
 #include "support/GalleryShots.h"
 #include "ui/tokens/DarkLook.h"
 
@@ -250,6 +252,19 @@ int main(int argc, char** argv)
         shots.keep(shot.picture, shot.boxes, QStringLiteral("main-opening-project"));
         held.release(loads.maxThreadCount());
         testing::waitFor([&] { return !root.isLoadingProject(); }, 20s);
+    }
+    // Quitting while the open project can't be written: the program stays and says so.
+    if (EditorView* editor = root.editor()) {
+        editor->session().document().modify([](RecordingProject& project) { project.canvas.padding += 24; });
+        {
+            test::ScopedFileSizeLimit full(16);
+            QCoro::waitFor(shell.requestQuit());
+        }
+        take(shell.quitAlert(), "quit-unsaved-project");
+        if (shell.quitAlert())
+            shell.quitAlert()->reject();
+    } else {
+        take(nullptr, "quit-unsaved-project");
     }
     services.appState.setScreen(SettingsScreen{});
     take(&root, "main-settings");
