@@ -285,10 +285,17 @@ void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Re
         nullptr,
         editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
         &AudioOutput::shared()};
+    // The editor of another project closes once this one shows, saving first: when its edits can't be
+    // written it stays, saying so, and this project doesn't open.
+    if (m_editor && !m_editor->saveBeforeLeaving()) {
+        AppState& appState = m_services.appState;
+        appState.setOpenEditorPackageURL(m_editorPackage);
+        appState.setScreen(EditorScreen{m_editorPackage, std::nullopt});
+        return;
+    }
     auto session = std::make_unique<EditorSession>(std::move(*loaded), screen.packageURL, std::move(sessionServices));
     EditorViewServices viewServices{m_services.appState,
                                     [](const std::filesystem::path& package) { revealInFileManager(package); }, {}};
-    // The editor of another project closes (and saves) once this one shows.
     QPointer<QWidget> replaced = m_editorHolder.data();
     auto* view = new EditorView(std::move(session), editorPlugIns(), std::move(viewServices), screen.report);
     m_editor = view;

@@ -486,21 +486,27 @@ void EditorView::showReport(const RecordingCompletionReport& report)
     showAlert(alert);
 }
 
+bool EditorView::saveBeforeLeaving()
+{
+    if (m_session->document().saveForLeaving())
+        return true;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Save Project"),
+                                  QStringLiteral("Your changes to “%1” couldn't be written to disk.").arg(shownTitle()),
+                                  QMessageBox::Ok, this);
+    alert->setInformativeText(QStringLiteral("The editor stays open so that nothing is lost. Check that the "
+                                             "project's folder can be written to and has free space, then try "
+                                             "again."));
+    offerReveal(alert);
+    showAlert(alert);
+    refreshSaveState();
+    return false;
+}
+
 bool EditorView::requestClose()
 {
     m_session->viewModel().pause();
-    if (!m_session->document().saveForLeaving()) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Save Project"),
-                                      QStringLiteral("Your changes to “%1” couldn't be written to disk.").arg(shownTitle()),
-                                      QMessageBox::Ok, this);
-        alert->setInformativeText(QStringLiteral("The editor stays open so that nothing is lost. Check that the "
-                                                 "project's folder can be written to and has free space, then close "
-                                                 "it again."));
-        offerReveal(alert);
-        showAlert(alert);
-        refreshSaveState();
+    if (!saveBeforeLeaving())
         return false;
-    }
     if (m_cropWindow)
         m_cropWindow->close();
     AppState& appState = m_services.appState;

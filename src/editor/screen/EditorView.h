@@ -87,6 +87,9 @@ public:
 
     // Saves and goes to the projects screen; false (with an alert) when the save failed.
     bool requestClose();
+    // Writes the project before the editor goes; when that fails the editor says so (an alert that
+    // shows once it is on screen) and must stay. Answers whether it may go.
+    bool saveBeforeLeaving();
     void showCropWindow();
     // The full-screen preview: the window goes full screen and shows only the picture and its
     // transport bar; leaving puts back what entering changed.

@@ -438,6 +438,47 @@ TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
     }
 }
 
+// Opening another project closes the open one's editor, which saves first: when its edits can't be
+// written it stays, saying so, and the other project waits until they can.
+TEST_F(Shell, OpeningAnotherProjectKeepsTheEditorWhoseEditsCantBeSaved)
+{
+    launch();
+    test::MediaFixtures fixtures;
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Other.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+    const auto other = services->appState.openEditorPackageURL().value_or(fs::path());
+    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Edited.mp4", 30, 1.0)));
+    ASSERT_TRUE(waitFor([&] { return services->appState.openEditorPackageURL() != other && !shell->mainWindow().isLoadingProject(); }, 20s));
+    EditorView* editor = shell->mainWindow().editor();
+    ASSERT_NE(editor, nullptr);
+    ProjectDocument& document = editor->session().document();
+    const auto package = document.packagePath();
+    const double padding = document.project().canvas.padding;
+    bindField(document, &RecordingProject::canvas, &CanvasSettings::padding).set(padding + 40);
+    services->appState.setScreen(ProjectsScreen{});
+
+    {
+        // The disk takes no more than a few bytes: the write of project.json fails.
+        test::ScopedFileSizeLimit full(16);
+        services->appState.openEditor(other, std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return !shell->mainWindow().isLoadingProject(); }, 20s));
+    }
+    EXPECT_EQ(shell->mainWindow().editor(), editor) << "the editor with the edit stays";
+    ASSERT_TRUE(std::holds_alternative<EditorScreen>(services->appState.screen()));
+    EXPECT_EQ(std::get<EditorScreen>(services->appState.screen()).packageURL, package);
+    EXPECT_EQ(services->appState.openEditorPackageURL(), package);
+    EXPECT_TRUE(waitFor([&] { return editor->alert() && editor->alert()->isVisible(); }));
+    EXPECT_EQ(editor->alert()->windowTitle(), QStringLiteral("Couldn't Save Project"));
+    EXPECT_EQ(document.project().canvas.padding, padding + 40) << "the edit is kept";
+    EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding) << "the old file is whole";
+    editor->alert()->accept();
+
+    // Once the file can be written, the other project opens and the edit is in the file.
+    services->appState.openEditor(other, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !shell->mainWindow().isLoadingProject() && services->appState.openEditorPackageURL() == other; }, 20s));
+    EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding + 40);
+}
+
 TEST_F(Shell, ALaterLaunchBringsTheWindowBackOrOpensItsPackage)
 {
     launch();
