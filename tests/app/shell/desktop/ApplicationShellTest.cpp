@@ -185,6 +185,21 @@ std::string fileBytes(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Imports a video as the menu's "Import Video…" does and waits until its project shows in the editor;
+// answers the project's package.
+fs::path importAndOpen(ApplicationShell& shell, ShellServices& services, const fs::path& video)
+{
+    const auto before = services.appState.openEditorPackageURL();
+    QCoro::waitFor(shell.importVideo(video));
+    waitFor(
+        [&] {
+            const auto open = services.appState.openEditorPackageURL();
+            return open && open != before && shell.mainWindow().editor() && !shell.mainWindow().isLoadingProject();
+        },
+        20s);
+    return services.appState.openEditorPackageURL().value_or(fs::path());
+}
+
 TEST_F(Shell, ARecordingOpensFromTheProjectsScreenAndItsUndoneEditLeavesTheFileAsItWas)
 {
     launch();
@@ -394,8 +409,8 @@ TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
         services.reset();
         quits = 0;
         launch();
-        QCoro::waitFor(shell->importVideo(video));
-        ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
+        importAndOpen(*shell, *services, video);
+        ASSERT_NE(shell->mainWindow().editor(), nullptr);
         ProjectDocument& document = shell->mainWindow().editor()->session().document();
         const auto package = document.packagePath();
         const double padding = document.project().canvas.padding;
@@ -444,11 +459,8 @@ TEST_F(Shell, OpeningAnotherProjectKeepsTheEditorWhoseEditsCantBeSaved)
 {
     launch();
     test::MediaFixtures fixtures;
-    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Other.mp4", 30, 1.0)));
-    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
-    const auto other = services->appState.openEditorPackageURL().value_or(fs::path());
-    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Edited.mp4", 30, 1.0)));
-    ASSERT_TRUE(waitFor([&] { return services->appState.openEditorPackageURL() != other && !shell->mainWindow().isLoadingProject(); }, 20s));
+    const auto other = importAndOpen(*shell, *services, fixtures.patternVideo("Other.mp4", 30, 1.0));
+    importAndOpen(*shell, *services, fixtures.patternVideo("Edited.mp4", 30, 1.0));
     EditorView* editor = shell->mainWindow().editor();
     ASSERT_NE(editor, nullptr);
     ProjectDocument& document = editor->session().document();
@@ -605,11 +617,9 @@ TEST_F(Shell, AProjectBeingOpenedIsNamedOverTheWindowUntilItsEditorShows)
 {
     launch();
     test::MediaFixtures fixtures;
-    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Walkthrough.mp4", 30, 1.0)));
-    ASSERT_TRUE(waitFor([&] { return shell->mainWindow().editor() != nullptr; }, 20s));
-    const auto first = services->appState.openEditorPackageURL().value_or(fs::path());
-    QCoro::waitFor(shell->importVideo(fixtures.patternVideo("Second take.mp4", 30, 1.0)));
-    ASSERT_TRUE(waitFor([&] { return services->appState.openEditorPackageURL() != first && !shell->mainWindow().isLoadingProject(); }, 20s));
+    const auto first = importAndOpen(*shell, *services, fixtures.patternVideo("Walkthrough.mp4", 30, 1.0));
+    const auto second = importAndOpen(*shell, *services, fixtures.patternVideo("Second take.mp4", 30, 1.0));
+    ASSERT_NE(second, first);
     services->appState.setScreen(ProjectsScreen{});
 
     const QWidget* notice = shell->mainWindow().openingNotice();
