@@ -547,7 +547,7 @@ QCoro::Task<> ApplicationShell::importVideo(std::filesystem::path file)
     alert->open();
 }
 
-QCoro::Task<> ApplicationShell::requestQuit()
+QCoro::Task<> ApplicationShell::requestQuit(QuitAskedBy askedBy)
 {
     if (m_quitting)
         co_return;
@@ -555,7 +555,8 @@ QCoro::Task<> ApplicationShell::requestQuit()
         m_quitAlert->close();
     // The open project is written first: when it can't be, the program stays so that its edits
     // aren't lost, unless the user chooses to lose them.
-    if (ProjectDocument* document = m_services.appState.openEditorDocument(); document && !document->saveForLeaving()) {
+    if (ProjectDocument* document = m_services.appState.openEditorDocument();
+        document && !document->saveForLeaving() && askedBy == QuitAskedBy::user) {
         offerUnsavedProjectChoices(document->packagePath());
         co_return;
     }

@@ -75,9 +75,13 @@ public:
     void handleInstanceRequest(const InstanceRequest& request);
     // Makes a project of a video the user has and opens it; a file that can't become one is explained.
     QCoro::Task<> importVideo(std::filesystem::path file);
+    // Who asks to quit: the user (a menu, the window's close button), or the system (a signal, as at
+    // logout), which waits for no answer.
+    enum class QuitAskedBy { user, system };
     // Saves the open project and asks the coordinator whether the program may go; quits when both
-    // allow it, else offers what to do.
-    QCoro::Task<> requestQuit();
+    // allow it, else offers what to do. Asked by the system, a project that can't be saved doesn't
+    // hold the quit up (the failure is logged): a recording still running is finished first.
+    QCoro::Task<> requestQuit(QuitAskedBy askedBy = QuitAskedBy::user);
 
     // The three global hot keys.
     void toggleRecording();

@@ -58,8 +58,9 @@ int main(int argc, char** argv)
                                 &pal::ShellServices::makeDefaultCoordinator);
     auto shell = std::make_unique<pal::ApplicationShell>(services, pal::ApplicationShell::Options{});
     QObject::connect(&instance, &pal::SingleInstance::requestReceived, shell.get(), &pal::ApplicationShell::handleInstanceRequest);
-    pal::QuitSignals quitSignals([&shell] { QCoro::connect(shell->requestQuit(), shell.get(), [] {}); },
-                                 [] { QCoreApplication::exit(0); });
+    pal::QuitSignals quitSignals(
+        [&shell] { QCoro::connect(shell->requestQuit(pal::ApplicationShell::QuitAskedBy::system), shell.get(), [] {}); },
+        [] { QCoreApplication::exit(0); });
 
     if (const auto registered = pal::registerDesktopIntegration(pal::DesktopRegistrationPlaces::current()); !registered)
         pal::AppLog::error(pal::LogCategory::app, "Desktop registration failed: %{public}s",

@@ -398,13 +398,16 @@ TEST_F(Shell, QuittingAfterAFailedFinalizationOffersTheFolderRecoveryAndQuitting
 }
 
 // Quitting writes the open project first. When it can't be written the program stays and says so:
-// kept open, the edits reach the file at the next quit; quitting anyway is the user's choice.
+// kept open, the edits reach the file at the next quit; quitting anyway is the user's choice. A quit
+// the system asks for (a signal, as at logout) waits for no answer.
 TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
 {
+    enum class Answer { keepOpen, quitAnyway, noneAskedBySystem };
     test::MediaFixtures fixtures;
     const auto video = fixtures.patternVideo("Tour.mp4", 30, 1.0);
-    for (const bool quitAnyway : {false, true}) {
-        SCOPED_TRACE(quitAnyway ? "quit anyway" : "kept open");
+    for (const Answer answer : {Answer::keepOpen, Answer::quitAnyway, Answer::noneAskedBySystem}) {
+        const char* const named[] = {"kept open", "quit anyway", "asked by the system"};
+        SCOPED_TRACE(named[int(answer)]);
         shell.reset();
         services.reset();
         quits = 0;
@@ -416,10 +419,18 @@ TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
         const double padding = document.project().canvas.padding;
         // An edit still in its undo step, not yet saved.
         bindField(document, &RecordingProject::canvas, &CanvasSettings::padding).set(padding + 40);
+        const auto askedBy = answer == Answer::noneAskedBySystem ? ApplicationShell::QuitAskedBy::system
+                                                                 : ApplicationShell::QuitAskedBy::user;
         {
             // The disk takes no more than a few bytes: the write of project.json fails.
             test::ScopedFileSizeLimit full(16);
-            QCoro::waitFor(shell->requestQuit());
+            QCoro::waitFor(shell->requestQuit(askedBy));
+        }
+        EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding) << "the old file is whole";
+        if (answer == Answer::noneAskedBySystem) {
+            EXPECT_EQ(quits, 1);
+            EXPECT_EQ(shell->quitAlert(), nullptr);
+            continue;
         }
         EXPECT_EQ(quits, 0);
         QMessageBox* alert = shell->quitAlert();
@@ -431,10 +442,9 @@ TEST_F(Shell, QuittingSavesTheOpenProjectAndStaysWhenItCant)
             titles << button->text().remove(QLatin1Char('&'));
         EXPECT_TRUE(titles.contains("Show in Folder") && titles.contains("Quit Anyway") && titles.contains("Cancel"))
             << titles.join(", ").toStdString();
-        EXPECT_EQ(ProjectStore::load(package)->canvas.padding, padding) << "the old file is whole";
         EXPECT_EQ(document.project().canvas.padding, padding + 40) << "the edit is kept";
 
-        if (quitAnyway) {
+        if (answer == Answer::quitAnyway) {
             for (auto* button : alert->buttons())
                 if (button->text().remove(QLatin1Char('&')) == "Quit Anyway")
                     button->click();
