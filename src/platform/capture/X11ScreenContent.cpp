@@ -45,7 +45,7 @@ public:
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
     {
         std::vector<std::uint32_t> values;
-        if (const auto raw = bytes(window, property, type)) {
+        if (const auto raw = bytes(window, property, type); raw && raw->size() >= 4) {
             values.resize(raw->size() / 4);
             std::memcpy(values.data(), raw->data(), values.size() * 4);
         }
