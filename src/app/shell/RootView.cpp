@@ -276,6 +276,14 @@ void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Re
         refuseProject(screen.packageURL, loaded.error().description());
         return;
     }
+    // The editor of another project closes once this one shows, saving first: when its edits can't be
+    // written it stays, saying so, and this project doesn't open.
+    if (m_editor && !m_editor->saveBeforeLeaving()) {
+        AppState& appState = m_services.appState;
+        appState.setOpenEditorPackageURL(m_editorPackage);
+        appState.setScreen(EditorScreen{m_editorPackage, std::nullopt});
+        return;
+    }
     // The audio tracks, video overlays and click and key sounds play on the desktop's sound output.
     EditorSessionServices sessionServices{
         EditorSettings{m_services.appSettings, m_services.shortcuts, m_services.previewPerformance(),
@@ -285,14 +293,6 @@ void RootView::projectLoaded(const EditorScreen& screen, LoadedEditorProject::Re
         nullptr,
         editorPlaybackFollowers(soundOutputTrackPlayers(), OverlayMoviePlayer::factory()),
         &AudioOutput::shared()};
-    // The editor of another project closes once this one shows, saving first: when its edits can't be
-    // written it stays, saying so, and this project doesn't open.
-    if (m_editor && !m_editor->saveBeforeLeaving()) {
-        AppState& appState = m_services.appState;
-        appState.setOpenEditorPackageURL(m_editorPackage);
-        appState.setScreen(EditorScreen{m_editorPackage, std::nullopt});
-        return;
-    }
     auto session = std::make_unique<EditorSession>(std::move(*loaded), screen.packageURL, std::move(sessionServices));
     EditorViewServices viewServices{m_services.appState,
                                     [](const std::filesystem::path& package) { revealInFileManager(package); }, {}};
