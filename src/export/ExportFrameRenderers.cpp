@@ -39,6 +39,11 @@ public:
             }
         }
         auto inputs = m_reader.frameInputs(times.screen, times.camera, true, timelineTime);
+        // Of a frame's pictures only the screen recording's can fail it (gone, damaged).
+        if (!inputs && inputs.error() != MediaError::cancelled)
+            return unreadable(m_reader.prepared().project().media.screenFile(),
+                              "the screen recording couldn't be read (" +
+                                  std::string(mediaErrorDescription(inputs.error())) + ")");
         if (!inputs)
             return std::unexpected(std::string(mediaErrorDescription(inputs.error())));
         // A frame without one of its overlays' pictures is not the frame the project asks for.

@@ -204,10 +204,13 @@ TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsN
     struct Case {
         const char* name;
         std::function<void(RecordingProject&)> change;
+        std::string file = "media/cut.png";
     };
     const Case cases[] = {
         {"background", [](RecordingProject& p) { p.canvas.background = {CanvasBackground::Image{"media/cut.png"}}; }},
         {"overlay shown from half way", [&](RecordingProject& p) { p.mediaOverlays = std::vector{overlay}; }},
+        // Taken away after the project was opened.
+        {"screen recording gone", [](RecordingProject& p) { p.media.screen = "gone.mov"; }, "gone.mov"},
     };
     for (const auto format : {ExportFormat::mp4, ExportFormat::gif}) {
         for (const Case& c : cases) {
@@ -221,8 +224,9 @@ TEST(ExportEndToEnd, APictureOfTheProjectThatDoesNotDecodeFailsTheExportWithItsN
                 standardExportServices(frameRendererFactory()));
             ASSERT_FALSE(result.has_value());
             EXPECT_EQ(result.error().kind, ExportPipelineError::Kind::renderFailed);
-            EXPECT_EQ(result.error().unreadableFile, "media/cut.png");
-            EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()), "Export failed: “cut.png” couldn't be read.");
+            EXPECT_EQ(result.error().unreadableFile, c.file);
+            EXPECT_EQ(ExportCoordinator::failureMessageFor(result.error()),
+                      "Export failed: “" + fs::path(c.file).filename().string() + "” couldn't be read.");
             EXPECT_FALSE(fs::exists(output));
         }
     }
