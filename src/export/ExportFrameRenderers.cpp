@@ -39,13 +39,14 @@ public:
             }
         }
         auto inputs = m_reader.frameInputs(times.screen, times.camera, true, timelineTime);
-        // Of a frame's pictures only the screen recording's can fail it (gone, damaged).
-        if (!inputs && inputs.error() != MediaError::cancelled)
+        if (!inputs) {
+            const std::string why(mediaErrorDescription(inputs.error()));
+            if (inputs.error() == MediaError::cancelled)
+                return std::unexpected(why);
+            // Of a frame's pictures only the screen recording's can fail it (gone, damaged).
             return unreadable(m_reader.prepared().project().media.screenFile(),
-                              "the screen recording couldn't be read (" +
-                                  std::string(mediaErrorDescription(inputs.error())) + ")");
-        if (!inputs)
-            return std::unexpected(std::string(mediaErrorDescription(inputs.error())));
+                              "the screen recording couldn't be read (" + why + ")");
+        }
         // A frame without one of its overlays' pictures is not the frame the project asks for.
         for (const OverlayRenderState& state : m_reader.prepared().overlayEngine().renderStates(timelineTime)) {
             const bool drawn = state.overlay.effect

@@ -553,10 +553,11 @@ QCoro::Task<> ApplicationShell::requestQuit(QuitAskedBy askedBy)
         co_return;
     if (m_quitAlert)
         m_quitAlert->close();
-    // The open project is written first: when it can't be, the program stays so that its edits
-    // aren't lost, unless the user chooses to lose them.
-    if (ProjectDocument* document = m_services.appState.openEditorDocument();
-        document && !document->saveForLeaving() && askedBy == QuitAskedBy::user) {
+    // The open project is written first, whoever asks: when it can't be, a quit the user asked for
+    // stays so that its edits aren't lost, unless the user chooses to lose them.
+    ProjectDocument* document = m_services.appState.openEditorDocument();
+    const bool saved = !document || document->saveForLeaving();
+    if (!saved && askedBy == QuitAskedBy::user) {
         offerUnsavedProjectChoices(document->packagePath());
         co_return;
     }
