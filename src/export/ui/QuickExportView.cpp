@@ -305,6 +305,11 @@ void QuickExportView::rebuildRow()
 {
     const ExportState& state = m_model->coordinator().state();
     const int kind = static_cast<int>(state.value.index());
+    // A keyboard user who pressed one of the row's buttons stays in the row: its next main button
+    // takes the focus, where deleting the old one would hand it to the close button.
+    const QWidget* focused = window()->focusWidget();
+    const bool rowHadFocus = m_row && focused && m_row->isAncestorOf(focused);
+    QAbstractButton* mainButton = nullptr;
     delete m_row;
     m_ring = nullptr;
     m_percent = nullptr;
@@ -329,6 +334,7 @@ void QuickExportView::rebuildRow()
         connect(copy, &QAbstractButton::clicked, this, [this] { m_model->flow().perform(ExportAction::clipboard); });
         connect(save, &QAbstractButton::clicked, this, [this] { m_model->flow().perform(ExportAction::file); });
         addDefaultAction(this, save);
+        mainButton = save;
         break;
     }
     case exportingRow: {
@@ -342,6 +348,7 @@ void QuickExportView::rebuildRow()
         row->addStretch(1);
         row->addWidget(cancel);
         connect(cancel, &QAbstractButton::clicked, &coordinator, &ExportCoordinator::cancel);
+        mainButton = cancel;
         break;
     }
     case finishedRow: {
@@ -358,6 +365,7 @@ void QuickExportView::rebuildRow()
         row->addWidget(done);
         connect(edit, &QAbstractButton::clicked, this, [this] { m_model->openInEditor(); });
         connect(done, &QAbstractButton::clicked, this, [this] { m_model->dismiss(); });
+        mainButton = done;
         break;
     }
     case failedRow: {
@@ -369,6 +377,7 @@ void QuickExportView::rebuildRow()
         auto* retry = secondary(QStringLiteral("Try Again"));
         row->addWidget(retry);
         connect(retry, &QAbstractButton::clicked, &coordinator, &ExportCoordinator::reset);
+        mainButton = retry;
         break;
     }
     case cancelledRow: {
@@ -379,12 +388,15 @@ void QuickExportView::rebuildRow()
         auto* dismiss = secondary(QStringLiteral("Dismiss"));
         row->addWidget(dismiss);
         connect(dismiss, &QAbstractButton::clicked, &coordinator, &ExportCoordinator::reset);
+        mainButton = dismiss;
         break;
     }
     }
     m_shownKind = kind;
     m_shownCopyRefused = m_model->flow().copyRefused();
     m_row->show();
+    if (rowHadFocus && mainButton)
+        mainButton->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace pal

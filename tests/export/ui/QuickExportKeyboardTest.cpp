@@ -66,6 +66,57 @@ TEST(QuickExportKeyboard, ReturnInThePanelJustOpenedSaves)
     EXPECT_EQ(screen.saveRequests.size(), 1u) << (focused ? focused->metaObject()->className() : "nothing focused");
 }
 
+TEST(QuickExportKeyboard, TheKeyboardStaysInTheRowFromSaveToTheExportsOutcome)
+{
+    // Saving from the keyboard replaces the row's buttons twice (while exporting, then with its
+    // outcome): each time the row's main button takes the focus, and one more key goes on.
+    using Outcome = testing::FakePipeline::Outcome;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        const char* focusedAtTheEnd;
+        const char* afterItsKey; // the button focused once that one is pressed; nullptr: none pressed
+    };
+    const Case cases[] = {
+        {"finished", Outcome::finish, "Done", nullptr},
+        {"failed", Outcome::fail, "Try Again", "Save"},
+        {"cancelled", Outcome::waitForCancel, "Dismiss", "Save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelOnItsOwn screen;
+        QuickExportView* panel = screen.panel;
+        ASSERT_TRUE(panel);
+        screen.pipeline.outcome->store(c.outcome);
+        const auto focusedText = [&] {
+            const auto* button = qobject_cast<QAbstractButton*>(screen.window->window()->focusWidget());
+            return button ? button->text().toStdString() : std::string("not a button");
+        };
+        // The key goes to the named button even where the focus is wrong, so that the export ends.
+        const auto press = [&](const char* text) {
+            EXPECT_EQ(focusedText(), text);
+            QAbstractButton* button = panel->rowButton(QString::fromUtf8(text));
+            ASSERT_TRUE(button) << text;
+            QTest::keyClick(button, Qt::Key_Space);
+        };
+        panel->rowButton("Save")->setFocus(Qt::TabFocusReason);
+        press("Save");
+        ASSERT_EQ(screen.saveRequests.size(), 1u);
+        screen.answerSave(screen.folder() / "Standup.mp4");
+        ExportCoordinator& coordinator = panel->model().coordinator();
+        if (c.outcome == Outcome::waitForCancel) {
+            ASSERT_TRUE(coordinator.state().is<ExportState::Exporting>());
+            press("Cancel");
+        }
+        testing::waitForOutcome(coordinator);
+        EXPECT_EQ(focusedText(), c.focusedAtTheEnd);
+        if (c.afterItsKey) {
+            press(c.focusedAtTheEnd);
+            EXPECT_EQ(focusedText(), c.afterItsKey);
+        }
+    }
+}
+
 TEST(QuickExportKeyboard, EscapeClosesTheSettingsPopoverFirstThenThePanelAndItsSession)
 {
     PanelOnItsOwn screen;
