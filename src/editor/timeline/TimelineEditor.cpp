@@ -367,7 +367,7 @@ void TimelineEditor::hideAllShortcuts(const std::string& label)
 
 // --- Typing row ---------------------------------------------------------------------------------
 
-void TimelineEditor::selectTypingBlock(const typingrow::Block& block)
+void TimelineEditor::selectTypingBlock(typingrow::Block block)
 {
     m_typingSpeed = typingrow::defaultSpeed;
     m_typingID = block.suggestionID;

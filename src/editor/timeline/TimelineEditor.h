@@ -78,7 +78,8 @@ public:
     void hideAllShortcuts(const std::string& label);
 
     // --- Typing row ---
-    void selectTypingBlock(const typingrow::Block& block);
+    // A copy: the block a caller holds may be the lane's own, which selecting redraws.
+    void selectTypingBlock(typingrow::Block block);
     // The popover was closed without an edit.
     void typingPopoverClosed();
     const std::optional<Uuid>& selectedTypingSuggestionID() const { return m_typingID; }

@@ -125,7 +125,7 @@ void TransportActions::deleteSelection()
     }
 }
 
-void TransportActions::deleteClipPiece(const Uuid& id, SliceDeleteMode mode)
+void TransportActions::deleteClipPiece(Uuid id, SliceDeleteMode mode)
 {
     ProjectDocument& document = m_context.document;
     auto result = sliceedit::deletingClipPiece(document.project(), id, mode);
@@ -137,7 +137,7 @@ void TransportActions::deleteClipPiece(const Uuid& id, SliceDeleteMode mode)
         m_context.selection.setSelected(Slot::clipPiece, std::nullopt);
 }
 
-void TransportActions::deleteAudioPiece(const Uuid& trackID, const Uuid& clipID)
+void TransportActions::deleteAudioPiece(Uuid trackID, Uuid clipID)
 {
     ProjectDocument& document = m_context.document;
     auto result = removingAudioClip(document.project(), trackID, clipID);

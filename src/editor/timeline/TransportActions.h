@@ -53,8 +53,10 @@ public:
     QString deleteHelpText() const;
     // One kind of block per press: a zoom, else an overlay, else the Clip piece, else the audio piece.
     void deleteSelection();
-    void deleteClipPiece(const Uuid& id, SliceDeleteMode mode);
-    void deleteAudioPiece(const Uuid& trackID, const Uuid& clipID);
+    // The ids are copies: callers pass them from the selection or the timeline's mapper, which the
+    // edit itself changes or replaces.
+    void deleteClipPiece(Uuid id, SliceDeleteMode mode);
+    void deleteAudioPiece(Uuid trackID, Uuid clipID);
     // The selected Clip piece, else the one under the playhead, in the command's own mode.
     void deleteSlice(SliceDeleteMode mode);
     std::optional<Uuid> clipPieceUnderPlayhead() const;
