@@ -58,11 +58,14 @@ SerialTaskQueue::~SerialTaskQueue()
 
 void SerialTaskQueue::async(std::function<void()> task)
 {
+    // Once queued, the task may run and release this queue on its thread before the wake-up below:
+    // from there on only the task list is used, held here.
+    const std::shared_ptr<Tasks> tasks = m_tasks;
     {
-        std::lock_guard lock(m_tasks->mutex);
-        m_tasks->queued.push_back(std::move(task));
+        std::lock_guard lock(tasks->mutex);
+        tasks->queued.push_back(std::move(task));
     }
-    m_tasks->wake.notify_one();
+    tasks->wake.notify_one();
 }
 
 void SerialTaskQueue::sync(const std::function<void()>& task)
