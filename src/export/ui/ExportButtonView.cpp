@@ -194,8 +194,7 @@ void ExportButtonView::rebuildRow()
     const RowKind kind = rowKind(state);
     // A row's buttons go with it: where one of them had the keys, the new row's main button takes them,
     // so that they don't pass to whatever control Qt picks next (the editor's way back, say).
-    QWidget* focused = window()->focusWidget();
-    const bool rowHadFocus = m_row && focused && m_row->isAncestorOf(focused);
+    const bool rowHadFocus = rowHasFocus(m_row);
     QAbstractButton* mainButton = nullptr;
     delete m_row;
     m_ring = nullptr;

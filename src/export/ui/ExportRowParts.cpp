@@ -164,6 +164,12 @@ void addDefaultAction(QWidget* scope, QAbstractButton* button)
     scope->installEventFilter(new DefaultActionFilter(button));
 }
 
+bool rowHasFocus(const QWidget* row)
+{
+    const QWidget* focused = row ? row->window()->focusWidget() : nullptr;
+    return focused && row->isAncestorOf(focused);
+}
+
 namespace {
 
 void collectTexts(const QLayout* layout, QStringList& texts);

@@ -29,6 +29,10 @@ QLabel* makeExportingLabel(double progress, const QFont& font, QWidget* parent);
 // default action of a panel or popover), while the button is shown and enabled.
 void addDefaultAction(QWidget* scope, QAbstractButton* button);
 
+// Whether a control in `row` has its window's keyboard focus (also while another window is active):
+// a row about to be replaced hands the focus on to its successor's main button.
+bool rowHasFocus(const QWidget* row);
+
 // A 330-point popover of the export controls on the dark panel colour, deleted when closed.
 QWidget* makeExportPopover(QWidget* parent);
 // Places `popover` under `anchor`, centred on it and kept on the anchor's screen, and shows it.

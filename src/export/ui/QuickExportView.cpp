@@ -307,8 +307,7 @@ void QuickExportView::rebuildRow()
     const int kind = static_cast<int>(state.value.index());
     // A keyboard user who pressed one of the row's buttons stays in the row: its next main button
     // takes the focus, where deleting the old one would hand it to the close button.
-    const QWidget* focused = window()->focusWidget();
-    const bool rowHadFocus = m_row && focused && m_row->isAncestorOf(focused);
+    const bool rowHadFocus = rowHasFocus(m_row);
     QAbstractButton* mainButton = nullptr;
     delete m_row;
     m_ring = nullptr;
