@@ -140,9 +140,14 @@ void FrameDraw::pointer(QPainter& painter)
     }
     const CursorPicture shown = pictures.cursorImage(state.cursorType, state.scale != 1 ? size * state.scale : size, at);
     ZoomMotionBlurEffect motion = ZoomMotionBlurEffect::none();
-    if (blurSample)
-        motion = CursorSmoother::motionBlurEffect(at, placement.place(blurSample->position),
+    if (blurSample && s > 0) {
+        // The blur's rules are in points of the 1080-high canvas, as the rest of the frame is: the
+        // stage and every export size smear the cursor by the same share of the canvas.
+        motion = CursorSmoother::motionBlurEffect(at / s, placement.place(blurSample->position) / s,
                                                   blurSample->motionIntensity, blurSample->opacity, d.cursor.size);
+        motion.radius *= s;
+        motion.echoOffset *= s;
+    }
     const MotionBlurredCursor blurred = applyCursorMotionBlur(shown, motion);
     painter.save();
     painter.setOpacity(opacity);

@@ -829,6 +829,57 @@ TEST(FrameCompositor, EveryCursorStyleIsDrawnWithItsHotspotOnThePointer)
     }
 }
 
+// How far, across the frame, what differs from the plain background spreads about its centre: the
+// standard deviation of x, each pixel weighted by how much it differs.
+double horizontalSpread(const QImage& frame, const QImage& plain)
+{
+    double total = 0, sum = 0, squares = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            const QRgb q = plain.pixel(x, y);
+            const double weight = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                                  + std::abs(qBlue(p) - qBlue(q));
+            const double c = x + 0.5;
+            total += weight;
+            sum += c * weight;
+            squares += c * c * weight;
+        }
+    if (total == 0)
+        return 0;
+    const double mean = sum / total;
+    return std::sqrt(std::max(squares / total - mean * mean, 0.0));
+}
+
+TEST(FrameCompositor, AMovingCursorIsBlurredAlikeOnEveryCanvasSize)
+{
+    // The stage draws on a canvas of its own size and an export on one of the chosen resolution:
+    // the same step of the pointer must smear its cursor by the same share of the canvas on each.
+    // Light on black, so that the cursor's shadow leaves no trace.
+    CursorSettings settings;
+    settings.styleColor = ColorComponents{1, 1, 1, 1};
+    FrameInputs still;
+    still.cursor.position = QPointF(0.5, 0.5);
+    FrameInputs moving = still;
+    // A step of a fifteenth of the card's width in the last sixtieth of a second.
+    moving.cursor.trail = {{QPointF(0.5 - 1.0 / 15, 0.5), 0.15, 1}};
+
+    // The blur's widening of the cursor in points of the 1080-high canvas.
+    const auto widening = [&](int height) {
+        FrameCompositor compositor(QSize(height * 16 / 9, height), solidCanvas(Qt::black, 40), settings, {});
+        const QImage plain = compositor.compose(FrameInputs{});
+        return (horizontalSpread(compositor.compose(moving), plain) - horizontalSpread(compositor.compose(still), plain))
+               / compositor.canvasScale();
+    };
+    const double reference = widening(1080);
+    EXPECT_GT(reference, 1) << "the step blurs the cursor";
+    for (const int height : {270, 540, 2160}) {
+        SCOPED_TRACE(height);
+        // Half a pixel more on a small canvas, where the blur's length is a pixel or two.
+        EXPECT_NEAR(widening(height), reference, 0.25 * reference + 0.5 * 1080 / height);
+    }
+}
+
 TEST(FrameCompositor, BackgroundKindsAndTheirFallback)
 {
     QTemporaryDir folder;
