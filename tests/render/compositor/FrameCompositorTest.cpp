@@ -766,16 +766,21 @@ TEST(FrameCompositor, RingsAndCursorLandWhereTheCardIsPosedAndZoomed)
 
 // The centre of what differs between a frame and its plain background, each pixel weighted by how
 // much it differs; none when nothing does.
+// How much a pixel of a frame differs from the plain background's.
+double changeAt(const QImage& frame, const QImage& plain, int x, int y)
+{
+    const QRgb p = frame.pixel(x, y);
+    const QRgb q = plain.pixel(x, y);
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+}
+
 std::optional<QPointF> centreOfChange(const QImage& frame, const QImage& plain)
 {
     double total = 0;
     QPointF sum;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x) {
-            const QRgb p = frame.pixel(x, y);
-            const QRgb q = plain.pixel(x, y);
-            const double weight = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                                  + std::abs(qBlue(p) - qBlue(q));
+            const double weight = changeAt(frame, plain, x, y);
             total += weight;
             sum += QPointF(x + 0.5, y + 0.5) * weight;
         }
@@ -836,10 +841,7 @@ double horizontalSpread(const QImage& frame, const QImage& plain)
     double total = 0, sum = 0, squares = 0;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x) {
-            const QRgb p = frame.pixel(x, y);
-            const QRgb q = plain.pixel(x, y);
-            const double weight = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                                  + std::abs(qBlue(p) - qBlue(q));
+            const double weight = changeAt(frame, plain, x, y);
             const double c = x + 0.5;
             total += weight;
             sum += c * weight;
