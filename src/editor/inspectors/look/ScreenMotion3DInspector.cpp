@@ -125,17 +125,20 @@ void MotionPresetTile::paintEvent(QPaintEvent*)
     const qreal labelTop = pictureArea.bottom() + 6;
     const qreal available = width() - 16 - tileSymbolSize - gap;
     const FittedText title = fitText(text(), font, available, 0.8, Qt::ElideRight);
-    QFont shown = font;
-    shown.setPointSizeF(font.pointSizeF() * title.scale);
-    const qreal titleWidth = QFontMetricsF(shown).horizontalAdvance(title.text);
+    const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(title.text) * title.scale;
     const qreal left = (width() - (tileSymbolSize + gap + titleWidth)) / 2;
     const QColor colour = Theme::textPrimary();
     painter.drawPixmap(QPointF(left, labelTop + (16 - tileSymbolSize) / 2),
                        tintedSymbol(qtext(m_preset.icon), tileSymbolSize, colour, devicePixelRatioF()));
-    painter.setFont(shown);
+    // A title short of room is drawn smaller by scaling the painter: the theme's fonts have pixel sizes.
+    painter.save();
+    painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRectF(left + tileSymbolSize + gap, labelTop, titleWidth + 1, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                     title.text);
+    painter.translate(left + tileSymbolSize + gap, labelTop + 8);
+    painter.scale(title.scale, title.scale);
+    drawTextLine(painter, QRectF(0, -8 / title.scale, titleWidth / title.scale + 1, 16 / title.scale), title.text,
+                 Qt::AlignVCenter | Qt::AlignLeft, layoutDirection());
+    painter.restore();
 }
 
 ScreenMotion3DInspector::ScreenMotion3DInspector(EditorContext& context, EditorImageCache& cache, QWidget* parent)

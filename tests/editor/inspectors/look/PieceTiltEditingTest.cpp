@@ -150,5 +150,38 @@ TEST_F(PieceTiltEditingTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItB
     EXPECT_EQ(piece().screenMotion3D, neutralMotion());
 }
 
+TEST_F(PieceTiltEditingTest, APresetsTitleShrinksAndThenCutsToStayInsideANarrowTile)
+{
+    ScreenMotion3DInspector* panel = openWith();
+    MotionPresetTile* tile = presetTile(panel, "showcase-right");
+    ASSERT_NE(tile, nullptr);
+    std::vector<DrawnText> titles;
+    setDrawnTextObserver([&](const DrawnText& text) {
+        if (text.device == tile)
+            titles.push_back(text);
+    });
+    struct Case {
+        int width;
+        bool shrunk;
+        bool whole;
+    };
+    // Wide enough; a little short (the title shrinks); far too short (it shrinks as far as it
+    // may, then ends in an ellipsis).
+    for (const Case c : {Case{160, false, true}, Case{108, true, true}, Case{70, true, false}}) {
+        SCOPED_TRACE(c.width);
+        titles.clear();
+        tile->setFixedWidth(c.width);
+        tile->grab();
+        ASSERT_EQ(titles.size(), 1u);
+        const DrawnText& title = titles.front();
+        EXPECT_EQ(title.text == "Showcase Right", c.whole) << title.text.toStdString();
+        EXPECT_EQ(title.pixelSize < 10.9, c.shrunk) << title.pixelSize;
+        EXPECT_GE(title.pixelSize, 11 * 0.8 - 0.01);
+        EXPECT_GE(title.box.left(), 0);
+        EXPECT_LE(title.box.right(), c.width);
+    }
+    setDrawnTextObserver({});
+}
+
 } // namespace
 } // namespace pal
