@@ -12,11 +12,21 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace pal {
 
 class SettingsFixture : public ::testing::Test {
 protected:
+    // QTemporaryDir reads the names it removes as text, so it leaves behind folders named in
+    // bytes that aren't UTF-8, which some tests make: the folder goes byte for byte here first.
+    ~SettingsFixture() override
+    {
+        m_store.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root(), ignored);
+    }
+
     std::filesystem::path root() const { return std::filesystem::path(m_dir.path().toStdString()); }
     std::filesystem::path settingsFile() const { return root() / "config" / "settings.json"; }
 
