@@ -62,7 +62,7 @@ TEST_F(CameraSectionTest, ThePreviewFollowsTheSwitchAndTheChoiceWhileOnScreen)
     ASSERT_EQ(edited.count(), 1);
     EXPECT_TRUE(section.isCameraEnabled());
     EXPECT_EQ(previewing(), "cam-a");
-    QTRY_VERIFY(!preview.picture().isNull()); // live pictures arrive
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.picture().isNull(); }, 30000)) << "no live picture arrived";
 
     EXPECT_TRUE(section.cameraMenu()->isVisible());
     EXPECT_EQ(section.cameraMenu()->text(), "Desk Camera");

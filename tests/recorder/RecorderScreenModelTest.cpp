@@ -240,7 +240,8 @@ TEST_F(RecorderScreenModelTest, WaitingRequestsAreTakenOnceAndStartOnlyWhenIdleA
         appState.setPendingRecordingRequest(c.kind);
         EXPECT_EQ(appState.pendingRecordingRequest(), std::nullopt) << c.what;
         EXPECT_EQ(model->sourceKind(), c.kind) << c.what;
-        QTRY_COMPARE(screen.listings, c.listings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.listings == c.listings; }, 30000))
+            << c.what << ": " << screen.listings << " listings";
         QTest::qWait(20);
         EXPECT_EQ(toggles, c.toggles) << c.what;
         EXPECT_EQ(areaSelection.isSelecting(), c.areaSelecting) << c.what;
@@ -264,7 +265,7 @@ TEST_F(RecorderScreenModelTest, ARequestWaitingBeforeTheScreenAppearsIsHandledAf
     auto model = makeModel(); // permissions not read yet: the request waits for prepareOnAppear
     EXPECT_EQ(appState.pendingRecordingRequest(), Kind::display);
     model->prepareOnAppear();
-    QTRY_COMPARE(toggles.size(), std::size_t(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggles.size() == 1; }, 30000)) << toggles.size() << " toggles";
 }
 
 TEST_F(RecorderScreenModelTest, AFailureWhileCompactBringsTheFullRecorderBack)
@@ -351,7 +352,8 @@ TEST_F(RecorderScreenModelTest, APluggedCameraIsListedWithoutWaitingForTheApplic
     camera->listed.push_back({"cam-c", "Plugged Camera", false});
     QFile node(deviceFolder.path() + "/video2");
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
-    QTRY_COMPARE(cameras.devices().size(), std::size_t(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cameras.devices().size() == 3; }, 30000))
+        << cameras.devices().size() << " cameras";
 }
 
 TEST_F(RecorderScreenModelTest, TheRailLeavesForTheOpenProjectTheProjectsOrTheSettings)

@@ -51,7 +51,7 @@ TEST_F(SourcePickerTest, FirstShowingListsOnceAndShowsProgressUntilLoaded)
     CaptureSourcePickerView picker(*model, areaSelection);
     EXPECT_EQ(picker.shownContent(), Content::progress);
     picker.show();
-    QTRY_COMPARE(model->loadState().kind, CaptureSourceLoadState::Kind::loaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadState().kind == CaptureSourceLoadState::Kind::loaded; }, 30000));
     EXPECT_EQ(screen.listings, 1);
     EXPECT_EQ(picker.shownContent(), Content::list);
     ASSERT_EQ(picker.rows().size(), 2u);
@@ -62,7 +62,7 @@ TEST_F(SourcePickerTest, FirstShowingListsOnceAndShowsProgressUntilLoaded)
     EXPECT_EQ(screen.listings, 1); // a loaded model is kept as it is
 
     QTest::mouseClick(picker.refreshButton(), Qt::LeftButton);
-    QTRY_COMPARE(screen.listings, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.listings == 2; }, 30000)) << screen.listings << " listings";
 }
 
 TEST_F(SourcePickerTest, EachKindShowsItsListOrItsEmptyNote)

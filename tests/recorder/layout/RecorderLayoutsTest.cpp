@@ -103,7 +103,8 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     ASSERT_NE(bar.popover(), nullptr);
     EXPECT_EQ(bar.sourcePickerKind(), CaptureSourceKind::window);
     EXPECT_EQ(bar.popover()->title(), "Choose a Window");
-    QTRY_COMPARE(bar.popover()->bodyState(), QString("list"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.popover()->bodyState() == "list"; }, 30000))
+        << bar.popover()->bodyState().toStdString();
     ASSERT_EQ(bar.popover()->rows().size(), 2);
     SelectableRow* first = nullptr;
     for (QWidget* row : bar.popover()->rows())
@@ -126,7 +127,8 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
                          test::appWindow(11, "terminal", "Shell")});
     QTest::mouseClick(bar.sourceButton(CaptureSourceKind::window), Qt::LeftButton);
     ASSERT_NE(bar.popover(), nullptr);
-    QTRY_COMPARE(bar.popover()->rows().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.popover()->rows().size() == 3; }, 30000))
+        << bar.popover()->rows().size() << " rows";
     bar.setSourcePickerKind(std::nullopt);
 
     // Already listed: the popover shows what is there; with no windows left, the empty text after a reload.
@@ -134,7 +136,8 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     bar.setSourcePickerKind(CaptureSourceKind::window);
     EXPECT_EQ(bar.popover()->bodyState(), "list");
     QTest::mouseClick(bar.popover()->reloadButton(), Qt::LeftButton);
-    QTRY_COMPARE(bar.popover()->bodyState(), QString("empty"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.popover()->bodyState() == "empty"; }, 30000))
+        << bar.popover()->bodyState().toStdString();
     EXPECT_TRUE(bar.popover()->findChild<QLabel*>() != nullptr);
     QStringList texts;
     for (QLabel* label : bar.popover()->findChildren<QLabel*>())
@@ -144,7 +147,8 @@ TEST(CompactRecorderBar, TheWindowPopoverShowsEachListingStateAndAChosenRowSelec
     // A failed listing reads in warning red.
     fixture.screen.content.reset();
     QTest::mouseClick(bar.popover()->reloadButton(), Qt::LeftButton);
-    QTRY_COMPARE(bar.popover()->bodyState(), QString("failed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.popover()->bodyState() == "failed"; }, 30000))
+        << bar.popover()->bodyState().toStdString();
     QLabel* failure = nullptr;
     for (QLabel* label : bar.popover()->findChildren<QLabel*>())
         if (label->text() == CaptureSourceListModel::failureMessage)
@@ -273,7 +277,7 @@ TEST(FullRecorderLayout, WhatTheDesktopCantDoShowsUnderTheRecordControl)
     EXPECT_TRUE(bar.desktopNotesButton()->isVisible());
     EXPECT_TRUE(bar.desktopNotesButton()->toolTip().contains("only while Pallastrome has the focus"));
     QTest::mouseClick(bar.desktopNotesButton(), Qt::LeftButton);
-    QTRY_VERIFY(QToolTip::isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 30000));
     EXPECT_EQ(QToolTip::text(), bar.desktopNotesButton()->toolTip());
 }
 

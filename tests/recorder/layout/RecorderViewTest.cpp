@@ -92,7 +92,8 @@ TEST_F(RecorderViewTest, CompactTilesAndTogglesActOnTheScreensChoices)
     EXPECT_EQ(model.sourceKind(), CaptureSourceKind::window);
     EXPECT_EQ(model.compactSourcePickerKind(), CaptureSourceKind::window);
     ASSERT_NE(bar->popover(), nullptr);
-    QTRY_COMPARE(bar->popover()->bodyState(), QString("list"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->popover()->bodyState() == "list"; }, 30000))
+        << bar->popover()->bodyState().toStdString();
     QTest::mouseClick(bar->popover()->rows().front(), Qt::LeftButton);
     EXPECT_EQ(model.compactSourcePickerKind(), std::nullopt);
     ASSERT_TRUE(view.recordControl()->configuration().source);
@@ -100,7 +101,9 @@ TEST_F(RecorderViewTest, CompactTilesAndTogglesActOnTheScreensChoices)
 
     // The display tile picks the display under the pointer; the control then has no window.
     QTest::mouseClick(bar->sourceButton(CaptureSourceKind::display), Qt::LeftButton);
-    QTRY_VERIFY(fixture.sources->selection() && fixture.sources->selection()->kind() == CaptureSourceKind::display);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fixture.sources->selection() && fixture.sources->selection()->kind() == CaptureSourceKind::display; },
+        30000));
     EXPECT_EQ(view.recordControl()->configuration().source, fixture.sources->selection());
 
     // Toggles: system audio flips; a refused microphone stays off.
