@@ -242,6 +242,10 @@ TEST_F(RecorderScreenModelTest, WaitingRequestsAreTakenOnceAndStartOnlyWhenIdleA
         EXPECT_EQ(model->sourceKind(), c.kind) << c.what;
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen.listings == c.listings; }, 30000))
             << c.what << ": " << screen.listings << " listings";
+        // The listing runs on the pool: what the request does with it is done once the list has loaded.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sources->loadState().kind != CaptureSourceLoadState::Kind::loading; },
+                                    30000))
+            << c.what;
         QTest::qWait(20);
         EXPECT_EQ(toggles, c.toggles) << c.what;
         EXPECT_EQ(areaSelection.isSelecting(), c.areaSelecting) << c.what;
