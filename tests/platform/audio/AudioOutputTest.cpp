@@ -234,7 +234,9 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
 
     waitForTheMixToFlow(*output);
 
-    // Read the monitor in 10 ms pieces, noting when each arrives, until the click shows up.
+    // Read the monitor in 10 ms pieces, noting when each arrives, until the click shows up. Only the
+    // sound read once play() has been called counts against the limit: the test's own thread may be
+    // held up for a while before it gets there.
     auto voice = output->makeVoice(sine(1000, 0.05, 0.8f, true));
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::duration> heardAfter;
@@ -242,10 +244,13 @@ TEST(AudioOutput, AClickPlayedOnTheSoundServerIsHeardOnItsMonitor)
     Clock::time_point playedAt;
     std::thread listener([&] {
         std::vector<float> piece(audioOutputSampleRate / 100);
-        for (int i = 0; i < 300 && !heardAfter; ++i) {
+        for (int readWhilePlaying = 0; readWhilePlaying < 3000 && !heardAfter;) {
             if (pa_simple_read(monitor, piece.data(), piece.size() * sizeof(float), &error) < 0)
                 return;
-            if (playing && std::ranges::any_of(piece, [](float v) { return std::abs(v) > 0.2f; }))
+            if (!playing)
+                continue;
+            ++readWhilePlaying;
+            if (std::ranges::any_of(piece, [](float v) { return std::abs(v) > 0.2f; }))
                 heardAfter = Clock::now() - playedAt;
         }
     });
