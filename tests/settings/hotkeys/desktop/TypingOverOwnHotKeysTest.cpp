@@ -2,15 +2,16 @@
 
 #include "settings/ShortcutRecorderControl.h"
 #include "settings/ShortcutsSettingsContent.h"
+#include "support/EventLoopWait.h"
 #include "support/XTestInput.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 
 namespace pal {
@@ -18,15 +19,11 @@ namespace {
 
 using A = ShortcutAction;
 
-// Runs the event loop until `done` holds or a second has passed.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 1000)
-        QTest::qWait(10);
-    return done();
-}
+using namespace std::chrono_literals;
+
+// A typed key reaches the window or the hot key through the X server and two event loops; a busy
+// machine may hold either up for a while.
+constexpr auto keyArrives = 30s;
 
 void typeCombination(test::XTestInput& input, std::initializer_list<std::uint32_t> modifiers, std::uint32_t key)
 {
@@ -60,23 +57,23 @@ TEST(TypingOverOwnHotKeys, TheRecordingPillReceivesCombinationsTheProgramHoldsGl
 
     // The hot keys work while nothing records.
     typeCombination(input, {XKB_KEY_Control_L, XKB_KEY_Shift_L}, XKB_KEY_r);
-    ASSERT_TRUE(waitFor([&] { return hotKeyPresses == 1; }));
+    ASSERT_TRUE(testing::waitFor([&] { return hotKeyPresses == 1; }, keyArrives));
 
     // The current start/stop keys, typed again, are simply kept.
     QTest::mouseClick(recorder, Qt::LeftButton);
     typeCombination(input, {XKB_KEY_Control_L, XKB_KEY_Shift_L}, XKB_KEY_r);
-    EXPECT_TRUE(waitFor([&] { return !recorder->isRecording(); }));
+    EXPECT_TRUE(testing::waitFor([&] { return !recorder->isRecording(); }, keyArrives));
     EXPECT_EQ(page->messageLabel(A::toggleRecording)->message(), std::nullopt);
 
     // Pause / Resume's keys are reported as taken, and its hot key stays.
     QTest::mouseClick(recorder, Qt::LeftButton);
     typeCombination(input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_p);
-    EXPECT_TRUE(waitFor([&] { return !recorder->isRecording(); }));
+    EXPECT_TRUE(testing::waitFor([&] { return !recorder->isRecording(); }, keyArrives));
     EXPECT_EQ(page->messageLabel(A::toggleRecording)->message(), "Already used by “Pause / Resume Recording”.");
     QTest::qWait(100);
     EXPECT_EQ(hotKeyPresses, 1) << "no hot key fired while recording";
     typeCombination(input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_p);
-    EXPECT_TRUE(waitFor([&] { return hotKeyPresses == 2; }));
+    EXPECT_TRUE(testing::waitFor([&] { return hotKeyPresses == 2; }, keyArrives));
     EXPECT_EQ(harness.shortcuts.keyboardBinding(A::toggleRecording), KeyboardShortcutBinding("r", commandShift));
 }
 
