@@ -109,6 +109,20 @@ public:
             std::this_thread::sleep_for(2ms);
     }
 
+    // Waits until the stream has handed over `count` more pictures than it had so far (30 s at most).
+    bool waitForMorePictures(std::int64_t count)
+    {
+        const auto delivered = [&] { return session.streamStatistics()->framesDelivered; };
+        const std::int64_t wanted = delivered() + count;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (delivered() < wanted) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     std::optional<HostTime> origin()
     {
         const std::scoped_lock guard(lock);
@@ -319,7 +333,8 @@ TEST(ScreenCaptureSession, AWindowIsRecordedWholeWhereAnotherCoversItAndLetterbo
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(0.6);
     windows.resize(helper, 200, 300);
-    std::this_thread::sleep_for(600ms);
+    // The capture reads the resize's notice before each picture; the one under way may be older.
+    ASSERT_TRUE(recording.waitForMorePictures(2)) << "no pictures after the resize";
     recording.stopCleanly();
     EXPECT_TRUE(recording.stops().empty());
 
