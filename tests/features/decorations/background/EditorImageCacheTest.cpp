@@ -74,7 +74,11 @@ TEST_F(EditorImages, AViewShowsOnlyThePictureOfWhatItShowsNow)
     AsyncEditorFileImage view(cache);
     view.setFile(red);
     view.setFile(blue);
-    QTest::qWait(200); // red's load finishes meanwhile and must be dropped
+    // Red's load goes on in the pool: once it has finished and the event loop has passed on its
+    // end, the view must still show blue.
+    ASSERT_TRUE(await(cache.image(red)));
+    EXPECT_EQ(cache.loadCount(), 2) << "red was decoded once, for the view";
+    QTest::qWait(50);
     ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.image().pixel(1, 1), qRgb(0, 0, 255));
 
