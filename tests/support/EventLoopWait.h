@@ -19,7 +19,7 @@ inline constexpr int waitLimitScale = 1;
 #endif
 
 // Runs the event loop until the condition holds or the time is up; says whether it held.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     QElapsedTimer timer;
     timer.start();

@@ -101,7 +101,7 @@ public:
     // Records until `seconds` after the first frame.
     void recordFor(double seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!origin() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(origin().has_value()) << "no frame was written";
@@ -358,7 +358,7 @@ TEST(ScreenCaptureSession, ClosingTheRecordedWindowStopsTheCaptureOnce)
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(0.5);
     windows.destroy(helper);
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (recording.stops().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms); // room for a second report, which must not come

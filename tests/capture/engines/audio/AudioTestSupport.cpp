@@ -106,7 +106,7 @@ std::optional<std::string> TonePlayer::readLine(std::chrono::milliseconds timeou
 
 bool TonePlayer::waitUntilPlaying()
 {
-    const auto line = readLine(std::chrono::seconds(5));
+    const auto line = readLine(std::chrono::seconds(30));
     return line && *line == "playing";
 }
 

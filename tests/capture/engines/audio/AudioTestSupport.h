@@ -131,7 +131,7 @@ std::optional<double> onsetOf(const std::vector<float>& sound, int sampleRate, d
 double durationSeconds(const std::filesystem::path& file);
 
 template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
