@@ -412,8 +412,8 @@ void RootView::applySizeLimits()
 {
     const bool recorder = showsRecorder();
     const auto presentation = m_services.appState.recorderPresentation();
-    const QPoint centre = geometry().center();
-    const QScreen* shown = isVisible() ? QGuiApplication::screenAt(centre) : nullptr;
+    const QRect current = geometry();
+    const QScreen* shown = isVisible() ? QGuiApplication::screenAt(current.center()) : nullptr;
     if (!shown)
         shown = screen();
     const QRect workArea = shown ? shown->availableGeometry() : QRect();
@@ -430,7 +430,7 @@ void RootView::applySizeLimits()
         // The window keeps its middle where it was, so the bar and the full recorder swap in place,
         // as far as the screen's work area lets it: the larger window never reaches off the screen.
         if (isVisible())
-            setGeometry(placedWithinWorkArea(centre, target, workArea));
+            setGeometry(placedWithinWorkArea(current, target, workArea));
         else
             resize(target);
     }
@@ -459,14 +459,14 @@ void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_placed) {
-        // First shown in the middle of the screen that holds the pointer.
+        // First shown in the middle of the work area of the screen that holds the pointer.
         m_placed = true;
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
-            move(placedWithinWorkArea(area.center(), size(), area).topLeft());
+            move(placedWithinWorkArea(area, size(), area).topLeft());
         }
     }
     // A work area that changes (a panel comes, the screen's resolution changes, the window moves to

@@ -44,9 +44,11 @@ bool recordingWindowsShowIndicator(const RecordingLifecycleState& state)
     return !(state.is<S::Idle>() || state.is<S::Finished>() || state.is<S::Failed>());
 }
 
-QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea)
+QRect placedWithinWorkArea(const QRect& current, QSize size, const QRect& workArea)
 {
-    QRect placed(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    // Integer division rounds toward zero, so the shift out is the exact opposite of the shift back.
+    const QPoint shift((current.width() - size.width()) / 2, (current.height() - size.height()) / 2);
+    QRect placed(current.topLeft() + shift, size);
     if (workArea.isEmpty())
         return placed;
     // The far edges first, then the near ones, so that a window larger than the area shows its top-left.

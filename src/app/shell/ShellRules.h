@@ -29,9 +29,11 @@ ToggleRecordingAction toggleRecordingAction(const RecordingLifecycleState& state
 enum class PauseResumeAction { pause, resume };
 PauseResumeAction pauseResumeAction(const RecordingLifecycleState& state);
 
-// Where a window of `size` goes when it should keep its middle at `centre`: moved as little as needed
-// to lie within the work area, or, when it is larger than the area, with its top-left corner there.
-QRect placedWithinWorkArea(QPoint centre, QSize size, const QRect& workArea);
+// Where a window now at `current` goes when it takes `size` and keeps its middle: moved as little as
+// needed to lie within the work area, or, when it is larger than the area, with its top-left corner
+// there. Half pixels of the middle are dropped alike both ways, so that a window which shrinks and
+// grows back (or grows and shrinks back) comes back exactly where it was.
+QRect placedWithinWorkArea(const QRect& current, QSize size, const QRect& workArea);
 
 // Whether the recording indicator stands in for the main window: every state but idle, finished and failed.
 bool recordingWindowsShowIndicator(const RecordingLifecycleState& state);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,43 @@ TEST(ShellRules, TheWindowNeverAsksForMoreThanTheWorkArea)
         EXPECT_EQ(limits.minimum, c.minimum);
         EXPECT_EQ(fittedWindowSize(c.wanted, limits, c.workArea), c.fitted);
     }
+}
+
+TEST(ShellRules, AWindowThatSwapsBetweenTwoSizesKeepsItsMiddleAndComesBackWhereItWas)
+{
+    // Every recording swaps the main window between the bar and the full window; a half pixel lost
+    // each way made it creep towards the screen's top-left corner.
+    struct Case {
+        const char* name;
+        QRect start;
+        QSize other;
+        QRect workArea;
+    };
+    const QRect screen(0, 0, 1920, 1080);
+    const Case cases[] = {
+        {"the full window and the bar, centred", {320, 140, 1280, 800}, {620, 78}, screen},
+        {"odd sizes", {301, 117, 1081, 721}, {620, 78}, screen},
+        {"the bar growing to the full window", {650, 501, 620, 78}, {1280, 800}, screen},
+        {"off the middle under a panel", {40, 90, 1280, 800}, {620, 78}, QRect(0, 40, 1920, 1040)},
+    };
+    const auto doubledMiddle = [](const QRect& r) { return QPoint(2 * r.x() + r.width(), 2 * r.y() + r.height()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect at = c.start;
+        for (int swap = 0; swap < 10; ++swap) {
+            const QRect next = placedWithinWorkArea(at, swap % 2 == 0 ? c.other : c.start.size(), c.workArea);
+            EXPECT_TRUE(c.workArea.contains(next));
+            const QPoint moved = doubledMiddle(next) - doubledMiddle(at);
+            EXPECT_LE(std::abs(moved.x()), 1) << "swap " << swap;
+            EXPECT_LE(std::abs(moved.y()), 1) << "swap " << swap;
+            at = next;
+        }
+        EXPECT_EQ(at, c.start);
+    }
+    // A window that can't keep its middle stays on the work area, its top-left first when too large.
+    EXPECT_EQ(placedWithinWorkArea({0, 0, 620, 78}, {1280, 800}, screen), QRect(0, 0, 1280, 800));
+    EXPECT_EQ(placedWithinWorkArea({1300, 1000, 620, 78}, {1280, 800}, screen), QRect(640, 280, 1280, 800));
+    EXPECT_EQ(placedWithinWorkArea({100, 100, 620, 78}, {2000, 1200}, screen), QRect(0, 0, 2000, 1200));
 }
 
 TEST(ShellRules, TheTaskbarConditionsCountOnlyRecordingsInFlight)
