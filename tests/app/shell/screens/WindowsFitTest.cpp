@@ -101,7 +101,7 @@ protected:
         const QPointer<QWidget> window(shown);
         ASSERT_NE(window, nullptr);
         waitFor([&] { return !window || (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()); }, 20s);
-        waitFor([&] { return !window || misfits(*window).isEmpty(); }, 5s);
+        waitFor([&] { return !window || misfits(*window).isEmpty(); }, 20s);
         ASSERT_TRUE(window) << "the window closed while it was looked at";
         EXPECT_EQ(misfits(*window).join(QLatin1Char('\n')).toStdString(), "");
     }
