@@ -303,11 +303,15 @@ TEST_F(RecorderScreenModelTest, AFinishedRecordingOpensWhereTheSettingSaysAndHea
         recent.reload();
 
         auto model = makeModel();
+        model->prepareOnAppear();
+        EXPECT_EQ(model->recentProjectURL(), older);
         const RecordControlView::Configuration configuration =
             model->recordControlConfiguration(CaptureSource{display(displayA)}, RecordControlView::Presentation::shutter);
         configuration.onFinished(package, std::nullopt);
         ASSERT_FALSE(recent.packageURLs().empty());
         EXPECT_EQ(recent.packageURLs().front(), package);
+        // The screen's offer to reopen the last recording is the one just made, not the one before.
+        EXPECT_EQ(model->recentProjectURL(), package);
         if (destination == PostRecordingDestination::editor) {
             EXPECT_EQ(appState.screen(), AppScreen(EditorScreen{package, std::nullopt}));
             EXPECT_EQ(appState.quickExportSession(), std::nullopt);

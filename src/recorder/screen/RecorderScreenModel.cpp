@@ -167,10 +167,7 @@ RecordingInputOptions RecorderScreenModel::effectiveInputOptions() const
 void RecorderScreenModel::prepareOnAppear()
 {
     m_parts.permissions.refresh();
-    if (auto recent = m_parts.appState.recentProjects().mostRecentPackageURL(); recent != m_recentProjectURL) {
-        m_recentProjectURL = std::move(recent);
-        emit recentProjectURLChanged();
-    }
+    readRecentProject();
     handlePendingRecordingRequest();
     if (m_didLoadInputPreferences)
         return;
@@ -301,12 +298,23 @@ void RecorderScreenModel::stopCameraPreview()
     m_parts.cameraPreview.stop();
 }
 
+void RecorderScreenModel::readRecentProject()
+{
+    if (auto recent = m_parts.appState.recentProjects().mostRecentPackageURL(); recent != m_recentProjectURL) {
+        m_recentProjectURL = std::move(recent);
+        emit recentProjectURLChanged();
+    }
+}
+
 void RecorderScreenModel::handleRecordingFinished(const std::filesystem::path& package,
                                                   const std::optional<RecordingCompletionReport>& report)
 {
     RecentProjectsModel& recent = m_parts.appState.recentProjects();
     (void)recent.store().record(package);
     recent.reload();
+    // The window came back before the recording was listed; the reopen offer is this recording now,
+    // not the one before it.
+    readRecentProject();
     if (m_parts.settings.postRecordingDestination() == PostRecordingDestination::editor)
         m_parts.appState.openEditor(package, report);
     else

@@ -127,7 +127,7 @@ signals:
     void cameraEnabledChanged();
     void sourceKindChanged();
     void compactSourcePickerKindChanged();
-    // The last recording, read as the screen appears.
+    // The last recording, read as the screen appears and when a recording made from it finishes.
     void recentProjectURLChanged();
     // Something the record control is configured with changed.
     void configurationChanged();
@@ -140,6 +140,7 @@ private:
     void restoreRemembered(DeviceList& list, std::vector<std::string>& shownIDs, const std::optional<std::string>& remembered);
     void handleSessionStateChange();
     void followSelectionKind();
+    void readRecentProject();
 
     Parts m_parts;
     RecordingInputOptions m_inputOptions;
