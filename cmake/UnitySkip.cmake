@@ -11,7 +11,7 @@ set(PAL_UNITY_SKIP
   src/editor/inspectors/look/CursorInspector.cpp
   src/editor/inspectors/look/DeviceFrameInspector.cpp
   src/editor/inspectors/look/LookThumbnails.cpp
-  src/editor/inspectors/look/ScreenMotion3DInspector.cpp
+  src/editor/inspectors/look/TiltMotionInspector.cpp
   src/editor/inspectors/look/ZoomInspector.cpp
   src/editor/inspectors/overlays/MediaOverlayImports.cpp
   src/editor/inspectors/overlays/MediaOverlayInspector.cpp

@@ -3,7 +3,7 @@
 #include "editor/inspectors/look/CameraInspector.h"
 #include "editor/inspectors/look/CursorInspector.h"
 #include "editor/inspectors/look/DeviceFrameInspector.h"
-#include "editor/inspectors/look/ScreenMotion3DInspector.h"
+#include "editor/inspectors/look/TiltMotionInspector.h"
 #include "editor/inspectors/look/ZoomInspector.h"
 #include "features/decorations/background/EditorImageCache.h"
 #include "features/decorations/deviceframe/DeviceFrameCatalog.h"

@@ -3,7 +3,7 @@
 // being edited, and removal with undo.
 #include "LookInspectorFixture.h"
 
-#include "editor/inspectors/look/ScreenMotion3DInspector.h"
+#include "editor/inspectors/look/TiltMotionInspector.h"
 #include "features/decorations/background/EditorImageCache.h"
 
 #include <QShowEvent>
@@ -15,7 +15,7 @@ using testing::LookInspectorTest;
 using namespace motioninspector;
 using Slot = EditorSelection::Slot;
 
-class PieceTiltEditingTest : public LookInspectorTest {
+class ClipTiltEditingTest : public LookInspectorTest {
 protected:
     ScreenMotion3DInspector* openWith(std::optional<ScreenMotion3D> motion = std::nullopt)
     {
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(PieceTiltEditingTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
+TEST_F(ClipTiltEditingTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
 {
     ScreenMotion3DInspector* panel = openWith();
     const std::vector<std::string> empty{"empty: Select a Clip piece on the timeline to add or edit its 3D movement."};
@@ -59,7 +59,7 @@ TEST_F(PieceTiltEditingTest, APieceThatIsNotAClipPieceShowsTheEmptyState)
                                "button: Reveal Left", "button: Cross Sweep", "button: Hero Orbit", "button: Start from Scratch"}));
 }
 
-TEST_F(PieceTiltEditingTest, EachButtonIsOneUndoStepAtOnce)
+TEST_F(ClipTiltEditingTest, EachButtonIsOneUndoStepAtOnce)
 {
     ScreenMotion3DInspector* panel = openWith();
     presetTile(panel, "reveal-left")->click();
@@ -84,7 +84,7 @@ TEST_F(PieceTiltEditingTest, EachButtonIsOneUndoStepAtOnce)
     EXPECT_EQ(piece().screenMotion3D, preset("reveal-left").motion);
 }
 
-TEST_F(PieceTiltEditingTest, MirroringCopiesThePoseToTheOtherEndReversed)
+TEST_F(ClipTiltEditingTest, MirroringCopiesThePoseToTheOtherEndReversed)
 {
     ScreenMotion3DInspector* panel = openWith(preset("reveal-left").motion);
     SettingSlider* spin = slider(panel, "Spin Z");
@@ -96,7 +96,7 @@ TEST_F(PieceTiltEditingTest, MirroringCopiesThePoseToTheOtherEndReversed)
     EXPECT_EQ(panel->endpoint(), Endpoint::start);
 }
 
-TEST_F(PieceTiltEditingTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
+TEST_F(ClipTiltEditingTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
 {
     ScreenMotion3DInspector* panel = openWith(neutralMotion());
     const auto shown = rows(panel);
@@ -117,7 +117,7 @@ TEST_F(PieceTiltEditingTest, ADragWritesAsItGoesAndIsOneStepAtItsEnd)
     EXPECT_EQ(slider(panel, "Tilt Y")->formattedValue(), "0°");
 }
 
-TEST_F(PieceTiltEditingTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
+TEST_F(ClipTiltEditingTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhenShownAnew)
 {
     ScreenMotion3DInspector* panel = openWith(preset("cross-sweep").motion);
     choose(panel, "End");
@@ -134,7 +134,7 @@ TEST_F(PieceTiltEditingTest, TheEndpointChoiceShowsItsPoseAndStartsAtTheStartWhe
     EXPECT_EQ(slider(panel, "Offset X")->formattedValue(), "-16%");
 }
 
-TEST_F(PieceTiltEditingTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
+TEST_F(ClipTiltEditingTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItBack)
 {
     ScreenMotion3DInspector* panel = openWith(preset("hero-orbit").motion);
     button(panel, "Remove 3D Motion")->click();
@@ -150,7 +150,7 @@ TEST_F(PieceTiltEditingTest, RemovingTheMotionGoesBackToTheStartAndUndoBringsItB
     EXPECT_EQ(piece().screenMotion3D, neutralMotion());
 }
 
-TEST_F(PieceTiltEditingTest, APresetsTitleShrinksAndThenCutsToStayInsideANarrowTile)
+TEST_F(ClipTiltEditingTest, APresetsTitleShrinksAndThenCutsToStayInsideANarrowTile)
 {
     ScreenMotion3DInspector* panel = openWith();
     MotionPresetTile* tile = presetTile(panel, "showcase-right");

@@ -1,4 +1,4 @@
-#include "editor/inspectors/look/ScreenMotion3DInspector.h"
+#include "editor/inspectors/look/TiltMotionInspector.h"
 
 #include "editor/inspectors/look/LookLayout.h"
 #include "editor/inspectors/look/LookThumbnails.h"
