@@ -764,8 +764,6 @@ TEST(FrameCompositor, RingsAndCursorLandWhereTheCardIsPosedAndZoomed)
     EXPECT_LT(cursorArea.height(), 40); // 22 points and a shadow, not zoomed
 }
 
-// The centre of what differs between a frame and its plain background, each pixel weighted by how
-// much it differs; none when nothing does.
 // How much a pixel of a frame differs from the plain background's.
 double changeAt(const QImage& frame, const QImage& plain, int x, int y)
 {
@@ -774,6 +772,8 @@ double changeAt(const QImage& frame, const QImage& plain, int x, int y)
     return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
 }
 
+// The centre of what differs between a frame and its plain background, each pixel weighted by how
+// much it differs; none when nothing does.
 std::optional<QPointF> centreOfChange(const QImage& frame, const QImage& plain)
 {
     double total = 0;
