@@ -5,6 +5,7 @@
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/capture/FrameTicker.h"
 #include "platform/media/MediaProbe.h"
+#include "support/Eventually.h"
 #include "support/LogLines.h"
 #include "support/XTestInput.h"
 
@@ -101,26 +102,17 @@ public:
     // Records until `seconds` after the first frame.
     void recordFor(double seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!origin() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(origin().has_value()) << "no frame was written";
+        ASSERT_TRUE(testing::eventually([&] { return origin().has_value(); })) << "no frame was written";
         while (double(monotonicNanoseconds() - origin()->nanoseconds) / 1e9 < seconds)
             std::this_thread::sleep_for(2ms);
     }
 
-    // Waits until the stream has handed over `count` more pictures than it had so far (30 s at most).
+    // Waits until the stream has handed over `count` more pictures than it had so far.
     bool waitForMorePictures(std::int64_t count)
     {
         const auto delivered = [&] { return session.streamStatistics()->framesDelivered; };
         const std::int64_t wanted = delivered() + count;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (delivered() < wanted) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return testing::eventually([&] { return delivered() >= wanted; });
     }
 
     std::optional<HostTime> origin()
@@ -358,9 +350,7 @@ TEST(ScreenCaptureSession, ClosingTheRecordedWindowStopsTheCaptureOnce)
     ASSERT_TRUE(recording.start().has_value());
     recording.recordFor(0.5);
     windows.destroy(helper);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (recording.stops().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    testing::eventually([&] { return !recording.stops().empty(); });
     std::this_thread::sleep_for(300ms); // room for a second report, which must not come
     ASSERT_EQ(recording.stops().size(), 1u);
     EXPECT_FALSE(recording.stops().front().description.empty());

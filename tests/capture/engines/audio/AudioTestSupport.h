@@ -6,6 +6,7 @@
 #include "capture/engines/HostTime.h"
 #include "capture/engines/MediaTrackWriter.h"
 #include "capture/engines/ScreenCaptureSession.h"
+#include "support/Eventually.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -129,17 +129,5 @@ double levelAt(const std::vector<float>& sound, int sampleRate, double hertz, do
 std::optional<double> onsetOf(const std::vector<float>& sound, int sampleRate, double hertz);
 // The file's length, from its header.
 double durationSeconds(const std::filesystem::path& file);
-
-template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 } // namespace pal::testing

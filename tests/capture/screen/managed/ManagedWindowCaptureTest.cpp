@@ -1,6 +1,7 @@
 // A window recorded while a window manager moves and resizes it, as a user drags it around.
 #include "capture/screen/ScreenTestSupport.h"
 #include "platform/capture/ScreenStream.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,6 @@ xcb_window_t parentOf(const X11Connection& x, xcb_window_t window)
     return tree ? tree->parent : XCB_NONE;
 }
 
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 int middleLuma(const MediaTrackWriterPayload& payload)
 {
     const auto& frame = std::get<MediaTrackWriterYuvFrame>(payload);
@@ -53,7 +42,7 @@ void recordWhileTheWindowManagerMovesIt(int border)
     test::WindowOptions options;
     options.borderWidth = border;
     const auto window = windows.make({200, 150, 320, 240}, 0xFF0000, options);
-    ASSERT_TRUE(waitUntil([&] { return isViewable(windows.x(), window) && parentOf(windows.x(), window) != windows.x().root(); }))
+    ASSERT_TRUE(testing::eventually([&] { return isViewable(windows.x(), window) && parentOf(windows.x(), window) != windows.x().root(); }, 20s))
         << "the window manager didn't frame the window";
 
     ScreenStreamConfiguration configuration;
@@ -82,20 +71,20 @@ void recordWhileTheWindowManagerMovesIt(int border)
                             stops.push_back(error.description);
                         })
                     .has_value());
-    ASSERT_TRUE(waitUntil([&] { return frames() >= 3; }));
+    ASSERT_TRUE(testing::eventually([&] { return frames() >= 3; }, 20s));
 
     // Dragged across the screen, made smaller and larger, and dragged again.
     const auto movedTo = [&](int x, int y) {
         windows.move(window, x, y);
         const auto before = frames();
-        return waitUntil([&] { return frames() >= before + 3; });
+        return testing::eventually([&] { return frames() >= before + 3; }, 20s);
     };
     for (const auto& [x, y] : {std::pair{420, 180}, std::pair{700, 400}, std::pair{90, 60}})
         ASSERT_TRUE(movedTo(x, y)) << "no pictures after a move to " << x << "," << y;
     for (const auto& [width, height] : {std::pair{200, 150}, std::pair{480, 360}}) {
         windows.resize(window, width, height);
         const auto before = frames();
-        ASSERT_TRUE(waitUntil([&] { return frames() >= before + 3; })) << "no pictures after a resize to " << width;
+        ASSERT_TRUE(testing::eventually([&] { return frames() >= before + 3; }, 20s)) << "no pictures after a resize to " << width;
     }
     for (const auto& [x, y] : {std::pair{1000, 500}, std::pair{300, 250}})
         ASSERT_TRUE(movedTo(x, y)) << "no pictures after a move to " << x << "," << y;
