@@ -87,7 +87,7 @@ RecordingServices portalRecordingServices(std::shared_ptr<RecordingFinalizing> f
         state->pictureArea = portalPointerArea(source, applicationScreens());
         return state->pictureArea;
     };
-    services.pointerSampler = [state]() -> std::unique_ptr<PointerSampler> {
+    services.pointerSampler = [state](const CaptureSource&) -> std::unique_ptr<PointerSampler> {
         return std::make_unique<StreamPointerSampler>(state->cursorFeed, state->pictureArea);
     };
     services.keyMonitor = [](std::function<void(const KeyPress&)>) -> std::expected<std::unique_ptr<KeyMonitor>, std::string> {
@@ -118,8 +118,13 @@ RecordingServices defaultRecordingServices(std::shared_ptr<RecordingFinalizing> 
     services.deviceSession = [](const IOSDevice& device, const std::filesystem::path& movie) {
         return makeDeviceRecordingSession(device.id, movie);
     };
-    services.pointerSampler = [devicePixelRatio, display]() -> std::unique_ptr<PointerSampler> {
-        auto sampler = openX11PointerSampler(devicePixelRatio, display.empty() ? nullptr : display.c_str());
+    // A recorded window is followed wherever it is moved: the pointer is placed on the window's
+    // pictures, not on the place the window had when it was chosen.
+    services.pointerSampler = [devicePixelRatio, display](const CaptureSource& source) -> std::unique_ptr<PointerSampler> {
+        std::optional<FollowedWindow> followed;
+        if (const auto* window = std::get_if<WindowSource>(&source.value))
+            followed = FollowedWindow{window->id, window->frame.x, window->frame.y, window->frame.width, window->frame.height};
+        auto sampler = openX11PointerSampler(devicePixelRatio, display.empty() ? nullptr : display.c_str(), followed);
         return sampler ? std::move(*sampler) : nullptr;
     };
     services.pointerArea = [devicePixelRatio, display](const CaptureSource& source) -> std::optional<SourceRect> {

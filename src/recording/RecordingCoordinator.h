@@ -54,8 +54,9 @@ struct RecordingServices {
         const CaptureConfiguration&, const std::filesystem::path& movie, std::shared_ptr<CaptureTimelineClock>)>;
     using DeviceSessionFactory =
         std::function<std::unique_ptr<StartablePrimaryVideoSession>(const IOSDevice&, const std::filesystem::path& movie)>;
-    // The pointer's sampler for one recording; none when the pointer can't be read (the recording goes on).
-    using PointerSamplerFactory = std::function<std::unique_ptr<PointerSampler>()>;
+    // The pointer's sampler for one recording of the source; none when the pointer can't be read (the
+    // recording goes on).
+    using PointerSamplerFactory = std::function<std::unique_ptr<PointerSampler>(const CaptureSource&)>;
     // The recorded rectangle in the global display space, in which the pointer is sampled.
     using PointerAreaResolver = std::function<std::optional<SourceRect>(const CaptureSource&)>;
 

@@ -258,7 +258,7 @@ QCoro::Task<> RecordingCoordinator::startScreenCapture(CaptureSource source, int
     installUnexpectedStopHandler(*session, token);
 
     const auto area = m_services.pointerArea ? m_services.pointerArea(source) : std::nullopt;
-    auto sampler = m_services.pointerSampler ? m_services.pointerSampler() : nullptr;
+    auto sampler = m_services.pointerSampler ? m_services.pointerSampler(source) : nullptr;
     if (!area || !sampler)
         AppLog::error(LogCategory::cursor, "Pointer tracking unavailable for this recording; recording without pointer events");
     const auto cursor = std::make_shared<CursorTracker>(area.value_or(SourceRect{}), pointerSampleInterval, clock,

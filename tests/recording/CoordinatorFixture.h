@@ -81,7 +81,7 @@ struct CoordinatorFixture {
             deviceSessions.push_back(device.id);
             return makeSession("device");
         };
-        services.pointerSampler = [] { return std::make_unique<FakePointerSampler>(); };
+        services.pointerSampler = [](const CaptureSource&) { return std::make_unique<FakePointerSampler>(); };
         services.pointerArea = [](const CaptureSource&) { return SourceRect{0, 0, 100, 50}; };
         services.keyMonitor = [this](std::function<void(const KeyPress&)> onPress)
             -> std::expected<std::unique_ptr<KeyMonitor>, std::string> {

@@ -334,8 +334,8 @@ TEST(PortalRecording, ThePointersPlacesAreRecordedAtTheTimesTheDesktopShowedThem
             seen->area = rect.value_or(SourceRect{});
             return rect;
         };
-        services.pointerSampler = [seen, sampler = services.pointerSampler]() -> std::unique_ptr<PointerSampler> {
-            return std::make_unique<WitnessingSampler>(sampler(), seen);
+        services.pointerSampler = [seen, sampler = services.pointerSampler](const CaptureSource& source) -> std::unique_ptr<PointerSampler> {
+            return std::make_unique<WitnessingSampler>(sampler(source), seen);
         };
     });
     // A place on the monitor as the sampler reports it.

@@ -8,6 +8,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -15,12 +16,36 @@ namespace pal {
 
 namespace {
 
+// A window's size in pixels.
+struct WindowSize {
+    double width = 0;
+    double height = 0;
+};
+
+// Where a place inside a window of size `now` shows in its recording, as a share of the picture: the
+// window is fitted whole and centred into `box`, the size it had as the recording began.
+std::pair<double, double> shareOfFittedPicture(double x, double y, WindowSize now, WindowSize box)
+{
+    const double scale = std::min(box.width / now.width, box.height / now.height);
+    return {((box.width - now.width * scale) / 2 + x * scale) / box.width,
+            ((box.height - now.height * scale) / 2 + y * scale) / box.height};
+}
+
+// The window followed, with its size as the recording began and now.
+struct Followed {
+    FollowedWindow window;
+    WindowSize box;
+    WindowSize now;
+};
+
 class X11PointerSampler final : public PointerSampler {
 public:
-    X11PointerSampler(X11Connection x, double ratio, bool hasCursorNames)
+    X11PointerSampler(X11Connection x, double ratio, bool hasCursorNames, std::optional<Followed> followed)
         : m_x(std::move(x))
         , m_ratio(ratio)
         , m_hasCursorNames(hasCursorNames)
+        , m_followed(std::move(followed))
+        , m_askedAbout(m_followed ? m_followed->window.id : m_x.root())
     {
         if (m_hasCursorNames) {
             const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_xfixes_id);
@@ -37,14 +62,14 @@ public:
     std::optional<PointerSample> sample() override
     {
         readEvents();
-        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(m_x.get(), m_x.root());
+        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(m_x.get(), m_askedAbout);
         const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(m_x.get(), asked, nullptr));
         return answered(pointer.get(), asked.sequence);
     }
 
     void ask() override
     {
-        m_asked.push_back(xcb_query_pointer(m_x.get(), m_x.root()));
+        m_asked.push_back(xcb_query_pointer(m_x.get(), m_askedAbout));
         xcb_flush(m_x.get());
     }
 
@@ -114,7 +139,11 @@ private:
     {
         while (auto* event = xcb_poll_for_event(m_x.get())) {
             const int type = event->response_type & 0x7F;
-            if (type == m_cursorNotify) {
+            if (type == XCB_CONFIGURE_NOTIFY && m_followed) {
+                const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                if (configure->window == m_followed->window.id && configure->width > 0 && configure->height > 0)
+                    m_followed->now = {double(configure->width), double(configure->height)};
+            } else if (type == m_cursorNotify) {
                 m_cursorName = nameOf(reinterpret_cast<xcb_xfixes_cursor_notify_event_t*>(event)->name);
             } else if (type == XCB_GE_GENERIC && m_watchesPresses) {
                 const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
@@ -133,10 +162,16 @@ private:
     // before it took that question: an event carries the number of the last request it had taken.
     std::optional<PointerSample> answered(const xcb_query_pointer_reply_t* pointer, unsigned int request)
     {
-        if (!pointer)
+        if (!pointer || (m_followed && !pointer->same_screen))
             return std::nullopt;
-        const PointerSample sample{pointer->root_x / m_ratio, pointer->root_y / m_ratio,
-                                   (pointer->mask & XCB_BUTTON_MASK_1) != 0, m_cursorName};
+        PointerSample sample{pointer->root_x / m_ratio, pointer->root_y / m_ratio, (pointer->mask & XCB_BUTTON_MASK_1) != 0,
+                             m_cursorName};
+        if (m_followed) {
+            const FollowedWindow& window = m_followed->window;
+            const auto [x, y] = shareOfFittedPicture(pointer->win_x, pointer->win_y, m_followed->now, m_followed->box);
+            sample.x = window.x + x * window.width;
+            sample.y = window.y + y * window.height;
+        }
         for (auto& press : m_presses)
             if (!press.at && std::int32_t(press.lastRequest - std::uint32_t(request)) < 0)
                 press.at = sample;
@@ -161,6 +196,8 @@ private:
     X11Connection m_x;
     double m_ratio;
     bool m_hasCursorNames;
+    std::optional<Followed> m_followed;
+    xcb_window_t m_askedAbout;
     int m_cursorNotify = -1;
     bool m_watchesPresses = false;
     std::uint8_t m_xinputOpcode = 0;
@@ -177,18 +214,32 @@ private:
 
 } // namespace
 
-std::expected<std::unique_ptr<PointerSampler>, std::string> openX11PointerSampler(double devicePixelRatio, const char* display)
+std::expected<std::unique_ptr<PointerSampler>, std::string> openX11PointerSampler(double devicePixelRatio, const char* display,
+                                                                                    std::optional<FollowedWindow> window)
 {
     auto x = X11Connection::open(display);
     if (!x)
         return std::unexpected(x.error());
+    std::optional<Followed> followed;
+    if (window) {
+        // Told of every change of the window's size; where it is comes with each answer.
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x->get(), window->id, XCB_CW_EVENT_MASK, &events);
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window->id), nullptr));
+        if (!geometry || geometry->width == 0 || geometry->height == 0)
+            return std::unexpected(std::string("The window is no longer there."));
+        const WindowSize size{double(geometry->width), double(geometry->height)};
+        followed = Followed{*window, size, size};
+    }
     bool names = false;
     if (x->hasExtension("XFIXES")) {
         const XcbReply<xcb_xfixes_query_version_reply_t> version(
             xcb_xfixes_query_version_reply(x->get(), xcb_xfixes_query_version(x->get(), 4, 0), nullptr));
         names = version && version->major_version >= 2;
     }
-    return std::make_unique<X11PointerSampler>(std::move(*x), devicePixelRatio > 0 ? devicePixelRatio : 1.0, names);
+    return std::make_unique<X11PointerSampler>(std::move(*x), devicePixelRatio > 0 ? devicePixelRatio : 1.0, names,
+                                               std::move(followed));
 }
 
 } // namespace pal

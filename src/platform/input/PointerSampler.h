@@ -61,10 +61,22 @@ private:
     std::vector<std::optional<PointerSample>> m_answered;
 };
 
+// The window a window recording shows. Its pictures follow the window wherever it is moved, fitted
+// whole and centred into the size it had as the recording began; the pointer is told as if those
+// pictures filled the rectangle given here (points), on which the recording's pointer is placed.
+struct FollowedWindow {
+    std::uint32_t id = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
 // The X11 sampler: its own connection; positions with a query to the server, the cursor's name from
 // the server's cursor-change notifications, presses from the input extension's raw button events.
-// Coordinates are root pixels divided by the pixel ratio.
-std::expected<std::unique_ptr<PointerSampler>, std::string> openX11PointerSampler(double devicePixelRatio = 1.0,
-                                                                                    const char* display = nullptr);
+// Coordinates are root pixels divided by the pixel ratio, or, following a window, its own pixels
+// placed on the window's rectangle as its pictures are.
+std::expected<std::unique_ptr<PointerSampler>, std::string> openX11PointerSampler(
+    double devicePixelRatio = 1.0, const char* display = nullptr, std::optional<FollowedWindow> window = std::nullopt);
 
 } // namespace pal

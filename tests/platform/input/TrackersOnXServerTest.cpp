@@ -1,5 +1,6 @@
 #include "capture/engines/CursorTracker.h"
 #include "capture/engines/KeyboardEventTracker.h"
+#include "support/Eventually.h"
 #include "support/XTestInput.h"
 
 #define explicit explicit_ // a field of the keyboard extension's header has this C++ name
@@ -138,6 +139,63 @@ TEST(TrackersOnXServer, APressTakesThePlaceOfAnAnswerGivenAfterItNotOfOneInFligh
     }
 }
 
+// A window a user drags or resizes while it is recorded: its pictures follow it, fitted whole and
+// centred into the size it had as the recording began, and the pointer must land on them where it is
+// in the window, not where it is on the screen.
+TEST(TrackersOnXServer, APointerOverAFollowedWindowIsPlacedOnItsPicturesWhereverTheWindowGoes)
+{
+    test::XTestInput input;
+    const X11Connection& x = input.connection();
+    const xcb_window_t window = xcb_generate_id(x.get());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 100, 80, 400, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(x.get(), window);
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    // Chosen as 400 × 200 at 100, 80; the recording places the pointer on that rectangle.
+    auto opened = openX11PointerSampler(1.0, nullptr, FollowedWindow{window, 100, 80, 400, 200});
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto& sampler = *opened;
+
+    const auto placeWindow = [&](int left, int top, int width, int height) {
+        const std::uint32_t values[] = {std::uint32_t(left), std::uint32_t(top), std::uint32_t(width), std::uint32_t(height)};
+        xcb_configure_window(x.get(), window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    };
+    struct Case {
+        const char* name;
+        int left, top, width, height; // the window
+        int pointerX, pointerY;       // on the screen
+        double expectedX, expectedY;  // on the chosen rectangle
+    };
+    const Case cases[] = {
+        {"where it was chosen", 100, 80, 400, 200, 150, 130, 150, 130},
+        {"dragged elsewhere", 700, 500, 400, 200, 750, 550, 150, 130},
+        {"dragged, at its far corner", 700, 500, 400, 200, 1099, 699, 499, 279},
+        // Twice as wide: shown at half size, with bands above and below.
+        {"widened, at its middle", 700, 500, 800, 200, 1100, 600, 300, 180},
+        {"widened, at its top left", 700, 500, 800, 200, 700, 500, 100, 130},
+        {"widened, left of it", 700, 500, 800, 200, 600, 500, 50, 130},
+        {"back as it was", 100, 80, 400, 200, 300, 180, 300, 180},
+    };
+    for (const auto& c : cases) {
+        placeWindow(c.left, c.top, c.width, c.height);
+        input.movePointer(c.pointerX, c.pointerY);
+        // The new size is told to the sampler by a notice that may come in a moment after the move.
+        std::optional<PointerSample> sample;
+        testing::eventually([&] {
+            sample = sampler->sample();
+            return sample && std::abs(sample->x - c.expectedX) < 0.01 && std::abs(sample->y - c.expectedY) < 0.01;
+        });
+        ASSERT_TRUE(sample.has_value()) << c.name;
+        EXPECT_NEAR(sample->x, c.expectedX, 0.01) << c.name;
+        EXPECT_NEAR(sample->y, c.expectedY, 0.01) << c.name;
+    }
+    xcb_destroy_window(x.get(), window);
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+}
+
 TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
 {
     test::XTestInput input;
@@ -152,12 +210,10 @@ TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
                           Case{"left_ptr", CursorType::arrow}}) {
         ASSERT_EQ(QProcess::execute("xsetroot", {"-cursor_name", c.name}), 0);
         std::optional<PointerSample> sample;
-        for (int tries = 0; tries < 50; ++tries) {
+        testing::eventually([&] {
             sample = sampler->sample();
-            if (sample && resolveCursorType(sample->cursorName) == c.type)
-                break;
-            std::this_thread::sleep_for(10ms);
-        }
+            return sample && resolveCursorType(sample->cursorName) == c.type;
+        });
         ASSERT_TRUE(sample.has_value());
         EXPECT_EQ(resolveCursorType(sample->cursorName), c.type) << c.name << " read as " << sample->cursorName.value_or("(none)");
     }
