@@ -120,9 +120,11 @@ QString compactInputRefusal(CompactInput input, const RecordingPermissions& perm
     const auto kind = compactInputPermission(input);
     if (!kind)
         return {};
-    QString text = compactInputTitle(input) + QStringLiteral(" isn't available.");
+    const QString text = compactInputTitle(input) + QStringLiteral(" isn't available.");
+    // A known cause (nothing plugged in, a device node only a group may open) is the whole answer:
+    // no setting of the desktop changes it. Only an unexplained refusal points to the settings.
     if (const QString reason = permissions.reason(*kind); !reason.isEmpty())
-        text += QLatin1Char(' ') + reason;
+        return text + QLatin1Char(' ') + reason;
     if (permissions.isUnavailable(*kind))
         return text;
     return text + QStringLiteral(" Allow it in your desktop's settings, then try again.");

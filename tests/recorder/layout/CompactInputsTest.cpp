@@ -142,6 +142,37 @@ TEST(CompactInputToggles, KeysADesktopCanNeverShowAreExplainedNotAskedFor)
     EXPECT_EQ(toggles.button(CompactInput::keyboardActivity)->toolTip(), compactInputRefusal(CompactInput::keyboardActivity, permissions));
 }
 
+// A refusal with a known cause says only the cause: sending the user to the desktop's settings when
+// nothing is plugged in, or when only a group may open the device, is advice nothing can follow.
+TEST(CompactInputToggles, ARefusalPointsToTheSettingsOnlyWhenItsCauseIsUnknown)
+{
+    struct Case {
+        CompactInput input;
+        PermissionKind kind;
+        const char* reason;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {CompactInput::microphone, PermissionKind::microphone, "No microphone is connected.",
+         "Microphone isn't available. No microphone is connected."},
+        {CompactInput::camera, PermissionKind::camera,
+         "The camera can't be opened (Permission denied). Ask your administrator to add you to the \"video\" group.",
+         "Camera isn't available. The camera can't be opened (Permission denied). Ask your administrator to add you to "
+         "the \"video\" group."},
+        {CompactInput::microphone, PermissionKind::microphone, "",
+         "Microphone isn't available. Allow it in your desktop's settings, then try again."},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        system.before = S::denied;
+        PermissionProbes probes = system.probes(c.kind);
+        probes.reason = [&c](PermissionKind kind) { return kind == c.kind ? QString::fromUtf8(c.reason) : QString(); };
+        RecordingPermissions permissions(probes);
+        permissions.refresh();
+        EXPECT_EQ(compactInputRefusal(c.input, permissions).toStdString(), c.expected) << c.reason;
+    }
+}
+
 TEST(CompactInputToggles, TheRowShowsChoicesAndStatusesAndReportsPresses)
 {
     CompactInputToggles toggles;
