@@ -414,6 +414,21 @@ TEST_F(CompositionPlayerTest, EarlyInPlaybackTheClockWaitsForADecoderThatFellBeh
     EXPECT_NEAR(player->currentTime(), (resumedAt + 12.0) / fixtureFps, 1e-6);
 }
 
+// Moves the clock to a picture's time and waits for the picture to show. A start that waited for a
+// busy machine's decoder may leave the pictures due a little later than their own times, so the clock
+// creeps on meanwhile, far slower than time passes: never by a jump, and never so far ahead that the
+// player would leave pictures out.
+bool showsOnTime(ManualClock& clock, double due, const std::vector<int>& shown, int frame)
+{
+    clock.now = std::max(clock.now.load(), due);
+    return waitFor([&] {
+        if (!shown.empty() && shown.back() >= frame)
+            return true;
+        clock.now = clock.now + 1.0 / 6000;
+        return false;
+    });
+}
+
 // Playback that falls more than a second behind the playhead (a decoder that can't keep up at all;
 // here the clock jumps) shows key frames only from then on, instead of decoding every picture up to
 // the playhead and falling behind again; playing again tries every picture. The clock moves a frame
@@ -426,10 +441,8 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     ASSERT_TRUE(playWholeFileFrom(*player, 0.5));
     const double start = clock->now;
     // Past the first second of playback, where the playhead waits for late pictures.
-    for (int frame = 31; frame <= 100; ++frame) {
-        clock->now = start + double(frame - 30) / fixtureFps + 1e-7;
-        ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
-    }
+    for (int frame = 31; frame <= 100; ++frame)
+        ASSERT_TRUE(showsOnTime(*clock, start + double(frame - 30) / fixtureFps + 1e-7, shown, frame)) << "frame " << frame;
     clock->now = clock->now + 1.5; // the playhead at 3.17 s, frame 190
     // On a frame at a time to the next key frame, at 4 s: nothing but key frames shows meanwhile. (The
     // pictures queued before the jump, up to ten after frame 100, may still show; whether the key frame
@@ -438,7 +451,7 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     ASSERT_TRUE(waitFor([&] {
         clock->now = clock->now + 1.0 / 600;
         return shown.back() >= 240;
-    }));
+    })) << "clock at " << clock->now - start << " s after frame 30, shown " << ::testing::PrintToString(shown);
     player->pause();
     std::vector<int> afterTheQueued;
     std::ranges::copy_if(shown, std::back_inserter(afterTheQueued), [](int number) { return number > 112; });
@@ -451,10 +464,8 @@ TEST_F(CompositionPlayerTest, PlaybackThatFallsFarBehindShowsKeyFramesOnlyUntilI
     shown.clear();
     player->setRate(1);
     const double again = clock->now;
-    for (int frame = 301; frame <= 310; ++frame) {
-        clock->now = again + double(frame - 300) / fixtureFps + 1e-7;
-        ASSERT_TRUE(waitFor([&] { return !shown.empty() && shown.back() >= frame; })) << "frame " << frame;
-    }
+    for (int frame = 301; frame <= 310; ++frame)
+        ASSERT_TRUE(showsOnTime(*clock, again + double(frame - 300) / fixtureFps + 1e-7, shown, frame)) << "frame " << frame;
     player->pause();
     std::vector<int> expected(10);
     std::iota(expected.begin(), expected.end(), 301);
