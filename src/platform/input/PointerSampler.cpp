@@ -45,7 +45,6 @@ public:
         , m_ratio(ratio)
         , m_hasCursorNames(hasCursorNames)
         , m_followed(std::move(followed))
-        , m_askedAbout(m_followed ? m_followed->window.id : m_x.root())
     {
         if (m_hasCursorNames) {
             const auto* ext = xcb_get_extension_data(m_x.get(), &xcb_xfixes_id);
@@ -62,14 +61,14 @@ public:
     std::optional<PointerSample> sample() override
     {
         readEvents();
-        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(m_x.get(), m_askedAbout);
+        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(m_x.get(), askedAbout());
         const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(m_x.get(), asked, nullptr));
         return answered(pointer.get(), asked.sequence);
     }
 
     void ask() override
     {
-        m_asked.push_back(xcb_query_pointer(m_x.get(), m_askedAbout));
+        m_asked.push_back(xcb_query_pointer(m_x.get(), askedAbout()));
         xcb_flush(m_x.get());
     }
 
@@ -116,6 +115,9 @@ public:
     }
 
 private:
+    // The pointer is asked for relative to the followed window, else to the root.
+    xcb_window_t askedAbout() const { return m_followed ? m_followed->window.id : m_x.root(); }
+
     void watchButtonPresses()
     {
         if (!m_x.hasExtension("XInputExtension"))
@@ -197,7 +199,6 @@ private:
     double m_ratio;
     bool m_hasCursorNames;
     std::optional<Followed> m_followed;
-    xcb_window_t m_askedAbout;
     int m_cursorNotify = -1;
     bool m_watchesPresses = false;
     std::uint8_t m_xinputOpcode = 0;
