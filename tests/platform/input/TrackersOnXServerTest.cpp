@@ -1,5 +1,6 @@
 #include "capture/engines/CursorTracker.h"
 #include "capture/engines/KeyboardEventTracker.h"
+#include "capture/screen/ScreenTestSupport.h"
 #include "support/Eventually.h"
 #include "support/XTestInput.h"
 
@@ -145,24 +146,13 @@ TEST(TrackersOnXServer, APressTakesThePlaceOfAnAnswerGivenAfterItNotOfOneInFligh
 TEST(TrackersOnXServer, APointerOverAFollowedWindowIsPlacedOnItsPicturesWhereverTheWindowGoes)
 {
     test::XTestInput input;
-    const X11Connection& x = input.connection();
-    const xcb_window_t window = xcb_generate_id(x.get());
-    const std::uint32_t overrideRedirect = 1;
-    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 100, 80, 400, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    xcb_map_window(x.get(), window);
-    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    test::ServerWindows windows;
+    const xcb_window_t window = windows.make({100, 80, 400, 200}, 0x808080);
     // Chosen as 400 × 200 at 100, 80; the recording places the pointer on that rectangle.
     auto opened = openX11PointerSampler(1.0, nullptr, FollowedWindow{window, 100, 80, 400, 200});
     ASSERT_TRUE(opened.has_value()) << opened.error();
     auto& sampler = *opened;
 
-    const auto placeWindow = [&](int left, int top, int width, int height) {
-        const std::uint32_t values[] = {std::uint32_t(left), std::uint32_t(top), std::uint32_t(width), std::uint32_t(height)};
-        xcb_configure_window(x.get(), window,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-        std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
-    };
     struct Case {
         const char* name;
         int left, top, width, height; // the window
@@ -180,7 +170,8 @@ TEST(TrackersOnXServer, APointerOverAFollowedWindowIsPlacedOnItsPicturesWherever
         {"back as it was", 100, 80, 400, 200, 300, 180, 300, 180},
     };
     for (const auto& c : cases) {
-        placeWindow(c.left, c.top, c.width, c.height);
+        windows.move(window, c.left, c.top);
+        windows.resize(window, c.width, c.height);
         input.movePointer(c.pointerX, c.pointerY);
         // The new size is told to the sampler by a notice that may come in a moment after the move.
         std::optional<PointerSample> sample;
@@ -192,8 +183,6 @@ TEST(TrackersOnXServer, APointerOverAFollowedWindowIsPlacedOnItsPicturesWherever
         EXPECT_NEAR(sample->x, c.expectedX, 0.01) << c.name;
         EXPECT_NEAR(sample->y, c.expectedY, 0.01) << c.name;
     }
-    xcb_destroy_window(x.get(), window);
-    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
 }
 
 TEST(TrackersOnXServer, TheCursorShapeFollowsTheDesktopsNamedCursor)
